@@ -1,0 +1,72 @@
+# Private MariaDB servers for tests and for the main job.
+# Sourced by scripts/test and scripts/run; each server has its own data folder,
+# port on 127.0.0.1 and socket, case-insensitive table names and no strict SQL mode.
+
+# A TCP port on 127.0.0.1 that nothing listens on.
+mariadb_free_port() {
+  local port
+  for _ in $(seq 1 200); do
+    port=$((20000 + RANDOM % 30000))
+    if ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  echo "no free port found" >&2
+  return 1
+}
+
+# mariadb_start DATADIR PORT SOCKET LOGFILE: initialises DATADIR when new and starts the server.
+mariadb_start() {
+  local datadir=$1 port=$2 socket=$3 logfile=$4
+  local user; user=$(id -un)
+  mkdir -p "$datadir" "$(dirname "$socket")" "$(dirname "$logfile")"
+  if [[ ! -d "$datadir/mysql" ]]; then
+    mariadb-install-db --no-defaults --datadir="$datadir" --user="$user" \
+      --auth-root-authentication-method=normal --skip-test-db \
+      --lower-case-table-names=1 >"$logfile.install" 2>&1 || {
+      echo "mariadb-install-db failed; see $logfile.install" >&2
+      return 1
+    }
+  fi
+  mariadbd --no-defaults --datadir="$datadir" --user="$user" \
+    --port="$port" --bind-address=127.0.0.1 --socket="$socket" \
+    --pid-file="$datadir/mariadbd.pid" --log-error="$logfile" \
+    --lower-case-table-names=1 --sql-mode="" \
+    --character-set-server=cp1251 --collation-server=cp1251_general_ci \
+    --skip-name-resolve --innodb-buffer-pool-size=256M \
+    --innodb-flush-log-at-trx-commit=2 --skip-log-bin >/dev/null 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 120); do
+    if mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1; then
+      return 0
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the database server did not start; see $logfile" >&2
+      tail -n 20 "$logfile" >&2 || true
+      return 1
+    fi
+    sleep 0.5
+  done
+  echo "the database server did not answer in time; see $logfile" >&2
+  return 1
+}
+
+# mariadb_stop DATADIR SOCKET: stops the server of DATADIR, waiting for it to end.
+mariadb_stop() {
+  local datadir=$1 socket=$2
+  local pidfile="$datadir/mariadbd.pid"
+  [[ -f "$pidfile" ]] || return 0
+  local pid; pid=$(cat "$pidfile" 2>/dev/null || true)
+  mariadb-admin --no-defaults --socket="$socket" -uroot shutdown >/dev/null 2>&1 || kill "$pid" 2>/dev/null || true
+  for _ in $(seq 1 60); do
+    [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.5
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
+# mariadb_sql SOCKET SQL: runs SQL as the server's root over the socket.
+mariadb_sql() {
+  mariadb --no-defaults --socket="$1" -uroot -e "$2"
+}

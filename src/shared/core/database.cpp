@@ -1,0 +1,339 @@
+#include "database.h"
+
+#include "apperror.h"
+#include "inifile.h"
+#include "sqltext.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+QAtomicInt g_connectionCounter;
+
+const QString kConnect = QStringLiteral("CONNECT");
+
+} // namespace
+
+ConnectionSettings ConnectionSettings::fromIni(const IniFile &ini)
+{
+    ConnectionSettings s;
+    s.host = ini.readString(kConnect, QStringLiteral("host"), s.host);
+    s.port = ini.readInteger(kConnect, QStringLiteral("port"), s.port);
+    s.database = ini.readString(kConnect, QStringLiteral("db"), s.database);
+    s.user = ini.readString(kConnect, QStringLiteral("user"), s.user);
+    s.password = ini.readString(kConnect, QStringLiteral("password"), s.password);
+    s.socket = ini.readString(kConnect, QStringLiteral("socket"), s.socket);
+    return s;
+}
+
+bool ConnectionSettings::toIni(IniFile &ini) const
+{
+    return ini.writeValues(kConnect, {{QStringLiteral("host"), host},
+                                      {QStringLiteral("port"), QString::number(port)},
+                                      {QStringLiteral("db"), database},
+                                      {QStringLiteral("user"), user},
+                                      {QStringLiteral("password"), password}});
+}
+
+Database::Database(LogFile log)
+    : m_log(std::move(log)),
+      m_connectionName(QStringLiteral("pbx-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isValid())
+            db.close();
+    }
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool Database::connect(const ConnectionSettings &settings, QString *error)
+{
+    m_settings = settings;
+    if (!QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
+    QSqlDatabase db = connection();
+    if (db.isOpen())
+        db.close();
+    if (!db.isValid()) {
+        if (error)
+            *error = QStringLiteral("Драйвер MySQL (QMYSQL) не найден");
+        return false;
+    }
+    db.setHostName(settings.host);
+    db.setPort(settings.port);
+    db.setDatabaseName(settings.database);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(settings.connectTimeoutSec);
+    if (!settings.socket.isEmpty())
+        options += QStringLiteral(";UNIX_SOCKET=") + settings.socket;
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        if (error)
+            *error = errorMessage(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+void Database::disconnect()
+{
+    QSqlDatabase db = connection();
+    if (db.isValid() && db.isOpen())
+        db.close();
+}
+
+bool Database::isConnected() const
+{
+    QSqlDatabase db = connection();
+    return db.isValid() && db.isOpen();
+}
+
+void Database::UseDatabase(const QString &name)
+{
+    ExecSql(QStringLiteral("use ") + SqlIdentifier(name));
+    m_settings.database = name;
+}
+
+QSqlQuery Database::newQuery() const
+{
+    QSqlQuery q(connection());
+    q.setForwardOnly(true);
+    return q;
+}
+
+QString Database::errorMessage(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Нет соединения с сервером базы данных");
+    return text;
+}
+
+void Database::OpenSql(QSqlQuery &query, const QString &sql, bool open)
+{
+    query.finish();
+    query.setForwardOnly(true);
+    Q_UNUSED(open); // the driver tells a result set from a plain statement by itself
+    if (!(isConnected() && query.exec(sql))) {
+        const QString message = isConnected() ? errorMessage(query.lastError())
+                                              : QStringLiteral("Нет соединения с сервером базы данных");
+        m_log.dated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + message);
+        query.finish();
+        throw AppError(QStringLiteral("Ошибка № 129 ") + message);
+    }
+}
+
+void Database::ExecSql(const QString &sql)
+{
+    QSqlQuery q = newQuery();
+    try {
+        OpenSql(q, sql, false);
+    } catch (const AppError &e) {
+        m_log.dated(QStringLiteral(", Ошибка № 2, ") + sql + QStringLiteral(", ") + e.text());
+        throw;
+    }
+}
+
+namespace {
+
+// Runs a single-value query and hands the first row (or nothing) to take.
+template <typename Take>
+void selectFirst(Database &db, const QString &sql, const QString &logNumber, Take take)
+{
+    QSqlQuery q = db.newQuery();
+    try {
+        db.OpenSql(q, sql, true);
+        if (q.next())
+            take(&q);
+        else
+            take(nullptr);
+        q.finish();
+    } catch (const AppError &e) {
+        db.log().dated(QStringLiteral(", ") + logNumber + sql + QStringLiteral(", ") + e.text());
+        q.finish();
+        throw;
+    }
+}
+
+} // namespace
+
+qint64 Database::SelectInt(const QString &sql)
+{
+    qint64 result = -1;
+    selectFirst(*this, sql, QStringLiteral("Ошибка № 5, "), [&](QSqlQuery *q) {
+        if (q)
+            result = q->value(0).toLongLong();
+    });
+    return result;
+}
+
+QString Database::SelectText(const QString &sql)
+{
+    QString result;
+    selectFirst(*this, sql, QStringLiteral("Ошибка № 3, "), [&](QSqlQuery *q) {
+        if (q)
+            result = q->value(0).toString();
+    });
+    return result;
+}
+
+QDateTime Database::SelectDateTime(const QString &sql)
+{
+    QDateTime result;
+    selectFirst(*this, sql, QStringLiteral("Ошибка № 3, "), [&](QSqlQuery *q) {
+        if (q)
+            result = q->value(0).toDateTime();
+    });
+    return result;
+}
+
+QString Database::SelectColumnList(const QString &sql, const QString &column)
+{
+    QSqlQuery q = newQuery();
+    OpenSql(q, sql, true);
+    QString text;
+    const int index = q.record().indexOf(column);
+    while (q.next())
+        text += q.value(index < 0 ? 0 : index).toString().trimmed() + QLatin1Char(',');
+    q.finish();
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(',')))
+        text.chop(1);
+    return text;
+}
+
+qint64 Database::LastInsertId()
+{
+    return SelectInt(QStringLiteral("select last_insert_id()"));
+}
+
+bool Database::TableExists(const QString &name)
+{
+    return !SelectText(QStringLiteral("show tables from ") + SqlIdentifier(databaseName()) + QStringLiteral(" like \"") +
+                       SqlEscape(name) + QStringLiteral("\" "))
+                .isEmpty();
+}
+
+bool Database::ColumnExists(const QString &table, const QString &column)
+{
+    QSqlQuery q = newQuery();
+    const QString sql = QStringLiteral("show fields from ") + table + QStringLiteral(" like \"") + SqlEscape(column) +
+                        QLatin1Char('"');
+    if (!isConnected() || !q.exec(sql)) {
+        const QString message = errorMessage(q.lastError());
+        q.finish();
+        throw AppError(message);
+    }
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+bool Database::IndexExists(const QString &table, const QString &column)
+{
+    QSqlQuery q = newQuery();
+    OpenSql(q, QStringLiteral("show index from ") + table, true);
+    const int keyName = q.record().indexOf(QStringLiteral("Key_name"));
+    const QString wanted = column.toLower();
+    bool found = false;
+    while (!found && q.next())
+        found = q.value(keyName).toString().toLower() == wanted;
+    q.finish();
+    return found;
+}
+
+void Database::AddIndex(const QString &table, const QString &column)
+{
+    ExecSql(QStringLiteral("ALTER TABLE %1 ADD INDEX (%2)").arg(table, column));
+}
+
+void Database::EnsureIndex(const QString &table, const QString &column)
+{
+    if (!IndexExists(table, column))
+        AddIndex(table, column);
+}
+
+void Database::DropTempTable(const QString &name)
+{
+    QSqlQuery q = newQuery();
+    const QString sql = QStringLiteral("drop table if exists ") + name.trimmed();
+    if (!isConnected() || !q.exec(sql)) {
+        const QString message = errorMessage(q.lastError());
+        m_log.line(QStringLiteral("Ошибка № 2379  процедуры удаления временной таблицы: \"") + name + QStringLiteral("\" ") +
+                   message);
+        throw AppError(QStringLiteral("Ошибка № 2379 процедуры удаления временной таблицы: \"") + name +
+                       QStringLiteral("\" ") + message);
+    }
+}
+
+void Database::CreateTempTable(const QString &name, const QString &select)
+{
+    DropTempTable(name);
+    try {
+        ExecSql(QStringLiteral("create temporary table ") + name + QLatin1Char(' ') + select);
+    } catch (const AppError &e) {
+        m_log.line(QStringLiteral("Ошибка № 3022 ") + e.text() + QStringLiteral("\r\n") + select);
+        throw AppError(QStringLiteral("Ошибка № 3022 ") + e.text());
+    }
+}
+
+bool Database::IsHoliday(const QDate &date)
+{
+    return SelectInt(QStringLiteral("select count(id_holiday) from holidays where data_hol=") + SqlDate(date, &m_log)) > 0;
+}
+
+void Database::ReloadBlackList()
+{
+    QSqlQuery q = newQuery();
+    OpenSql(q, QStringLiteral("select trim(blackNum) from ats_blackList"), true);
+    QStringList list;
+    while (q.next())
+        list << q.value(0).toString();
+    q.finish();
+    m_blackList = list;
+    m_blackListOpen = true;
+}
+
+void Database::CloseBlackList()
+{
+    m_blackList.clear();
+    m_blackListOpen = false;
+}
+
+bool Database::IsBlackListed(const QString &number) const
+{
+    return m_blackListOpen && m_blackList.contains(number, Qt::CaseSensitive);
+}
+
+QString Database::GetDatabaseFolder()
+{
+    QSqlQuery q = newQuery();
+    OpenSql(q, QStringLiteral("show local variables like \"datadir\""), true);
+    QString folder;
+    if (q.next())
+        folder = q.value(1).toString().trimmed();
+    q.finish();
+    if (folder.isEmpty())
+        return {};
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QString candidate = folder + databaseName() + QLatin1Char('/');
+    return QDir(candidate).exists() ? candidate : QString();
+}

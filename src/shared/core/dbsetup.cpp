@@ -1,0 +1,58 @@
+#include "dbsetup.h"
+
+#include "apperror.h"
+#include "database.h"
+#include "passwords.h"
+#include "schema.h"
+#include "sqltext.h"
+
+namespace dbsetup {
+
+Result CreateCallDatabase(Database &db, const QString &name, const QString &schemaPath, const QString &adminPassword)
+{
+    Result result;
+    const bool exists =
+        !db.SelectText(QStringLiteral("show databases like \"") + SqlLikeLiteral(name) + QLatin1Char('"')).isEmpty();
+    if (exists) {
+        db.UseDatabase(name);
+        return result;
+    }
+    db.ExecSql(QStringLiteral("create database ") + SqlIdentifier(name) +
+               QStringLiteral(" character set cp1251 collate cp1251_general_ci"));
+    try {
+        db.UseDatabase(name);
+        schema::RunSqlScript(db, schemaPath);
+        result.adminPassword = adminPassword.isEmpty() ? passwords::Random() : QString();
+        const QString password = adminPassword.isEmpty() ? result.adminPassword : adminPassword;
+        db.ExecSql(QStringLiteral("insert into ats_people (createPeople, name, pwd, isAdmin, alowLogin) values (now(), "
+                                  "\"Admin\", ") +
+                   SqlQuote(passwords::Hash(password)) + QStringLiteral(", 1, 1)"));
+    } catch (const AppError &) {
+        try {
+            DropDatabase(db, name);
+        } catch (const AppError &) {
+        }
+        throw;
+    }
+    result.created = true;
+    return result;
+}
+
+void GrantAccount(Database &db, const QString &name, const QString &user, const QString &host, const QString &password)
+{
+    const QString account = SqlQuote(user) + QLatin1Char('@') + SqlQuote(host);
+    db.ExecSql(QStringLiteral("create user if not exists ") + account + QStringLiteral(" identified by ") +
+               SqlQuote(password));
+    db.ExecSql(QStringLiteral("alter user ") + account + QStringLiteral(" identified by ") + SqlQuote(password));
+    // The administration program lists the archived copies "cdr..." and creates temporary tables.
+    db.ExecSql(QStringLiteral("grant all privileges on ") + SqlIdentifier(name) + QStringLiteral(".* to ") + account);
+    db.ExecSql(QStringLiteral("grant all privileges on `") + SqlLikeLiteral(name).replace(QLatin1Char('`'), QLatin1String("``")) +
+               QStringLiteral("%`.* to ") + account);
+}
+
+void DropDatabase(Database &db, const QString &name)
+{
+    db.ExecSql(QStringLiteral("drop database if exists ") + SqlIdentifier(name));
+}
+
+} // namespace dbsetup

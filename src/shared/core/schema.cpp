@@ -1,0 +1,172 @@
+#include "schema.h"
+
+#include "apperror.h"
+#include "apphome.h"
+#include "database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace schema {
+namespace {
+
+// One upgrade step: a test of the schema and the statements to run when it says so.
+struct Step {
+    enum class When { TableMissing, ColumnMissing, ColumnPresent, IndexMissing };
+    When when;
+    const char *table;
+    const char *column; // unused for TableMissing
+    QStringList statements;
+};
+
+const QString kDefaultFormula = QStringLiteral("((Cena/60)*sec+(cenaMestn/60)*sec+(Cena/2))*1.2");
+
+Step roomTable()
+{
+    return {Step::When::TableMissing, "room", "",
+            {QStringLiteral("create table room (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name varchar(100) null)"),
+             QStringLiteral("insert into room (name) values (\"Приёмная\")")}};
+}
+
+Step addColumn(const char *table, const char *column, const char *definition)
+{
+    return {Step::When::ColumnMissing, table, column,
+            {QStringLiteral("alter table %1 add %2 %3")
+                 .arg(QLatin1String(table), QLatin1String(column), QString::fromUtf8(definition))}};
+}
+
+Step changeDouble(const char *column)
+{
+    return {Step::When::ColumnPresent, "phonemask", column,
+            {QStringLiteral("alter table phonemask CHANGE %1 %1 double not null default \"0\"").arg(QLatin1String(column))}};
+}
+
+Step index(const char *table, const char *column)
+{
+    return {Step::When::IndexMissing, table, column, {}};
+}
+
+Step peopleRoom() { return addColumn("ats_people", "id_room", "int not null default \"0\""); }
+Step templateDisa() { return addColumn("ats_template", "disa_sec", "varchar(5) not null default \"0,0\""); }
+Step templateClip() { return addColumn("ats_template", "clip", "varchar(5) not null default \"0,0\""); }
+Step cdrDisa() { return addColumn("ats_cdr", "disa_sec", "double not null default \"0\""); }
+Step phoneDisa() { return addColumn("ats_phone", "disa_sec", "double not null default \"0\""); }
+Step phoneRoom() { return addColumn("ats_phone", "id_room", "int not null default \"0\""); }
+Step phoneLineOrig() { return addColumn("ats_phone", "Line_Numb_orig", "varchar(25) not null default \"\""); }
+Step phoneMoneyTarif() { return addColumn("ats_phone", "moneyTarif", "double not null default \"0\""); }
+Step maskFormula()
+{
+    return {Step::When::ColumnMissing, "phonemask", "formula",
+            {QStringLiteral("alter table phonemask add formula varchar(255) not null default \"") + kDefaultFormula +
+             QLatin1Char('"')}};
+}
+Step maskZone() { return addColumn("phonemask", "id_zone", "integer not null default \"0\""); }
+
+// Runs the steps in order; the first failure raises AppError with the server's message.
+void runSteps(Database &db, const QList<Step> &steps)
+{
+    for (const Step &step : steps) {
+        const QString table = QLatin1String(step.table);
+        const QString column = QLatin1String(step.column);
+        switch (step.when) {
+        case Step::When::TableMissing:
+            if (db.TableExists(table))
+                continue;
+            break;
+        case Step::When::ColumnMissing:
+            if (db.ColumnExists(table, column))
+                continue;
+            break;
+        case Step::When::ColumnPresent:
+            if (!db.ColumnExists(table, column))
+                continue;
+            break;
+        case Step::When::IndexMissing:
+            db.EnsureIndex(table, column);
+            continue;
+        }
+        for (const QString &sql : step.statements)
+            db.ExecSql(sql);
+    }
+}
+
+} // namespace
+
+bool UpgradeAtStart(Database &db)
+{
+    try {
+        runSteps(db, {roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
+                      index("ats_phone", "id_room"), phoneLineOrig(), phoneMoneyTarif(), maskFormula()});
+        return true;
+    } catch (const AppError &e) {
+        db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
+        return false;
+    }
+}
+
+bool UpgradeCollector(Database &db)
+{
+    try {
+        runSteps(db, {templateClip(), cdrDisa(), templateDisa(), phoneDisa()});
+        return true;
+    } catch (const AppError &e) {
+        db.log().dated(QStringLiteral(", Ошибка № 488-500 ") + e.text());
+        return false;
+    }
+}
+
+void UpgradeRepair(Database &db)
+{
+    try {
+        runSteps(db, {roomTable(), peopleRoom(), index("ats_people", "id_room"), cdrDisa(), templateDisa(),
+                      templateClip(), phoneDisa(), phoneRoom(), index("ats_phone", "id_room"), phoneLineOrig(),
+                      phoneMoneyTarif(), changeDouble("costDay"), maskFormula(), maskZone(), changeDouble("costNight"),
+                      changeDouble("costMestDay"), changeDouble("costMestNight")});
+    } catch (const AppError &e) {
+        throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text());
+    }
+}
+
+QStringList SplitSqlScript(const QString &script)
+{
+    QStringList statements;
+    QString current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line.remove(QLatin1Char('\r'));
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--")) || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        current += line + QLatin1Char('\n');
+        if (trimmed.endsWith(QLatin1Char(';'))) {
+            current = current.trimmed();
+            current.chop(1);
+            statements << current.trimmed();
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+QString BaseSchemaPath()
+{
+    const QString installed = GetAppDir() + QStringLiteral("sql/cdr-schema.sql");
+    if (QFileInfo::exists(installed))
+        return installed;
+    return QStringLiteral(PBX_SOURCE_DIR "/sql/cdr-schema.sql");
+}
+
+void RunSqlScript(Database &db, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, file.errorString()));
+    const QStringList statements = SplitSqlScript(QString::fromUtf8(file.readAll()));
+    for (const QString &sql : statements)
+        db.ExecSql(sql);
+}
+
+} // namespace schema

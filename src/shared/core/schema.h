@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+// The schema of the call database: creating the base set on a new database and
+// the upgrade sequences the programs run on an existing one.
+namespace schema {
+
+// Upgrade at the start of the administration program, after the login. The first
+// failing step ends it with the log line ", Ошибка № 433329 " + message; false then.
+bool UpgradeAtStart(Database &db);
+
+// Upgrade of the collector each time it has connected. The first failing step ends
+// it with the log line ", Ошибка № 488-500 " + message; false then.
+bool UpgradeCollector(Database &db);
+
+// Upgrade of the repair window. The first failing step raises
+// AppError("Ошибка № 345456 " + message); steps already done stay done.
+void UpgradeRepair(Database &db);
+
+// The statements of an SQL script: split at ';' ending a line, comments and blank lines dropped.
+QStringList SplitSqlScript(const QString &script);
+
+// Path of the base schema script: `sql/cdr-schema.sql` next to the program folder's
+// installation, or in the source tree for builds.
+QString BaseSchemaPath();
+
+// Runs every statement of the script at path on db; raises AppError on the first failure.
+void RunSqlScript(Database &db, const QString &path);
+
+} // namespace schema

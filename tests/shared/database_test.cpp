@@ -1,0 +1,200 @@
+// The data-access routines against a real server.
+#include "apperror.h"
+#include <functional>
+#include "sqltext.h"
+#include "testdb.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+class DataAccess : public DatabaseSuite {};
+
+TEST_F(DataAccess, SingleValues)
+{
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select id from zone where id=12345")), -1);
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from zone")), 0);
+    EXPECT_EQ(db().SelectText(QStringLiteral("select name from zone")), QString());
+    EXPECT_EQ(db().SelectText(QStringLiteral("select name from room")), QStringLiteral("Приёмная"));
+    EXPECT_FALSE(db().SelectDateTime(QStringLiteral("select dateCreate from ats_org where id=-1")).isValid());
+    EXPECT_EQ(db().SelectDateTime(QStringLiteral("select cast(\"2009-12-31 23:59:00\" as datetime)")),
+              QDateTime(QDate(2009, 12, 31), QTime(23, 59)));
+
+    EXPECT_EQ(db().SelectColumnList(QStringLiteral("select \" 12 \" as v"), QStringLiteral("v")), QStringLiteral("12"));
+    EXPECT_EQ(db().SelectColumnList(QStringLiteral("select 101 as v union select 102"), QStringLiteral("v")),
+              QStringLiteral("101,102"));
+    EXPECT_EQ(db().SelectColumnList(QStringLiteral("select id from zone"), QStringLiteral("id")), QString());
+
+    db().ExecSql(QStringLiteral("insert into zone (name) values (\"z1\")"));
+    const qint64 id = db().LastInsertId();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select id from zone where name=\"z1\"")), id);
+    EXPECT_TRUE(tdb().logLines().isEmpty());
+}
+
+TEST_F(DataAccess, FailedStatementLeavesTwoLogLinesAndRaises129)
+{
+    const QString bad = QStringLiteral("selec nonsense from nowhere");
+    try {
+        db().ExecSql(bad);
+        FAIL() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка № 129 "))) << e.what();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("SQL syntax"))) << e.what();
+    }
+    const QStringList lines = tdb().logLines();
+    ASSERT_EQ(lines.size(), 2);
+    const QString dt = QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d");
+    EXPECT_TRUE(lines[0].contains(QRegularExpression(dt + QStringLiteral(", Ошибка № 4, ") +
+                                                     QRegularExpression::escape(bad) + QStringLiteral(", You have"))))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QRegularExpression(dt + QStringLiteral(", Ошибка № 2, ") +
+                                                     QRegularExpression::escape(bad) + QStringLiteral(", Ошибка № 129 "))))
+        << lines[1].toStdString();
+}
+
+TEST_F(DataAccess, SingleValueFailuresLogTheirNumbers)
+{
+    const struct {
+        const char *number;
+        std::function<void()> call;
+    } cases[] = {
+        {"Ошибка № 5, ", [] { db().SelectInt(QStringLiteral("select x from nosuchtable")); }},
+        {"Ошибка № 3, ", [] { db().SelectText(QStringLiteral("select x from nosuchtable")); }},
+        {"Ошибка № 3, ", [] { db().SelectDateTime(QStringLiteral("select x from nosuchtable")); }},
+    };
+    for (const auto &c : cases) {
+        tdb().clearLog();
+        EXPECT_THROW(c.call(), AppError);
+        const QStringList lines = tdb().logLines();
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[0].contains(QStringLiteral(", Ошибка № 4, select x from nosuchtable, ")));
+        EXPECT_TRUE(lines[1].contains(QStringLiteral(", ") + QString::fromUtf8(c.number) +
+                                      QStringLiteral("select x from nosuchtable, Ошибка № 129 ")));
+    }
+    // the next call works on a clean query
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select 7")), 7);
+}
+
+TEST_F(DataAccess, SchemaTests)
+{
+    EXPECT_TRUE(db().TableExists(QStringLiteral("room")));
+    EXPECT_TRUE(db().TableExists(QStringLiteral("ROOM")));
+    EXPECT_TRUE(db().TableExists(QStringLiteral("ro_m"))); // matched by LIKE
+    EXPECT_FALSE(db().TableExists(QStringLiteral("rooms")));
+    EXPECT_TRUE(db().ColumnExists(QStringLiteral("ats_phone"), QStringLiteral("id_room")));
+    EXPECT_TRUE(db().ColumnExists(QStringLiteral("ATS_PHONE"), QStringLiteral("ID_ROOM")));
+    EXPECT_FALSE(db().ColumnExists(QStringLiteral("ats_phone"), QStringLiteral("no_column")));
+    EXPECT_THROW(db().ColumnExists(QStringLiteral("no_table"), QStringLiteral("x")), AppError);
+    EXPECT_TRUE(db().IndexExists(QStringLiteral("ats_phone"), QStringLiteral("ID_ROOM")));
+    EXPECT_FALSE(db().IndexExists(QStringLiteral("ats_phone"), QStringLiteral("CallNumb")));
+
+    db().EnsureIndex(QStringLiteral("ats_phone"), QStringLiteral("CallNumb"));
+    EXPECT_TRUE(db().IndexExists(QStringLiteral("ats_phone"), QStringLiteral("callnumb")));
+    db().EnsureIndex(QStringLiteral("ats_phone"), QStringLiteral("CallNumb")); // no second index
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from information_schema.statistics where table_schema=") +
+                             SqlQuote(tdb().name()) + QStringLiteral(" and index_name like \"CallNumb%\"")),
+              1);
+    db().ExecSql(QStringLiteral("alter table ats_phone drop index CallNumb"));
+}
+
+TEST_F(DataAccess, TableNamesAreCaseInsensitive)
+{
+    db().ExecSql(QStringLiteral("insert into phoneMask (tarPlan, mask, pDirection) values (1, \"375\", \"Беларусь\")"));
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from phonemask where mask=\"375\"")), 1);
+    EXPECT_EQ(db().SelectText(QStringLiteral("select pDirection from PHONEMASK where MASK=\"375\"")),
+              QStringLiteral("Беларусь"));
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_tarPlan")), 1);
+    db().ExecSql(QStringLiteral("delete from phonemask"));
+}
+
+TEST_F(DataAccess, TemporaryTables)
+{
+    db().CreateTempTable(QStringLiteral("tmpMask"), QStringLiteral("select * from phonemask"));
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from tmpMask")), 0);
+    db().CreateTempTable(QStringLiteral("tmpMask"), QStringLiteral("select 1 as a")); // replaces the leftover
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select a from tmpmask")), 1);
+    db().DropTempTable(QStringLiteral(" tmpMask "));
+    EXPECT_THROW(db().SelectInt(QStringLiteral("select a from tmpMask")), AppError);
+
+    tdb().clearLog();
+    try {
+        db().CreateTempTable(QStringLiteral("tmpMask"), QStringLiteral("select * from nosuchtable"));
+        FAIL() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка № 3022 Ошибка № 129 "))) << e.what();
+    }
+    const QStringList lines = tdb().logLines();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Ошибка № 3022 Ошибка № 129 "))) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("select * from nosuchtable"));
+}
+
+TEST_F(DataAccess, HolidaysAndBlackList)
+{
+    db().ExecSql(QStringLiteral("insert into holidays (data_hol, descr_hol) values (\"2010-01-07\", \"Рождество\")"));
+    EXPECT_TRUE(db().IsHoliday(QDate(2010, 1, 7)));
+    EXPECT_FALSE(db().IsHoliday(QDate(2010, 1, 8)));
+
+    db().ExecSql(QStringLiteral("insert into ats_blacklist (blackNum, descr) values (\" 80291234567 \", \"x\")"));
+    EXPECT_FALSE(db().IsBlackListed(QStringLiteral("80291234567"))); // not loaded yet
+    db().ReloadBlackList();
+    EXPECT_TRUE(db().IsBlackListed(QStringLiteral("80291234567")));
+    EXPECT_FALSE(db().IsBlackListed(QStringLiteral("8029123456")));
+    EXPECT_FALSE(db().IsBlackListed(QStringLiteral(" 80291234567 ")));
+    db().ExecSql(QStringLiteral("delete from ats_blacklist"));
+    EXPECT_TRUE(db().IsBlackListed(QStringLiteral("80291234567"))); // as of the last reload
+    db().ReloadBlackList();
+    EXPECT_FALSE(db().IsBlackListed(QStringLiteral("80291234567")));
+}
+
+TEST_F(DataAccess, QuotedTextReachesTheTableUnchanged)
+{
+    const QStringList values = {
+        QStringLiteral("\"; drop table room; --"),
+        QStringLiteral("O'Brien \\ \\\" back\\slash"),
+        QStringLiteral("line\r\nbreak"),
+        QStringLiteral("Иванов И.И. № 5"),
+        QStringLiteral("100% _under_"),
+    };
+    for (const QString &v : values) {
+        db().ExecSql(QStringLiteral("insert into ats_blacklist (blackNum, descr) values (\"1\", ") + SqlQuote(v) +
+                     QLatin1Char(')'));
+        EXPECT_EQ(db().SelectText(QStringLiteral("select descr from ats_blacklist where id=") +
+                                  QString::number(db().LastInsertId())),
+                  v);
+        EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_blacklist where descr like \"") +
+                                 SqlLikeLiteral(v) + QLatin1Char('"')),
+                  1);
+        db().ExecSql(QStringLiteral("delete from ats_blacklist"));
+    }
+    EXPECT_TRUE(db().TableExists(QStringLiteral("room")));
+}
+
+TEST_F(DataAccess, DatabaseFolder)
+{
+    const QString folder = db().GetDatabaseFolder();
+    // the test server runs on this computer, so its folder is found
+    EXPECT_TRUE(folder.endsWith(tdb().name() + QLatin1Char('/'))) << folder.toStdString();
+}
+
+TEST(DeadServer, ConnectFailsAndStatementsRaise)
+{
+    QTemporaryDir dir;
+    Database db(LogFile(dir.filePath(QStringLiteral("error.log"))));
+    ConnectionSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = 1; // nothing listens there
+    s.connectTimeoutSec = 2;
+    QString error;
+    EXPECT_FALSE(db.connect(s, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(db.isConnected());
+    try {
+        db.ExecSql(QStringLiteral("select 1"));
+        FAIL() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка № 129 ")));
+    }
+    EXPECT_THROW(db.SelectInt(QStringLiteral("select 1")), AppError);
+}

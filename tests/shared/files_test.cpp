@@ -1,0 +1,165 @@
+// Log files, settings files and the program folder.
+#include "apperror.h"
+#include "apphome.h"
+#include "applog.h"
+#include "cp1251.h"
+#include "inifile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(Log, AppendsCp1251LinesWithCrLf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("error.log"));
+    EXPECT_TRUE(AppendLogLine(path, QStringLiteral("Ошибка № 4, select 1")));
+    EXPECT_TRUE(AppendLogLine(path, QStringLiteral("second")));
+    const QByteArray expected = cp1251::encode(QStringLiteral("Ошибка № 4, select 1")) + "\r\nsecond\r\n";
+    EXPECT_EQ(readAll(path), expected);
+    // one byte a character in code page 1251
+    EXPECT_EQ(expected.indexOf(','), 10);
+}
+
+TEST(Log, UnwritableFileRaises)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(AppendLogLine(dir.filePath(QStringLiteral("no/such/folder/error.log")), QStringLiteral("x")), AppError);
+    const LogFile none;
+    EXPECT_NO_THROW(none.line(QStringLiteral("nothing is written")));
+}
+
+TEST(Log, DateTimeText)
+{
+    EXPECT_EQ(DateTimeText(QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5))), QStringLiteral("02.01.2010 03:04:05"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(DateTimeText())
+                    .hasMatch());
+}
+
+TEST(Cp1251, RoundTripAndDetection)
+{
+    const QString text = QStringLiteral("Приёмная №5 «x» €");
+    EXPECT_EQ(cp1251::decode(cp1251::encode(text)), text);
+    EXPECT_EQ(cp1251::encode(QStringLiteral("中")), QByteArray("?"));
+    EXPECT_TRUE(cp1251::looksLikeUtf8(text.toUtf8()));
+    EXPECT_FALSE(cp1251::looksLikeUtf8(cp1251::encode(text)));
+    EXPECT_FALSE(cp1251::looksLikeUtf8("plain ascii"));
+}
+
+TEST(IniFile, ReadsHandWrittenAndLegacyFiles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("admin.ini"));
+    writeBytes(path, "; written by hand\r\n[CONNECT]\r\nHost = db.local \r\nport=3307\r\nUser=\"userAdmin\"\r\n"
+                     "[Flags]\r\na=1\r\nb=0\r\nc=true\r\nd=False\r\ne=maybe\r\ncolor=16777215\r\n"
+                     "hex=0x10\r\n[Names]\r\n" +
+                         cp1251::encode(QStringLiteral("room=Приёмная")) + "\r\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString(QStringLiteral("connect"), QStringLiteral("HOST")), QStringLiteral("db.local"));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("CONNECT"), QStringLiteral("port"), 3306), 3307);
+    EXPECT_EQ(ini.readString(QStringLiteral("CONNECT"), QStringLiteral("user")), QStringLiteral("userAdmin"));
+    EXPECT_EQ(ini.readString(QStringLiteral("CONNECT"), QStringLiteral("db"), QStringLiteral("cdr")), QStringLiteral("cdr"));
+    EXPECT_TRUE(ini.readBool(QStringLiteral("Flags"), QStringLiteral("a"), false));
+    EXPECT_FALSE(ini.readBool(QStringLiteral("Flags"), QStringLiteral("b"), true));
+    EXPECT_TRUE(ini.readBool(QStringLiteral("Flags"), QStringLiteral("c"), false));
+    EXPECT_FALSE(ini.readBool(QStringLiteral("Flags"), QStringLiteral("d"), true));
+    EXPECT_TRUE(ini.readBool(QStringLiteral("Flags"), QStringLiteral("e"), true));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Flags"), QStringLiteral("color"), 0), 16777215);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Flags"), QStringLiteral("hex"), 0), 16);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Flags"), QStringLiteral("c"), 7), 7);
+    EXPECT_EQ(ini.readString(QStringLiteral("Names"), QStringLiteral("room")), QStringLiteral("Приёмная"));
+
+    // a file saved as UTF-8 by a Linux editor reads the same
+    writeBytes(path, QStringLiteral("[Names]\nroom=Приёмная\n").toUtf8());
+    ini.reload();
+    EXPECT_EQ(ini.readString(QStringLiteral("Names"), QStringLiteral("room")), QStringLiteral("Приёмная"));
+}
+
+TEST(IniFile, WritesRoundTripInCp1251)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Setting/consts.ini"));
+    {
+        IniFile ini(path);
+        EXPECT_TRUE(ini.writeString(QStringLiteral("Main"), QStringLiteral("title"), QStringLiteral("Отдел\r\nсвязи")));
+        EXPECT_TRUE(ini.writeBool(QStringLiteral("Main"), QStringLiteral("flag"), true));
+        EXPECT_TRUE(ini.writeInteger(QStringLiteral("main"), QStringLiteral("Color"), 255));
+        EXPECT_TRUE(ini.writeFloat(QStringLiteral("Main"), QStringLiteral("k"), 1.5));
+        EXPECT_TRUE(ini.writeString(QStringLiteral("Other"), QStringLiteral("x"), QStringLiteral("y")));
+        EXPECT_TRUE(ini.deleteKey(QStringLiteral("Other"), QStringLiteral("x")));
+    }
+    const QByteArray bytes = readAll(path);
+    EXPECT_TRUE(bytes.contains(cp1251::encode(QStringLiteral("title=Отдел связи\r\n"))));
+    EXPECT_TRUE(bytes.contains("flag=1\r\n"));
+    EXPECT_TRUE(bytes.contains("Color=255\r\n"));
+    IniFile again(path);
+    EXPECT_EQ(again.readString(QStringLiteral("MAIN"), QStringLiteral("title")), QStringLiteral("Отдел связи"));
+    EXPECT_TRUE(again.readBool(QStringLiteral("Main"), QStringLiteral("flag"), false));
+    EXPECT_EQ(again.readInteger(QStringLiteral("Main"), QStringLiteral("color"), 0), 255);
+    EXPECT_DOUBLE_EQ(again.readFloat(QStringLiteral("Main"), QStringLiteral("k"), 0), 1.5);
+    EXPECT_FALSE(again.valueExists(QStringLiteral("Other"), QStringLiteral("x")));
+    EXPECT_EQ(again.keys(QStringLiteral("Main")).size(), 4);
+}
+
+TEST(IniFile, PrivateFileIsOwnerOnlyAndUnwritableIsReported)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("admin.ini"));
+    IniFile ini(path, true);
+    ASSERT_TRUE(ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("password"), QStringLiteral("secret")));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                               QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    ASSERT_TRUE(ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("host"), QStringLiteral("h")));
+    EXPECT_FALSE(QFileInfo(path).permissions() & QFileDevice::ReadOther);
+
+    IniFile bad(dir.filePath(QStringLiteral("file/inside/a/file.ini")));
+    writeBytes(dir.filePath(QStringLiteral("file")), "x");
+    EXPECT_FALSE(bad.writeString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
+    EXPECT_FALSE(bad.lastError().isEmpty());
+}
+
+TEST(ProgramFolder, OptionThenEnvironmentThenExecutable)
+{
+    qunsetenv("PBX_HOME");
+    EXPECT_EQ(apphome::resolve({QStringLiteral("talvora"), QStringLiteral("--home"), QStringLiteral("/tmp/a")}),
+              QStringLiteral("/tmp/a"));
+    EXPECT_EQ(apphome::resolve({QStringLiteral("talvora"), QStringLiteral("--home=/tmp/b")}), QStringLiteral("/tmp/b"));
+    qputenv("PBX_HOME", "/tmp/c");
+    EXPECT_EQ(apphome::resolve({QStringLiteral("talvora")}), QStringLiteral("/tmp/c"));
+    EXPECT_EQ(apphome::resolve({QStringLiteral("talvora"), QStringLiteral("--home"), QStringLiteral("/tmp/a")}),
+              QStringLiteral("/tmp/a"));
+    qunsetenv("PBX_HOME");
+    EXPECT_EQ(apphome::resolve({}), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(apphome::withoutHomeOption({QStringLiteral("x"), QStringLiteral("--home"), QStringLiteral("d"),
+                                          QStringLiteral("import")}),
+              QStringList({QStringLiteral("x"), QStringLiteral("import")}));
+
+    QTemporaryDir dir;
+    EXPECT_EQ(apphome::set(dir.path()), dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(GetAppDir(), dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(SettingsFilePath(QStringLiteral("admin.ini")), dir.path() + QStringLiteral("/Setting/admin.ini"));
+    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Setting")).exists());
+}

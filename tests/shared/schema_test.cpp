@@ -1,0 +1,213 @@
+// The three schema upgrade sequences on databases that lack one object each.
+#include "apperror.h"
+#include "schema.h"
+#include "testdb.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+
+enum class Sequence { Start, Collector, Repair };
+
+const char *sequenceName(Sequence s)
+{
+    switch (s) {
+    case Sequence::Start: return "Start";
+    case Sequence::Collector: return "Collector";
+    case Sequence::Repair: return "Repair";
+    }
+    return "";
+}
+
+// One object the upgrades restore: how to take it away and how to see it is back.
+struct Missing {
+    const char *name;
+    const char *drop;
+    enum class Kind { Table, Column, Index, DoubleColumn } kind;
+    const char *table;
+    const char *column;
+    std::vector<Sequence> restoredBy;
+};
+
+const Missing kMissing[] = {
+    {"room", "drop table room", Missing::Kind::Table, "room", "", {Sequence::Start, Sequence::Repair}},
+    {"people_id_room", "alter table ats_people drop column id_room", Missing::Kind::Column, "ats_people", "id_room",
+     {Sequence::Start, Sequence::Repair}},
+    {"people_id_room_index", "alter table ats_people drop index id_room", Missing::Kind::Index, "ats_people", "id_room",
+     {Sequence::Repair}},
+    {"template_disa_sec", "alter table ats_template drop column disa_sec", Missing::Kind::Column, "ats_template",
+     "disa_sec", {Sequence::Start, Sequence::Collector, Sequence::Repair}},
+    {"template_clip", "alter table ats_template drop column clip", Missing::Kind::Column, "ats_template", "clip",
+     {Sequence::Start, Sequence::Collector, Sequence::Repair}},
+    {"cdr_disa_sec", "alter table ats_cdr drop column disa_sec", Missing::Kind::Column, "ats_cdr", "disa_sec",
+     {Sequence::Collector, Sequence::Repair}},
+    {"phone_disa_sec", "alter table ats_phone drop column disa_sec", Missing::Kind::Column, "ats_phone", "disa_sec",
+     {Sequence::Start, Sequence::Collector, Sequence::Repair}},
+    {"phone_id_room", "alter table ats_phone drop column id_room", Missing::Kind::Index, "ats_phone", "id_room",
+     {Sequence::Start, Sequence::Repair}},
+    {"phone_id_room_index", "alter table ats_phone drop index id_room", Missing::Kind::Index, "ats_phone", "id_room",
+     {Sequence::Start, Sequence::Repair}},
+    {"phone_line_orig", "alter table ats_phone drop column Line_Numb_orig", Missing::Kind::Column, "ats_phone",
+     "Line_Numb_orig", {Sequence::Start, Sequence::Repair}},
+    {"phone_money_tarif", "alter table ats_phone drop column moneyTarif", Missing::Kind::Column, "ats_phone",
+     "moneyTarif", {Sequence::Start, Sequence::Repair}},
+    {"mask_formula", "alter table phonemask drop column formula", Missing::Kind::Column, "phonemask", "formula",
+     {Sequence::Start, Sequence::Repair}},
+    {"mask_id_zone", "alter table phonemask drop column id_zone", Missing::Kind::Column, "phonemask", "id_zone",
+     {Sequence::Repair}},
+    {"mask_cost_day_float", "alter table phonemask modify costDay float", Missing::Kind::DoubleColumn, "phonemask",
+     "costDay", {Sequence::Repair}},
+    {"mask_cost_night_float", "alter table phonemask modify costNight float", Missing::Kind::DoubleColumn, "phonemask",
+     "costNight", {Sequence::Repair}},
+};
+
+struct UpgradeCase {
+    const Missing *missing;
+    Sequence sequence;
+};
+
+std::vector<UpgradeCase> allCases()
+{
+    std::vector<UpgradeCase> out;
+    for (const Missing &m : kMissing)
+        for (Sequence s : m.restoredBy)
+            out.push_back({&m, s});
+    return out;
+}
+
+} // namespace
+
+class SchemaUpgrade : public DatabaseSuite {
+protected:
+    static bool run(Sequence s)
+    {
+        switch (s) {
+        case Sequence::Start: return schema::UpgradeAtStart(db());
+        case Sequence::Collector: return schema::UpgradeCollector(db());
+        case Sequence::Repair: schema::UpgradeRepair(db()); return true;
+        }
+        return false;
+    }
+
+    static QString tableDefinitions()
+    {
+        QString all;
+        QSqlQuery tables = db().newQuery();
+        db().OpenSql(tables, QStringLiteral("show tables"), true);
+        QStringList names;
+        while (tables.next())
+            names << tables.value(0).toString();
+        for (const QString &t : names) {
+            QSqlQuery q = db().newQuery();
+            db().OpenSql(q, QStringLiteral("show create table ") + t, true);
+            if (q.next())
+                all += q.value(1).toString() + QLatin1Char('\n');
+        }
+        return all;
+    }
+
+    static QString columnType(const char *table, const char *column)
+    {
+        QSqlQuery q = db().newQuery();
+        db().OpenSql(q, QStringLiteral("show fields from %1 like \"%2\"").arg(QLatin1String(table), QLatin1String(column)),
+                     true);
+        return q.next() ? q.value(1).toString() : QString();
+    }
+
+    static bool present(const Missing &m)
+    {
+        const QString table = QLatin1String(m.table), column = QLatin1String(m.column);
+        switch (m.kind) {
+        case Missing::Kind::Table: return db().TableExists(table);
+        case Missing::Kind::Column: return db().ColumnExists(table, column);
+        case Missing::Kind::Index: return db().ColumnExists(table, column) && db().IndexExists(table, column);
+        case Missing::Kind::DoubleColumn: return columnType(m.table, m.column) == QLatin1String("double");
+        }
+        return false;
+    }
+};
+
+class SchemaUpgradeRestores : public SchemaUpgrade, public ::testing::WithParamInterface<UpgradeCase> {};
+
+TEST_P(SchemaUpgradeRestores, TheMissingObjectTwiceInARow)
+{
+    const UpgradeCase &c = GetParam();
+    db().ExecSql(QString::fromUtf8(c.missing->drop));
+    ASSERT_FALSE(present(*c.missing));
+    EXPECT_TRUE(run(c.sequence));
+    EXPECT_TRUE(present(*c.missing));
+    const QString after = tableDefinitions();
+    EXPECT_TRUE(run(c.sequence));
+    EXPECT_EQ(tableDefinitions(), after);
+    EXPECT_TRUE(tdb().logLines().isEmpty()) << tdb().logLines().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, SchemaUpgradeRestores, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<UpgradeCase> &info) {
+                             return std::string(info.param.missing->name) + "_" + sequenceName(info.param.sequence);
+                         });
+
+TEST_F(SchemaUpgrade, CompleteDatabaseIsLeftAsItIs)
+{
+    const QString before = tableDefinitions();
+    for (Sequence s : {Sequence::Start, Sequence::Collector, Sequence::Repair}) {
+        EXPECT_TRUE(run(s)) << sequenceName(s);
+        EXPECT_EQ(tableDefinitions(), before) << sequenceName(s);
+    }
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from room")), 1);
+    EXPECT_TRUE(tdb().logLines().isEmpty());
+}
+
+TEST_F(SchemaUpgrade, NewRoomTableHasTheReceptionRow)
+{
+    db().ExecSql(QStringLiteral("drop table room"));
+    ASSERT_TRUE(run(Sequence::Start));
+    EXPECT_EQ(db().SelectColumnList(QStringLiteral("select name from room"), QStringLiteral("name")),
+              QStringLiteral("Приёмная"));
+}
+
+TEST_F(SchemaUpgrade, ExistingCodesGetTheDefaultFormula)
+{
+    db().ExecSql(QStringLiteral("insert into phonemask (tarPlan, mask) values (1, \"8017\"), (1, \"8029\")"));
+    db().ExecSql(QStringLiteral("alter table phonemask drop column formula"));
+    ASSERT_TRUE(run(Sequence::Start));
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from phonemask where formula="
+                                            "\"((Cena/60)*sec+(cenaMestn/60)*sec+(Cena/2))*1.2\"")),
+              2);
+    db().ExecSql(QStringLiteral("delete from phonemask"));
+}
+
+TEST_F(SchemaUpgrade, FirstFailureEndsEachSequence)
+{
+    // ats_people and ats_template gone: the column tests on them fail; the later
+    // step for ats_phone.disa_sec must not run.
+    db().ExecSql(QStringLiteral("alter table ats_phone drop column disa_sec"));
+    db().ExecSql(QStringLiteral("rename table ats_people to people_away, ats_template to template_away"));
+
+    EXPECT_FALSE(run(Sequence::Start));
+    QStringList lines = tdb().logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d, "
+                                                                    "Ошибка № 433329 .*ats_people"))))
+        << lines[0].toStdString();
+
+    tdb().clearLog();
+    EXPECT_FALSE(run(Sequence::Collector));
+    lines = tdb().logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(", Ошибка № 488-500 "))) << lines[0].toStdString();
+
+    try {
+        run(Sequence::Repair);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка № 345456 "))) << e.what();
+    }
+    EXPECT_FALSE(db().ColumnExists(QStringLiteral("ats_phone"), QStringLiteral("disa_sec")));
+
+    db().ExecSql(QStringLiteral("rename table people_away to ats_people, template_away to ats_template"));
+    tdb().clearLog();
+    EXPECT_TRUE(run(Sequence::Start));
+    EXPECT_TRUE(db().ColumnExists(QStringLiteral("ats_phone"), QStringLiteral("disa_sec")));
+}

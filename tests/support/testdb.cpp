@@ -1,0 +1,113 @@
+#include "testdb.h"
+
+#include "apperror.h"
+#include "cp1251.h"
+#include "dbsetup.h"
+#include "schema.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+QAtomicInt g_counter;
+}
+
+std::unique_ptr<TestDatabase> DatabaseSuite::s_tdb;
+
+bool TestDatabase::available()
+{
+    return !qEnvironmentVariable("PBX_TEST_DB_PORT").isEmpty() || !qEnvironmentVariable("PBX_TEST_DB_SOCKET").isEmpty();
+}
+
+ConnectionSettings TestDatabase::serverSettings()
+{
+    ConnectionSettings s;
+    s.host = qEnvironmentVariable("PBX_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
+    s.port = qEnvironmentVariable("PBX_TEST_DB_PORT", QStringLiteral("3306")).toInt();
+    s.user = qEnvironmentVariable("PBX_TEST_DB_USER", QStringLiteral("root"));
+    s.password = qEnvironmentVariable("PBX_TEST_DB_PASSWORD");
+    s.database.clear();
+    return s;
+}
+
+TestDatabase::TestDatabase(const QString &tag)
+{
+    m_name = QStringLiteral("t_%1_%2_%3").arg(tag).arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddRelaxed(1));
+    m_db = std::make_unique<Database>(LogFile(logPath()));
+    QString error;
+    if (!m_db->connect(serverSettings(), &error))
+        throw AppError(QStringLiteral("test server unreachable: ") + error);
+    dbsetup::DropDatabase(*m_db, m_name);
+    dbsetup::CreateCallDatabase(*m_db, m_name, schema::BaseSchemaPath(), QStringLiteral("admin"));
+    ConnectionSettings s = serverSettings();
+    s.database = m_name;
+    if (!m_db->connect(s, &error))
+        throw AppError(QStringLiteral("cannot open the test database: ") + error);
+    clearLog();
+}
+
+TestDatabase::~TestDatabase()
+{
+    try {
+        ConnectionSettings s = serverSettings();
+        QString error;
+        if (m_db->connect(s, &error))
+            dbsetup::DropDatabase(*m_db, m_name);
+    } catch (const AppError &) {
+    }
+}
+
+QStringList TestDatabase::logLines() const
+{
+    QFile file(logPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = cp1251::decode(file.readAll());
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void TestDatabase::clearLog() const
+{
+    QFile::remove(logPath());
+}
+
+std::unique_ptr<Database> TestDatabase::connectAgain(const QString &logPath) const
+{
+    auto other = std::make_unique<Database>(LogFile(logPath));
+    ConnectionSettings s = serverSettings();
+    s.database = m_name;
+    QString error;
+    if (!other->connect(s, &error))
+        throw AppError(QStringLiteral("cannot connect again: ") + error);
+    return other;
+}
+
+void DatabaseSuite::SetUpTestSuite()
+{
+    if (!TestDatabase::available())
+        return;
+    QString suite = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_suite()->name()).toLower();
+    for (QChar &c : suite)
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('_');
+    s_tdb = std::make_unique<TestDatabase>(suite.right(24));
+}
+
+void DatabaseSuite::TearDownTestSuite()
+{
+    s_tdb.reset();
+}
+
+void DatabaseSuite::SetUp()
+{
+    if (!s_tdb) {
+        if (qEnvironmentVariableIsSet("PBX_TEST_DB_REQUIRED"))
+            FAIL() << "no test database server (PBX_TEST_DB_PORT); run the tests through scripts/test";
+        GTEST_SKIP() << "no test database server; run the tests through scripts/test";
+    }
+    s_tdb->clearLog();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// A fresh call database for one test suite, on the private server that
+// scripts/test starts (PBX_TEST_DB_* variables). Created from the base schema,
+// dropped when the suite ends.
+
+#include "applog.h"
+#include "database.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class TestDatabase {
+public:
+    // Whether a test server is configured.
+    static bool available();
+    // Connection to the test server without a database chosen.
+    static ConnectionSettings serverSettings();
+
+    // Creates the database "t_<tag>_<pid>_<n>" with the base schema; the log of
+    // the connection is error.log in a temporary program folder.
+    explicit TestDatabase(const QString &tag);
+    ~TestDatabase();
+
+    Database &db() { return *m_db; }
+    const QString &name() const { return m_name; }
+    // The temporary program folder (ends in '/').
+    QString home() const { return m_home.path() + QLatin1Char('/'); }
+    QString logPath() const { return home() + QStringLiteral("error.log"); }
+    // Lines of the log file (decoded from code page 1251, CR LF removed).
+    QStringList logLines() const;
+    void clearLog() const;
+
+    // Another connection to the same database, with its own log.
+    std::unique_ptr<Database> connectAgain(const QString &logPath) const;
+
+private:
+    QTemporaryDir m_home;
+    QString m_name;
+    std::unique_ptr<Database> m_db;
+};
+
+// Base for suites that share one database: the database is made before the
+// first test of the suite and dropped after the last. Tests skip (or fail when
+// PBX_TEST_DB_REQUIRED is set) when no server is configured.
+class DatabaseSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static TestDatabase &tdb() { return *s_tdb; }
+    static Database &db() { return s_tdb->db(); }
+
+private:
+    static std::unique_ptr<TestDatabase> s_tdb;
+};
