@@ -1,5 +1,8 @@
 #include "apperror.h"
+#include "programlocale.h"
 #include "textutils.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -139,4 +142,19 @@ TEST(Calendar, WeekendsAndMonths)
     EXPECT_EQ(last, QDate(2009, 12, 31));
     MonthBounds(QDate(), first, last);
     EXPECT_EQ(first, QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+}
+
+TEST(Calendar, ProgramDateFormats)
+{
+    ApplyProgramLocale();
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1234.5"));
+    EXPECT_EQ(DateText(QDate(2010, 1, 2)), QStringLiteral("02.01.2010"));
+    EXPECT_EQ(TimeText(QTime(3, 4, 5)), QStringLiteral("03:04:05"));
+    const struct {
+        const char *text;
+        QDate date;
+    } cases[] = {{"02.01.2010", QDate(2010, 1, 2)}, {"2.1.2010", QDate(2010, 1, 2)}, {"31.12.09", QDate(2009, 12, 31)},
+                 {"2010-01-02", QDate(2010, 1, 2)}, {"31.02.2010", QDate()},          {"x", QDate()}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ParseDateText(QString::fromLatin1(c.text)), c.date) << c.text;
 }
