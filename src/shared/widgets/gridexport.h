@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class DataGrid;
+
+// The rows of a grid as the export writers take them: the visible columns in display
+// order with their captions, every row of the query (not only the selection).
+struct ExportTable {
+    QStringList headers;
+    int rowCount = 0;
+    std::function<QVariant(int row, int column)> value;
+
+    static ExportTable fromGrid(const DataGrid &grid);
+};
+
+// Excel workbook (.xlsx, also when the name ends in .xls): a bold header row, numbers
+// as numbers, dates and times as dates with a date format, the rest as text.
+// Raises AppError when the file cannot be written (or has too many rows).
+void ExportXlsx(const ExportTable &table, const QString &path);
+// Word document as RTF: a table with a bold header row; Cyrillic as Unicode escapes.
+void ExportRtf(const ExportTable &table, const QString &path);
+// A web page (UTF-8) with one table.
+void ExportHtml(const ExportTable &table, const QString &path, const QString &title = QString());

@@ -1,0 +1,175 @@
+// The common window base: layouts, the one-shot save flag, Esc, the key filter.
+#include "datagrid.h"
+#include "inifile.h"
+#include "tfrmdialog.h"
+#include "timedmessage.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TfrmSample : public TfrmDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSample(const QString &iniPath)
+    {
+        setLayoutFile(iniPath);
+        auto *l = new QVBoxLayout(body());
+        edName = new QLineEdit(body());
+        memo = new QPlainTextEdit(body());
+        grid = new DataGrid(body());
+        grid->setObjectName(QStringLiteral("grSample"));
+        l->addWidget(edName);
+        l->addWidget(memo);
+        l->addWidget(grid);
+        model.setColumnCount(3);
+        model.setRowCount(4);
+        model.setHorizontalHeaderLabels({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("sum")});
+        grid->setAutoSort(false);
+        grid->setDataModel(&model);
+        grid->addColumn(QStringLiteral("name"), QStringLiteral("Имя"), 120);
+        finishSetUp();
+    }
+    QLineEdit *edName;
+    QPlainTextEdit *memo;
+    DataGrid *grid;
+    QStandardItemModel model;
+};
+
+struct Messages {
+    Messages()
+    {
+        SetMessageInterceptor([this](const MessageRequest &r) {
+            shown << r;
+            return int(mrOk);
+        });
+    }
+    ~Messages() { SetMessageInterceptor({}); }
+    QList<MessageRequest> shown;
+};
+
+} // namespace
+
+TEST(WindowBase, LayoutSavedRestoredAndSkippedOnceAfterReset)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("General.ini"));
+    Messages messages;
+    {
+        TfrmSample w(ini);
+        w.move(40, 50);
+        w.resize(500, 300);
+        w.grid->horizontalHeader()->moveSection(2, 0); // "sum" first
+        w.grid->setFontSize(10);
+        QList<GridColumn> cols = w.grid->columns();
+        cols[w.grid->columnIndexOf(QStringLiteral("id"))].visible = false;
+        cols[w.grid->columnIndexOf(QStringLiteral("id"))].color = QColor(0x10, 0x20, 0x30);
+        w.grid->setColumns(cols);
+    } // destroyed: saved
+    IniFile file(ini);
+    EXPECT_EQ(file.readInteger(QStringLiteral("TfrmSample"), QStringLiteral("Width"), 0), 500);
+    EXPECT_EQ(file.readString(QStringLiteral("TfrmSample"), QStringLiteral("grSample.Columns")), QStringLiteral("sum,id,name"));
+    EXPECT_EQ(file.readString(QStringLiteral("TfrmSample"), QStringLiteral("grSample.name.Caption")), QStringLiteral("Имя"));
+    EXPECT_EQ(file.readInteger(QStringLiteral("TfrmSample"), QStringLiteral("grSample.id.Color"), 0), 0x302010);
+    {
+        TfrmSample w(ini);
+        EXPECT_EQ(w.x(), 40);
+        EXPECT_EQ(w.size(), QSize(500, 300));
+        EXPECT_EQ(w.grid->horizontalHeader()->logicalIndex(0), 2);
+        EXPECT_TRUE(w.grid->horizontalHeader()->isSectionHidden(0));
+        EXPECT_EQ(w.grid->fontSize(), 10);
+        EXPECT_EQ(w.grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Имя"));
+        w.resetLayout(); // the column dialog's "Выполнить"
+        EXPECT_FALSE(IniFile(ini).sectionExists(QStringLiteral("TfrmSample")));
+        EXPECT_FALSE(layoutSaveEnabled);
+    }
+    EXPECT_TRUE(layoutSaveEnabled);
+    EXPECT_FALSE(IniFile(ini).sectionExists(QStringLiteral("TfrmSample")));
+    {
+        TfrmSample w(ini);
+        EXPECT_EQ(w.grid->horizontalHeader()->logicalIndex(0), 0); // the design layout
+        layoutSaveEnabled = false; // a reset elsewhere: this window skips its save once...
+    }
+    EXPECT_FALSE(IniFile(ini).sectionExists(QStringLiteral("TfrmSample")));
+    {
+        TfrmSample w(ini); // ...and the next one saves again
+        w.resize(321, 222);
+    }
+    EXPECT_EQ(IniFile(ini).readInteger(QStringLiteral("TfrmSample"), QStringLiteral("Width"), 0), 321);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST(WindowBase, UnwritableLayoutFileGivesError2000)
+{
+    QTemporaryDir dir;
+    Messages messages;
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString ini = dir.filePath(QStringLiteral("blocker/General.ini"));
+    {
+        TfrmSample w(ini);
+    }
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("\r\n Ошибка № 2000 ")));
+    EXPECT_EQ(messages.shown[0].seconds, 1);
+}
+
+TEST(WindowBase, KeyFilterDropsBackslashColonApostrophe)
+{
+    QTemporaryDir dir;
+    TfrmSample w(dir.filePath(QStringLiteral("General.ini")));
+    w.show();
+    QTest::keyClicks(w.edName, QStringLiteral("a\\b:c'd e"));
+    EXPECT_EQ(w.edName->text(), QStringLiteral("abcd e"));
+    w.memo->setFocus();
+    QTest::keyClicks(w.memo, QStringLiteral("x:y\\z'"));
+    EXPECT_EQ(w.memo->toPlainText(), QStringLiteral("xyz"));
+}
+
+TEST(WindowBase, EscapeClosesExceptWhereKeptOpen)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("General.ini"));
+    for (auto mode : {TfrmDialog::Escape::Closes, TfrmDialog::Escape::KeepsOpen, TfrmDialog::Escape::Ignored}) {
+        TfrmSample w(ini);
+        w.setEscapeBehaviour(mode);
+        w.show();
+        w.setResult(5);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_EQ(w.isVisible(), mode != TfrmDialog::Escape::Closes);
+        if (mode == TfrmDialog::Escape::Closes) {
+            EXPECT_EQ(w.result(), QDialog::Rejected);
+        } else if (mode == TfrmDialog::Escape::KeepsOpen) {
+            EXPECT_EQ(w.result(), 0);
+        }
+    }
+}
+
+TEST(WindowBase, GridContextMenu)
+{
+    QTemporaryDir dir;
+    TfrmSample w(dir.filePath(QStringLiteral("General.ini")));
+    QMenu *menu = w.gridMenu(w.grid);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("ppmGridsSettings"));
+    QStringList texts;
+    for (QAction *a : menu->actions()) {
+        texts << a->text();
+        if (a->menu())
+            for (QAction *s : a->menu()->actions())
+                texts << s->text();
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Настройка таблицы"), QStringLiteral("Экспорт таблицы"), QStringLiteral("Word"),
+                                  QStringLiteral("Excel")}));
+}
+
+#include "dialog_test.moc"
