@@ -1,0 +1,393 @@
+#include "callimport.h"
+
+#include "apperror.h"
+#include "codelookup.h"
+#include "database.h"
+#include "inifile.h"
+#include "sqltext.h"
+#include "sysutils.h"
+#include "textutils.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+const char *const kBindingStatements[7] = {
+    "update ats_phone set doljnost=0 where doljnost not in (select idDolj from ats_doljnost)",
+    "update ats_phone set division=0 where division not in (select id_div from ats_division)",
+    "update ats_phone set departm=0 where departm not in (select id_dep from ats_departm)",
+    "update ats_phone set org=0 where org not in (select id from ats_org)",
+    "UPDATE ats_phone ph, ats_people p set ph.org=p.org, ph.departm=p.departm, ph.division=p.division, "
+    "ph.owner_ext=p.id_people, ph.doljnost=p.doljnost where (ph.IntNumb=p.ext and (ph.departm=0 or ph.division=0 or "
+    "ph.owner_ext=0 or ph.doljnost=0 or ph.org=0)) and date(ph.ats_DateTime) ",
+    "UPDATE ats_phone ph, ats_people p set ph.id_room=p.id_room where ph.IntNumb=p.ext",
+    "UPDATE ats_phone ph, ats_cdr c set ph.Line_Numb_orig=c.lineNumb where ph.id_ats_cdr=c.id_cdr and "
+    "(ph.Line_Numb_orig=\"\" or ph.Line_Numb_orig=\"0\")",
+};
+
+namespace {
+
+const QString kSelectNew = QStringLiteral(
+    "SELECT * FROM ats_cdr cdr WHERE not EXISTS (SELECT * FROM ats_phone ph WHERE ph.id_ats_cdr = cdr.id_cdr)");
+const QString kNotImported =
+    QStringLiteral(" not EXISTS (SELECT * FROM ats_phone ph WHERE ph.id_ats_cdr = cdr.id_cdr)");
+const QString kInsertHead = QStringLiteral(
+    "insert into ats_phone (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, Line_Numb_orig,tarPlan, "
+    "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, trimSec, "
+    "idTemplate, id_ats_cdr,isMobile, disa_sec, id_mask) values ");
+const QString kZeroDateTime = QStringLiteral("0000-00-00 00:00:00");
+
+// One raw call as the import reads it.
+struct RawCall {
+    QString atsName, dateTime, currDateTime;
+    qint64 intNumb = 0;
+    QString lineNumb;
+    qint64 tarPlan = 0;
+    QString callNumb, incomingMark;
+    qint64 speakSec = 0;
+    QString accountCode;
+    double money = 0;
+    qint64 trimSec = 0, idTemplate = 0, idCdr = 0;
+    double disaSec = 0;
+};
+
+// A date-time column as the statements write it; a zero or unreadable one stays zero
+// (the column's own default) instead of stopping the import at that row for ever.
+QString dateTimeText(const QVariant &value)
+{
+    const QDateTime t = value.toDateTime();
+    return t.isValid() ? SqlDateTime(t) : kZeroDateTime;
+}
+
+// The 21 values of one ats_phone row, each in double quotes, in column order.
+QString insertValues(const RawCall &c, const QString &line, const QString &owner, const CodeMatch *code)
+{
+    const QString values[21] = {
+        c.atsName.trimmed(),
+        c.dateTime,
+        c.currDateTime,
+        QString::number(c.intNumb),
+        line,
+        c.lineNumb.trimmed(),
+        QString::number(c.tarPlan),
+        c.callNumb.trimmed(),
+        code ? code->direction : QStringLiteral("?"),
+        owner,
+        c.incomingMark.trimmed(),
+        QString::number(c.speakSec),
+        SecondsToTimeText(c.speakSec),
+        c.accountCode.trimmed(),
+        SqlNumber(c.money),
+        QString::number(c.trimSec),
+        QString::number(c.idTemplate),
+        QString::number(c.idCdr),
+        QString::number(code ? code->isMobile : 0),
+        SqlNumber(c.disaSec),
+        QString::number(code ? code->idMask : 0),
+    };
+    QString text = QStringLiteral("(");
+    for (int i = 0; i < 21; ++i) {
+        if (i > 0)
+            text += QStringLiteral(", ");
+        text += SqlQuote(values[i]);
+    }
+    text += QStringLiteral(") ");
+    return text;
+}
+
+QString errorTypeName(const std::exception &e)
+{
+    if (dynamic_cast<const JobBusyError *>(&e))
+        return QStringLiteral("JobBusyError");
+    if (dynamic_cast<const AppError *>(&e))
+        return QStringLiteral("AppError");
+    return QStringLiteral("Exception");
+}
+
+// Keeps two programs from importing into one database at the same moment (both
+// would copy the same raw rows): a named server lock held for the whole copy.
+class ServerImportLock {
+public:
+    explicit ServerImportLock(Database &db)
+        : m_db(db), m_name(SqlQuote(QStringLiteral("talvora.import.") + db.databaseName().left(40)))
+    {
+        if (m_db.SelectInt(QStringLiteral("select get_lock(") + m_name + QStringLiteral(",0)")) != 1)
+            throw JobBusyError(QStringLiteral(
+                "Импорт новых звонков невозможен: его сейчас выполняет другая программа. Повторите позже."));
+    }
+    ~ServerImportLock()
+    {
+        try {
+            m_db.SelectInt(QStringLiteral("select release_lock(") + m_name + QStringLiteral(")"));
+        } catch (...) {
+            // the lock ends with the connection anyway
+        }
+    }
+
+private:
+    Database &m_db;
+    QString m_name;
+};
+
+// Copy, statement by statement: one owner query, one code lookup, optionally one
+// line query and one insert per raw call.
+void copyReference(Database &db, const ImportOptions &options, const JobHooks &hooks, ImportResult &result)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, kSelectNew, true);
+    result.found = q.size() < 0 ? 0 : q.size();
+    if (result.found > 0) {
+        hooks.setStatus(QStringLiteral("Обновление звонков. Новых записей: ") + QString::number(result.found));
+        db.CreateTempTable(QStringLiteral("tmpMask"), QString::fromLatin1(kImportMaskSelect));
+        hooks.setProgress(0, result.found);
+        const QSqlRecord r = q.record();
+        auto at = [&](const char *name) { return r.indexOf(QLatin1String(name)); };
+        const int iName = at("ats_name"), iDt = at("ats_DateTime"), iCurr = at("curr_DateTime"), iInt = at("IntNumb"),
+                  iLine = at("LineNumb"), iPlan = at("tarPlan"), iCall = at("CallNumb"), iIn = at("IncomingMark"),
+                  iSec = at("SpeakTimeSec"), iAcc = at("accountCode"), iMoney = at("ats_money"),
+                  iTrim = at("trimSec"), iTpl = at("idTemplate"), iId = at("id_cdr"), iDisa = at("disa_sec");
+        qint64 row = 0;
+        while (q.next()) {
+            if (hooks.isCancelled()) {
+                result.cancelled = true;
+                break;
+            }
+            RawCall c;
+            c.atsName = q.value(iName).toString();
+            c.dateTime = dateTimeText(q.value(iDt));
+            c.currDateTime = dateTimeText(q.value(iCurr));
+            c.intNumb = q.value(iInt).toLongLong();
+            c.lineNumb = q.value(iLine).toString();
+            c.tarPlan = q.value(iPlan).toLongLong();
+            c.callNumb = q.value(iCall).toString();
+            c.incomingMark = q.value(iIn).toString();
+            c.speakSec = q.value(iSec).toLongLong();
+            c.accountCode = q.value(iAcc).toString();
+            c.money = q.value(iMoney).toDouble();
+            c.trimSec = q.value(iTrim).toLongLong();
+            c.idTemplate = q.value(iTpl).toLongLong();
+            c.idCdr = q.value(iId).toLongLong();
+            c.disaSec = q.value(iDisa).toDouble();
+
+            const QString owner =
+                db.SelectText(QStringLiteral("select id_people from ats_people where ext=") + QString::number(c.intNumb))
+                    .trimmed();
+            const CodeMatch code = IsFoundCode(db, c.callNumb.trimmed(), c.tarPlan, &hooks);
+            QString line;
+            if (options.alowConvLines)
+                line = db.SelectText(QStringLiteral("select n_number from ats_num_conversion where trim(n_line)=") +
+                                     SqlQuote(c.lineNumb.trimmed()))
+                           .trimmed();
+            if (line.isEmpty())
+                line = c.lineNumb.trimmed();
+            db.ExecSql(kInsertHead + insertValues(c, line, owner, code.found ? &code : nullptr));
+            ++result.inserted;
+            hooks.setProgress(++row, result.found);
+            hooks.setElapsed(StopwatchText());
+        }
+    }
+    q.finish();
+}
+
+// The same copy with the owners, lines and codes read once and the rows written
+// a thousand to a statement.
+void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks, ImportResult &result)
+{
+    const qint64 lastId = db.SelectInt(QStringLiteral("select coalesce(max(id_cdr),0) from ats_cdr"));
+    result.found = db.SelectInt(QStringLiteral("SELECT count(*) FROM ats_cdr cdr WHERE cdr.id_cdr<=") +
+                                QString::number(lastId) + QStringLiteral(" and") + kNotImported);
+    if (result.found <= 0) {
+        result.found = 0;
+        return;
+    }
+    hooks.setStatus(QStringLiteral("Обновление звонков. Новых записей: ") + QString::number(result.found));
+    hooks.setProgress(0, result.found);
+
+    QHash<qint64, QString> owners; // internal number -> id_people; the first employee wins
+    {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, QStringLiteral("select id_people, ext from ats_people order by id_people"), true);
+        while (q.next()) {
+            const qint64 ext = q.value(1).toLongLong();
+            if (!owners.contains(ext))
+                owners.insert(ext, q.value(0).toString().trimmed());
+        }
+        q.finish();
+    }
+    QHash<QString, QString> lines; // trimmed line (letter case ignored) -> external number
+    if (options.alowConvLines) {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, QStringLiteral("select n_line, n_number from ats_num_conversion order by id"), true);
+        while (q.next()) {
+            const QString key = q.value(0).toString().trimmed().toLower();
+            if (!lines.contains(key))
+                lines.insert(key, q.value(1).toString().trimmed());
+        }
+        q.finish();
+    }
+    CodeDirectory codes;
+    codes.load(db, QStringLiteral("select * from phonemask order by idMask"));
+
+    const int chunk = 20000;
+    const int perStatement = 1000;
+    qint64 after = 0;
+    qint64 row = 0;
+    QString batch;
+    int inBatch = 0;
+    auto flush = [&]() {
+        if (inBatch == 0)
+            return;
+        db.ExecSql(kInsertHead + batch);
+        result.inserted += inBatch;
+        batch.clear();
+        inBatch = 0;
+        hooks.setProgress(row, result.found);
+        hooks.setElapsed(StopwatchText());
+    };
+    for (;;) {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q,
+                   QStringLiteral("SELECT id_cdr, ats_name, cast(ats_DateTime as char), cast(curr_DateTime as char), "
+                                  "IntNumb, LineNumb, tarPlan, CallNumb, IncomingMark, SpeakTimeSec, accountCode, "
+                                  "ats_money, trimSec, idTemplate, disa_sec FROM ats_cdr cdr WHERE cdr.id_cdr>") +
+                       QString::number(after) + QStringLiteral(" and cdr.id_cdr<=") + QString::number(lastId) +
+                       QStringLiteral(" and") + kNotImported + QStringLiteral(" order by cdr.id_cdr limit ") +
+                       QString::number(chunk),
+                   true);
+        int got = 0;
+        while (q.next()) {
+            if (hooks.isCancelled()) {
+                result.cancelled = true;
+                break;
+            }
+            ++got;
+            RawCall c;
+            c.idCdr = q.value(0).toLongLong();
+            c.atsName = q.value(1).toString();
+            c.dateTime = q.value(2).toString();
+            c.currDateTime = q.value(3).toString();
+            if (c.dateTime.isEmpty())
+                c.dateTime = kZeroDateTime;
+            if (c.currDateTime.isEmpty())
+                c.currDateTime = kZeroDateTime;
+            c.intNumb = q.value(4).toLongLong();
+            c.lineNumb = q.value(5).toString();
+            c.tarPlan = q.value(6).toLongLong();
+            c.callNumb = q.value(7).toString();
+            c.incomingMark = q.value(8).toString();
+            c.speakSec = q.value(9).toLongLong();
+            c.accountCode = q.value(10).toString();
+            c.money = q.value(11).toDouble();
+            c.trimSec = q.value(12).toLongLong();
+            c.idTemplate = q.value(13).toLongLong();
+            c.disaSec = q.value(14).toDouble();
+            after = c.idCdr;
+
+            const QString owner = owners.value(c.intNumb);
+            const CodeMatch *code = codes.find(c.callNumb.trimmed(), c.tarPlan);
+            QString line;
+            if (options.alowConvLines)
+                line = lines.value(c.lineNumb.trimmed().toLower());
+            if (line.isEmpty())
+                line = c.lineNumb.trimmed();
+            if (inBatch > 0)
+                batch += QStringLiteral(", ");
+            batch += insertValues(c, line, owner, code);
+            ++inBatch;
+            ++row;
+            if (inBatch >= perStatement)
+                flush();
+        }
+        q.finish();
+        flush();
+        if (result.cancelled || got < chunk)
+            break;
+    }
+}
+
+void runBinding(Database &db, const JobHooks &hooks, ImportResult &result)
+{
+    hooks.setStatus(QStringLiteral("Обновление данных о сотрудниках...."));
+    hooks.setElapsed(StopwatchText());
+    try {
+        for (const char *statement : kBindingStatements)
+            db.ExecSql(QString::fromLatin1(statement));
+        hooks.setStatus(QStringLiteral("Выполнено"));
+    } catch (const std::exception &e) {
+        result.bindingFailed = true;
+        if (result.error.isEmpty())
+            result.error = ErrorText(e);
+        hooks.setStatus(QStringLiteral("Ошибка"));
+        db.log().dated(QStringLiteral(", Ошибка № 2345 ") + ErrorText(e));
+    }
+}
+
+} // namespace
+
+ImportOptions ImportOptions::fromConsts(const IniFile &consts)
+{
+    ImportOptions o;
+    o.alowConvLines = consts.readBool(QStringLiteral("Lines"), QStringLiteral("alowConvLines"), false);
+    return o;
+}
+
+ImportResult RunImport(Database &db, const ImportOptions &options, const JobHooks &hooks)
+{
+    RatingJobGuard guard(db, RatingJobKind::Import);
+    ImportResult result;
+    hooks.setStatus(QString());
+    StartStopwatch();
+    try {
+        ServerImportLock lock(db);
+        try {
+            if (options.fast)
+                copyFast(db, options, hooks, result);
+            else
+                copyReference(db, options, hooks, result);
+            hooks.setStatus(QStringLiteral("Обновление звонков выполнено. Новых записей: ") +
+                            QString::number(result.found));
+            if (!options.fast)
+                db.DropTempTable(QStringLiteral("tmpMask"));
+        } catch (const std::exception &e) {
+            result.failed = true;
+            result.error = ErrorText(e);
+            hooks.setStatus(QStringLiteral("Ошибка обновления звонков: ") + result.error);
+            db.log().dated(QStringLiteral(", Ошибка № 348 ") + result.error);
+            try {
+                if (!options.fast)
+                    db.DropTempTable(QStringLiteral("tmpMask"));
+            } catch (...) {
+                // already logged by DropTempTable
+            }
+            hooks.showNotice(QStringLiteral("Ошибка"),
+                             QStringLiteral("Ошибка ") + errorTypeName(e) + QStringLiteral(", Ошибка № 348 ") +
+                                 result.error,
+                             NoticeKind::Error);
+        }
+        runBinding(db, hooks, result);
+    } catch (const JobBusyError &) {
+        throw;
+    } catch (const std::exception &e) {
+        // the server lock could not be asked for (connection lost): nothing was copied
+        result.failed = true;
+        result.error = ErrorText(e);
+        hooks.setStatus(QStringLiteral("Ошибка обновления звонков: ") + result.error);
+        db.log().dated(QStringLiteral(", Ошибка № 348 ") + result.error);
+        hooks.showNotice(QStringLiteral("Ошибка"),
+                         QStringLiteral("Ошибка ") + errorTypeName(e) + QStringLiteral(", Ошибка № 348 ") + result.error,
+                         NoticeKind::Error);
+        return result;
+    }
+    if (hooks.reopenList) {
+        try {
+            hooks.reopenList();
+        } catch (const std::exception &e) {
+            db.log().dated(QStringLiteral(", Ошибка № 2391 ") + ErrorText(e));
+            hooks.showNotice(QStringLiteral("Ошибка"), QStringLiteral("Ошибка обновления записей ") + ErrorText(e),
+                             NoticeKind::Error);
+        }
+    }
+    result.elapsed = StopwatchText();
+    hooks.setElapsed(result.elapsed);
+    return result;
+}

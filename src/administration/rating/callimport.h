@@ -1,0 +1,40 @@
+#pragma once
+
+// Import of new call records: copies every raw call of ats_cdr that has no
+// ats_phone row yet into ats_phone (owner, line, dialling code resolved), then
+// binds all calls to the current organisation data of their employees.
+
+#include "ratingjob.h"
+
+#include <QString>
+
+class Database;
+class IniFile;
+
+struct ImportOptions {
+    // [Lines] alowConvLines of consts.ini: replace the raw line number by the line's external number.
+    bool alowConvLines = false;
+    // true: codes, owners and lines read once into memory and rows written in batches;
+    // false: the statement-by-statement path (one lookup and one insert per call).
+    bool fast = true;
+
+    static ImportOptions fromConsts(const IniFile &consts);
+};
+
+struct ImportResult {
+    qint64 found = 0;     // raw rows without an ats_phone row when the import began
+    qint64 inserted = 0;  // rows written to ats_phone
+    bool failed = false;  // the copy stopped with an error (logged as 348)
+    bool bindingFailed = false; // a binding statement failed (logged as 2345)
+    bool cancelled = false;
+    QString error;
+    QString elapsed;      // "hh:mm:ss"
+};
+
+// The binding statements run after every import, in order.
+extern const char *const kBindingStatements[7];
+
+// Runs the import on db. Failures are handled as the program does (logged to db's
+// log, reported through hooks) and returned in the result; only JobBusyError is
+// raised (the rating run or another import is running on this database).
+ImportResult RunImport(Database &db, const ImportOptions &options, const JobHooks &hooks = {});

@@ -1,0 +1,126 @@
+#include "codelookup.h"
+
+#include "apperror.h"
+#include "database.h"
+#include "ratingjob.h"
+#include "sqltext.h"
+#include "textutils.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+const char *const kImportMaskSelect = "select * from phonemask order by tarPlan,kontrol desc, length(mask) ";
+const char *const kRatingMaskSelect =
+    "select * from phonemask where tarPlan in (select idPlan from ats_tarplan) order by tarPlan,kontrol desc, length(mask)";
+
+namespace {
+
+// How the server compares a code with the start of a number: without regard to
+// letter case, trailing blanks ignored.
+QString codeKey(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end).toLower();
+}
+
+double money(const QVariant &value)
+{
+    return ToMoney(value.toDouble());
+}
+
+} // namespace
+
+CodeMatch CodeMatchFromRow(const QSqlQuery &query)
+{
+    const QSqlRecord r = query.record();
+    auto v = [&](const char *name) { return query.value(r.indexOf(QLatin1String(name))); };
+    CodeMatch m;
+    m.found = true;
+    m.idMask = v("idMask").toLongLong();
+    m.direction = v("pDirection").toString().trimmed();
+    m.costDay = money(v("costDay"));
+    m.costNight = money(v("costNight"));
+    m.costMestDay = money(v("costMestDay"));
+    m.costMestNight = money(v("costMestNight"));
+    m.dayStart = v("time1_tar1").toTime();
+    m.dayEnd = v("time2_tar1").toTime();
+    m.nightStart = v("time1_tar2").toTime();
+    m.nightEnd = v("time2_tar2").toTime();
+    m.nds = v("nds").toDouble();
+    m.surcharge = v("nadb_50_ot_1_min").toDouble();
+    m.weekendReduced = v("lgotaVyh").toInt();
+    m.isMobile = v("isMobile").toInt();
+    m.formula = v("formula").toString();
+    return m;
+}
+
+CodeMatch IsFoundCode(Database &db, const QString &number, qint64 plan, const JobHooks *hooks)
+{
+    const QString sql = QStringLiteral("select * from tmpMask where tarPlan=") + QString::number(plan) +
+                        QStringLiteral(" and mask = substr(") + SqlQuote(number) +
+                        QStringLiteral(",1,length(mask)) order by kontrol desc, length(mask) desc");
+    try {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, sql, true);
+        CodeMatch m;
+        if (q.next())
+            m = CodeMatchFromRow(q);
+        q.finish();
+        return m;
+    } catch (const std::exception &e) {
+        if (hooks)
+            hooks->showNotice(QStringLiteral("Ошибка"), QStringLiteral("Ошибка обработки кодов городов ") + ErrorText(e),
+                              NoticeKind::Error);
+        return {};
+    }
+}
+
+void CodeDirectory::load(Database &db, const QString &sql)
+{
+    m_codes.clear();
+    m_plans.clear();
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, sql, true);
+    const QSqlRecord r = q.record();
+    const int planIndex = r.indexOf(QStringLiteral("tarPlan"));
+    const int maskIndex = r.indexOf(QStringLiteral("mask"));
+    const int kontrolIndex = r.indexOf(QStringLiteral("kontrol"));
+    while (q.next()) {
+        const qint64 plan = q.value(planIndex).toLongLong();
+        const QString mask = q.value(maskIndex).toString();
+        const int kontrol = q.value(kontrolIndex).toInt();
+        std::vector<Group> &groups = m_plans[plan];
+        auto it = groups.begin();
+        while (it != groups.end() && it->kontrol > kontrol)
+            ++it;
+        if (it == groups.end() || it->kontrol != kontrol) {
+            Group g;
+            g.kontrol = kontrol;
+            it = groups.insert(it, std::move(g));
+        }
+        QHash<QString, qsizetype> &codes = it->byLength[int(mask.size())];
+        const QString key = codeKey(mask);
+        if (codes.contains(key))
+            continue; // the same code twice: the first row read wins
+        codes.insert(key, qsizetype(m_codes.size()));
+        m_codes.push_back(CodeMatchFromRow(q));
+    }
+    q.finish();
+}
+
+const CodeMatch *CodeDirectory::find(const QString &number, qint64 plan) const
+{
+    const auto planIt = m_plans.constFind(plan);
+    if (planIt == m_plans.constEnd())
+        return nullptr;
+    for (const Group &group : *planIt) {
+        for (const auto &[length, codes] : group.byLength) {
+            const auto found = codes.constFind(codeKey(number.left(length)));
+            if (found != codes.constEnd())
+                return &m_codes[size_t(*found)];
+        }
+    }
+    return nullptr;
+}

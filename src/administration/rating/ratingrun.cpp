@@ -1,0 +1,310 @@
+#include "ratingrun.h"
+
+#include "apperror.h"
+#include "callimport.h"
+#include "database.h"
+#include "formula.h"
+#include "sqltext.h"
+#include "sysutils.h"
+#include "textutils.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <memory>
+
+namespace {
+
+int secondsOfDay(const QTime &time)
+{
+    return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
+}
+
+void prepareFormula(FormulaEvaluator &evaluator, const QString &formula)
+{
+    evaluator.setExpression(formula.toStdString());
+}
+
+double evaluatePrepared(FormulaEvaluator &evaluator, double cena, double cenaMestn, qint64 seconds)
+{
+    evaluator.setVariable("cena", cena);
+    evaluator.setVariable("cenamestn", cenaMestn);
+    evaluator.setVariable("sec", FormulaEvaluator::Value(seconds));
+    evaluator.evaluate();
+    return double(evaluator.result());
+}
+
+CallPrice priceWith(const CodeMatch *code, const QDateTime &t, bool holiday, qint64 seconds, FormulaEvaluator *prepared)
+{
+    CallPrice p;
+    p.holidayFlag = (holiday || IsWeekend(t.date())) ? 1 : 0;
+    if (!code || !code->found)
+        return p;
+    p.found = true;
+    p.isMobile = code->isMobile;
+    p.direction = code->direction;
+    const int s = secondsOfDay(t.time());
+    const bool day = secondsOfDay(code->dayStart) <= s && s < secondsOfDay(code->dayEnd) &&
+                     s != secondsOfDay(code->nightStart);
+    const bool reduced = !day || (code->weekendReduced == 1 && p.holidayFlag == 1);
+    const double cena = reduced ? code->costNight : code->costDay;
+    const double cenaMestn = reduced ? code->costMestNight : code->costMestDay;
+    p.perMinute = cena;
+    if (prepared) {
+        p.price = evaluatePrepared(*prepared, cena, cenaMestn, seconds);
+    } else {
+        FormulaEvaluator evaluator;
+        prepareFormula(evaluator, code->formula);
+        p.price = evaluatePrepared(evaluator, cena, cenaMestn, seconds);
+    }
+    return p;
+}
+
+QString organisationFilter(const QString &prefix, const QString &key)
+{
+    return key == kAllOrganisationsKey ? QString() : prefix + key;
+}
+
+// The update of one call without a code, and with one (statements 9 and 10).
+void writeReference(Database &db, qint64 id, const CallPrice &p)
+{
+    const QString idText = QString::number(id);
+    if (!p.found) {
+        db.ExecSql(QStringLiteral("update ats_phone set DTarification=now(),ring_money=0,Direction=\"\",isMobile=0,"
+                                  "isHolyday=") +
+                   QString::number(p.holidayFlag) + QStringLiteral(" where trim(IncomingMark) =\"\" and id_phone=") +
+                   idText);
+        return;
+    }
+    db.ExecSql(QStringLiteral("update ats_phone set DTarification=now(),ring_money=") + SqlNumber(p.price) +
+               QStringLiteral(",isHolyday= ") + QString::number(p.holidayFlag) + QStringLiteral(",isMobile=") +
+               QString::number(p.isMobile) + QStringLiteral(",Direction=") + SqlQuote(p.direction) +
+               QStringLiteral(" where trim(IncomingMark) =\"\" and id_phone=") + idText);
+    db.ExecSql(QStringLiteral("update ats_phone set moneyTarif=") + SqlNumber(p.perMinute) +
+               QStringLiteral(" where id_phone=") + idText);
+}
+
+// Statement by statement: one code lookup, one holiday query and one or two updates per call.
+void priceReference(Database &db, QSqlQuery &q, const JobHooks &hooks, RatingResult &result)
+{
+    db.CreateTempTable(QStringLiteral("tmpMask"), QString::fromLatin1(kRatingMaskSelect));
+    const QSqlRecord r = q.record();
+    const int iId = r.indexOf(QStringLiteral("id_phone")), iDt = r.indexOf(QStringLiteral("ats_DateTime")),
+              iCall = r.indexOf(QStringLiteral("CallNumb")), iSec = r.indexOf(QStringLiteral("SpeakTimeSec")),
+              iPlan = r.indexOf(QStringLiteral("tarPlan"));
+    qint64 row = 0;
+    while (q.next()) {
+        if (hooks.isCancelled()) {
+            result.outcome = RatingResult::Outcome::Cancelled;
+            break;
+        }
+        ++row;
+        const CodeMatch code = IsFoundCode(db, q.value(iCall).toString().trimmed(), q.value(iPlan).toLongLong(), &hooks);
+        const QDateTime t = q.value(iDt).toDateTime();
+        if (t.isValid()) { // a zero date is left as it is
+            const bool holiday = db.IsHoliday(t.date());
+            writeReference(db, q.value(iId).toLongLong(),
+                           priceWith(&code, t, holiday, q.value(iSec).toLongLong(), nullptr));
+            ++result.rated;
+        }
+        hooks.setProgress(row, result.rows);
+        hooks.setElapsed(StopwatchText());
+    }
+    db.DropTempTable(QStringLiteral("tmpMask"));
+}
+
+// Codes and holidays read once; prices collected in a temporary table and written
+// with one joined update per chunk of calls.
+void priceFast(Database &db, const QString &select, const JobHooks &hooks, RatingResult &result)
+{
+    CodeDirectory codes;
+    codes.load(db, QStringLiteral("select * from phonemask where tarPlan in (select idPlan from ats_tarplan) "
+                                  "order by idMask"));
+    QSet<QDate> holidays;
+    {
+        QSqlQuery h = db.newQuery();
+        db.OpenSql(h, QStringLiteral("select data_hol from holidays"), true);
+        while (h.next())
+            holidays.insert(h.value(0).toDate());
+        h.finish();
+    }
+    QHash<const CodeMatch *, std::shared_ptr<FormulaEvaluator>> formulas;
+
+    const QString table = QStringLiteral("tmpRating");
+    db.CreateTempTable(table, QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, found TINYINT NOT NULL, "
+                                             "ring_money DOUBLE NOT NULL, moneyTarif DOUBLE NOT NULL, "
+                                             "isHolyday TINYINT NOT NULL, isMobile TINYINT NOT NULL, "
+                                             "Direction VARCHAR(80) NOT NULL) ENGINE=MEMORY"));
+    const QString insertHead = QStringLiteral(
+        "insert into tmpRating (id_phone, found, ring_money, moneyTarif, isHolyday, isMobile, Direction) values ");
+    const QString apply = QStringLiteral(
+        "update ats_phone ph, tmpRating r set ph.DTarification=now(), ph.ring_money=r.ring_money, "
+        "ph.isHolyday=r.isHolyday, ph.isMobile=r.isMobile, ph.Direction=r.Direction, "
+        "ph.moneyTarif=if(r.found=1, r.moneyTarif, ph.moneyTarif) "
+        "where ph.id_phone=r.id_phone and trim(ph.IncomingMark) =\"\"");
+
+    const int chunk = 50000;
+    const int perStatement = 2000;
+    qint64 after = 0;
+    qint64 row = 0;
+    QString batch;
+    int inBatch = 0;
+    qint64 pending = 0;
+    auto flushBatch = [&]() {
+        if (inBatch == 0)
+            return;
+        db.ExecSql(insertHead + batch);
+        batch.clear();
+        inBatch = 0;
+    };
+    auto applyPending = [&]() {
+        flushBatch();
+        if (pending == 0)
+            return;
+        db.ExecSql(apply);
+        db.ExecSql(QStringLiteral("delete from tmpRating"));
+        result.rated += pending;
+        pending = 0;
+        hooks.setProgress(row, result.rows);
+        hooks.setElapsed(StopwatchText());
+    };
+    for (;;) {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, select + QStringLiteral(" and id_phone>") + QString::number(after) +
+                          QStringLiteral(" order by id_phone limit ") + QString::number(chunk),
+                   true);
+        int got = 0;
+        while (q.next()) {
+            if (hooks.isCancelled()) {
+                result.outcome = RatingResult::Outcome::Cancelled;
+                break;
+            }
+            ++got;
+            ++row;
+            const qint64 id = q.value(0).toLongLong();
+            after = id;
+            const QDateTime t = q.value(1).toDateTime();
+            if (!t.isValid())
+                continue;
+            const CodeMatch *code = codes.find(q.value(2).toString().trimmed(), q.value(4).toLongLong());
+            FormulaEvaluator *prepared = nullptr;
+            if (code) {
+                auto &slot = formulas[code];
+                if (!slot) {
+                    slot = std::make_shared<FormulaEvaluator>();
+                    prepareFormula(*slot, code->formula);
+                }
+                prepared = slot.get();
+            }
+            const CallPrice p = priceWith(code, t, holidays.contains(t.date()), q.value(3).toLongLong(), prepared);
+            if (inBatch > 0)
+                batch += QLatin1Char(',');
+            batch += QLatin1Char('(') + QString::number(id) + QLatin1Char(',') + (p.found ? u'1' : u'0') +
+                     QLatin1Char(',') + (p.found ? SqlNumber(p.price) : QStringLiteral("0")) + QLatin1Char(',') +
+                     SqlNumber(p.perMinute) + QLatin1Char(',') + QString::number(p.holidayFlag) + QLatin1Char(',') +
+                     QString::number(p.isMobile) + QLatin1Char(',') + SqlQuote(p.direction) + QLatin1Char(')');
+            ++inBatch;
+            ++pending;
+            if (inBatch >= perStatement)
+                flushBatch();
+        }
+        q.finish();
+        applyPending();
+        if (result.outcome == RatingResult::Outcome::Cancelled || got < chunk)
+            break;
+    }
+    db.DropTempTable(table);
+}
+
+} // namespace
+
+CallPrice PriceCall(const CodeMatch *code, const QDateTime &t, bool holiday, qint64 seconds)
+{
+    return priceWith(code, t, holiday, seconds, nullptr);
+}
+
+RatingResult RunRating(Database &db, const RatingOptions &options, const JobHooks &hooks)
+{
+    RatingResult result;
+    if (hooks.requireAdmin && !hooks.requireAdmin()) {
+        result.outcome = RatingResult::Outcome::NotAdmin;
+        return result;
+    }
+    // The organisation key is a number, or "100" for all of them.
+    bool keyOk = false;
+    const qint64 org = options.orgKey.trimmed().toLongLong(&keyOk);
+    if (!keyOk)
+        throw AppError(QStringLiteral("Неверный код организации: ") + options.orgKey);
+    const QString key = QString::number(org);
+    const QString d1 = SqlDate(options.from, &db.log());
+    const QString d2 = SqlDate(options.to, &db.log());
+
+    RatingJobGuard guard(db, RatingJobKind::Rating);
+    StartStopwatch();
+
+    // Before pricing: durations as time and the employee binding of the period.
+    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where date(ats_DateTime) "
+                              "between ") +
+               d1 + QStringLiteral(" and ") + d2 + organisationFilter(QStringLiteral(" and org="), key));
+    hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
+    for (int i = 0; i < 4; ++i)
+        db.ExecSql(QString::fromLatin1(kBindingStatements[i]));
+    db.ExecSql(QString::fromLatin1(kBindingStatements[4]) + QStringLiteral("between ") + d1 + QStringLiteral(" and ") +
+               d2 + organisationFilter(QStringLiteral(" and ph.org="), key));
+    hooks.setStatus(QStringLiteral("Тарификация.... \"") + options.orgText + QStringLiteral("\"  ") +
+                    options.from.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" <-> ") +
+                    options.to.toString(QStringLiteral("dd.MM.yyyy")));
+
+    const QString where = QStringLiteral(" from ats_phone where trim(IncomingMark) = \"\" and date(ats_DateTime) between ") +
+                          d1 + QStringLiteral(" and ") + d2 + QStringLiteral(" ") +
+                          (key == kAllOrganisationsKey ? QString() : QStringLiteral(" and org=") + key + QStringLiteral(" "));
+    QSqlQuery q = db.newQuery();
+    if (options.fast) {
+        result.rows = db.SelectInt(QStringLiteral("select count(*)") + where);
+    } else {
+        db.OpenSql(q, QStringLiteral("select id_phone,ats_DateTime,CallNumb,SpeakTimeSec,SpeakTimeMin,tarPlan") + where,
+                   true);
+        result.rows = q.size() < 0 ? 0 : q.size();
+    }
+    if (result.rows <= 0) {
+        q.finish();
+        result.rows = 0;
+        result.outcome = RatingResult::Outcome::NothingFound;
+        result.elapsed = StopwatchText();
+        hooks.setElapsed(result.elapsed);
+        hooks.showNotice(QStringLiteral("Поиск данных"), QStringLiteral("За выбранный период времени ничего не найдено"),
+                         NoticeKind::Information);
+        return result;
+    }
+
+    hooks.setProgress(0, result.rows);
+    try {
+        if (options.fast)
+            priceFast(db, QStringLiteral("select id_phone,ats_DateTime,CallNumb,SpeakTimeSec,tarPlan") + where, hooks,
+                      result);
+        else
+            priceReference(db, q, hooks, result);
+        q.finish();
+        if (hooks.reopenList)
+            hooks.reopenList();
+    } catch (const std::exception &e) {
+        q.finish();
+        throw AppError(QStringLiteral("Ошибка № 5000 ") + ErrorText(e));
+    }
+    result.elapsed = StopwatchText();
+    hooks.setElapsed(result.elapsed);
+    if (result.outcome == RatingResult::Outcome::Cancelled) {
+        hooks.setStatus(QStringLiteral("Тарификация прервана. Обработано ") + QString::number(result.rated) +
+                        QStringLiteral(" записей"));
+        return result;
+    }
+    hooks.setStatus(QStringLiteral("Обработано ") + QString::number(result.rows) + QStringLiteral(" записей"));
+    hooks.showNotice(QStringLiteral("Тарификация"),
+                     QStringLiteral("Тарификация с ") + options.from.toString(QStringLiteral("dd.MM.yy")) +
+                         QStringLiteral(" по ") + options.to.toString(QStringLiteral("dd.MM.yy")) +
+                         QStringLiteral(" выполнена"),
+                     NoticeKind::Information);
+    return result;
+}
