@@ -1,0 +1,114 @@
+// The talvora command line: eval-formula, import and rate against a real database.
+#include "inifile.h"
+#include "ratingdata.h"
+#include "testdb.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+};
+
+Outcome talvora(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(TALVORA_BIN), args);
+    p.waitForFinished(120000);
+    Outcome r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+TEST(TalvoraCommandLine, EvalFormulaPrintsTheNumberTheRatingWrites)
+{
+    const struct {
+        QStringList args;
+        const char *firstLine;
+        int status;
+        const char *error; // part of standard error
+    } cases[] = {
+        {{QStringLiteral("((Cena/60)*sec+(cenaMestn/60)*sec+(Cena/2))*1.2"), QStringLiteral("cena=0,5"),
+          QStringLiteral("CENAMESTN=0.1"), QStringLiteral("sec=90")},
+         "1.38", 0, ""},
+        {{QStringLiteral("1/3")}, "0.333333333333333", 0, ""},
+        {{QStringLiteral("0.0000012")}, "1.2E-6", 0, ""},
+        {{QStringLiteral("cena + x*2"), QStringLiteral("cena=0.5")}, "0.5", 1, "неизвестная переменная"},
+        {{QStringLiteral("sin 2")}, "0", 1, "синтаксическая ошибка"},
+        {{QStringLiteral("цена")}, "0", 1, "недопустимый символ"},
+        {{QStringLiteral("1"), QStringLiteral("novalue")}, "", 2, "not name=value"},
+        {{}, "", 2, "expression is missing"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = talvora(QStringList{QStringLiteral("eval-formula")} << c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.out.section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(c.firstLine))
+            << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.error))) << r.err.toStdString();
+    }
+}
+
+class TalvoraJobs : public DatabaseSuite {
+protected:
+    // A program folder whose admin.ini points at the suite's database.
+    QString makeHome(int port)
+    {
+        ConnectionSettings s = TestDatabase::serverSettings();
+        s.database = tdb().name();
+        s.port = port;
+        IniFile admin(m_home.path() + QStringLiteral("/Setting/admin.ini"), true);
+        EXPECT_TRUE(s.toIni(admin));
+        return m_home.path();
+    }
+    QTemporaryDir m_home;
+};
+
+TEST_F(TalvoraJobs, ImportThenRateFromTheCommandLine)
+{
+    if (TestDatabase::serverSettings().port <= 0)
+        GTEST_SKIP() << "the test server has no TCP port";
+    const QString home = makeHome(TestDatabase::serverSettings().port);
+    CodeRow code;
+    code.mask = QStringLiteral("8017");
+    AddCode(db(), code);
+    RawRow raw;
+    raw.intNumb = 555;
+    AddRaw(db(), raw);
+    AddRaw(db(), raw);
+
+    Outcome r = talvora({QStringLiteral("import"), QStringLiteral("--home"), home});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("new records: 2\ntime: "))) << r.out.toStdString();
+    r = talvora({QStringLiteral("import"), QStringLiteral("--home"), home, QStringLiteral("--reference")});
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("new records: 0\n"))) << r.out.toStdString();
+
+    r = talvora({QStringLiteral("rate"), QStringLiteral("--from"), QStringLiteral("2026-12-14"), QStringLiteral("--to"),
+                 QStringLiteral("2026-12-14"), QStringLiteral("--home"), home});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("rated calls: 2\ntime: "))) << r.out.toStdString();
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone where ring_money=1.38")), 2);
+
+    r = talvora({QStringLiteral("rate"), QStringLiteral("--from"), QStringLiteral("14.12.2026"), QStringLiteral("--to"),
+                 QStringLiteral("2026-12-14"), QStringLiteral("--home"), home});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("YYYY-MM-DD")));
+}
+
+TEST_F(TalvoraJobs, AConnectionFailureIsReportedAndLogged)
+{
+    // The port of admin.ini is honoured: nothing listens on port 1.
+    const QString home = makeHome(1);
+    const Outcome r = talvora({QStringLiteral("import"), QStringLiteral("--home"), home});
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Нет соединения с базой данных"))) << r.err.toStdString();
+    QFile log(home + QStringLiteral("/error.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().isEmpty());
+}
