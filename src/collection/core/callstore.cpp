@@ -1,0 +1,280 @@
+#include "callstore.h"
+
+#include "apperror.h"
+#include "cp1251.h"
+#include "database.h"
+#include "sqltext.h"
+#include "textutils.h"
+
+#include <QFile>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kDuplicateText = QStringLiteral("Строка не добавлена(уже есть): ");
+const QString kPartnerDuplicateText = QStringLiteral("Строка не добавлена: ");
+
+QString duplicateEntry(const QString &line, MakeVariant variant)
+{
+    return (variant == MakeVariant::Partner ? kPartnerDuplicateText : kDuplicateText) + line;
+}
+
+// Appends many lines to one log with one open (code page 1251, CR LF).
+void appendLines(const LogFile &log, const QStringList &lines)
+{
+    if (lines.isEmpty() || !log.isSet())
+        return;
+    QByteArray bytes;
+    for (const QString &l : lines) {
+        bytes += cp1251::encode(l);
+        bytes += "\r\n";
+    }
+    QFile file(log.path());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
+        throw AppError(QStringLiteral("Не удалось записать в файл журнала \"%1\": %2").arg(log.path(), file.errorString()));
+}
+
+// MySQL compares a text column with a number as numbers: the leading number of the text.
+qint64 leadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        negative = t[i++] == QLatin1Char('-');
+    qint64 v = 0;
+    for (; i < t.size() && t[i].isDigit() && v < (qint64(1) << 40); ++i)
+        v = v * 10 + t[i].digitValue();
+    return negative ? -v : v;
+}
+
+} // namespace
+
+int CallStore::planOf(qint64 rawPlan)
+{
+    const int plan = int(quint64(rawPlan) & 0xFF);
+    return plan == 0 ? 1 : plan;
+}
+
+QString CallStore::dateTimeText(const CallRecord &r)
+{
+    return r.date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + r.time.toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString CallStore::lineLookupSql(int lineNumb)
+{
+    return QStringLiteral("select n_number,tarPlan from ats_num_conversion where n_line=") + QString::number(lineNumb);
+}
+
+QString CallStore::duplicateSql(const CallRecord &r, int secFromATS, bool withDuration)
+{
+    QString sql = QStringLiteral("select count(*) from ats_cdr where ats_DateTime=") + SqlQuote(dateTimeText(r)) +
+                  QStringLiteral(" and IntNumb=") + SqlQuote(QString::number(r.IntNumb)) + QStringLiteral(" and ");
+    if (withDuration)
+        sql += QStringLiteral("secFromATS=") + QString::number(secFromATS) + QStringLiteral(" and ");
+    sql += QStringLiteral("CallNumb=") + SqlQuote(r.CallNumb);
+    return sql;
+}
+
+namespace {
+
+// The values of one row as "(\"...\",...)" in the column order of the insert.
+QString rowValues(const CallRecord &r, const QString &lineText, int tarPlan, int secFromATS)
+{
+    const QString speakTimeMin = SecondsToTime(r.SpeakTimeSec).toString(QStringLiteral("hh:mm:ss"));
+    return QStringLiteral("(") + SqlQuote(r.ats_name) + QLatin1Char(',') + SqlQuote(CallStore::dateTimeText(r)) +
+           QStringLiteral(",now(),") + SqlQuote(QString::number(r.IntNumb)) + QLatin1Char(',') + SqlQuote(lineText) +
+           QLatin1Char(',') + SqlQuote(QString::number(tarPlan)) + QLatin1Char(',') + SqlQuote(r.CallNumb) +
+           QLatin1Char(',') + SqlQuote(r.IncomingMark) + QLatin1Char(',') + SqlQuote(QString::number(secFromATS)) +
+           QLatin1Char(',') + SqlQuote(QString::number(r.SpeakTimeSec)) + QLatin1Char(',') + SqlQuote(speakTimeMin) +
+           QLatin1Char(',') + SqlQuote(r.accountCode) + QLatin1Char(',') + SqlQuote(SqlNumber(r.ats_money)) +
+           QLatin1Char(',') + SqlQuote(QString::number(r.trimSec)) + QLatin1Char(',') + SqlQuote(SqlNumber(r.disa_sec)) +
+           QLatin1Char(',') + SqlQuote(QString::number(r.idTemplate)) + QLatin1Char(')');
+}
+
+const QString kInsertHead =
+    QStringLiteral("insert into ats_cdr (ats_name,ats_DateTime,curr_DateTime,IntNumb,LineNumb,tarPlan,CallNumb,"
+                   "IncomingMark,secFromATS,SpeakTimeSec,SpeakTimeMin,accountCode,ats_money,trimSec,disa_sec,"
+                   "idTemplate) values ");
+
+} // namespace
+
+QString CallStore::insertSql(const CallRecord &r, const QString &lineText, int tarPlan, int secFromATS)
+{
+    return kInsertHead + rowValues(r, lineText, tarPlan, secFromATS);
+}
+
+LineInfo CallStore::lookupLine(int lineNumb)
+{
+    LineInfo info;
+    QSqlQuery q = m_db.newQuery();
+    m_db.OpenSql(q, lineLookupSql(lineNumb), true);
+    if (q.next()) {
+        info.number = q.value(0).toString().trimmed();
+        info.tarPlan = planOf(q.value(1).toLongLong());
+    }
+    q.finish();
+    return info;
+}
+
+QString CallStore::lineText(const CallRecord &r, const LineInfo &info, const ParserSettings &settings)
+{
+    return settings.convertLine && !info.number.isEmpty() ? info.number : QString::number(r.LineNumb);
+}
+
+bool CallStore::filter(ParsedLine &parsed, MakeVariant variant, const ParserSettings &settings, const LineInfo &,
+                       QStringList *memo) const
+{
+    CallRecord &r = parsed.record;
+    const bool incoming = r.IncomingMark == QLatin1String("I");
+    if (incoming && !settings.allowIncoming) {
+        if (TellsIncomingRefusal(variant) && memo)
+            memo->append(QStringLiteral("Водящий звонок. Обработка отключена"));
+        return false;
+    }
+    if (HasCallerNumber(variant)) {
+        if (incoming)
+            r.CallNumb = r.callerNumber;
+        if (r.CallNumb.size() < settings.minLength)
+            return false;
+    }
+    return true;
+}
+
+CallStore::Result CallStore::store(const QString &line, ParsedLine &parsed, MakeVariant variant,
+                                   const ParserSettings &settings, QStringList *memo)
+{
+    CallRecord &r = parsed.record;
+    if (settings.dontWriteNul && r.SpeakTimeSec == 0)
+        return Result::Skipped;
+    const LineInfo info = lookupLine(r.LineNumb);
+    if (!filter(parsed, variant, settings, info, memo))
+        return Result::Skipped;
+    if (m_db.SelectInt(duplicateSql(r, parsed.secFromATS, variant != MakeVariant::Partner)) >= 1) {
+        m_logs.notInserted.line(duplicateEntry(line, variant));
+        return Result::Duplicate;
+    }
+    m_db.ExecSql(insertSql(r, lineText(r, info, settings), info.tarPlan, parsed.secFromATS));
+    m_logs.validStr.line(line);
+    return Result::Stored;
+}
+
+bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
+{
+    if (items.isEmpty())
+        return true;
+    // Lines of the run: one query for every line number.
+    QHash<qint64, LineInfo> lines;
+    {
+        QSqlQuery q = m_db.newQuery();
+        if (!m_db.isConnected() || !q.exec(QStringLiteral("select n_line,n_number,tarPlan from ats_num_conversion")))
+            return false;
+        while (q.next()) {
+            const qint64 key = leadingNumber(q.value(0).toString());
+            if (!lines.contains(key))
+                lines.insert(key, {q.value(1).toString().trimmed(), planOf(q.value(2).toLongLong())});
+        }
+    }
+
+    // Filters, in order; a working copy so that a fallback starts from the parsed records.
+    struct Candidate {
+        int index;
+        CallRecord record;
+        LineInfo info;
+        QString dateTime;
+    };
+    QList<Candidate> candidates;
+    QSet<QString> dateTimes;
+    QList<QStringList> memos(items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        Item &item = items[i];
+        ParsedLine parsed = item.parsed;
+        if (settings.dontWriteNul && parsed.record.SpeakTimeSec == 0)
+            continue;
+        const LineInfo info = lines.value(parsed.record.LineNumb);
+        if (!filter(parsed, item.variant, settings, info, &memos[i]))
+            continue;
+        Candidate c{i, parsed.record, info, dateTimeText(parsed.record)};
+        // A duration of 24 hours or more cannot be stored: leave such runs to the one-by-one path.
+        if (c.record.SpeakTimeSec >= 24 * 3600)
+            return false;
+        dateTimes.insert(c.dateTime);
+        candidates.append(c);
+    }
+
+    // Rows already stored at the same moments.
+    auto key = [](const QString &dt, qint64 ext, qint64 sec, const QString &number) {
+        return dt + QLatin1Char('|') + QString::number(ext) + QLatin1Char('|') + QString::number(sec) + QLatin1Char('|') +
+               number;
+    };
+    QSet<QString> full, partner;
+    if (!dateTimes.isEmpty()) {
+        QString sql = QStringLiteral("select ats_DateTime,IntNumb,secFromATS,CallNumb from ats_cdr where ats_DateTime in (");
+        bool first = true;
+        for (const QString &dt : std::as_const(dateTimes)) {
+            if (!first)
+                sql += QLatin1Char(',');
+            sql += SqlQuote(dt);
+            first = false;
+        }
+        sql += QLatin1Char(')');
+        QSqlQuery q = m_db.newQuery();
+        if (!m_db.isConnected() || !q.exec(sql))
+            return false;
+        while (q.next()) {
+            const QString dt = q.value(0).toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            const QString number = q.value(3).toString().toUpper().trimmed();
+            full.insert(key(dt, q.value(1).toLongLong(), q.value(2).toLongLong(), number));
+            partner.insert(key(dt, q.value(1).toLongLong(), -1, number));
+        }
+    }
+
+    QList<int> accepted;
+    QList<Result> results(items.size(), Result::Skipped);
+    QString sql;
+    for (const Candidate &c : std::as_const(candidates)) {
+        const Item &item = items[c.index];
+        const QString number = c.record.CallNumb.toUpper();
+        const QString fullKey = key(c.dateTime, c.record.IntNumb, item.parsed.secFromATS, number);
+        const QString partnerKey = key(c.dateTime, c.record.IntNumb, -1, number);
+        const bool duplicate = item.variant == MakeVariant::Partner ? partner.contains(partnerKey) : full.contains(fullKey);
+        if (duplicate) {
+            results[c.index] = Result::Duplicate;
+            continue;
+        }
+        full.insert(fullKey);
+        partner.insert(partnerKey);
+        results[c.index] = Result::Stored;
+        sql += (accepted.isEmpty() ? kInsertHead : QStringLiteral(",")) +
+               rowValues(c.record, lineText(c.record, c.info, settings), c.info.tarPlan, item.parsed.secFromATS);
+        accepted.append(c.index);
+    }
+    if (!accepted.isEmpty()) {
+        QSqlQuery q = m_db.newQuery();
+        if (!m_db.isConnected() || !q.exec(sql))
+            return false;
+    }
+
+    // Stored: the outcome and the logs, in the order of the lines.
+    QStringList duplicates, stored;
+    for (int i = 0; i < items.size(); ++i) {
+        Item &item = items[i];
+        item.result = results[i];
+        item.memo = memos[i];
+        if (item.result == Result::Duplicate)
+            duplicates << duplicateEntry(item.line, item.variant);
+        else if (item.result == Result::Stored)
+            stored << item.line;
+    }
+    for (const Candidate &c : std::as_const(candidates))
+        if (items[c.index].result == Result::Stored)
+            items[c.index].parsed.record = c.record;
+    try {
+        appendLines(m_logs.notInserted, duplicates);
+        appendLines(m_logs.validStr, stored);
+    } catch (const AppError &e) {
+        m_logs.smdr.dated(QStringLiteral(", ") + e.text());
+    }
+    return true;
+}

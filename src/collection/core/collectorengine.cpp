@@ -1,0 +1,653 @@
+#include "collectorengine.h"
+
+#include "apperror.h"
+#include "cp1251.h"
+#include "database.h"
+#include "schema.h"
+#include "sysutils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Phone Brenvik");
+const QString kNoTemplate = QStringLiteral("Не найден шаблон. Обратитесь к разработчику программы");
+// Lines of a text file stored with one duplicate query and one insert.
+constexpr int kLoadChunk = 500;
+
+} // namespace
+
+qint64 MillisecondsSinceBoot()
+{
+    QFile file(QStringLiteral("/proc/uptime"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double seconds = QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+    return ok ? qint64(seconds * 1000) : -1;
+}
+
+CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *parent)
+    : QObject(parent),
+      m_db(db),
+      m_logs(folder),
+      m_store(db, m_logs),
+      m_spool(m_logs.folder + QStringLiteral("smdr.spool"))
+{
+    m_db.setLog(m_logs.smdr);
+    m_parser.setSettings(m_settings.parser);
+    m_supervision.setInterval(5000);
+    connect(&m_supervision, &QTimer::timeout, this, &CollectorEngine::supervise);
+
+    connect(&m_serial, &SerialSource::lineReceived, this, &CollectorEngine::handleSerialLine);
+    connect(&m_serial, &SerialSource::opened, this, [this] {
+        emit linkState(QStringLiteral("ком %1 открыт").arg(m_settings.serial.portNumber()));
+    });
+    connect(&m_serial, &SerialSource::closed, this, [this] {
+        emit linkState(QStringLiteral("ком %1 закрыт").arg(m_settings.serial.portNumber()));
+    });
+
+    connect(&m_tcp, &TcpSource::textReceived, this, &CollectorEngine::handleTcpText);
+    connect(&m_tcp, &TcpSource::connected, this, [this] {
+        emit memo(QStringLiteral("Connected"));
+        emit linkState(QStringLiteral("Подключено:") + m_tcp.peer());
+    });
+    connect(&m_tcp, &TcpSource::connectFailed, this, [this](const QString &message) {
+        emit linkState(QStringLiteral("Нет подключения"));
+        emit memo(message);
+        log(QStringLiteral(", ") + message);
+    });
+    connect(&m_tcp, &TcpSource::disconnected, this, [this](int code) {
+        emit memo(code == 0 ? QStringLiteral("Disconnected") : QStringLiteral("Disconnected, error #%1").arg(code));
+        emit linkState(QStringLiteral("Нет подключения"));
+    });
+}
+
+CollectorEngine::~CollectorEngine() = default;
+
+void CollectorEngine::setSettings(const CollectorSettings &settings)
+{
+    m_settings = settings;
+    m_parser.setSettings(settings.parser);
+}
+
+void CollectorEngine::resetCounters()
+{
+    ProcessedCount = AddedCount = DuplicateCount = FailedCount = SpooledCount = 0;
+}
+
+QString CollectorEngine::countersText() const
+{
+    return QStringLiteral("Обработано: %1/Добавлено: %2 ").arg(ProcessedCount).arg(AddedCount);
+}
+
+void CollectorEngine::emitCounters()
+{
+    emit countersChanged(countersText());
+}
+
+void CollectorEngine::log(const QString &text)
+{
+    try {
+        m_logs.smdr.dated(text);
+    } catch (const AppError &) {
+        // the log itself cannot be written: the signal still tells it
+    }
+    emit logged(text.startsWith(QLatin1String(", ")) ? text.mid(2) : text);
+}
+
+void CollectorEngine::logStart()
+{
+    try {
+        m_logs.smdr.line(QString());
+    } catch (const AppError &) {
+    }
+    log(QStringLiteral(", Старт программы"));
+}
+
+// --- database --------------------------------------------------------------------------
+
+bool CollectorEngine::connectActivate(int delayMs)
+{
+    const qint64 uptime = MillisecondsSinceBoot();
+    if (delayMs > 0 && uptime >= 0 && uptime < 200000)
+        LightDelay(delayMs, &m_logs.smdr);
+    QString error;
+    if (!m_db.connect(m_settings.connection, &error)) {
+        log(QStringLiteral(", Ошибка № 121 ") + error);
+        emit memo(QStringLiteral("Не удалось подключиться к серверу MYSQL.\r\n") + error);
+        emit balloon(kTitle, QStringLiteral("Не удалось подключиться к серверу MYSQL.\r\n") + error, true);
+        return false;
+    }
+    schema::UpgradeCollector(m_db);
+    try {
+        loadCurrentTemplate();
+    } catch (const std::exception &e) {
+        log(QStringLiteral(", Ошибка № 120 ") + ErrorText(e));
+        emit notice(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 120 ") + ErrorText(e));
+        return false;
+    }
+    m_activated = true;
+    return true;
+}
+
+bool CollectorEngine::activateDatabase()
+{
+    const bool ready = connectActivate(m_settings.connectDelayMs());
+    const QString name = m_settings.connection.database;
+    if (ready) {
+        log(QStringLiteral(", Активация базы данных"));
+        emit memo(QStringLiteral("Data Base \"") + name + QStringLiteral("\" Подключение выполнено."));
+    } else {
+        log(QStringLiteral(", Ошибка активации базы данных"));
+        emit memo(QStringLiteral("Ошибка: - Подключение к базе данных \"") + name + QStringLiteral("\" не установлено."));
+    }
+    return ready;
+}
+
+void CollectorEngine::loadCurrentTemplate()
+{
+    QSqlQuery q = m_db.newQuery();
+    m_db.OpenSql(q, QStringLiteral("select * from ats_template"), true);
+    bool any = false;
+    bool found = false;
+    while (!found && q.next()) {
+        any = true;
+        if (q.value(QStringLiteral("current")).toInt() == 1) {
+            writeTemplate(q.record());
+            found = true;
+        }
+    }
+    q.finish();
+    if (found) {
+        log(QStringLiteral(", Запуск программы с шаблоном: \"") + m_template.ats_name + QLatin1Char('"'));
+    } else if (any) {
+        log(QStringLiteral(", Запуск программы без шаблона"));
+        emit notice(QStringLiteral("Проверка шаблона"), QStringLiteral(" Не установлен шаблон АТС  "));
+    }
+}
+
+void CollectorEngine::writeTemplate(const QSqlRecord &row)
+{
+    try {
+        m_template.readRow(row);
+    } catch (const std::exception &e) {
+        m_parser.setTemplate(m_template);
+        log(QStringLiteral(", Ошибка № 254 применения шаблона: ") + ErrorText(e));
+        throw AppError(QStringLiteral("Ошибка № 254 ") + ErrorText(e));
+    }
+    setCurrentTemplate(m_template);
+}
+
+void CollectorEngine::setCurrentTemplate(const PbxTemplate &tpl)
+{
+    m_template = tpl;
+    m_parser.setTemplate(tpl);
+    m_templateNotFoundTold = false;
+    emit templateLoaded(QStringLiteral(" ") + tpl.ats_name);
+}
+
+bool CollectorEngine::pingDatabase(QString *error)
+{
+    if (!m_db.isConnected()) {
+        *error = QStringLiteral("Нет соединения с сервером базы данных");
+        return false;
+    }
+    QSqlQuery q = m_db.newQuery();
+    if (!q.exec(QStringLiteral("select now()"))) {
+        *error = Database::errorMessage(q.lastError());
+        return false;
+    }
+    q.finish();
+    return true;
+}
+
+bool CollectorEngine::CheckConnection()
+{
+    QString error;
+    bool ok = pingDatabase(&error);
+    if (!ok) {
+        if (m_db.isConnected())
+            m_db.disconnect();
+        ok = m_db.connect(m_settings.connection, &error) && pingDatabase(&error);
+    }
+    if (!ok) {
+        log(QStringLiteral(", Нет подключения: ") + error);
+        if (!m_settings.tcpMode() && m_serial.isOpen()) {
+            m_serial.close();
+            m_portClosedByCheck = true;
+            m_supervision.start();
+        }
+        return false;
+    }
+    afterDatabaseAnswers();
+    return true;
+}
+
+void CollectorEngine::afterDatabaseAnswers()
+{
+    // The serial port closed by a failed check (or not opened at start) opens again.
+    if (m_linkStarted && !m_settings.tcpMode() && !m_serial.isOpen()) {
+        QString error;
+        if (m_serial.open(m_settings.serial, &error)) {
+            m_portClosedByCheck = false;
+            emit memo(QStringLiteral("Ком порт открыт"));
+        } else {
+            log(QStringLiteral(", Ошибка открытия КОМ порта при проверке подключения: ") + error);
+            emit balloon(kTitle, QStringLiteral("Ошибка открытия КОМ порта при проверке подключения: \r\n") + error, false);
+        }
+    }
+    // Started without a database: the schema and the template come as soon as it answers.
+    if (!m_activated) {
+        m_activated = true;
+        schema::UpgradeCollector(m_db);
+        try {
+            loadCurrentTemplate();
+            log(QStringLiteral(", Активация базы данных"));
+        } catch (const std::exception &e) {
+            m_activated = false;
+            log(QStringLiteral(", Ошибка № 120 ") + ErrorText(e));
+        }
+    }
+}
+
+// --- link ------------------------------------------------------------------------------
+
+bool CollectorEngine::InitComm()
+{
+    const SerialSettings &s = m_settings.serial;
+    const QString description = s.description();
+    QString error;
+    if (m_serial.open(s, &error)) {
+        emit memo(QStringLiteral("Ком порт открыт"));
+        return true;
+    }
+    log(QStringLiteral(", Ошибка № 100 открытия ком порта: ") + error + QStringLiteral(", ") + description);
+    emit linkState(QStringLiteral("Ошибка порта № %1").arg(s.portNumber()));
+    const QString message = QStringLiteral("Ошибка № 340-22 ") + error;
+    log(QStringLiteral(", Ошибка № 101 применения настроек ком порта ") + message + QStringLiteral(", ") + description);
+    emit linkState(QStringLiteral("Ошибка порта № %1").arg(s.portNumber()));
+    emit memo(QStringLiteral("Ошибка № 101 применения параметров ком порта: \"") + message + QLatin1Char('"'));
+    emit balloon(kTitle, QStringLiteral("Ошибка применения параметров ком порта: \"") + message + QLatin1Char('"'), true);
+    return false;
+}
+
+void CollectorEngine::startLink()
+{
+    m_linkStarted = true;
+    if (m_settings.tcpMode()) {
+        m_supervision.start();
+        m_tcp.setup(m_settings.tcp);
+        m_tcp.connectToPbx();
+        emit memo(QStringLiteral("Порт: ") + m_settings.tcp.tcpPort + QStringLiteral(", Ok"));
+        emit captionChanged(QStringLiteral("Phone Brenvik. порт: \"") + m_settings.tcp.tcpPort + QLatin1Char('"'));
+    } else {
+        InitComm();
+        // A port that is closed is retried by the supervision when the database answers.
+        m_supervision.start();
+        emit captionChanged(QStringLiteral("Phone Brenvik. порт: \"%1\"").arg(m_settings.serial.portNumber()));
+    }
+}
+
+void CollectorEngine::stopLink()
+{
+    m_linkStarted = false;
+    m_supervision.stop();
+    if (m_serial.isOpen()) {
+        m_serial.close();
+        emit memo(QStringLiteral("Ком порт закрыт (или не доступен)"));
+    }
+    m_tcp.disconnectFromPbx();
+}
+
+void CollectorEngine::supervise()
+{
+    if (m_settings.tcpMode()) {
+        CheckConnection();
+        if (m_linkStarted && m_tcp.isIdle()) {
+            m_tcp.setup(m_settings.tcp);
+            m_tcp.connectToPbx();
+            emit linkState(QStringLiteral("Подключено"));
+        }
+    } else if (m_portClosedByCheck || !m_serial.isOpen() || !m_spool.isEmpty()) {
+        CheckConnection();
+    }
+    if (!m_spool.isEmpty() && !m_loading && m_db.isConnected())
+        replaySpool();
+}
+
+void CollectorEngine::shutdown()
+{
+    m_supervision.stop();
+    stopLink();
+    log(QStringLiteral(", Завершение работы программы"));
+}
+
+// --- lines -----------------------------------------------------------------------------
+
+void CollectorEngine::handleSerialLine(const QByteArray &raw)
+{
+    const QString line = cp1251::decode(raw);
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    try {
+        emit lineSignal();
+        if (line.size() >= 250) {
+            const QString cut = line.left(120);
+            m_logs.comPort.line(cut);
+            write_to_mysql(cut, m_template.ats_name);
+        } else {
+            m_logs.comPort.line(line);
+            emit lineShown(line);
+            write_to_mysql(line, m_template.ats_name);
+        }
+    } catch (const std::exception &) {
+        try {
+            m_logs.cdr.dated(QStringLiteral(", Ошибка обработки строки \r\n") + trimmed);
+        } catch (const AppError &) {
+        }
+        emit memo(QStringLiteral("Ошибка обработки строки \r\n") + trimmed);
+    }
+}
+
+void CollectorEngine::handleTcpText(const QByteArray &raw)
+{
+    // The receive buffer ends at the first NUL byte.
+    const qsizetype nul = raw.indexOf('\0');
+    const QString text = cp1251::decode(nul < 0 ? raw : raw.left(nul));
+    if (text.isEmpty())
+        return;
+    try {
+        const QString trimmed = text.trimmed();
+        if (!trimmed.isEmpty())
+            m_logs.atsLog.line(text);
+        QString line;
+        if (!AcceptTcpText(text, &line)) {
+            if (!trimmed.isEmpty())
+                m_logs.trash.line(trimmed);
+            return;
+        }
+        emit lineShown(line);
+        emit lineSignal();
+        m_logs.real.line(line);
+        write_to_mysql(line, m_template.ats_name);
+        m_tcp.sendLine(cp1251::encode(m_settings.tcp.eol));
+    } catch (const std::exception &e) {
+        log(QStringLiteral(", Ошибка .. ") + ErrorText(e));
+    }
+}
+
+void CollectorEngine::write_to_mysql(const QString &line, const QString &atsName)
+{
+    if (!m_loading && !m_replaying) {
+        if (!CheckConnection() && !CheckConnection()) {
+            spoolLine(line);
+            return;
+        }
+        // Lines kept while the database was away go first.
+        if (!m_spool.isEmpty()) {
+            replaySpool();
+            if (!m_spool.isEmpty()) {
+                spoolLine(line);
+                return;
+            }
+        }
+    }
+    if (m_loading && m_loadDatabaseLost) {
+        spoolLine(line);
+        return;
+    }
+    processLine(line, atsName, !m_replaying);
+}
+
+void CollectorEngine::spoolLine(const QString &line)
+{
+    QString error;
+    if (m_spool.append(line, &error)) {
+        ++SpooledCount;
+        log(QStringLiteral(", Нет подключения к базе данных, строка записана в очередь \"smdr.spool\": ->") + line +
+            QStringLiteral("<-"));
+        emit memo(QStringLiteral("Нет подключения к базе данных, строка записана в очередь"));
+    } else {
+        ++FailedCount;
+        failLine(line, QStringLiteral("Ошибка записи в очередь \"smdr.spool\": ") + error);
+    }
+}
+
+void CollectorEngine::failLine(const QString &line, const QString &message)
+{
+    log(QStringLiteral(", Строка не подходит для внесения в базу ->") + line + QStringLiteral("<-") + message);
+    emit memo(QStringLiteral("Ошибка в строке: \r\n") + line + QStringLiteral("\r\nКод ошибки: ") + message);
+}
+
+void CollectorEngine::reportNoTemplate()
+{
+    if (m_templateNotFoundTold)
+        return;
+    m_templateNotFoundTold = true;
+    emit templateNotFound(kNoTemplate);
+}
+
+CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const QString &atsName, bool spoolOnLoss)
+{
+    ++ProcessedCount;
+    const MakeVariant variant = MakeVariantOf(atsName);
+    if (variant == MakeVariant::None) {
+        reportNoTemplate();
+        emitCounters();
+        return LineEnd::NoTemplate;
+    }
+    ParsedLine parsed = m_parser.parse(line, variant, QDate::currentDate());
+    for (const ParseNote &note : std::as_const(parsed.notes)) {
+        if (!note.log.isEmpty())
+            log(note.log);
+        if (!note.memo.isEmpty())
+            emit memo(note.memo);
+    }
+    if (parsed.outcome == ParsedLine::Outcome::Skipped)
+        return LineEnd::Skipped;
+    LineEnd end = LineEnd::Failed;
+    if (parsed.outcome == ParsedLine::Outcome::Failed) {
+        ++FailedCount;
+        failLine(line, parsed.error);
+    } else {
+        try {
+            QStringList memoLines;
+            const CallStore::Result result = m_store.store(line, parsed, variant, m_settings.parser, &memoLines);
+            for (const QString &m : std::as_const(memoLines))
+                emit memo(m);
+            if (result == CallStore::Result::Skipped)
+                return LineEnd::Skipped;
+            if (result == CallStore::Result::Stored) {
+                ++AddedCount;
+                end = LineEnd::Stored;
+            } else {
+                ++DuplicateCount;
+                end = LineEnd::Duplicate;
+            }
+        } catch (const std::exception &e) {
+            // The database went away during the line: the line waits in the spool.
+            if (!CheckConnection()) {
+                --ProcessedCount;
+                if (m_loading)
+                    m_loadDatabaseLost = true;
+                if (spoolOnLoss)
+                    spoolLine(line);
+                return LineEnd::DatabaseLost;
+            }
+            ++FailedCount;
+            failLine(line, ErrorText(e));
+        }
+    }
+    emitCounters();
+    return end;
+}
+
+int CollectorEngine::replaySpool()
+{
+    if (m_replaying)
+        return 0;
+    const QStringList lines = m_spool.lines();
+    if (lines.isEmpty())
+        return 0;
+    m_replaying = true;
+    log(QStringLiteral(", Запись строк из очереди \"smdr.spool\": %1").arg(lines.size()));
+    int handled = 0;
+    for (const QString &line : lines) {
+        if (processLine(line, m_template.ats_name, false) == LineEnd::DatabaseLost)
+            break;
+        ++handled;
+    }
+    QString error;
+    if (!m_spool.dropFirst(handled, &error))
+        log(QStringLiteral(", Ошибка записи очереди \"smdr.spool\": ") + error);
+    SpooledCount = std::max(0, SpooledCount - handled);
+    m_replaying = false;
+    return handled;
+}
+
+// --- text file -------------------------------------------------------------------------
+
+CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
+{
+    LoadResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.opened = true;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString text = cp1251::looksLikeUtf8(bytes) ? QString::fromUtf8(bytes) : cp1251::decode(bytes);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty()) {
+        result.empty = true;
+        return result;
+    }
+
+    const int processed0 = ProcessedCount, added0 = AddedCount, duplicates0 = DuplicateCount, failed0 = FailedCount,
+              spooled0 = SpooledCount;
+    m_stop = false;
+    m_loading = true;
+    m_loadDatabaseLost = false;
+    QStringList chunk;
+    auto flush = [&] {
+        processChunk(chunk, result);
+        chunk.clear();
+        emitCounters();
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    };
+    for (const QString &line : std::as_const(lines)) {
+        if (line.size() > 200 || line.trimmed().isEmpty())
+            continue;
+        chunk << line;
+        if (chunk.size() >= kLoadChunk) {
+            flush();
+            if (m_stop)
+                break;
+        }
+    }
+    if (!chunk.isEmpty() && !m_stop)
+        flush();
+    result.stopped = m_stop;
+    m_loading = false;
+    m_stop = false;
+    m_loadDatabaseLost = false;
+    result.processed = ProcessedCount - processed0;
+    result.added = AddedCount - added0;
+    result.duplicates = DuplicateCount - duplicates0;
+    result.failed = FailedCount - failed0;
+    result.spooled = SpooledCount - spooled0;
+    return result;
+}
+
+void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
+{
+    const QString atsName = m_template.ats_name;
+    const MakeVariant variant = MakeVariantOf(atsName);
+    const QDate today = QDate::currentDate();
+    QList<CallStore::Item> items;
+    for (const QString &line : lines) {
+        if (m_loadDatabaseLost) {
+            spoolLine(line);
+            emit lineShown(line);
+            continue;
+        }
+        ++ProcessedCount;
+        if (variant == MakeVariant::None) {
+            reportNoTemplate();
+            emit lineShown(line);
+            continue;
+        }
+        CallStore::Item item;
+        item.line = line;
+        item.variant = variant;
+        item.parsed = m_parser.parse(line, variant, today);
+        for (const ParseNote &note : std::as_const(item.parsed.notes)) {
+            if (!note.log.isEmpty())
+                log(note.log);
+            if (!note.memo.isEmpty())
+                emit memo(note.memo);
+        }
+        if (item.parsed.outcome == ParsedLine::Outcome::Failed) {
+            ++FailedCount;
+            failLine(line, item.parsed.error);
+        } else if (item.parsed.outcome == ParsedLine::Outcome::Parsed) {
+            items.append(std::move(item));
+        }
+        emit lineShown(line);
+    }
+    if (items.isEmpty())
+        return;
+    if (m_store.storeBatch(items, m_settings.parser)) {
+        for (const CallStore::Item &item : std::as_const(items)) {
+            for (const QString &m : item.memo)
+                emit memo(m);
+            if (item.result == CallStore::Result::Stored)
+                ++AddedCount;
+            else if (item.result == CallStore::Result::Duplicate)
+                ++DuplicateCount;
+        }
+        return;
+    }
+    // One by one, so that every failure is told with its line.
+    for (CallStore::Item &item : items) {
+        if (m_loadDatabaseLost) {
+            --ProcessedCount;
+            spoolLine(item.line);
+            continue;
+        }
+        try {
+            QStringList memoLines;
+            const CallStore::Result result =
+                m_store.store(item.line, item.parsed, item.variant, m_settings.parser, &memoLines);
+            for (const QString &m : std::as_const(memoLines))
+                emit memo(m);
+            if (result == CallStore::Result::Stored)
+                ++AddedCount;
+            else if (result == CallStore::Result::Duplicate)
+                ++DuplicateCount;
+        } catch (const std::exception &e) {
+            if (!CheckConnection()) {
+                m_loadDatabaseLost = true;
+                --ProcessedCount;
+                spoolLine(item.line);
+            } else {
+                ++FailedCount;
+                failLine(item.line, ErrorText(e));
+            }
+        }
+    }
+}

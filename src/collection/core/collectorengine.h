@@ -1,0 +1,141 @@
+#pragma once
+
+#include "callstore.h"
+#include "collectorlogs.h"
+#include "collectorsettings.h"
+#include "lineparser.h"
+#include "pbxtemplate.h"
+#include "serialsource.h"
+#include "spool.h"
+#include "tcpsource.h"
+
+#include <QObject>
+#include <QTimer>
+
+class Database;
+class QSqlRecord;
+
+// The collector: takes lines from the PBX link (or a text file), parses them with the
+// current template, checks and stores them, keeps the counters and the logs. A window
+// and the headless program drive the same engine and show what its signals tell.
+class CollectorEngine : public QObject {
+    Q_OBJECT
+public:
+    // db logs to logs.smdr; folder is the program folder (logs and the spool live there).
+    CollectorEngine(Database &db, const QString &folder, QObject *parent = nullptr);
+    ~CollectorEngine() override;
+
+    CollectorLogs &logs() { return m_logs; }
+    Database &database() { return m_db; }
+    const CollectorSettings &settings() const { return m_settings; }
+    // New settings for the parser, the checks and the link (the link is not reopened).
+    void setSettings(const CollectorSettings &settings);
+    LineParser &parser() { return m_parser; }
+    const PbxTemplate &CurrentTemplate() const { return m_template; }
+    Spool &spool() { return m_spool; }
+
+    int ProcessedCount = 0;
+    int AddedCount = 0;
+    int DuplicateCount = 0;
+    int FailedCount = 0;
+    int SpooledCount = 0;
+    void resetCounters();
+    // "Обработано: N/Добавлено: M "
+    QString countersText() const;
+
+    // Start: the line break and the start entry in smdr.log.
+    void logStart();
+    // Waits (only just after the computer started), connects, upgrades the schema, loads
+    // the current template; then the outcome entries. True when the database is ready.
+    bool activateDatabase();
+    bool connectActivate(int delayMs);
+    // "select * from ats_template" and the row whose current is 1.
+    void loadCurrentTemplate();
+    // Copies a template row into CurrentTemplate; raises "Ошибка № 254 " + message.
+    void writeTemplate(const QSqlRecord &row);
+    void setCurrentTemplate(const PbxTemplate &tpl);
+
+    // True when the database answers (after at most one reconnect).
+    bool CheckConnection();
+
+    // The link of the configured type; stopLink closes it.
+    void startLink();
+    void stopLink();
+    bool InitComm();
+    SerialSource &serial() { return m_serial; }
+    TcpSource &tcp() { return m_tcp; }
+
+    // One received line: the database check, the parser, the checks and the insert.
+    void write_to_mysql(const QString &line, const QString &atsName);
+    // A complete serial line and a block of TCP text, as the link delivers them.
+    void handleSerialLine(const QByteArray &raw);
+    void handleTcpText(const QByteArray &raw);
+
+    // Loads a text file of saved PBX lines without asking.
+    struct LoadResult {
+        bool opened = false;
+        bool empty = false;
+        bool stopped = false;
+        QString error;
+        int processed = 0, added = 0, duplicates = 0, failed = 0, spooled = 0;
+    };
+    LoadResult loadTextFile(const QString &path);
+    void stopLoad() { m_stop = true; }
+    bool isLoading() const { return m_loading; }
+
+    // Stores the spooled lines in order while the database answers; the number stored or told apart.
+    int replaySpool();
+
+    // The supervision tick (every 5 s once the link started): database check, TCP reconnect,
+    // serial reopen after a failed check, spool replay.
+    void supervise();
+    // End of the run: timers stopped, link closed, final entry.
+    void shutdown();
+
+signals:
+    void memo(const QString &text);         // a message for the window's memo
+    void lineShown(const QString &line);    // a received line, for the memo
+    void logged(const QString &entry);      // an smdr.log entry written by the engine
+    void countersChanged(const QString &text);
+    void templateNotFound(const QString &text); // once per run
+    void templateLoaded(const QString &caption);
+    void notice(const QString &caption, const QString &text); // a box the window shows
+    void balloon(const QString &title, const QString &text, bool error);
+    void linkState(const QString &text);
+    void captionChanged(const QString &text);
+    void lineSignal(); // a line arrived (tray icon)
+
+private:
+    enum class LineEnd { Stored, Duplicate, Skipped, Failed, NoTemplate, DatabaseLost };
+    LineEnd processLine(const QString &line, const QString &atsName, bool spoolOnLoss);
+    void processChunk(const QStringList &lines, LoadResult &result);
+    void spoolLine(const QString &line);
+    void failLine(const QString &line, const QString &message);
+    void reportNoTemplate();
+    void log(const QString &text); // dated smdr.log entry, also signalled
+    void emitCounters();
+    bool pingDatabase(QString *error);
+    void afterDatabaseAnswers();
+
+    Database &m_db;
+    CollectorLogs m_logs;
+    CollectorSettings m_settings;
+    PbxTemplate m_template;
+    LineParser m_parser;
+    CallStore m_store;
+    Spool m_spool;
+    SerialSource m_serial;
+    TcpSource m_tcp;
+    QTimer m_supervision;
+    bool m_loading = false;
+    bool m_stop = false;
+    bool m_replaying = false;
+    bool m_activated = false;
+    bool m_linkStarted = false;
+    bool m_portClosedByCheck = false;
+    bool m_templateNotFoundTold = false;
+    bool m_loadDatabaseLost = false;
+};
+
+// Milliseconds since the computer started; -1 when unknown.
+qint64 MillisecondsSinceBoot();

@@ -1,0 +1,132 @@
+#include "collectorsettings.h"
+
+#include "inifile.h"
+
+#include <QStringList>
+
+namespace {
+
+const QStringList kBaudRates = {QString(),           QStringLiteral("110"),   QStringLiteral("300"),
+                                QStringLiteral("600"), QStringLiteral("1200"),  QStringLiteral("2400"),
+                                QStringLiteral("4800"), QStringLiteral("9600"),  QStringLiteral("14400"),
+                                QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("56000"),
+                                QStringLiteral("57600"), QStringLiteral("115200"), QStringLiteral("128000"),
+                                QStringLiteral("256000")};
+
+int clampIndex(int value, int count, int fallback)
+{
+    return value >= 0 && value < count ? value : fallback;
+}
+
+QString piece(const QString &label, const QString &value)
+{
+    return QStringLiteral("%1  %2").arg(label, 5).arg(value);
+}
+
+} // namespace
+
+QString SerialSettings::deviceName() const
+{
+    if (!device.trimmed().isEmpty())
+        return device.trimmed();
+    return QStringLiteral("/dev/ttyS%1").arg(comPort);
+}
+
+int SerialSettings::baudRateValue(int index)
+{
+    return baudRateText(index).toInt();
+}
+
+QString SerialSettings::baudRateText(int index)
+{
+    return index > 0 && index < kBaudRates.size() ? kBaudRates[index] : QString();
+}
+
+QString SerialSettings::description() const
+{
+    static const QStringList parities = {QStringLiteral("нет"), QStringLiteral("нечетн."), QStringLiteral("четн."),
+                                         QStringLiteral("mark"), QStringLiteral("space")};
+    static const QStringList stops = {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")};
+    return QStringList{piece(QStringLiteral("Ком порт : "), QString::number(portNumber())),
+                       piece(QStringLiteral("Скорость : "), baudRateText(baudRate)),
+                       piece(QStringLiteral("dataBit  : "), QString::number(dataBits + 4)),
+                       piece(QStringLiteral("Чётность : "), parities.value(parity)),
+                       piece(QStringLiteral("Стоп бит : "), stops.value(stopBits))}
+        .join(QStringLiteral(", "));
+}
+
+int CollectorSettings::connectDelayMs() const
+{
+    bool ok = false;
+    const int seconds = connectDelay.trimmed().toInt(&ok);
+    return ok && seconds > 0 ? seconds * 1000 : 0;
+}
+
+CollectorSettings CollectorSettings::read(const IniFile &ini)
+{
+    CollectorSettings s;
+    s.connection = ConnectionSettings::fromIni(ini);
+    s.connectDelay = ini.readString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), s.connectDelay).trimmed();
+
+    const QString calls = QStringLiteral("Calls");
+    ParserSettings &p = s.parser;
+    p.allowIncoming = ini.readBool(calls, QStringLiteral("alowIncoming"), p.allowIncoming);
+    p.incomingMark = ini.readString(calls, QStringLiteral("incomingMark"), p.incomingMark).trimmed().toUpper().left(1);
+    bool ok = false;
+    const int minLength = ini.readString(calls, QStringLiteral("minLength"), QStringLiteral("3")).trimmed().toInt(&ok);
+    p.minLength = ok && minLength >= 0 && minLength <= 9 ? minLength : 3;
+    p.dontWriteNul = ini.readBool(calls, QStringLiteral("DontWriteNul"), p.dontWriteNul);
+    p.convertLine = ini.readBool(calls, QStringLiteral("convertLine"), p.convertLine);
+    p.roundMode = clampIndex(ini.readInteger(calls, QStringLiteral("RoundMin"), p.roundMode), 2, 1);
+    const int dateFormat = ini.readInteger(QStringLiteral("DateFormat"), QStringLiteral("Date"), 2);
+    p.dateFormat = dateFormat >= -1 && dateFormat <= 4 ? dateFormat : 2;
+
+    s.alphaBlend = std::clamp(ini.readInteger(QStringLiteral("Form"), QStringLiteral("alphaBlend"), 255), 100, 255);
+    s.startCollapsed = ini.readBool(QStringLiteral("startUp"), QStringLiteral("StartCollapsed"), false);
+
+    const QString com = QStringLiteral("comPort");
+    SerialSettings &c = s.serial;
+    c.comPort = clampIndex(ini.readInteger(com, QStringLiteral("ComPort"), c.comPort), 8, 0);
+    c.baudRate = clampIndex(ini.readInteger(com, QStringLiteral("BaudRate"), c.baudRate), 16, 13);
+    c.dataBits = clampIndex(ini.readInteger(com, QStringLiteral("DataBits"), c.dataBits), 5, 4);
+    c.parity = clampIndex(ini.readInteger(com, QStringLiteral("Parity"), c.parity), 5, 0);
+    c.stopBits = clampIndex(ini.readInteger(com, QStringLiteral("StopBits"), c.stopBits), 4, 0);
+    c.device = ini.readString(com, QStringLiteral("Device")).trimmed();
+
+    const QString tcp = QStringLiteral("TCP");
+    TcpSettings &t = s.tcp;
+    t.typeConnection = clampIndex(ini.readInteger(tcp, QStringLiteral("TypeConnection"), 0), 2, 0);
+    t.tcpPort = ini.readString(tcp, QStringLiteral("tcpPort"), t.tcpPort).trimmed();
+    t.ipAddress = ini.readString(tcp, QStringLiteral("ipAddress"), t.ipAddress).trimmed();
+    t.eol = ini.readString(tcp, QStringLiteral("edtEOL"), t.eol).trimmed();
+    return s;
+}
+
+bool CollectorSettings::write(IniFile &ini) const
+{
+    const ParserSettings &p = parser;
+    bool ok = ini.writeValues(QStringLiteral("Calls"),
+                              {{QStringLiteral("alowIncoming"), p.allowIncoming ? QStringLiteral("1") : QStringLiteral("0")},
+                               {QStringLiteral("convertLine"), p.convertLine ? QStringLiteral("1") : QStringLiteral("0")},
+                               {QStringLiteral("incomingMark"), p.incomingMark.trimmed()},
+                               {QStringLiteral("minLength"), QString::number(p.minLength)},
+                               {QStringLiteral("DontWriteNul"), p.dontWriteNul ? QStringLiteral("1") : QStringLiteral("0")},
+                               {QStringLiteral("RoundMin"), QString::number(p.roundMode)}});
+    ok = ini.writeBool(QStringLiteral("startUp"), QStringLiteral("StartCollapsed"), startCollapsed) && ok;
+    ok = ini.writeInteger(QStringLiteral("Form"), QStringLiteral("alphaBlend"), alphaBlend) && ok;
+    ok = ini.writeInteger(QStringLiteral("DateFormat"), QStringLiteral("Date"), p.dateFormat) && ok;
+    ok = ini.writeValues(QStringLiteral("TCP"), {{QStringLiteral("TypeConnection"), QString::number(tcp.typeConnection)},
+                                                 {QStringLiteral("tcpPort"), tcp.tcpPort.trimmed()},
+                                                 {QStringLiteral("ipAddress"), tcp.ipAddress.trimmed()},
+                                                 {QStringLiteral("edtEOL"), tcp.eol.trimmed()}}) &&
+         ok;
+    QList<QPair<QString, QString>> com = {{QStringLiteral("ComPort"), QString::number(serial.comPort)},
+                                          {QStringLiteral("BaudRate"), QString::number(serial.baudRate)},
+                                          {QStringLiteral("DataBits"), QString::number(serial.dataBits)},
+                                          {QStringLiteral("Parity"), QString::number(serial.parity)},
+                                          {QStringLiteral("StopBits"), QString::number(serial.stopBits)}};
+    if (!serial.device.isEmpty())
+        com.append({QStringLiteral("Device"), serial.device});
+    ok = ini.writeValues(QStringLiteral("comPort"), com) && ok;
+    return ok;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "database.h"
+
+#include <QString>
+
+class IniFile;
+
+// Settings of the line parser and the checks (section `Calls` and `DateFormat`).
+struct ParserSettings {
+    // 0 "DD.MM.YYYY", 1 "DD.MM.YY", 2 "MM.DD.YYYY", 3 "MM.DD.YY", 4 "YYMMDD"; -1 no selection.
+    int dateFormat = 2;
+    QString incomingMark = QStringLiteral("I");
+    bool allowIncoming = false;
+    int minLength = 3; // 0 to 9
+    bool dontWriteNul = false;
+    bool convertLine = false;
+    int roundMode = 1; // 0 as is, 1 round up to whole minutes
+};
+
+// Serial port settings (section `comPort`): item indexes of the port settings.
+struct SerialSettings {
+    int comPort = 0;   // port number - 1
+    int baudRate = 13; // 115200
+    int dataBits = 4;  // 8 bits
+    int parity = 0;    // none
+    int stopBits = 0;  // 1
+    // Device file of the port; empty means the standard device of the port number.
+    QString device;
+
+    int portNumber() const { return comPort + 1; }
+    QString deviceName() const;
+    // Baud rate for the item index; 0 for "Custom" and unknown items.
+    static int baudRateValue(int index);
+    static QString baudRateText(int index);
+    // "Ком порт : 1, Скорость : 115200, ...": the text logged with port errors.
+    QString description() const;
+};
+
+// TCP client settings (section `TCP`).
+struct TcpSettings {
+    int typeConnection = 0; // 0 serial port, 1 TCP
+    QString tcpPort = QStringLiteral("5100");
+    QString ipAddress = QStringLiteral("192.168.0.100");
+    QString eol = QStringLiteral("#13#10");
+};
+
+// Everything the collector reads from `Setting/admin.ini`.
+struct CollectorSettings {
+    ConnectionSettings connection;
+    QString connectDelay = QStringLiteral("10"); // whole seconds, as text
+    ParserSettings parser;
+    SerialSettings serial;
+    TcpSettings tcp;
+    bool startCollapsed = false;
+    int alphaBlend = 255;
+
+    bool tcpMode() const { return tcp.typeConnection == 1; }
+    // The delay in milliseconds; text that is not a number counts 0.
+    int connectDelayMs() const;
+
+    // Reads every key; a key that is missing or not readable keeps its default.
+    static CollectorSettings read(const IniFile &ini);
+    // Writes the keys of the collector's own sections (not CONNECT). False when saving failed.
+    bool write(IniFile &ini) const;
+};

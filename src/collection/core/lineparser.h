@@ -1,0 +1,64 @@
+#pragma once
+
+#include "callrecord.h"
+#include "collectorsettings.h"
+#include "pbxtemplate.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class LogFile;
+
+// The make variant chosen by the first keyword found in the template's make text.
+enum class MakeVariant { None, Panasonic, Samsung, Partner, Ldk, Alcatel, Parus, Harris };
+
+// Upper-cases atsName and looks for "PANASONIC", "SAMSUNG", "PARTNER", "LDK",
+// "ALCATEL", "ПАРУС", "HARRIS" in that order.
+MakeVariant MakeVariantOf(const QString &atsName);
+// SAMSUNG, ПАРУС and HARRIS read the caller number and test the number length late.
+bool HasCallerNumber(MakeVariant variant);
+// The variants that add a memo line when they refuse an incoming call.
+bool TellsIncomingRefusal(MakeVariant variant);
+
+// The date text as dd.mm.yyyy ("/" read as ".", blanks removed). Raises AppError
+// "Ошибка 1050 " + the conversion's message when the text is not a date.
+QString NormalizeDate(const QString &text);
+// The characters 0-9, '#' and '*' of the trimmed text, in order.
+QString DialCharsOnly(const QString &text);
+
+// A log entry or memo line the parser produced for one line. log is the text after
+// the date-time text of an `smdr.log` entry; either may be empty.
+struct ParseNote {
+    QString log;
+    QString memo;
+};
+
+// What the parser made of one line.
+struct ParsedLine {
+    enum class Outcome { Parsed, Skipped, Failed };
+    Outcome outcome = Outcome::Failed;
+    CallRecord record;
+    int secFromATS = 0; // duration as printed, before trimSec is taken off
+    QString error;      // the message of a failed line
+    QList<ParseNote> notes;
+};
+
+// Cuts the fields of a PBX line by the current template and converts them into a
+// call record: every step of the make variant up to the tests that need the database
+// (for the variants with the early number length test, that test included).
+class LineParser {
+public:
+    void setTemplate(const PbxTemplate &tpl);
+    const PbxTemplate &currentTemplate() const { return m_template; }
+    void setSettings(const ParserSettings &settings) { m_settings = settings; }
+    const ParserSettings &settings() const { return m_settings; }
+
+    // today gives the year of date format B.
+    ParsedLine parse(const QString &line, MakeVariant variant, const QDate &today) const;
+
+private:
+    PbxTemplate m_template;
+    PbxTemplate::Positions m_pos;
+    ParserSettings m_settings;
+};

@@ -1,0 +1,113 @@
+#include "pbxtemplate.h"
+
+#include "apperror.h"
+
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <climits>
+
+QString NotAnIntegerMessage(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+namespace {
+
+bool parseInteger(QStringView text, int &value)
+{
+    if (text.isEmpty() || text.size() > 11)
+        return false;
+    qsizetype i = 0;
+    bool negative = false;
+    if (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-')) {
+        negative = text[0] == QLatin1Char('-');
+        i = 1;
+        if (text.size() == 1)
+            return false;
+    }
+    qint64 v = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+    }
+    if (negative)
+        v = -v;
+    if (v < INT_MIN || v > INT_MAX)
+        return false;
+    value = int(v);
+    return true;
+}
+
+} // namespace
+
+int ToInteger(const QString &text)
+{
+    int value = 0;
+    if (!parseInteger(text, value))
+        throw AppError(NotAnIntegerMessage(text));
+    return value;
+}
+
+FieldPos FieldPos::parse(const QString &text)
+{
+    FieldPos pos;
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    const QString first = comma < 0 ? text : text.left(comma);
+    const QString second = comma < 0 ? QString() : text.mid(comma + 1);
+    if (!parseInteger(first, pos.start)) {
+        pos.error = NotAnIntegerMessage(first);
+        return pos;
+    }
+    if (!parseInteger(second, pos.length))
+        pos.error = NotAnIntegerMessage(second);
+    return pos;
+}
+
+PbxTemplate::Positions PbxTemplate::positions() const
+{
+    Positions p;
+    p.date = FieldPos::parse(ats_Date);
+    p.time = FieldPos::parse(ats_Time);
+    p.intNumb = FieldPos::parse(IntNumb);
+    p.lineNumb = FieldPos::parse(LineNumb);
+    p.callNumb = FieldPos::parse(CallNumb);
+    p.incomingMark = FieldPos::parse(IncomingMark);
+    p.speakTime = FieldPos::parse(SpeakTime);
+    p.accountCode = FieldPos::parse(accountCode);
+    p.money = FieldPos::parse(ats_money);
+    p.disa = FieldPos::parse(disa_sec);
+    p.clip = FieldPos::parse(clip);
+    return p;
+}
+
+void PbxTemplate::readRow(const QSqlRecord &row)
+{
+    auto text = [&](const char *name, int width) {
+        const int index = row.indexOf(QLatin1String(name));
+        if (index < 0)
+            throw AppError(QStringLiteral("Field '%1' not found").arg(QLatin1String(name)));
+        return row.value(index).toString().left(width);
+    };
+    auto integer = [&](const char *name) {
+        const QString value = text(name, 64).trimmed();
+        return ToInteger(value);
+    };
+    id = integer("id");
+    ats_name = text("ats_name", 40);
+    ats_Date = text("ats_Date", 5);
+    ats_Time = text("ats_Time", 5);
+    IntNumb = text("IntNumb", 5);
+    LineNumb = text("LineNumb", 5);
+    CallNumb = text("CallNumb", 6);
+    IncomingMark = text("IncomingMark", 5);
+    SpeakTime = text("SpeakTime", 5);
+    accountCode = text("accountCode", 5);
+    ats_money = text("ats_money", 5);
+    trimSec = integer("trimSec");
+    current = text("current", 1);
+    disa_sec = text("disa_sec", 5);
+    clip = text("clip", 5);
+}

@@ -1,0 +1,59 @@
+#include "serialsource.h"
+
+SerialSource::SerialSource(QObject *parent) : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialSource::readAvailable);
+}
+
+SerialSource::~SerialSource()
+{
+    m_port.disconnect(this);
+    m_port.close();
+}
+
+bool SerialSource::open(const SerialSettings &settings, QString *error)
+{
+    close();
+    m_port.setPortName(settings.deviceName());
+    static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+                                                   QSerialPort::MarkParity, QSerialPort::SpaceParity};
+    static const QSerialPort::StopBits stops[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop,
+                                                  QSerialPort::OneStop};
+    static const QSerialPort::DataBits bits[] = {QSerialPort::Data5, QSerialPort::Data5, QSerialPort::Data6,
+                                                 QSerialPort::Data7, QSerialPort::Data8};
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = m_port.errorString();
+        return false;
+    }
+    // Settings that the device refuses (a pseudo-terminal takes no odd rates) are not fatal.
+    const int rate = SerialSettings::baudRateValue(settings.baudRate);
+    if (rate > 0)
+        m_port.setBaudRate(rate);
+    m_port.setDataBits(bits[std::clamp(settings.dataBits, 0, 4)]);
+    m_port.setParity(parities[std::clamp(settings.parity, 0, 4)]);
+    m_port.setStopBits(stops[std::clamp(settings.stopBits, 0, 3)]);
+    m_port.setDataTerminalReady(true);
+    m_port.setRequestToSend(true);
+    m_port.clear();
+    m_assembler.clear();
+    emit opened();
+    return true;
+}
+
+void SerialSource::close()
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.close();
+    emit closed();
+}
+
+void SerialSource::readAvailable()
+{
+    const QByteArray bytes = m_port.readAll();
+    const QList<QByteArray> lines = m_assembler.feed(bytes);
+    for (const QByteArray &line : lines)
+        emit lineReceived(line);
+}

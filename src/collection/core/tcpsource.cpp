@@ -1,0 +1,79 @@
+#include "tcpsource.h"
+
+TcpSource::TcpSource(QObject *parent) : QObject(parent)
+{
+    connect(&m_socket, &QTcpSocket::readyRead, this, &TcpSource::readAvailable);
+    connect(&m_socket, &QTcpSocket::connected, this, [this] {
+        m_connecting = false;
+        m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        emit connected();
+    });
+    connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+        const QByteArray rest = m_splitter.takeRest();
+        if (!rest.isEmpty())
+            emit textReceived(rest);
+        const int code = m_socket.error() == QAbstractSocket::RemoteHostClosedError ||
+                                 m_socket.error() == QAbstractSocket::UnknownSocketError
+                             ? 0
+                             : int(m_socket.error());
+        emit disconnected(code);
+    });
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (m_connecting) {
+            m_connecting = false;
+            emit connectFailed(m_socket.errorString());
+        }
+    });
+}
+
+TcpSource::~TcpSource()
+{
+    // The socket outlives the other members: no signal of it may reach them.
+    m_socket.disconnect(this);
+    m_socket.abort();
+}
+
+void TcpSource::setup(TcpSettings &settings)
+{
+    QString normalized;
+    m_splitter.setLineEnd(LineEndOf(settings.eol, m_splitter.lineEnd(), &normalized));
+    settings.eol = normalized;
+    m_host = settings.ipAddress.trimmed();
+    m_port = quint16(settings.tcpPort.trimmed().toUInt());
+}
+
+void TcpSource::connectToPbx()
+{
+    if (!isIdle())
+        m_socket.abort();
+    m_splitter.takeRest();
+    m_connecting = true;
+    m_socket.connectToHost(m_host, m_port);
+}
+
+void TcpSource::disconnectFromPbx()
+{
+    m_connecting = false;
+    if (m_socket.state() == QAbstractSocket::ConnectedState)
+        m_socket.disconnectFromHost();
+    else
+        m_socket.abort();
+}
+
+void TcpSource::sendLine(const QByteArray &text)
+{
+    if (isConnected())
+        m_socket.write(text + m_splitter.lineEnd());
+}
+
+QString TcpSource::peer() const
+{
+    return m_socket.peerAddress().toString() + QLatin1Char('-') + QString::number(m_socket.peerPort());
+}
+
+void TcpSource::readAvailable()
+{
+    const QList<QByteArray> pieces = m_splitter.feed(m_socket.readAll());
+    for (const QByteArray &piece : pieces)
+        emit textReceived(piece);
+}

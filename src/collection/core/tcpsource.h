@@ -1,0 +1,41 @@
+#pragma once
+
+#include "collectorsettings.h"
+#include "lineassembly.h"
+
+#include <QObject>
+#include <QTcpSocket>
+
+// The TCP client link to the PBX in line mode: every received line (with its line
+// end) is handed on; replies go back with the configured line end.
+class TcpSource : public QObject {
+    Q_OBJECT
+public:
+    explicit TcpSource(QObject *parent = nullptr);
+    ~TcpSource() override;
+
+    // Line end, address and port from the settings; an empty end-of-line setting becomes "#13#10" in settings.
+    void setup(TcpSettings &settings);
+    void connectToPbx();
+    void disconnectFromPbx();
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    bool isIdle() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
+    // Sends text followed by the line end.
+    void sendLine(const QByteArray &text);
+    QString peer() const;
+
+signals:
+    void textReceived(const QByteArray &text);
+    void connected();
+    void disconnected(int errorCode);
+    void connectFailed(const QString &message);
+
+private:
+    void readAvailable();
+
+    QTcpSocket m_socket;
+    TcpLineSplitter m_splitter;
+    QString m_host;
+    quint16 m_port = 0;
+    bool m_connecting = false;
+};

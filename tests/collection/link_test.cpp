@@ -1,0 +1,154 @@
+// The line sources: serial line assembly, the TCP acceptance rules, the TCP link
+// against a local server (reply line, refusals, reconnect) and the serial link
+// through a pseudo-terminal.
+#include "enginefixture.h"
+#include "lineassembly.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+TEST(LineAssembly, SerialLinesEndAtCarriageReturn)
+{
+    SerialLineAssembler a;
+    EXPECT_EQ(a.feed(QByteArray("ABC\nDE", 6)), QList<QByteArray>{});
+    EXPECT_EQ(a.feed(QByteArray("F\0\r\rGH", 6)), (QList<QByteArray>{"ABCDEF", ""}));
+    EXPECT_EQ(a.pending(), QByteArray("GH"));
+    EXPECT_EQ(a.feed("\r"), QList<QByteArray>{"GH"});
+}
+
+TEST(LineAssembly, TcpAcceptanceRules)
+{
+    const QString sixty(60, QLatin1Char('1'));
+    struct Case {
+        QString text;
+        bool accepted;
+        QString line;
+    } cases[] = {
+        {sixty.left(59) + QStringLiteral("\r\n"), false, {}},
+        {sixty + QStringLiteral("\r\n"), true, sixty},
+        {QStringLiteral("  ") + sixty + QStringLiteral("\nrest"), true, sixty},
+        {sixty, false, {}}, // no line end
+        {sixty + QStringLiteral("=\r\n"), false, {}},
+        {QStringLiteral("DURATION") + sixty + QStringLiteral("\r\n"), false, {}},
+        {QStringLiteral("SMDR") + sixty + QStringLiteral("\r\n"), false, {}},
+    };
+    for (const Case &c : cases) {
+        QString line;
+        EXPECT_EQ(AcceptTcpText(c.text, &line), c.accepted) << c.text.toStdString();
+        if (c.accepted) {
+            EXPECT_EQ(line, c.line);
+        }
+    }
+
+    QString normalized;
+    EXPECT_EQ(LineEndOf(QStringLiteral("#10"), "\r\n", &normalized), QByteArray("\n"));
+    EXPECT_EQ(LineEndOf(QStringLiteral("#10#13"), "\r\n"), QByteArray("\n\r"));
+    EXPECT_EQ(LineEndOf(QStringLiteral("xyz"), "\r", &normalized), QByteArray("\r"));
+    EXPECT_EQ(LineEndOf(QString(), "\n", &normalized), QByteArray("\r\n"));
+    EXPECT_EQ(normalized, QStringLiteral("#13#10"));
+
+    TcpLineSplitter split;
+    split.setLineEnd("\n");
+    EXPECT_EQ(split.feed("ab\r\ncd"), QList<QByteArray>{"ab\r\n"});
+    EXPECT_EQ(split.feed("\nef"), QList<QByteArray>{"cd\n"});
+    EXPECT_EQ(split.feed(QByteArray(1100, 'x')).first().size(), 1023);
+}
+
+class Links : public EngineSuite {
+protected:
+    QString callLine(int minute, int width = 0)
+    {
+        QString line = CallLine("01/31/2026", QStringLiteral("12:%1").arg(minute, 2, 10, QLatin1Char('0')).toLatin1(),
+                                "101", "1", "5550000", "10", "", "ACCOUNT");
+        return width ? line.leftJustified(width, QLatin1Char('x')) : line;
+    }
+};
+
+TEST_F(Links, TcpLineModeRepliesRefusesAndReconnects)
+{
+    useTemplate(QStringLiteral("Panasonic"));
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    CollectorSettings s = engine().settings();
+    s.tcp.typeConnection = 1;
+    s.tcp.ipAddress = QStringLiteral("127.0.0.1");
+    s.tcp.tcpPort = QString::number(server.serverPort());
+    s.tcp.eol = QStringLiteral("#13#10");
+    engine().setSettings(s);
+    engine().startLink();
+
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket *pbx = server.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_memo.contains(QStringLiteral("Connected")); }, 5000));
+
+    const QString good = callLine(1);
+    ASSERT_GE(good.size(), 60);
+    pbx->write(QByteArray("STATION MESSAGE DETAIL RECORDING (SMDR) = HEADER LINE ----------------\r\n") +
+               good.toLatin1() + "\r\n" + QByteArray(59, '1') + "\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileLines(QStringLiteral("trash.log")).size() == 2; }, 5000));
+    EXPECT_EQ(fileLines(QStringLiteral("real.log")).join(QLatin1Char('|')).toStdString(), good.toStdString());
+    EXPECT_EQ(fileLines(QStringLiteral("atsLog.log")).size(), 3 + 3); // each block with its own line end
+    EXPECT_EQ(count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pbx->bytesAvailable() >= 8; }, 5000));
+    EXPECT_EQ(pbx->readAll(), QByteArray("#13#10\r\n")); // one reply, after the accepted line only
+
+    // The PBX drops the connection: the link comes back by itself.
+    pbx->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 12000));
+    pbx = server.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pbx->state() == QAbstractSocket::ConnectedState; }, 2000));
+    QTest::qWait(100);
+    pbx->write(callLine(2).toLatin1() + "\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() == 2; }, 5000));
+    engine().stopLink();
+}
+
+TEST_F(Links, SerialLinkThroughPseudoTerminal)
+{
+    useTemplate(QStringLiteral("Panasonic"));
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    CollectorSettings s = engine().settings();
+    s.tcp.typeConnection = 0;
+    s.serial.device = QString::fromLocal8Bit(ptsname(master));
+    engine().setSettings(s);
+    QStringList shown;
+    QObject::connect(&engine(), &CollectorEngine::lineShown, &engine(), [&](const QString &l) { shown << l; });
+    engine().startLink();
+    ASSERT_TRUE(engine().serial().isOpen()) << m_memo.join(QLatin1Char('\n')).toStdString();
+
+    auto send = [&](const QByteArray &bytes) { ASSERT_EQ(::write(master, bytes.constData(), bytes.size()), bytes.size()); };
+    const QString a = callLine(1), b = callLine(2, 249), c = callLine(3, 250);
+    send(a.left(10).toLatin1());
+    QTest::qWait(50);
+    send(a.mid(10).toLatin1() + "\n\r" + b.toLatin1() + "\r" + c.toLatin1() + "\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() == 3; }, 5000));
+    EXPECT_EQ(fileLines(QStringLiteral("ComPort.log")), (QStringList{a, b, c.left(120)}));
+    EXPECT_EQ(shown, (QStringList{a, b})); // the cut line is not shown
+
+    // A failed database check closes the port; it opens again once the database answers.
+    CollectorSettings dead = s;
+    dead.connection.host = QStringLiteral("127.0.0.1");
+    dead.connection.port = 1;
+    dead.connection.socket.clear();
+    engine().setSettings(dead);
+    engine().database().disconnect();
+    engine().write_to_mysql(callLine(4), engine().CurrentTemplate().ats_name);
+    EXPECT_FALSE(engine().serial().isOpen());
+    EXPECT_EQ(engine().spool().lines().size(), 1);
+    engine().setSettings(s);
+    engine().supervise();
+    EXPECT_TRUE(engine().serial().isOpen());
+    EXPECT_TRUE(engine().spool().isEmpty());
+    EXPECT_EQ(count(), 4);
+    engine().stopLink();
+    ::close(master);
+}

@@ -1,0 +1,278 @@
+// Checks and storage against a real database: stored values, filters, line lookup,
+// duplicates, escaping, failures, the file load and the spool.
+#include "apperror.h"
+#include "enginefixture.h"
+
+#include <QRegularExpression>
+#include <QTextStream>
+
+class Storage : public EngineSuite {};
+
+TEST_F(Storage, StoredRowHoldsTheGivenValues)
+{
+    // Quotes and backslashes in the make text and the account code reach the row unchanged.
+    useTemplate(Utf("Panasonic \"TDA\" \\ 200"), 5);
+    const QString line = CallLine("01/31/2026", "10:15", "101", "5", "8 (017) 123-45-67#", "1'06", "", "A\"C\\1'", "0'50");
+    engine().write_to_mysql(line, engine().CurrentTemplate().ats_name);
+    ASSERT_EQ(rows(), QStringList{Utf("Panasonic \"TDA\" \\ 200|2026-01-31T10:15:00.000|101|5|1|80171234567#||66|120|"
+                                      "00:02:00|A\"C\\1'|0.5|5|0|7")});
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_cdr where curr_DateTime > now() - interval 1 hour")), 1);
+    EXPECT_EQ(fileLines(QStringLiteral("validStr.log")), QStringList{line});
+    EXPECT_EQ(engine().ProcessedCount, 1);
+    EXPECT_EQ(engine().AddedCount, 1);
+    EXPECT_EQ(engine().countersText(), Utf("Обработано: 1/Добавлено: 1 "));
+
+    // The same line again is a duplicate.
+    engine().write_to_mysql(line, engine().CurrentTemplate().ats_name);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")), QStringList{Utf("Строка не добавлена(уже есть): ") + line});
+    EXPECT_EQ(engine().ProcessedCount, 2);
+    EXPECT_EQ(engine().AddedCount, 1);
+}
+
+TEST_F(Storage, PartnerDuplicatesIgnoreTheDuration)
+{
+    useTemplate(QStringLiteral("Partner"));
+    const QString a = CallLine("31.01.2026", "10:15", "101", "5", "1234567", "0:10");
+    const QString b = CallLine("31.01.2026", "10:15", "101", "5", "1234567", "0:20");
+    engine().write_to_mysql(a, QStringLiteral("Partner"));
+    engine().write_to_mysql(b, QStringLiteral("Partner"));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")), QStringList{Utf("Строка не добавлена: ") + b});
+
+    // Other makes tell them apart by the duration.
+    useTemplate(QStringLiteral("Panasonic"));
+    engine().write_to_mysql(CallLine("01/31/2026", "10:15", "101", "5", "1234567", "0:10"), QStringLiteral("Panasonic"));
+    engine().write_to_mysql(CallLine("01/31/2026", "10:15", "101", "5", "1234567", "0:20"), QStringLiteral("Panasonic"));
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(Storage, LineLookupAndFilters)
+{
+    useTemplate(QStringLiteral("Samsung"));
+    db().ExecSql(QStringLiteral("insert into ats_num_conversion (n_line,n_number,tarPlan) values "
+                                "(\"5\",\" 2560596 \",3),(\"6\",\"\",256),(\"7\",\"111\",0)"));
+    struct Case {
+        const char *name;
+        std::function<void(ParserSettings &)> settings;
+        QString line;
+        const char *expected; // LineNumb|tarPlan|CallNumb|IncomingMark|SpeakTimeSec, or "" for no row
+        const char *memo;
+    } cases[] = {
+        {"conversion on", [](ParserSettings &p) { p.convertLine = true; },
+         CallLine("31/01", "10:00", "101", "5", "1234", "10"), "2560596|3|1234||60", nullptr},
+        {"conversion off keeps the plan", [](ParserSettings &) {}, CallLine("31/01", "10:01", "101", "5", "1234", "10"),
+         "5|3|1234||60", nullptr},
+        {"plan 256 gives 1, empty number keeps the line", [](ParserSettings &p) { p.convertLine = true; },
+         CallLine("31/01", "10:02", "101", "6", "1234", "10"), "6|1|1234||60", nullptr},
+        {"plan 0 gives 1", [](ParserSettings &) {}, CallLine("31/01", "10:03", "101", "7", "1234", "10"), "7|1|1234||60",
+         nullptr},
+        {"no row: plan 1", [](ParserSettings &p) { p.convertLine = true; },
+         CallLine("31/01", "10:04", "101", "9", "1234", "10"), "9|1|1234||60", nullptr},
+        {"zero duration skipped", [](ParserSettings &p) { p.dontWriteNul = true; },
+         CallLine("31/01", "10:05", "101", "9", "1234", ""), "", nullptr},
+        {"zero duration stored", [](ParserSettings &) {}, CallLine("31/01", "10:06", "101", "9", "1234", ""),
+         "9|1|1234||0", nullptr},
+        {"incoming refused with a memo line", [](ParserSettings &) {},
+         CallLine("31/01", "10:07", "101", "9", "1234", "10", "I", "", "", "4951234567"), "",
+         "Водящий звонок. Обработка отключена"},
+        {"incoming allowed: caller number", [](ParserSettings &p) { p.allowIncoming = true; },
+         CallLine("31/01", "10:08", "101", "9", "1234", "10", "I", "", "", "4951234567"), "9|1|4951234567|I|60", nullptr},
+        {"incoming without caller number fails the length test", [](ParserSettings &p) { p.allowIncoming = true; },
+         CallLine("31/01", "10:09", "101", "9", "1234", "10", "I"), "", nullptr},
+        {"short number late", [](ParserSettings &) {}, CallLine("31/01", "10:10", "101", "9", "12", "10"), "", nullptr},
+        {"length 0 stores every number", [](ParserSettings &p) { p.minLength = 0; },
+         CallLine("31/01", "10:11", "101", "9", "", "10"), "9|1||", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db().ExecSql(QStringLiteral("delete from ats_cdr"));
+        m_memo.clear();
+        setParser([&](ParserSettings &p) {
+            p = ParserSettings{};
+            p.dateFormat = 0;
+            c.settings(p);
+        });
+        engine().write_to_mysql(c.line, QStringLiteral("Samsung"));
+        const QStringList got = rows(QStringLiteral("LineNumb,tarPlan,CallNumb,IncomingMark,SpeakTimeSec"));
+        if (*c.expected) {
+            ASSERT_EQ(got.size(), 1);
+            EXPECT_TRUE(got[0].startsWith(Utf(c.expected))) << got[0].toStdString();
+        } else {
+            EXPECT_TRUE(got.isEmpty());
+        }
+        if (c.memo) {
+            EXPECT_TRUE(m_memo.contains(Utf(c.memo)));
+        }
+    }
+    // Panasonic refuses incoming calls without a word.
+    useTemplate(QStringLiteral("Panasonic"));
+    m_memo.clear();
+    engine().write_to_mysql(CallLine("01/31/2026", "10:20", "101", "9", "1234", "10", "I"), QStringLiteral("Panasonic"));
+    EXPECT_FALSE(m_memo.contains(Utf("Водящий звонок. Обработка отключена")));
+}
+
+TEST_F(Storage, FailuresAreLoggedWithTheirLine)
+{
+    useTemplate(QStringLiteral("Panasonic"));
+    const QString bad = CallLine("01/31/2026", "10:15", "1A", "5", "1234", "10");
+    engine().write_to_mysql(bad, QStringLiteral("Panasonic"));
+    QStringList log = fileLines(QStringLiteral("smdr.log"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().endsWith(Utf(", Строка не подходит для внесения в базу ->") + bad +
+                                    Utf("<-'1A' is not a valid integer value")))
+        << log.last().toStdString();
+    EXPECT_TRUE(m_memo.contains(Utf("Ошибка в строке: \r\n") + bad + Utf("\r\nКод ошибки: '1A' is not a valid integer value")));
+
+    // A statement the server refuses: its entries, the failed line, nothing spooled.
+    db().ExecSql(QStringLiteral("rename table ats_cdr to ats_cdr_away"));
+    const QString good = CallLine("01/31/2026", "10:16", "101", "5", "1234", "10");
+    engine().write_to_mysql(good, QStringLiteral("Panasonic"));
+    db().ExecSql(QStringLiteral("rename table ats_cdr_away to ats_cdr"));
+    log = fileLines(QStringLiteral("smdr.log"));
+    ASSERT_GE(log.size(), 3);
+    EXPECT_TRUE(log[log.size() - 3].contains(Utf(", Ошибка № 4, select count(*) from ats_cdr where ")));
+    EXPECT_TRUE(log[log.size() - 2].contains(Utf(", Ошибка № 5, select count(*) from ats_cdr where ")));
+    EXPECT_TRUE(log.last().contains(Utf(", Строка не подходит для внесения в базу ->") + good + Utf("<-Ошибка № 129 ")));
+    EXPECT_TRUE(engine().spool().isEmpty());
+    EXPECT_EQ(engine().FailedCount, 2);
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(Storage, MissingTemplateIsToldOncePerRun)
+{
+    int told = 0;
+    QObject::connect(&engine(), &CollectorEngine::templateNotFound, &engine(), [&](const QString &text) {
+        ++told;
+        EXPECT_EQ(text, Utf("Не найден шаблон. Обратитесь к разработчику программы"));
+    });
+    const QString line = CallLine("01/31/2026", "10:15", "101", "5", "1234", "10");
+    engine().write_to_mysql(line, QString());
+    engine().write_to_mysql(line, QStringLiteral("Nortel"));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(engine().ProcessedCount, 2);
+    EXPECT_EQ(count(), 0);
+}
+
+namespace {
+
+// Lines of a mixed feed: stored calls, repeats (also inside one run of the load),
+// skips, failures, a bad cost.
+QStringList mixedLines(int n)
+{
+    QStringList lines;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray time = QTime(8, 0).addSecs(i * 7).toString(QStringLiteral("hh:mm:ss")).toLatin1();
+        const QByteArray number = QByteArray::number(1000000 + i * 7);
+        switch (i % 10) {
+        case 3: lines << CallLine("01/31/2026", time, "1A", "1", number, "10"); break;     // fails
+        case 5: lines << CallLine("01/31/2026", time, "101", "1", "12", "10"); break;      // short number
+        case 7: lines << lines[i - 1]; break;                                               // repeat
+        case 8: lines << CallLine("01/31/2026", time, "102", "1", number, "20", "", "", "x"); break; // bad cost
+        default: lines << CallLine("01/31/2026", time, "101", "1", number, "1:05", "", "Q\"\\"); break;
+        }
+    }
+    lines << lines[0] << lines[1];
+    return lines;
+}
+
+} // namespace
+
+TEST_F(Storage, FileLoadMatchesLineByLine)
+{
+    useTemplate(QStringLiteral("Panasonic"));
+    const QStringList lines = mixedLines(1200);
+
+    for (const QString &line : lines)
+        engine().write_to_mysql(line, QStringLiteral("Panasonic"));
+    const QStringList expectedRows = rows();
+    const QStringList expectedValid = fileLines(QStringLiteral("validStr.log"));
+    const QStringList expectedDuplicates = fileLines(QStringLiteral("notInserted.log"));
+    const int added = engine().AddedCount;
+    ASSERT_GT(added, 500);
+    ASSERT_GT(expectedDuplicates.size(), 100);
+
+    db().ExecSql(QStringLiteral("delete from ats_cdr"));
+    QFile::remove(folder() + QStringLiteral("validStr.log"));
+    QFile::remove(folder() + QStringLiteral("notInserted.log"));
+    engine().resetCounters();
+
+    // The file: the lines, a blank one and one of 201 characters, which are passed over.
+    const QString path = folder() + QStringLiteral("saved.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QStringList withExtras = lines;
+        withExtras.insert(3, QString());
+        withExtras.insert(5, lines[0].leftJustified(201, QLatin1Char('9')));
+        file.write(cp1251::encode(withExtras.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+    const CollectorEngine::LoadResult r = engine().loadTextFile(path);
+    EXPECT_TRUE(r.opened);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.processed, lines.size());
+    EXPECT_EQ(r.added, added);
+    EXPECT_EQ(r.duplicates, expectedDuplicates.size());
+    EXPECT_EQ(r.failed, 120);
+    EXPECT_EQ(rows(), expectedRows);
+    EXPECT_EQ(fileLines(QStringLiteral("validStr.log")), expectedValid);
+    EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")), expectedDuplicates);
+
+    // An empty file is told apart.
+    const QString empty = folder() + QStringLiteral("empty.txt");
+    QFile(empty).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(engine().loadTextFile(empty).empty);
+}
+
+TEST_F(Storage, SpoolKeepsLinesWhileTheDatabaseIsAway)
+{
+    useTemplate(QStringLiteral("Panasonic"));
+    const QString make = QStringLiteral("Panasonic");
+    QStringList lines;
+    for (int i = 0; i < 5; ++i)
+        lines << CallLine("01/31/2026", QStringLiteral("11:0%1").arg(i).toLatin1(), "101", "1", "5550000", "10");
+
+    // A second engine whose database lies where nothing listens.
+    ConnectionSettings nowhere = testConnection();
+    nowhere.host = QStringLiteral("127.0.0.1");
+    nowhere.port = 1;
+    nowhere.socket.clear();
+    std::unique_ptr<Database> deadConn;
+    auto dead = makeEngine(deadConn, &nowhere);
+    dead->setCurrentTemplate(engine().CurrentTemplate());
+    dead->write_to_mysql(lines[0], make);
+    dead->write_to_mysql(lines[1], make);
+    EXPECT_EQ(dead->spool().lines(), (QStringList{lines[0], lines[1]}));
+    EXPECT_EQ(dead->ProcessedCount, 0);
+    const QStringList log = fileLines(QStringLiteral("smdr.log"));
+    EXPECT_EQ(log.filter(Utf(", Нет подключения: ")).size(), 4); // two checks per line
+    dead.reset();
+
+    // The next run (the database answers again) replays the spool first, then the new line.
+    std::unique_ptr<Database> conn2;
+    auto next = makeEngine(conn2);
+    next->setCurrentTemplate(engine().CurrentTemplate());
+    next->write_to_mysql(lines[2], make);
+    EXPECT_TRUE(next->spool().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("ats_DateTime")),
+              (QStringList{QStringLiteral("2026-01-31T11:00:00.000"), QStringLiteral("2026-01-31T11:01:00.000"),
+                           QStringLiteral("2026-01-31T11:02:00.000")}));
+
+    // The connection dies under a running engine: lines wait, then go in once, in order.
+    next->database().disconnect();
+    CollectorSettings s = next->settings();
+    s.connection = nowhere;
+    next->setSettings(s);
+    next->write_to_mysql(lines[3], make);
+    next->write_to_mysql(lines[2], make); // a repeat also waits its turn
+    EXPECT_EQ(next->spool().lines().size(), 2);
+    s.connection = testConnection();
+    next->setSettings(s);
+    next->supervise();
+    EXPECT_TRUE(next->spool().isEmpty());
+    next->write_to_mysql(lines[4], make);
+    EXPECT_EQ(count(), 5);
+    EXPECT_EQ(rows(QStringLiteral("ats_DateTime")).last(), QStringLiteral("2026-01-31T11:04:00.000"));
+    EXPECT_EQ(rows(QStringLiteral("ats_DateTime"))[3], QStringLiteral("2026-01-31T11:03:00.000"));
+    EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")), QStringList{Utf("Строка не добавлена(уже есть): ") + lines[2]});
+}
