@@ -1,0 +1,75 @@
+// The batched import and rating give the same ats_phone as the statement-by-statement
+// path, column by column, on random data.
+#include "callimport.h"
+#include "ratingdata.h"
+#include "ratinggen.h"
+#include "ratingrun.h"
+#include "testdb.h"
+
+class BothPaths : public DatabaseSuite {
+protected:
+    QStringList importAndRate(bool fast, const RatingDataSpec &spec)
+    {
+        db().ExecSql(QStringLiteral("delete from ats_phone"));
+        db().ExecSql(QStringLiteral("alter table ats_phone auto_increment=1"));
+        ImportOptions import;
+        import.fast = fast;
+        import.alowConvLines = true;
+        const ImportResult imported = RunImport(db(), import);
+        EXPECT_FALSE(imported.failed);
+        EXPECT_EQ(imported.inserted, spec.calls);
+
+        RatingOptions whole;
+        whole.fast = fast;
+        whole.from = spec.first.addDays(3); // calls outside the period stay unrated
+        whole.to = spec.first.addDays(spec.days - 3);
+        const RatingResult rated = RunRating(db(), whole);
+        EXPECT_EQ(rated.outcome, RatingResult::Outcome::Done);
+        const QStringList afterWhole = PhoneRows(db());
+
+        // A second run over part of the period for one organisation overwrites those calls.
+        db().ExecSql(QStringLiteral("update holidays set data_hol=date_add(data_hol, interval 1 day)"));
+        RatingOptions one = whole;
+        one.orgKey = QStringLiteral("2");
+        one.from = spec.first.addDays(10);
+        one.to = spec.first.addDays(20);
+        RunRating(db(), one);
+        db().ExecSql(QStringLiteral("update holidays set data_hol=date_sub(data_hol, interval 1 day)"));
+        return afterWhole + QStringList{QStringLiteral("--")} + PhoneRows(db());
+    }
+};
+
+TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        RatingDataSpec spec;
+        spec.seed = seed;
+        spec.calls = 1500;
+        spec.codes = 250;
+        db().ExecSql(QStringLiteral("delete from ats_cdr"));
+        RatingDataGenerator generator(spec);
+        generator.makeDirectory(db());
+        generator.makeCalls(db(), spec.calls);
+
+        const QStringList reference = importAndRate(false, spec);
+        const QStringList fast = importAndRate(true, spec);
+        ASSERT_EQ(reference.size(), fast.size());
+        int differences = 0;
+        for (qsizetype i = 0; i < reference.size() && differences < 5; ++i) {
+            if (reference[i] != fast[i]) {
+                ++differences;
+                ADD_FAILURE() << "seed " << seed << " row " << i << "\nreference: " << reference[i].toStdString()
+                              << "\nfast:      " << fast[i].toStdString();
+            }
+        }
+        // the data really covers what matters
+        EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where id_mask=0")), 0);
+        EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where isHolyday=1 and ring_money>0")), 0);
+        EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where trim(IncomingMark)<>\"\"")), 0);
+        EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where owner_ext=0")), 0);
+        EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where year(DTarification)>0 and "
+                                                "Direction=\"\"")),
+                  0);
+        EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where year(DTarification)=0")), 0);
+    }
+}
