@@ -247,3 +247,51 @@ TEST(LineParser, MakeVariantsAndHelpers)
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка 1050 ")));
     }
 }
+
+#include "pbxlines.h"
+
+// Every make of the simulator is read by its own template without a failure.
+TEST(LineParser, SimulatedLinesOfEveryMake)
+{
+    for (const pbxsim::Make &make : pbxsim::Makes()) {
+        SCOPED_TRACE(make.key.toStdString());
+        using K = pbxsim::Field::Kind;
+        PbxTemplate t;
+        t.id = 1;
+        t.ats_name = make.atsName;
+        t.ats_Date = pbxsim::PositionOf(make, K::Date);
+        t.ats_Time = pbxsim::PositionOf(make, K::Time);
+        t.IntNumb = pbxsim::PositionOf(make, K::Ext);
+        t.LineNumb = pbxsim::PositionOf(make, K::Line);
+        t.CallNumb = pbxsim::PositionOf(make, K::Number);
+        t.IncomingMark = pbxsim::PositionOf(make, K::Mark);
+        t.SpeakTime = pbxsim::PositionOf(make, K::Duration);
+        t.accountCode = pbxsim::PositionOf(make, K::Account);
+        t.ats_money = pbxsim::PositionOf(make, K::Cost);
+        t.disa_sec = QStringLiteral("0,0");
+        t.clip = pbxsim::PositionOf(make, K::Clip);
+        for (const QString *pos : {&t.ats_Date, &t.ats_Time, &t.IntNumb, &t.LineNumb, &t.IncomingMark, &t.SpeakTime,
+                                   &t.accountCode, &t.ats_money, &t.clip})
+            EXPECT_LE(pos->size(), 5) << pos->toStdString();
+        ParserSettings settings;
+        settings.dateFormat = make.dateFormat;
+        LineParser parser;
+        parser.setTemplate(t);
+        parser.setSettings(settings);
+        ASSERT_EQ(MakeVariantOf(make.atsName) == MakeVariant::None, false);
+        pbxsim::CallGenerator gen(make, 42, QDateTime(QDate(2026, 1, 31), QTime(8, 0)));
+        int parsed = 0;
+        for (int i = 0; i < 300; ++i) {
+            const QString line = gen.next();
+            const ParsedLine p = parser.parse(line, MakeVariantOf(make.atsName), kToday);
+            ASSERT_NE(int(p.outcome), int(kFailed)) << line.toStdString() << " " << p.error.toStdString();
+            EXPECT_TRUE(p.notes.isEmpty()) << line.toStdString() << p.notes.value(0).log.toStdString();
+            if (p.outcome == kParsed) {
+                ++parsed;
+                EXPECT_EQ(p.record.date.month(), 1);
+                EXPECT_GE(p.record.IntNumb, 101);
+            }
+        }
+        EXPECT_GT(parsed, 200);
+    }
+}

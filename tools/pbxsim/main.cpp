@@ -1,0 +1,198 @@
+// pbxsim: prints call lines the way a PBX of a chosen make does, to standard output,
+// a file, a TCP port it listens on, or a pseudo-terminal a serial port reader can open.
+#include "pbxlines.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+void err(const QString &text)
+{
+    const QByteArray b = text.toUtf8() + '\n';
+    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Paces the lines at rate lines per second (0: no pause).
+class Pacer {
+public:
+    explicit Pacer(double rate) : m_rate(rate) { m_clock.start(); }
+    void wait(qint64 sent)
+    {
+        if (m_rate <= 0)
+            return;
+        const qint64 due = qint64(double(sent) * 1000.0 / m_rate);
+        const qint64 now = m_clock.elapsed();
+        if (due > now)
+            QThread::msleep(quint64(due - now));
+    }
+
+private:
+    double m_rate;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("PBX simulator: call lines (SMDR) of a chosen make."));
+    p.addHelpOption();
+    const QCommandLineOption make(QStringLiteral("make"),
+                                  QStringLiteral("panasonic, samsung, partner, ldk, alcatel, parus or harris."),
+                                  QStringLiteral("make"), QStringLiteral("panasonic"));
+    const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("Lines to send (0: no end)."),
+                                   QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("Lines per second (0: as fast as possible)."),
+                                  QStringLiteral("r"), QStringLiteral("0"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random calls."),
+                                  QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption start(QStringLiteral("start"),
+                                   QStringLiteral("Moment of the first call, yyyy-MM-ddThh:mm:ss (default: today 08:00)."),
+                                   QStringLiteral("moment"));
+    const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("Write the lines to a file."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Listen on this TCP port and send the lines to whoever connects."),
+                                    QStringLiteral("port"));
+    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Send the lines through a new pseudo-terminal."));
+    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("With --pty: a symbolic link to the terminal."),
+                                  QStringLiteral("path"));
+    const QCommandLineOption header(QStringLiteral("header"),
+                                    QStringLiteral("Over TCP, send a header line first (as many PBXs do)."));
+    const QCommandLineOption templ(QStringLiteral("template"),
+                                   QStringLiteral("Print the template statements for the make and exit."));
+    p.addOptions({make, count, rate, seed, start, output, listen, pty, link, header, templ});
+    p.process(app);
+
+    const pbxsim::Make *m = pbxsim::FindMake(p.value(make));
+    if (!m) {
+        err(QStringLiteral("unknown make: ") + p.value(make));
+        return 2;
+    }
+    if (p.isSet(templ)) {
+        QByteArray out = QStringLiteral("-- %1: the collector needs [DateFormat] Date=%2 in Setting/admin.ini\n")
+                             .arg(m->atsName)
+                             .arg(m->dateFormat)
+                             .toUtf8();
+        for (const QString &sql : pbxsim::TemplateSql(*m))
+            out += sql.toUtf8() + ";\n";
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        return 0;
+    }
+
+    QDateTime first(QDate::currentDate(), QTime(8, 0));
+    if (p.isSet(start)) {
+        first = QDateTime::fromString(p.value(start), Qt::ISODate);
+        if (!first.isValid()) {
+            err(QStringLiteral("bad --start"));
+            return 2;
+        }
+    }
+    const qint64 total = p.value(count).toLongLong();
+    pbxsim::CallGenerator gen(*m, p.value(seed).toUInt(), first);
+    Pacer pacer(p.value(rate).toDouble());
+    // Lines go out in code page 1251 (the makes' texts are ASCII) with CR LF.
+    auto lineBytes = [&] { return gen.next().toLatin1() + "\r\n"; };
+
+    if (p.isSet(listen)) {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::Any, quint16(p.value(listen).toUInt()))) {
+            err(QStringLiteral("cannot listen: ") + server.errorString());
+            return 1;
+        }
+        err(QStringLiteral("pbxsim: listening on port %1").arg(server.serverPort()));
+        qint64 sent = 0;
+        while (total == 0 || sent < total) {
+            if (!server.waitForNewConnection(-1))
+                continue;
+            QTcpSocket *client = server.nextPendingConnection();
+            err(QStringLiteral("pbxsim: connected ") + client->peerAddress().toString());
+            if (p.isSet(header))
+                client->write("STATION MESSAGE DETAIL RECORDING (SMDR)  DATE  TIME  EXT  CO  DIAL NUMBER  DURATION\r\n");
+            while ((total == 0 || sent < total) && client->state() == QAbstractSocket::ConnectedState) {
+                pacer.wait(sent);
+                client->write(lineBytes());
+                ++sent;
+                client->waitForBytesWritten(1000);
+                if (client->bytesAvailable() || client->waitForReadyRead(0))
+                    client->readAll(); // the collector's replies
+            }
+            // Let the last replies arrive before hanging up.
+            while (client->state() == QAbstractSocket::ConnectedState && client->waitForReadyRead(500))
+                client->readAll();
+            client->disconnectFromHost();
+            delete client;
+        }
+        return 0;
+    }
+
+    int fd = -1;
+    int keepSlave = -1;
+    QFile file;
+    if (p.isSet(pty)) {
+        fd = posix_openpt(O_RDWR | O_NOCTTY);
+        if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+            err(QStringLiteral("cannot open a pseudo-terminal"));
+            return 1;
+        }
+        const QString slave = QString::fromLocal8Bit(ptsname(fd));
+        // Keep the terminal open and raw, so lines wait there until a reader opens it.
+        keepSlave = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        termios tio {};
+        if (keepSlave >= 0 && tcgetattr(keepSlave, &tio) == 0) {
+            cfmakeraw(&tio);
+            tcsetattr(keepSlave, TCSANOW, &tio);
+        }
+        if (p.isSet(link)) {
+            QFile::remove(p.value(link));
+            if (!QFile::link(slave, p.value(link)))
+                err(QStringLiteral("cannot create the link ") + p.value(link));
+        }
+        err(QStringLiteral("pbxsim: serial device ") + slave);
+    } else if (p.isSet(output)) {
+        file.setFileName(p.value(output));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            err(QStringLiteral("cannot write ") + p.value(output));
+            return 1;
+        }
+        fd = file.handle();
+    } else {
+        fd = STDOUT_FILENO;
+    }
+    for (qint64 sent = 0; total == 0 || sent < total; ++sent) {
+        pacer.wait(sent);
+        const QByteArray b = lineBytes();
+        if (::write(fd, b.constData(), size_t(b.size())) != b.size()) {
+            err(QStringLiteral("write failed"));
+            return 1;
+        }
+    }
+    if (p.isSet(pty)) {
+        // Wait until the reader has taken everything.
+        for (int i = 0; i < 600; ++i) {
+            int queued = 0;
+            if (keepSlave < 0 || ioctl(keepSlave, TIOCINQ, &queued) != 0 || queued == 0)
+                break;
+            QThread::msleep(100);
+        }
+        ::close(keepSlave);
+        ::close(fd);
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+// Call lines as the supported PBX makes print them, with the template row that reads them.
+namespace pbxsim {
+
+struct Field {
+    enum Kind { Date, Time, Ext, Line, Number, Mark, Duration, Cost, Account, Clip };
+    Kind kind;
+    int width;
+};
+
+struct Make {
+    QString key;      // command-line name: panasonic, ldk, alcatel, partner, samsung, parus, harris
+    QString atsName;  // make text of the template
+    int dateFormat;   // the date format setting the collector needs
+    QList<Field> fields;
+};
+
+// All makes, in the order of the collector's keywords.
+const QList<Make> &Makes();
+// The make by key (case-insensitive); nullptr when unknown.
+const Make *FindMake(const QString &key);
+
+// "start,length" of each field kind of the make ("0,0" when not printed).
+QString PositionOf(const Make &make, Field::Kind kind);
+// The statements that add the make's template and make it the current one.
+QStringList TemplateSql(const Make &make, int trimSec = 0);
+
+// Produces calls one after another from a seed.
+class CallGenerator {
+public:
+    CallGenerator(const Make &make, quint32 seed, const QDateTime &start);
+    // The next call line (without line end).
+    QString next();
+
+private:
+    QString format(Field::Kind kind, int width);
+
+    const Make &m_make;
+    QRandomGenerator m_random;
+    QDateTime m_moment;
+    // The call being printed.
+    int m_ext = 0, m_line = 0, m_duration = 0;
+    bool m_incoming = false;
+    QString m_number, m_clip, m_account;
+    double m_cost = 0;
+};
+
+} // namespace pbxsim
