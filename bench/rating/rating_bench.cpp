@@ -1,0 +1,210 @@
+// Speed of the import and the rating run: the statement-by-statement path (on a
+// sample, scaled), the batched path on the full data, and the server's own limit
+// for the same work (one INSERT ... SELECT, one UPDATE).
+//
+//   rating_bench [--calls N] [--codes N] [--plans N] [--employees N] [--sample N]
+// Server: PBX_BENCH_DB_HOST, PBX_BENCH_DB_PORT, PBX_BENCH_DB_USER, PBX_BENCH_DB_PASSWORD
+// (bench/rating/run.sh starts a private one).
+
+#include "apperror.h"
+#include "callimport.h"
+#include "database.h"
+#include "dbsetup.h"
+#include "ratinggen.h"
+#include "ratingrun.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString &text)
+{
+    std::printf("%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+ConnectionSettings server()
+{
+    ConnectionSettings s;
+    s.host = qEnvironmentVariable("PBX_BENCH_DB_HOST", QStringLiteral("127.0.0.1"));
+    s.port = qEnvironmentVariable("PBX_BENCH_DB_PORT", QStringLiteral("3306")).toInt();
+    s.user = qEnvironmentVariable("PBX_BENCH_DB_USER", QStringLiteral("root"));
+    s.password = qEnvironmentVariable("PBX_BENCH_DB_PASSWORD");
+    s.database.clear();
+    return s;
+}
+
+void makeDatabase(Database &db, const QString &name)
+{
+    dbsetup::DropDatabase(db, name);
+    dbsetup::CreateCallDatabase(db, name, QStringLiteral(PBX_SOURCE_DIR "/sql/cdr-schema.sql"), QStringLiteral("x"));
+}
+
+struct Timing {
+    double import = 0;
+    double rating = 0;
+};
+
+Timing importAndRate(Database &db, bool fast, const RatingDataSpec &spec, qint64 expected)
+{
+    Timing t;
+    QElapsedTimer clock;
+    clock.start();
+    // Where the time goes: the status texts mark the start of each phase.
+    double phaseStart = 0;
+    JobHooks hooks;
+    hooks.status = [&](const QString &text) {
+        if (text.startsWith(QStringLiteral("Обновление данных")) || text.startsWith(QStringLiteral("Тарификация....")))
+            phaseStart = seconds(clock);
+    };
+    ImportOptions import;
+    import.fast = fast;
+    import.alowConvLines = true;
+    const ImportResult imported = RunImport(db, import, hooks);
+    t.import = seconds(clock);
+    const double copyPart = phaseStart;
+    if (imported.failed || imported.inserted != expected)
+        throw AppError(QStringLiteral("import failed: %1 of %2, %3").arg(imported.inserted).arg(expected).arg(imported.error));
+    RatingOptions rating;
+    rating.fast = fast;
+    rating.from = spec.first;
+    rating.to = spec.first.addDays(spec.days);
+    clock.restart();
+    phaseStart = 0;
+    const RatingResult rated = RunRating(db, rating, hooks);
+    t.rating = seconds(clock);
+    say(QStringLiteral("  %1 path: %2 calls imported in %3 s (copy %4 s, binding %5 s), %6 rated in %7 s "
+                       "(durations and binding %8 s, pricing %9 s)")
+            .arg(fast ? QStringLiteral("batched") : QStringLiteral("reference"))
+            .arg(imported.inserted)
+            .arg(t.import, 0, 'f', 2)
+            .arg(copyPart, 0, 'f', 2)
+            .arg(t.import - copyPart, 0, 'f', 2)
+            .arg(rated.rated)
+            .arg(t.rating, 0, 'f', 2)
+            .arg(phaseStart, 0, 'f', 2)
+            .arg(t.rating - phaseStart, 0, 'f', 2));
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    RatingDataSpec spec;
+    spec.calls = 1000000;
+    spec.codes = 5000;
+    spec.plans = 3;
+    spec.employees = 500;
+    spec.days = 365;
+    spec.first = QDate(2025, 12, 1);
+    qint64 sample = 10000;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const QString &name = args[i];
+        const qint64 value = args[i + 1].toLongLong();
+        if (name == QLatin1String("--calls"))
+            spec.calls = value;
+        else if (name == QLatin1String("--codes"))
+            spec.codes = int(value);
+        else if (name == QLatin1String("--plans"))
+            spec.plans = int(value);
+        else if (name == QLatin1String("--employees"))
+            spec.employees = int(value);
+        else if (name == QLatin1String("--sample"))
+            sample = value;
+        else {
+            std::fprintf(stderr, "unknown argument %s\n", qPrintable(name));
+            return 2;
+        }
+    }
+    sample = qMin(sample, spec.calls);
+    try {
+        Database db;
+        QString error;
+        if (!db.connect(server(), &error))
+            throw AppError(QStringLiteral("no server: ") + error);
+        say(QStringLiteral("calls %1, codes %2 in %3 plans, employees %4, reference sample %5")
+                .arg(spec.calls)
+                .arg(spec.codes)
+                .arg(spec.plans)
+                .arg(spec.employees)
+                .arg(sample));
+
+        // The reference path on a sample of the same data.
+        makeDatabase(db, QStringLiteral("bench_rating_ref"));
+        {
+            RatingDataGenerator generator(spec);
+            generator.makeDirectory(db);
+            generator.makeCalls(db, sample);
+        }
+        const Timing reference = importAndRate(db, false, spec, sample);
+        const double scale = double(spec.calls) / double(sample);
+        dbsetup::DropDatabase(db, QStringLiteral("bench_rating_ref"));
+
+        // The batched path on the full data.
+        makeDatabase(db, QStringLiteral("bench_rating_fast"));
+        QElapsedTimer clock;
+        clock.start();
+        {
+            RatingDataGenerator generator(spec);
+            generator.makeDirectory(db);
+            generator.makeCalls(db, spec.calls, [&](qint64 done) {
+                if (done % 100000 == 0)
+                    say(QStringLiteral("  generated %1 raw calls").arg(done));
+            });
+        }
+        say(QStringLiteral("  data generated in %1 s").arg(seconds(clock), 0, 'f', 1));
+        const Timing fast = importAndRate(db, true, spec, spec.calls);
+
+        // The server's own limit: one INSERT ... SELECT copying the rows, one UPDATE of the prices.
+        db.ExecSql(QStringLiteral("delete from ats_phone"));
+        clock.restart();
+        db.ExecSql(QStringLiteral(
+            "insert into ats_phone (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, Line_Numb_orig, tarPlan, "
+            "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, trimSec, "
+            "idTemplate, id_ats_cdr, isMobile, disa_sec, id_mask) "
+            "select trim(ats_name), ats_DateTime, curr_DateTime, IntNumb, trim(LineNumb), trim(LineNumb), tarPlan, "
+            "trim(CallNumb), \"?\", 0, trim(IncomingMark), SpeakTimeSec, sec_to_time(SpeakTimeSec), trim(accountCode), "
+            "ats_money, trimSec, idTemplate, id_cdr, 0, disa_sec, 0 from ats_cdr cdr where not exists "
+            "(select * from ats_phone ph where ph.id_ats_cdr = cdr.id_cdr)"));
+        const double copy = seconds(clock);
+        clock.restart();
+        db.ExecSql(QStringLiteral("update ats_phone set DTarification=now(), ring_money=SpeakTimeSec*0.01, "
+                                  "moneyTarif=0.5, isHolyday=0, isMobile=0, Direction=\"x\" where trim(IncomingMark)=\"\" "
+                                  "and date(ats_DateTime) between ") +
+                   SqlDate(spec.first) + QStringLiteral(" and ") + SqlDate(spec.first.addDays(spec.days)));
+        const double update = seconds(clock);
+        say(QStringLiteral("  server: INSERT ... SELECT %1 s, UPDATE %2 s").arg(copy, 0, 'f', 2).arg(update, 0, 'f', 2));
+        dbsetup::DropDatabase(db, QStringLiteral("bench_rating_fast"));
+
+        say(QStringLiteral("\nresults for %1 calls (reference scaled from %2):").arg(spec.calls).arg(sample));
+        say(QStringLiteral("  import: reference %1 s, batched %2 s, server copy %3 s -> %4x faster, %5x the server's copy "
+                           "(targets: >= 50x, <= 3x)")
+                .arg(reference.import * scale, 0, 'f', 1)
+                .arg(fast.import, 0, 'f', 1)
+                .arg(copy, 0, 'f', 1)
+                .arg(reference.import * scale / fast.import, 0, 'f', 1)
+                .arg(fast.import / copy, 0, 'f', 2));
+        say(QStringLiteral("  rating: reference %1 s, batched %2 s, server update %3 s -> %4x faster (target: >= 50x), "
+                           "%5x the server's update")
+                .arg(reference.rating * scale, 0, 'f', 1)
+                .arg(fast.rating, 0, 'f', 1)
+                .arg(update, 0, 'f', 1)
+                .arg(reference.rating * scale / fast.rating, 0, 'f', 1)
+                .arg(fast.rating / update, 0, 'f', 2));
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(ErrorText(e)));
+        return 1;
+    }
+}

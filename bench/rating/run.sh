@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs the rating benchmark against a private MariaDB server of its own.
+# Usage: bench/rating/run.sh [--calls N] [--codes N] [--plans N] [--employees N] [--sample N]
+# PBX_BUILD_DIR picks the build folder (default build/); the benchmark must be built
+# (cmake --build build --target rating_bench).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build="${PBX_BUILD_DIR:-$root/build}"
+# shellcheck source=../../scripts/lib/mariadb.sh
+source "$root/scripts/lib/mariadb.sh"
+datadir="$build/benchdb/data"
+rundir=$(mktemp -d /tmp/pbx-bench.XXXXXX)
+socket="$rundir/mariadb.sock"
+port=$(mariadb_free_port)
+cleanup() {
+  mariadb_stop "$datadir" "$socket"
+  rm -rf "$rundir" "$build/benchdb"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+rm -rf "$build/benchdb"
+mariadb_start "$datadir" "$port" "$socket" "$build/benchdb/server.log"
+PBX_BENCH_DB_HOST=127.0.0.1 PBX_BENCH_DB_PORT="$port" PBX_BENCH_DB_USER=root \
+  "$build/bin/rating_bench" "$@"
