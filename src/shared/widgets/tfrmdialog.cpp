@@ -113,9 +113,11 @@ void TfrmDialog::setUpChildren()
         } else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)) {
             if (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
                 continue; // the edit inside a combo or spin box
-            w->installEventFilter(this);
-            if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
-                area->viewport()->installEventFilter(this);
+            if (m_keyFilter) {
+                w->installEventFilter(this);
+                if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+                    area->viewport()->installEventFilter(this);
+            }
             w->setFont(namedFont(QStringLiteral("MS Sans Serif"), 8));
         } else if (qobject_cast<QDateEdit *>(w)) {
             w->setFont(namedFont(QStringLiteral("MS Sans Serif")));

@@ -56,6 +56,9 @@ public:
     enum class Escape { Closes, KeepsOpen, Ignored };
     void setEscapeBehaviour(Escape e) { m_escape = e; }
 
+    // The key filter on text fields (on unless switched off before finishSetUp).
+    void setKeyFilterEnabled(bool on) { m_keyFilter = on; }
+
     QWidget *body() const { return m_body; }
     QPushButton *btnOk() const { return m_ok; }
     QPushButton *btnCancel() const { return m_cancel; }
@@ -93,6 +96,7 @@ private:
     QString m_layoutFile;
     int m_stored = StorePosition;
     bool m_setUp = false;
+    bool m_keyFilter = true;
     bool m_layoutHandled = false;
     Escape m_escape = Escape::Closes;
 };

@@ -1,0 +1,315 @@
+// The data grid over a query: lazy reading, sort marks, footer, colours, reopening,
+// the column dialog and export.
+#include "apperror.h"
+#include "datagrid.h"
+#include "gridcolors.h"
+#include "gridexport.h"
+#include "setcolumns.h"
+#include "sqlgridmodel.h"
+#include "testdb.h"
+#include "timedmessage.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QCheckBox>
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+namespace {
+
+QByteArray zipEntry(const QString &path, const char *name)
+{
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return {};
+    QByteArray out;
+    if (zip_file_t *f = zip_fopen(z, name, 0)) {
+        char buf[4096];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+            out.append(buf, int(n));
+        zip_fclose(f);
+    }
+    zip_close(z);
+    return out;
+}
+
+// The text of an RTF file with its \uN? escapes decoded.
+QString rtfPlainText(const QByteArray &rtf)
+{
+    QString s = QString::fromLatin1(rtf);
+    static const QRegularExpression u(QStringLiteral("\\\\u(-?\\d+)\\?"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = u.globalMatch(s); it.hasNext();) {
+        const auto m = it.next();
+        out += s.mid(last, m.capturedStart() - last);
+        out += QChar(ushort(m.captured(1).toInt()));
+        last = m.capturedEnd();
+    }
+    return out + s.mid(last);
+}
+
+struct Messages {
+    Messages()
+    {
+        SetMessageInterceptor([this](const MessageRequest &r) {
+            shown << r;
+            return answer;
+        });
+    }
+    ~Messages() { SetMessageInterceptor({}); }
+    QList<MessageRequest> shown;
+    int answer = mrYes;
+};
+
+} // namespace
+
+class Grid : public DatabaseSuite {
+protected:
+    static void SetUpTestSuite()
+    {
+        DatabaseSuite::SetUpTestSuite();
+        if (!TestDatabase::available())
+            return;
+        db().ExecSql(QStringLiteral("create table grid_t (id int primary key, name varchar(40), amount double, d date)"));
+        db().ExecSql(QStringLiteral("insert into grid_t select seq, concat(\"Имя \", seq), seq * 1.5, "
+                                    "date_add(\"2024-01-01\", interval seq day) from seq_1_to_1000"));
+    }
+    void SetUp() override
+    {
+        DatabaseSuite::SetUp();
+        tdb().clearLog();
+        model = std::make_unique<SqlGridModel>(db());
+        model->setObjectName(QStringLiteral("qrGrid"));
+        model->setSql(QStringLiteral("select id, name, amount, d from grid_t order by id"));
+        model->setBlockSize(100);
+        model->open();
+        grid = std::make_unique<DataGrid>();
+        grid->setObjectName(QStringLiteral("grTest"));
+        grid->setDataModel(model.get());
+        grid->resize(600, 400);
+    }
+    int headerX(const QString &field)
+    {
+        const int logical = model->fieldIndex(field);
+        return grid->horizontalHeader()->sectionViewportPosition(logical) + grid->horizontalHeader()->sectionSize(logical) / 2;
+    }
+    std::unique_ptr<SqlGridModel> model;
+    std::unique_ptr<DataGrid> grid;
+};
+
+TEST_F(Grid, ReadsLazilyInBlocks)
+{
+    EXPECT_EQ(model->rowCount(), 1000);
+    EXPECT_EQ(model->fieldNames(), (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("d")}));
+    const int before = model->blockReads();
+    EXPECT_EQ(model->value(999, QStringLiteral("id")).toInt(), 1000);
+    EXPECT_EQ(model->value(998, QStringLiteral("name")).toString(), QStringLiteral("Имя 999"));
+    EXPECT_EQ(model->blockReads(), before + 1);
+    EXPECT_EQ(model->data(model->index(0, 3)).toString(), QStringLiteral("02.01.2024"));
+    // a statement other than SELECT is read whole
+    SqlGridModel show(db());
+    show.setSql(QStringLiteral("show tables like \"grid%\""));
+    show.open();
+    EXPECT_EQ(show.rowCount(), 1);
+}
+
+TEST_F(Grid, TitleClicksSortAndCtrlAddsColumns)
+{
+    grid->show();
+    QWidget *titles = grid->horizontalHeader()->viewport();
+    QTest::mouseClick(titles, Qt::LeftButton, Qt::NoModifier, QPoint(headerX(QStringLiteral("amount")), 5));
+    EXPECT_TRUE(model->sql().endsWith(QStringLiteral("\norder by amount asc"))) << model->sql().toStdString();
+    QTest::mouseClick(titles, Qt::LeftButton, Qt::NoModifier, QPoint(headerX(QStringLiteral("amount")), 5));
+    EXPECT_EQ(model->value(0, QStringLiteral("id")).toInt(), 1000);
+    QTest::mouseClick(titles, Qt::LeftButton, Qt::ControlModifier, QPoint(headerX(QStringLiteral("name")), 5));
+    EXPECT_TRUE(model->sql().endsWith(QStringLiteral("\norder by amount desc, name asc"))) << model->sql().toStdString();
+    QTest::mouseClick(titles, Qt::LeftButton, Qt::NoModifier, QPoint(headerX(QStringLiteral("id")), 5));
+    EXPECT_EQ(grid->sortMarks().size(), 1);
+    EXPECT_TRUE(tdb().logLines().isEmpty());
+}
+
+TEST_F(Grid, SortFailureIsError700)
+{
+    Messages messages;
+    grid->setSortMarks({SortMark{QStringLiteral("nosuchfield"), false}});
+    EXPECT_FALSE(model->isOpen());
+    EXPECT_TRUE(model->sql().endsWith(QStringLiteral("order by nosuchfield asc")));
+    const QString log = tdb().logLines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral(", Ошибка 700 Ошибка № 129 "))) << log.toStdString();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Ошибка: Ошибка № 129 ")));
+    EXPECT_TRUE(messages.shown[0].text.endsWith(QStringLiteral("\r\n") + model->sql()));
+}
+
+TEST_F(Grid, FooterSumAndRowColours)
+{
+    grid->setFooterVisible(true);
+    grid->setFooterSum(QStringLiteral("amount"));
+    EXPECT_EQ(grid->footerText(QStringLiteral("amount")), QStringLiteral("750750"));
+
+    GridColors &colors = SharedGridColors();
+    colors = GridColors{};
+    grid->show();
+    const QModelIndex r0 = grid->model()->index(0, 1), r1 = grid->model()->index(1, 1), r2 = grid->model()->index(2, 1);
+    grid->setCurrentIndex(r2);
+    grid->selectionModel()->select(r1, QItemSelectionModel::Select);
+    EXPECT_EQ(grid->cellLook(r0).background, ColorFromBgr(colors.oddColor));
+    EXPECT_EQ(grid->cellLook(grid->model()->index(3, 1)).background, ColorFromBgr(colors.evenColor));
+    EXPECT_EQ(grid->cellLook(r1).background, ColorFromBgr(colors.selectedColor));
+    EXPECT_EQ(grid->cellLook(r2).background, ColorFromBgr(colors.focusedColor));
+    grid->setCellColouring([this](const QModelIndex &i, bool, bool, CellLook &look) {
+        if (model->value(i.row(), QStringLiteral("id")).toInt() == 1)
+            look.text = Qt::red;
+    });
+    EXPECT_EQ(grid->cellLook(r0).text, QColor(Qt::red));
+    EXPECT_EQ(grid->cellLook(r1).text, QColor(Qt::black));
+    EXPECT_EQ(grid->model()->data(r0, Qt::ToolTipRole).toString(), QStringLiteral("Имя 1"));
+}
+
+TEST_F(Grid, ReopenKeepsTheRow)
+{
+    grid->setCurrentIndex(grid->model()->index(499, 0));
+    ASSERT_EQ(model->value(499, QStringLiteral("id")).toInt(), 500); // the row the user sees
+    db().ExecSql(QStringLiteral("insert into grid_t values (0, \"Ноль\", 0, \"2024-01-01\")"));
+    ReopenKeepingRow(*model, grid.get(), QStringLiteral("id"), db().log());
+    EXPECT_EQ(model->rowCount(), 1001);
+    EXPECT_EQ(model->findRow(QStringLiteral("id"), 500, 499), 500);
+    EXPECT_EQ(grid->currentIndex().row(), 500);
+    EXPECT_EQ(model->value(500, QStringLiteral("id")).toInt(), 500);
+    db().ExecSql(QStringLiteral("delete from grid_t where id=0"));
+
+    SqlGridModel empty(db());
+    empty.setObjectName(QStringLiteral("qrEmpty"));
+    ReopenKeepingRow(empty, nullptr, QStringLiteral("id"), db().log());
+    ASSERT_EQ(tdb().logLines().size(), 1);
+    EXPECT_TRUE(tdb().logLines()[0].endsWith(QStringLiteral(", DataSet \"qrEmpty\" пустой!")));
+
+    SqlGridModel bad(db());
+    bad.setObjectName(QStringLiteral("qrBad"));
+    bad.setSql(QStringLiteral("select * from nosuchtable"));
+    try {
+        ReopenKeepingRow(bad, nullptr, QString(), db().log());
+        FAIL();
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка № 1129, \"qrBad\", Ошибка № 129 ")));
+        EXPECT_TRUE(e.text().endsWith(QStringLiteral(" sql=select * from nosuchtable")));
+    }
+}
+
+TEST_F(Grid, ColumnDialogAppliedToTheGrid)
+{
+    TfrmSetColumns dlg;
+    dlg.fillFrom(*grid);
+    ColumnList *list = dlg.lvColumns;
+    ASSERT_EQ(list->count(), 4);
+    // "d" dragged before "id"; "name" renamed and hidden; "amount" unchecked then dragged:
+    // a dragged entry gets back the check mark its column had when the dialog opened
+    list->item(1)->setText(QStringLiteral("  Наименование "));
+    list->item(1)->setCheckState(Qt::Unchecked);
+    list->item(2)->setCheckState(Qt::Unchecked);
+    list->moveEntry(3, 0); // d, id, name, amount
+    list->moveEntry(3, 1); // d, amount, id, name
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    dlg.chbBoldTitle->setChecked(true);
+    dlg.chbRecNo->setChecked(false);
+    dlg.applyTo(*grid);
+
+    QStringList order;
+    for (const GridColumn &c : grid->columns())
+        order << c.fieldName;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("d"), QStringLiteral("amount"), QStringLiteral("id"), QStringLiteral("name")}));
+    QHeaderView *h = grid->horizontalHeader();
+    EXPECT_EQ(h->logicalIndex(0), model->fieldIndex(QStringLiteral("d")));
+    EXPECT_EQ(h->logicalIndex(1), model->fieldIndex(QStringLiteral("amount")));
+    EXPECT_TRUE(h->isSectionHidden(model->fieldIndex(QStringLiteral("name"))));
+    EXPECT_FALSE(h->isSectionHidden(model->fieldIndex(QStringLiteral("amount"))));
+    const int name = model->fieldIndex(QStringLiteral("name"));
+    EXPECT_EQ(grid->model()->headerData(name, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
+    EXPECT_TRUE(grid->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(grid->showRecNo());
+
+    // Cancel leaves the grid alone; the shared colours changed in the dialog stay changed
+    Messages messages;
+    const quint32 focused = SharedGridColors().focusedColor;
+    {
+        TfrmSetColumns again;
+        again.fillFrom(*grid);
+        again.lvColumns->item(0)->setCheckState(Qt::Unchecked);
+        again.resetSharedColour(true);
+    }
+    EXPECT_TRUE(grid->columns()[0].visible);
+    EXPECT_EQ(SharedGridColors().focusedColor, GridColors::kDialogFocusedDefault);
+    SharedGridColors().focusedColor = focused;
+}
+
+TEST_F(Grid, ExportedFilesReadBack)
+{
+    QTemporaryDir dir;
+    grid->addColumn(QStringLiteral("name"), QStringLiteral("Имя"));
+    const ExportTable table = ExportTable::fromGrid(*grid);
+    ASSERT_EQ(table.rowCount, 1000);
+
+    const QString xlsx = dir.filePath(QStringLiteral("Экспорт.xls"));
+    ExportXlsx(table, xlsx);
+    const QString sheet = QString::fromUtf8(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Имя</t>")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Имя 1000</t>")));
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C2\"[^>]*><v>1.5</v></c>")))); // a number
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"D2\" s=\"\\d+\"><v>45293</v></c>")))); // 02.01.2024
+
+    const QString rtf = dir.filePath(QStringLiteral("e.doc"));
+    ExportRtf(table, rtf);
+    QFile rf(rtf);
+    ASSERT_TRUE(rf.open(QIODevice::ReadOnly));
+    const QString rtfText = rtfPlainText(rf.readAll());
+    EXPECT_TRUE(rtfText.startsWith(QStringLiteral("{\\rtf1")));
+    EXPECT_TRUE(rtfText.contains(QStringLiteral("\\b Имя\\b0\\cell")));
+    EXPECT_TRUE(rtfText.contains(QStringLiteral(" Имя 999\\cell")));
+
+    const QString html = dir.filePath(QStringLiteral("e.html"));
+    ExportHtml(table, html, QStringLiteral("АТС"));
+    QFile hf(html);
+    ASSERT_TRUE(hf.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(hf.readAll());
+    EXPECT_TRUE(page.contains(QStringLiteral("<th>Имя</th>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>Имя 5</td>")));
+
+    EXPECT_THROW(ExportHtml(table, dir.filePath(QStringLiteral("no/such/folder/x.html"))), AppError);
+}
+
+TEST_F(Grid, ExportOpensInLibreOffice)
+{
+    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir dir;
+    const ExportTable table = ExportTable::fromGrid(*grid);
+    ExportXlsx(table, dir.filePath(QStringLiteral("grid.xlsx")));
+    ExportRtf(table, dir.filePath(QStringLiteral("grid.rtf")));
+    const struct {
+        const char *file, *to, *result;
+    } cases[] = {{"grid.xlsx", "csv", "grid.csv"}, {"grid.rtf", "txt:Text (encoded):UTF8", "grid.txt"}};
+    for (const auto &c : cases) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(office, {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                         QStringLiteral("--convert-to"), QString::fromUtf8(c.to), QStringLiteral("--outdir"), dir.path(),
+                         dir.filePath(QString::fromUtf8(c.file))});
+        ASSERT_TRUE(p.waitForFinished(180000));
+        QFile out(dir.filePath(QString::fromUtf8(c.result)));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << c.file;
+        EXPECT_TRUE(QString::fromUtf8(out.readAll()).contains(QStringLiteral("Имя 1000"))) << c.file;
+    }
+}
