@@ -207,10 +207,11 @@ int runRate(const QStringList &args, const LogFile &log)
     Database db(log);
     if (!connectDatabase(db))
         return 1;
-    if (options.orgKey != kAllOrganisationsKey)
-        options.orgText = db.SelectText(QStringLiteral("select NameOrg from ats_org where id=") + options.orgKey).trimmed();
     TerminalProgress progress;
     try {
+        if (options.orgKey != kAllOrganisationsKey)
+            options.orgText =
+                db.SelectText(QStringLiteral("select NameOrg from ats_org where id=") + options.orgKey).trimmed();
         const RatingResult result = RunRating(db, options, progress.hooks());
         progress.finish();
         out(QStringLiteral("rated calls: %1").arg(result.rated));
