@@ -456,10 +456,15 @@ void TfrmSetColumnsBrenvik::fillFrom(const DataGrid &grid)
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
         item->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
     }
-    // two columns
-    const int rows = (clbColumns->count() + 1) / 2;
-    clbColumns->setGridSize(QSize(170, clbColumns->sizeHintForRow(0) + 2));
-    clbColumns->setMinimumHeight(qMax(1, rows) * (clbColumns->sizeHintForRow(0) + 2) + 8);
+    // two columns: the list is as high as half the items, so they wrap into a second column
+    const int rowHeight = qMax(18, clbColumns->sizeHintForRow(0)) + 2;
+    const int rows = qMax(1, int(clbColumns->count() + 1) / 2);
+    clbColumns->setGridSize(QSize(180, rowHeight));
+    clbColumns->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clbColumns->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clbColumns->setFixedHeight(rows * rowHeight + 2 * clbColumns->frameWidth() + 8);
+    clbColumns->setMinimumWidth(2 * 180 + 2 * clbColumns->frameWidth() + 8);
+    adjustSize();
 }
 
 void TfrmSetColumnsBrenvik::applyTo(DataGrid &grid) const

@@ -1,11 +1,13 @@
 // The common window base: layouts, the one-shot save flag, Esc, the key filter.
 #include "datagrid.h"
 #include "inifile.h"
+#include "setcolumns.h"
 #include "tfrmdialog.h"
 #include "timedmessage.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
@@ -170,6 +172,39 @@ TEST(WindowBase, GridContextMenu)
     }
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Настройка таблицы"), QStringLiteral("Экспорт таблицы"), QStringLiteral("Word"),
                                   QStringLiteral("Excel")}));
+}
+
+
+TEST(ColumnDialogBrenvik, CaptionsAndVisibilityOnly)
+{
+    QTemporaryDir dir;
+    TfrmSample w(dir.filePath(QStringLiteral("General.ini")));
+    TfrmSetColumnsBrenvik dlg;
+    dlg.fillFrom(*w.grid);
+    ASSERT_EQ(dlg.clbColumns->count(), 3);
+    EXPECT_EQ(dlg.clbColumns->item(1)->text(), QStringLiteral("Имя"));
+    dlg.clbColumns->item(1)->setText(QStringLiteral("ФИО"));
+    dlg.clbColumns->item(2)->setCheckState(Qt::Unchecked);
+    dlg.applyTo(*w.grid);
+    EXPECT_EQ(w.grid->columns()[1].caption, QStringLiteral("ФИО"));
+    EXPECT_EQ(w.grid->columns()[1].fieldName, QStringLiteral("name"));
+    EXPECT_FALSE(w.grid->columns()[2].visible);
+    EXPECT_TRUE(w.grid->horizontalHeader()->isSectionHidden(2));
+
+    // not a grid: the message, closing by itself after a second
+    QList<MessageRequest> shown;
+    SetMessageInterceptor([&](const MessageRequest &r) {
+        shown << r;
+        return int(mrOk);
+    });
+    EditGridColumnsBrenvik(w.edName);
+    EditGridColumns(w.edName);
+    SetMessageInterceptor({});
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Управление столбцами"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("\r\nВыделите таблицу, столбцы которой Вы хотите изменить"));
+    EXPECT_EQ(shown[0].seconds, 1);
+    EXPECT_EQ(shown[1].seconds, 5);
 }
 
 #include "dialog_test.moc"

@@ -1,0 +1,142 @@
+#include "snapshot.h"
+
+#include "aboutbox.h"
+#include "connection.h"
+#include "database.h"
+#include "datagrid.h"
+#include "setcolumns.h"
+#include "sqlgridmodel.h"
+#include "tfrmdialog.h"
+#include "timedmessage.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+QList<SnapshotEntry> &SnapshotRegistry()
+{
+    static QList<SnapshotEntry> entries;
+    return entries;
+}
+
+void RegisterSnapshot(const QString &name, std::function<QWidget *(SnapshotContext &)> create)
+{
+    SnapshotRegistry() << SnapshotEntry{name, std::move(create), {}};
+}
+
+void RegisterModalSnapshot(const QString &name, std::function<void(SnapshotContext &)> open)
+{
+    SnapshotRegistry() << SnapshotEntry{name, {}, std::move(open)};
+}
+
+void InsertSnapshotSampleData(Database &db)
+{
+    const QStringList statements = {
+        QStringLiteral("insert into ats_phone (ats_name, ats_DateTime, IntNumb, LineNumb, CallNumb, Direction, IncomingMark, "
+                       "SpeakTimeSec, SpeakTimeMin, moneyTarif) values "
+                       "(\"Станция 1\", \"2024-03-04 09:12:05\", 101, \"01\", \"84951234567\", \"Москва\", \"\", 125, \"00:03:00\", 4.5),"
+                       "(\"Станция 1\", \"2024-03-04 09:40:51\", 102, \"02\", \"88123456789\", \"Санкт-Петербург\", \"\", 61, \"00:02:00\", 6.2),"
+                       "(\"Станция 1\", \"2024-03-04 10:02:17\", 101, \"01\", \"84957654321\", \"Москва\", \"I\", 340, \"00:06:00\", 0),"
+                       "(\"Станция 1\", \"2024-03-04 11:30:00\", 205, \"03\", \"89161112233\", \"Мобильная связь\", \"\", 15, \"00:01:00\", 3.9),"
+                       "(\"Станция 1\", \"2024-03-05 12:05:44\", 110, \"01\", \"84959998877\", \"Москва\", \"\", 1800, \"00:30:00\", 45),"
+                       "(\"Станция 1\", \"2024-03-05 14:47:09\", 102, \"02\", \"83433221100\", \"Екатеринбург\", \"\", 75, \"00:02:00\", 12.8),"
+                       "(\"Станция 1\", \"2024-03-05 16:20:31\", 205, \"04\", \"84950001122\", \"Москва\", \"I\", 230, \"00:04:00\", 0),"
+                       "(\"Станция 1\", \"2024-03-06 08:55:12\", 101, \"01\", \"88001234567\", \"Бесплатный вызов\", \"\", 95, \"00:02:00\", 0)"),
+    };
+    for (const QString &sql : statements)
+        db.ExecSql(sql);
+}
+
+namespace {
+
+const char *kCallsSql = "select ats_DateTime, IntNumb, LineNumb, CallNumb, Direction, SpeakTimeSec, moneyTarif from ats_phone order by ats_DateTime";
+
+// A window of the base with a grid over the sample calls, as the reference windows look.
+class TfrmGridSample : public TfrmDialog {
+    Q_OBJECT
+public:
+    explicit TfrmGridSample(Database &db) : m_model(db)
+    {
+        setWindowTitle(QStringLiteral("Звонки"));
+        setLayoutFile(QString()); // the snapshot's own Setting/General.ini
+        auto *l = new QVBoxLayout(body());
+        l->setContentsMargins(0, 0, 0, 0);
+        grid = new DataGrid(body());
+        grid->setObjectName(QStringLiteral("grMain"));
+        l->addWidget(grid);
+        m_model.setSql(QString::fromLatin1(kCallsSql));
+        m_model.open();
+        grid->setDataModel(&m_model);
+        grid->setAutoSort(false);
+        auto column = [](const char *field, const QString &caption, int width, bool right = false) {
+            GridColumn c;
+            c.fieldName = QString::fromLatin1(field);
+            c.caption = caption;
+            c.width = width;
+            if (right)
+                c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+            return c;
+        };
+        grid->setColumns({column("ats_DateTime", QStringLiteral("Дата и время"), 130),
+                          column("IntNumb", QStringLiteral("Внутр."), 55),
+                          column("LineNumb", QStringLiteral("Линия"), 50),
+                          column("CallNumb", QStringLiteral("Номер"), 100),
+                          column("Direction", QStringLiteral("Направление"), 120),
+                          column("SpeakTimeSec", QStringLiteral("Сек."), 50, true),
+                          column("moneyTarif", QStringLiteral("Сумма"), 60, true)});
+        grid->setSortMarks({SortMark{QStringLiteral("ats_DateTime"), false}, SortMark{QStringLiteral("CallNumb"), true}});
+        grid->setFooterVisible(true);
+        grid->setFooterText(QStringLiteral("ats_DateTime"), QStringLiteral("Итого:"));
+        grid->setFooterSum(QStringLiteral("SpeakTimeSec"));
+        grid->setFooterSum(QStringLiteral("moneyTarif"));
+        grid->setCurrentIndex(grid->model()->index(2, 3));
+        grid->selectionModel()->select(grid->model()->index(4, 1), QItemSelectionModel::Select);
+        resize(640, 320);
+        finishSetUp();
+    }
+    DataGrid *grid;
+
+private:
+    SqlGridModel m_model;
+};
+
+} // namespace
+
+void RegisterSharedSnapshots()
+{
+    RegisterSnapshot(QStringLiteral("TfrmDialog"), [](SnapshotContext &c) -> QWidget * { return new TfrmGridSample(c.db); });
+    RegisterSnapshot(QStringLiteral("TfrmSetColumns"), [](SnapshotContext &c) -> QWidget * {
+        auto *owner = new TfrmGridSample(c.db);
+        auto *dlg = new TfrmSetColumns(owner);
+        dlg->fillFrom(*owner->grid);
+        dlg->lvColumns->setCurrentRow(1);
+        return dlg;
+    });
+    RegisterSnapshot(QStringLiteral("TfrmSetColumnsBrenvik"), [](SnapshotContext &c) -> QWidget * {
+        auto *owner = new TfrmGridSample(c.db);
+        auto *dlg = new TfrmSetColumnsBrenvik(owner);
+        dlg->fillFrom(*owner->grid);
+        return dlg;
+    });
+    RegisterSnapshot(QStringLiteral("TfrmChangeConnection"), [](SnapshotContext &c) -> QWidget * {
+        auto *dlg = new TfrmChangeConnection(ConnectionVariant::Talvora, &c.db, ConnectionSettingsPath());
+        dlg->lbBases->addItems({QStringLiteral("cdr"), QStringLiteral("cdr0703151230")});
+        dlg->lbBases->setCurrentRow(1);
+        dlg->pnlCtrl->setText(ArchiveDateText(QStringLiteral("cdr0703151230")));
+        return dlg;
+    });
+    RegisterSnapshot(QStringLiteral("TfrmChangeConnectionBrenvik"), [](SnapshotContext &c) -> QWidget * {
+        return new TfrmChangeConnection(ConnectionVariant::Brenvik, &c.db, ConnectionSettingsPath());
+    });
+    RegisterSnapshot(QStringLiteral("TfrmAbout"), [](SnapshotContext &) -> QWidget * { return new TfrmAbout(AboutVariant::Talvora); });
+    RegisterSnapshot(QStringLiteral("TfrmAboutBrenvik"), [](SnapshotContext &) -> QWidget * { return new TfrmAbout(AboutVariant::Brenvik); });
+    RegisterSnapshot(QStringLiteral("Tfrm_about"), [](SnapshotContext &) -> QWidget * { return new Tfrm_about; });
+    RegisterModalSnapshot(QStringLiteral("TimedMessageDlg"), [](SnapshotContext &) {
+        TimedMessageDlg(QStringLiteral("Удаление настроек формы"),
+                        QStringLiteral("При удалении настроек форма будет закрыта. Убедитесь что данные сохранены.\r\nПродолжить?"),
+                        mtWarning, mbYes | mbNo, true, 0);
+    });
+}
+
+#include "snapshot.moc"
