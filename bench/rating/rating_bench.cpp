@@ -108,6 +108,7 @@ int main(int argc, char *argv[])
     spec.days = 365;
     spec.first = QDate(2025, 12, 1);
     qint64 sample = 10000;
+    bool keep = false; // --keep 1: leave the batched database for a look afterwards
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString &name = args[i];
@@ -122,6 +123,8 @@ int main(int argc, char *argv[])
             spec.employees = int(value);
         else if (name == QLatin1String("--sample"))
             sample = value;
+        else if (name == QLatin1String("--keep"))
+            keep = value != 0;
         else {
             std::fprintf(stderr, "unknown argument %s\n", qPrintable(name));
             return 2;
@@ -185,7 +188,8 @@ int main(int argc, char *argv[])
                    SqlDate(spec.first) + QStringLiteral(" and ") + SqlDate(spec.first.addDays(spec.days)));
         const double update = seconds(clock);
         say(QStringLiteral("  server: INSERT ... SELECT %1 s, UPDATE %2 s").arg(copy, 0, 'f', 2).arg(update, 0, 'f', 2));
-        dbsetup::DropDatabase(db, QStringLiteral("bench_rating_fast"));
+        if (!keep)
+            dbsetup::DropDatabase(db, QStringLiteral("bench_rating_fast"));
 
         say(QStringLiteral("\nresults for %1 calls (reference scaled from %2):").arg(spec.calls).arg(sample));
         say(QStringLiteral("  import: reference %1 s, batched %2 s, server copy %3 s -> %4x faster, %5x the server's copy "
