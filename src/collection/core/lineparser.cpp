@@ -5,6 +5,7 @@
 #include "textutils.h"
 
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -64,7 +65,23 @@ bool digitsValue(QStringView s, int &value)
 
 int toInt(QStringView s)
 {
-    return ToInteger(s.toString());
+    int value = 0;
+    if (!ParseInteger(s, value))
+        throw AppError(NotAnIntegerMessage(s.toString()));
+    return value;
+}
+
+// A short text built without touching the heap.
+using Buffer = QVarLengthArray<QChar, 48>;
+
+void append(Buffer &b, QStringView s)
+{
+    b.append(s.data(), s.size());
+}
+
+QStringView viewOf(const Buffer &b)
+{
+    return QStringView(b.data(), b.size());
 }
 
 int twoDigitYear(int yy)
@@ -109,17 +126,16 @@ bool readDate(QStringView text, QDate &date)
 // NormalizeDate without formatting the result back into text.
 QDate normalizedDate(QStringView text)
 {
-    QString t;
-    t.reserve(text.size());
+    Buffer t;
     for (QChar c : text) {
         if (c == QLatin1Char('/'))
-            t += QLatin1Char('.');
+            t.append(QLatin1Char('.'));
         else if (c != QLatin1Char(' '))
-            t += c;
+            t.append(c);
     }
     QDate date;
-    if (!readDate(t, date))
-        throw AppError(QStringLiteral("Ошибка 1050 ") + notADate(t));
+    if (!readDate(viewOf(t), date))
+        throw AppError(QStringLiteral("Ошибка 1050 ") + notADate(viewOf(t)));
     return date;
 }
 
@@ -180,14 +196,6 @@ int durationSeconds(QStringView text)
     return h * 3600 + m * 60 + s;
 }
 
-// A floating-point number with "." as separator; false when it is not one.
-bool readFloat(const QString &text, double &value)
-{
-    bool ok = false;
-    value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value);
-}
-
 QString notAFloat(const QString &text)
 {
     return QStringLiteral("'%1' is not a valid floating point value").arg(text);
@@ -196,51 +204,87 @@ QString notAFloat(const QString &text)
 // Date format A: fixed character positions of the untrimmed field with blanks as "0".
 QDate dateFormatA(QStringView raw, int format, bool alcatel)
 {
-    QString f = raw.toString();
-    f.replace(QLatin1Char(' '), QLatin1Char('0'));
-    auto piece = [&](int from, int count) { return f.mid(from - 1, count); };
-    QString text;
+    Buffer f;
+    for (QChar c : raw)
+        f.append(c == QLatin1Char(' ') ? QChar(u'0') : c);
+    const QStringView fv = viewOf(f);
+    Buffer text;
+    auto piece = [&](int from, int count) { append(text, fv.mid(std::min<qsizetype>(from - 1, fv.size()), count)); };
+    auto dot = [&] { text.append(QLatin1Char('.')); };
     switch (format) {
-    case 0: text = piece(1, 2) + QLatin1Char('.') + piece(4, 2) + QLatin1Char('.') + piece(7, 4); break;
-    case 1: text = piece(1, 2) + QLatin1Char('.') + piece(4, 2) + QLatin1Char('.') + piece(7, 2); break;
-    case 2: text = piece(4, 2) + QLatin1Char('.') + piece(1, 2) + QLatin1Char('.') + piece(7, 4); break;
-    case 3: text = piece(4, 2) + QLatin1Char('.') + piece(1, 2) + QLatin1Char('.') + piece(7, 2); break;
+    case 0: piece(1, 2), dot(), piece(4, 2), dot(), piece(7, 4); break;
+    case 1: piece(1, 2), dot(), piece(4, 2), dot(), piece(7, 2); break;
+    case 2: piece(4, 2), dot(), piece(1, 2), dot(), piece(7, 4); break;
+    case 3: piece(4, 2), dot(), piece(1, 2), dot(), piece(7, 2); break;
     case 4:
         if (alcatel)
-            text = piece(5, 2) + QLatin1Char('.') + piece(3, 2) + QLatin1Char('.') + piece(1, 2);
+            piece(5, 2), dot(), piece(3, 2), dot(), piece(1, 2);
         else
-            text = f;
+            append(text, fv);
         break;
-    default: text = f; break;
+    default: append(text, fv); break;
     }
-    return normalizedDate(text);
+    return normalizedDate(viewOf(text));
 }
 
 // Date format B: day and month only, the year of today.
 QDate dateFormatB(QStringView field, int format, const QDate &today)
 {
-    QString f = field.toString();
-    f.replace(QLatin1Char('/'), QLatin1Char('.'));
-    f.replace(QLatin1Char(':'), QLatin1Char('.'));
-    QString text;
+    Buffer f;
+    for (QChar c : field)
+        f.append(c == QLatin1Char('/') || c == QLatin1Char(':') ? QChar(u'.') : c);
+    const QStringView fv = viewOf(f);
     const QString year = QString::number(today.year()).rightJustified(4, QLatin1Char('0'));
+    Buffer text;
+    auto piece = [&](int from, int count) { append(text, fv.mid(std::min<qsizetype>(from - 1, fv.size()), count)); };
+    auto dot = [&] { text.append(QLatin1Char('.')); };
     switch (format) {
     case 0:
-    case 1: text = f.mid(0, 2) + QLatin1Char('.') + f.mid(3, 2) + QLatin1Char('.') + year; break;
+    case 1: piece(1, 2), dot(), piece(4, 2), dot(), append(text, year); break;
     case 2:
-    case 3: text = f.mid(3, 2) + QLatin1Char('.') + f.mid(0, 2) + QLatin1Char('.') + year; break;
-    default: text = f; break;
+    case 3: piece(4, 2), dot(), piece(1, 2), dot(), append(text, year); break;
+    default: append(text, fv); break;
     }
     QDate date;
-    if (!readDate(text, date))
-        throw AppError(notADate(text));
+    if (!readDate(viewOf(text), date))
+        throw AppError(notADate(viewOf(text)));
     return date;
 }
 
-QString sixDigitTime(QStringView view)
+// "HHMMSS" as "HH:MM:SS".
+Buffer sixDigitTime(QStringView t)
 {
-    const QString t = view.toString();
-    return t.mid(0, 2) + QLatin1Char(':') + t.mid(2, 2) + QLatin1Char(':') + t.mid(4, 2);
+    Buffer b;
+    auto piece = [&](int from) { append(b, t.mid(std::min<qsizetype>(from, t.size()), 2)); };
+    piece(0);
+    b.append(QLatin1Char(':'));
+    piece(2);
+    b.append(QLatin1Char(':'));
+    piece(4);
+    return b;
+}
+
+// The characters 0-9, '#' and '*' of text, at most 25.
+QString dialChars(QStringView text)
+{
+    QString out;
+    out.reserve(std::min<qsizetype>(text.size(), 25));
+    for (QChar c : text) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('#') || c == QLatin1Char('*')) {
+            out += c;
+            if (out.size() == 25)
+                break;
+        }
+    }
+    return out;
+}
+
+// A number with "." as separator; false when the text is not one.
+bool readFloatView(QStringView text, double &value)
+{
+    bool ok = false;
+    value = trimmed(text).toDouble(&ok);
+    return ok && std::isfinite(value);
 }
 
 } // namespace
@@ -311,13 +355,20 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
         case MakeVariant::Samsung:
         case MakeVariant::Parus: r.date = dateFormatB(field(l, m_pos.date), m_settings.dateFormat, today); break;
         case MakeVariant::Harris: {
-            QString f = field(l, m_pos.date).toString();
-            f.replace(QLatin1Char('/'), QLatin1Char('.'));
-            f.replace(QLatin1Char(':'), QLatin1Char('.'));
-            const QString text = f.mid(4, 2) + QLatin1Char('.') + f.mid(2, 2) + QLatin1Char('.') + QStringLiteral("20") +
-                                 f.mid(0, 2);
-            if (!readDate(text, r.date))
-                throw AppError(notADate(text));
+            Buffer f;
+            for (QChar c : field(l, m_pos.date))
+                f.append(c == QLatin1Char('/') || c == QLatin1Char(':') ? QChar(u'.') : c);
+            const QStringView fv = viewOf(f);
+            auto piece = [&](int from) { return fv.mid(std::min<qsizetype>(from, fv.size()), 2); };
+            Buffer text;
+            append(text, piece(4));
+            text.append(QLatin1Char('.'));
+            append(text, piece(2));
+            text.append(QLatin1Char('.'));
+            append(text, u"20");
+            append(text, piece(0));
+            if (!readDate(viewOf(text), r.date))
+                throw AppError(notADate(viewOf(text)));
             break;
         }
         case MakeVariant::None: throw AppError(QStringLiteral("no make variant"));
@@ -327,15 +378,21 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
         {
             const QStringView t = field(l, m_pos.time);
             switch (variant) {
-            case MakeVariant::Alcatel:
-                r.time = readTime(t.mid(0, 2).toString() + QLatin1Char(':') + t.mid(2, 2).toString() +
-                                  QStringLiteral(":00"));
+            case MakeVariant::Alcatel: {
+                Buffer b;
+                append(b, t.mid(0, 2));
+                b.append(QLatin1Char(':'));
+                append(b, t.mid(std::min<qsizetype>(2, t.size()), 2));
+                append(b, u":00");
+                r.time = readTime(viewOf(b));
                 break;
-            case MakeVariant::Harris: r.time = readTime(sixDigitTime(t)); break;
+            }
+            case MakeVariant::Harris: r.time = readTime(viewOf(sixDigitTime(t))); break;
             case MakeVariant::Parus: {
-                QString p = t.toString();
-                p.replace(QLatin1Char('\''), QLatin1Char(':'));
-                r.time = readTime(p);
+                Buffer b;
+                for (QChar c : t)
+                    b.append(c == QLatin1Char('\'') ? QChar(u':') : c);
+                r.time = readTime(viewOf(b));
                 break;
             }
             default: r.time = readTime(t); break;
@@ -358,23 +415,22 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
             r.LineNumb = f.isEmpty() && variant == MakeVariant::Alcatel ? 0 : toInt(f);
         }
 
-        // incoming mark
+        // incoming mark (compared upper-cased)
         {
-            const QString f = field(l, m_pos.incomingMark).toString().toUpper();
-            if ((variant == MakeVariant::Panasonic || variant == MakeVariant::Ldk) && f == QLatin1String("D"))
+            const QStringView f = field(l, m_pos.incomingMark);
+            if ((variant == MakeVariant::Panasonic || variant == MakeVariant::Ldk) && f.size() == 1 &&
+                f[0].toUpper() == QLatin1Char('D'))
                 return skip();
-            const QString mark = m_settings.incomingMark.trimmed();
-            r.IncomingMark = !mark.isEmpty() && f.contains(mark) ? QStringLiteral("I") : QString();
+            r.IncomingMark = !m_mark.isEmpty() && f.contains(m_mark, Qt::CaseInsensitive) ? QStringLiteral("I") : QString();
         }
 
-        r.CallNumb = DialCharsOnly(field(l, m_pos.callNumb).toString()).left(25);
+        r.CallNumb = dialChars(field(l, m_pos.callNumb));
 
         if (early) {
             if (r.CallNumb.size() < m_settings.minLength)
                 return skip();
         } else {
-            r.callerNumber.clear();
-            r.callerNumber = DialCharsOnly(field(l, m_pos.clip).toString()).left(25);
+            r.callerNumber = dialChars(field(l, m_pos.clip));
         }
 
         r.trimSec = m_template.trimSec;
@@ -387,18 +443,18 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
                                   {}});
                 out.secFromATS = 0;
             } else if (variant == MakeVariant::Harris) {
-                const QString startText = sixDigitTime(f.mid(0, 6));
-                const QString endText = sixDigitTime(f.mid(7, 6));
-                if (startText == QLatin1String("00:00:00") || endText == QLatin1String("00:00:00"))
+                const Buffer startText = sixDigitTime(f.mid(0, 6));
+                const Buffer endText = sixDigitTime(f.mid(std::min<qsizetype>(7, f.size()), 6));
+                if (viewOf(startText) == u"00:00:00" || viewOf(endText) == u"00:00:00")
                     return skip();
-                const int start = readTime(startText).msecsSinceStartOfDay() / 1000;
-                const int end = readTime(endText).msecsSinceStartOfDay() / 1000;
+                const int start = readTime(viewOf(startText)).msecsSinceStartOfDay() / 1000;
+                const int end = readTime(viewOf(endText)).msecsSinceStartOfDay() / 1000;
                 out.secFromATS = end > start ? end - start : 86400 - start + end;
             } else {
-                QString d = f.toString();
-                d.replace(QLatin1Char('\''), QLatin1Char(':'));
-                d.replace(QLatin1Char('"'), QLatin1Char(' '));
-                out.secFromATS = durationSeconds(trimmed(d));
+                Buffer d;
+                for (QChar c : f)
+                    d.append(c == QLatin1Char('\'') ? QChar(u':') : c == QLatin1Char('"') ? QChar(u' ') : c);
+                out.secFromATS = durationSeconds(trimmed(viewOf(d)));
             }
             r.SpeakTimeSec = out.secFromATS > r.trimSec ? out.secFromATS - r.trimSec : 0;
             if (m_settings.roundMode == 1)
@@ -407,42 +463,24 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
 
         r.accountCode = field(l, m_pos.accountCode).left(10).toString();
 
-        // cost
-        {
-            QString f = field(l, m_pos.money).toString();
-            r.ats_money = 0;
-            if (!f.isEmpty()) {
-                if (early)
-                    f.replace(QLatin1Char('\''), QLatin1Char('.'));
-                double v = 0;
-                if (readFloat(f, v)) {
-                    r.ats_money = v;
-                } else {
-                    const QString message = notAFloat(f);
-                    out.notes.append({QStringLiteral(", Ошибка № 276 ") + message,
-                                      QStringLiteral("Ошибка обработки оплаты: \r\n->") + line +
-                                          QStringLiteral("<-\r\nКод ошибки: ") + message});
-                }
-            }
-        }
-
-        // DISA seconds
-        {
-            QString f = field(l, m_pos.disa).toString();
-            r.disa_sec = 0;
-            if (!f.isEmpty()) {
-                f.replace(QLatin1Char('\''), QLatin1Char('.'));
-                double v = 0;
-                if (readFloat(f, v)) {
-                    r.disa_sec = v;
-                } else {
-                    const QString message = notAFloat(f);
-                    out.notes.append({QStringLiteral(", Ошибка № 27619 ") + message,
-                                      QStringLiteral("Ошибка обработки секунд DISA: \r\n->") + line +
-                                          QStringLiteral("<-\r\nКод ошибки: ") + message});
-                }
-            }
-        }
+        // cost and DISA seconds: an unreadable value counts 0 and is told
+        auto number = [&](const FieldPos &pos, bool apostropheIsPoint, const char *logText, const char *memoText) {
+            const QStringView f = field(l, pos);
+            if (f.isEmpty())
+                return 0.0;
+            Buffer b;
+            for (QChar c : f)
+                b.append(apostropheIsPoint && c == QLatin1Char('\'') ? QChar(u'.') : c);
+            double v = 0;
+            if (readFloatView(viewOf(b), v))
+                return v;
+            const QString message = notAFloat(viewOf(b).toString());
+            out.notes.append({QString::fromUtf8(logText) + message, QString::fromUtf8(memoText) + line +
+                                                                        QStringLiteral("<-\r\nКод ошибки: ") + message});
+            return 0.0;
+        };
+        r.ats_money = number(m_pos.money, early, ", Ошибка № 276 ", "Ошибка обработки оплаты: \r\n->");
+        r.disa_sec = number(m_pos.disa, true, ", Ошибка № 27619 ", "Ошибка обработки секунд DISA: \r\n->");
         out.outcome = ParsedLine::Outcome::Parsed;
     } catch (const AppError &e) {
         out.outcome = ParsedLine::Outcome::Failed;

@@ -51,7 +51,11 @@ class LineParser {
 public:
     void setTemplate(const PbxTemplate &tpl);
     const PbxTemplate &currentTemplate() const { return m_template; }
-    void setSettings(const ParserSettings &settings) { m_settings = settings; }
+    void setSettings(const ParserSettings &settings)
+    {
+        m_settings = settings;
+        m_mark = settings.incomingMark.trimmed();
+    }
     const ParserSettings &settings() const { return m_settings; }
 
     // today gives the year of date format B.
@@ -61,4 +65,5 @@ private:
     PbxTemplate m_template;
     PbxTemplate::Positions m_pos;
     ParserSettings m_settings;
+    QString m_mark = QStringLiteral("I"); // the trimmed incoming mark
 };

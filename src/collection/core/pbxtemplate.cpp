@@ -12,9 +12,7 @@ QString NotAnIntegerMessage(const QString &text)
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
-namespace {
-
-bool parseInteger(QStringView text, int &value)
+bool ParseInteger(QStringView text, int &value)
 {
     if (text.isEmpty() || text.size() > 11)
         return false;
@@ -41,12 +39,10 @@ bool parseInteger(QStringView text, int &value)
     return true;
 }
 
-} // namespace
-
 int ToInteger(const QString &text)
 {
     int value = 0;
-    if (!parseInteger(text, value))
+    if (!ParseInteger(text, value))
         throw AppError(NotAnIntegerMessage(text));
     return value;
 }
@@ -57,11 +53,11 @@ FieldPos FieldPos::parse(const QString &text)
     const qsizetype comma = text.indexOf(QLatin1Char(','));
     const QString first = comma < 0 ? text : text.left(comma);
     const QString second = comma < 0 ? QString() : text.mid(comma + 1);
-    if (!parseInteger(first, pos.start)) {
+    if (!ParseInteger(first, pos.start)) {
         pos.error = NotAnIntegerMessage(first);
         return pos;
     }
-    if (!parseInteger(second, pos.length))
+    if (!ParseInteger(second, pos.length))
         pos.error = NotAnIntegerMessage(second);
     return pos;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class QSqlRecord;
 
@@ -49,3 +50,5 @@ struct PbxTemplate {
 QString NotAnIntegerMessage(const QString &text);
 // Whole number (optional sign, no blanks); raises AppError with NotAnIntegerMessage.
 int ToInteger(const QString &text);
+// The same without raising: false when text is not a whole number.
+bool ParseInteger(QStringView text, int &value);
