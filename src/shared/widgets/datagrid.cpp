@@ -292,6 +292,20 @@ void DataGrid::setDataModel(QAbstractItemModel *model)
     modelWasReset();
 }
 
+SqlGridModel *DataGrid::openQuery(Database &db, const QString &sql, const QString &modelName)
+{
+    SqlGridModel *m = sqlModel();
+    if (!m || m->parent() != this || &m->database() != &db) {
+        m = new SqlGridModel(db, this);
+        setDataModel(m);
+    }
+    if (!modelName.isEmpty())
+        m->setObjectName(modelName);
+    m->setSql(sql);
+    m->open();
+    return m;
+}
+
 QAbstractItemModel *DataGrid::dataModel() const
 {
     return m_proxy->sourceModel();

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class Database;
 class IniFile;
 class LogFile;
 class QIdentityProxyModel;
@@ -49,6 +50,9 @@ public:
 
     // The rows to show (usually a SqlGridModel). The grid does not take ownership.
     void setDataModel(QAbstractItemModel *model);
+    // Shows the rows of sql on db through a model the grid owns (made on the first call,
+    // named modelName), and opens it. Raises AppError when the query fails.
+    SqlGridModel *openQuery(Database &db, const QString &sql, const QString &modelName = QString());
     QAbstractItemModel *dataModel() const;
     SqlGridModel *sqlModel() const;
     // The row of the data model at a view index and back.

@@ -4,7 +4,9 @@
 #include "datagrid.h"
 #include "sqlgridmodel.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QFileDialog>
 #include <QDateTime>
 #include <QFile>
 #include <QHeaderView>
@@ -196,4 +198,46 @@ void ExportHtml(const ExportTable &table, const QString &path, const QString &ti
     }
     out += QStringLiteral("</table>\n</body>\n</html>\n");
     writeFile(path, out.toUtf8());
+}
+
+bool ExportCallList(QWidget *parent, const DataGrid &grid, CallListExport kind)
+{
+    QString filter, suffix;
+    switch (kind) {
+    case CallListExport::Excel:
+        filter = QStringLiteral("Файлы Excel (*.xlsx);;Файлы Excel (*.xls)");
+        suffix = QStringLiteral("xlsx");
+        break;
+    case CallListExport::Html:
+        filter = QStringLiteral("Файлы Web страниц (*.html)");
+        suffix = QStringLiteral("html");
+        break;
+    case CallListExport::Word:
+        filter = QStringLiteral("Документ Word (*.doc);;Документ RTF (*.rtf)");
+        suffix = QStringLiteral("doc");
+        break;
+    }
+    QFileDialog sd(parent, QString(), QStringLiteral("АТС ") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy")), filter);
+    sd.setAcceptMode(QFileDialog::AcceptSave);
+    sd.setDefaultSuffix(suffix);
+    if (sd.exec() != QDialog::Accepted || sd.selectedFiles().isEmpty())
+        return false;
+    QString path = sd.selectedFiles().constFirst();
+    if (kind == CallListExport::Excel && sd.selectedNameFilter().contains(QLatin1String("*.xls)")) &&
+        !path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xls");
+    const ExportTable table = ExportTable::fromGrid(grid);
+    switch (kind) {
+    case CallListExport::Excel:
+        ExportXlsx(table, path);
+        break;
+    case CallListExport::Html:
+        ExportHtml(table, path, QStringLiteral("АТС"));
+        break;
+    case CallListExport::Word:
+        ExportRtf(table, path);
+        break;
+    }
+    QApplication::beep();
+    return true;
 }

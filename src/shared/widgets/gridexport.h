@@ -27,3 +27,11 @@ void ExportXlsx(const ExportTable &table, const QString &path);
 void ExportRtf(const ExportTable &table, const QString &path);
 // A web page (UTF-8) with one table.
 void ExportHtml(const ExportTable &table, const QString &path, const QString &title = QString());
+
+class QWidget;
+
+// The call list's "Экспорт" menu: asks for a file ("АТС ddmmyyyy", prompting before
+// overwriting) and writes all rows of the grid; true when written, false when the user
+// cancelled. Raises AppError when writing fails.
+enum class CallListExport { Excel, Html, Word };
+bool ExportCallList(QWidget *parent, const DataGrid &grid, CallListExport kind);

@@ -56,7 +56,7 @@ const char *kCallsSql = "select ats_DateTime, IntNumb, LineNumb, CallNumb, Direc
 class TfrmGridSample : public TfrmDialog {
     Q_OBJECT
 public:
-    explicit TfrmGridSample(Database &db) : m_model(db)
+    explicit TfrmGridSample(Database &db)
     {
         setWindowTitle(QStringLiteral("Звонки"));
         setLayoutFile(QString()); // the snapshot's own Setting/General.ini
@@ -65,10 +65,8 @@ public:
         grid = new DataGrid(body());
         grid->setObjectName(QStringLiteral("grMain"));
         l->addWidget(grid);
-        m_model.setSql(QString::fromLatin1(kCallsSql));
-        m_model.open();
-        grid->setDataModel(&m_model);
         grid->setAutoSort(false);
+        grid->openQuery(db, QString::fromLatin1(kCallsSql), QStringLiteral("qrMain"));
         auto column = [](const char *field, const QString &caption, int width, bool right = false) {
             GridColumn c;
             c.fieldName = QString::fromLatin1(field);
@@ -96,9 +94,6 @@ public:
         finishSetUp();
     }
     DataGrid *grid;
-
-private:
-    SqlGridModel m_model;
 };
 
 } // namespace

@@ -272,6 +272,11 @@ bool TfrmDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+QString TfrmDialog::chooseFile(const QString &filter, const QString &folder)
+{
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Выбор файла"), folder, filter);
+}
+
 QMenu *TfrmDialog::gridMenu(DataGrid *grid)
 {
     m_menuGrid = grid;

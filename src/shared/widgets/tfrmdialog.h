@@ -67,6 +67,8 @@ public:
     QHBoxLayout *buttonBar() const { return m_buttonBar; }
 
     QList<DataGrid *> grids() const;
+    // The open-file dialog of the base ("Выбор файла"); empty when cancelled.
+    QString chooseFile(const QString &filter, const QString &folder = QString());
     // The grid context menu, for the given grid.
     QMenu *gridMenu(DataGrid *grid);
 
