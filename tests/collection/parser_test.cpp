@@ -295,3 +295,62 @@ TEST(LineParser, SimulatedLinesOfEveryMake)
         EXPECT_GT(parsed, 200);
     }
 }
+
+#include "collectorlogs.h"
+#include "collectorsettings.h"
+#include "inifile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+TEST(CollectorFiles, LargeLogsAreCutAtStart)
+{
+    QTemporaryDir dir;
+    const CollectorLogs logs(dir.path());
+    const struct {
+        const char *name;
+        qint64 size;
+        bool kept;
+    } files[] = {
+        {"validStr.log", 512001, false}, {"smdr.log", 600000, false}, {"ComPort.log", 512000, true},
+        {"atsLog.log", 700000, false},   {"trash.log", 10, true},     {"cdr.log", 700000, true},
+        {"notInserted.log", 700000, true},
+    };
+    for (const auto &f : files) {
+        QFile file(logs.folder + QString::fromUtf8(f.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.resize(f.size);
+    }
+    logs.cutLargeLogs();
+    for (const auto &f : files)
+        EXPECT_EQ(QFile::exists(logs.folder + QString::fromUtf8(f.name)), f.kept) << f.name;
+}
+
+TEST(CollectorFiles, SettingsDefaultsAndBadValues)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.path() + QStringLiteral("/admin.ini"));
+    CollectorSettings s = CollectorSettings::read(ini);
+    EXPECT_EQ(s.parser.dateFormat, 2);
+    EXPECT_EQ(s.parser.incomingMark, QStringLiteral("I"));
+    EXPECT_EQ(s.parser.minLength, 3);
+    EXPECT_EQ(s.parser.roundMode, 1);
+    EXPECT_EQ(s.tcp.tcpPort, QStringLiteral("5100"));
+    EXPECT_EQ(s.tcp.eol, QStringLiteral("#13#10"));
+    EXPECT_EQ(s.serial.baudRate, 13);
+    EXPECT_EQ(s.connectDelayMs(), 10000);
+
+    ini.writeValues(QStringLiteral("Calls"), {{QStringLiteral("minLength"), QStringLiteral("x")},
+                                              {QStringLiteral("incomingMark"), QStringLiteral(" v ")}});
+    ini.writeInteger(QStringLiteral("Form"), QStringLiteral("alphaBlend"), 50);
+    ini.writeInteger(QStringLiteral("comPort"), QStringLiteral("BaudRate"), 99);
+    ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), QString());
+    s = CollectorSettings::read(ini);
+    EXPECT_EQ(s.parser.minLength, 3);
+    EXPECT_EQ(s.parser.incomingMark, QStringLiteral("V"));
+    EXPECT_EQ(s.alphaBlend, 100);
+    EXPECT_EQ(s.serial.baudRate, 13);
+    EXPECT_EQ(s.connectDelayMs(), 0);
+    EXPECT_EQ(s.serial.description(),
+              QString::fromUtf8("Ком порт :   1, Скорость :   115200, dataBit  :   8, Чётность :   нет, Стоп бит :   1"));
+}

@@ -47,6 +47,17 @@ CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *p
     connect(&m_serial, &SerialSource::opened, this, [this] {
         emit linkState(QStringLiteral("ком %1 открыт").arg(m_settings.serial.portNumber()));
     });
+    connect(&m_serial, &SerialSource::ring, this, [this] {
+        try {
+            m_logs.ring.dated(QStringLiteral(", Обнаружение звонка"));
+        } catch (const AppError &) {
+        }
+    });
+    connect(&m_serial, &SerialSource::failed, this, [this](const QString &message) {
+        // Opened again by the supervision once the device is back.
+        log(QStringLiteral(", Ошибка порта: ") + message);
+        emit memo(QStringLiteral("Ком порт закрыт (или не доступен)"));
+    });
     connect(&m_serial, &SerialSource::closed, this, [this] {
         emit linkState(QStringLiteral("ком %1 закрыт").arg(m_settings.serial.portNumber()));
     });
@@ -236,10 +247,12 @@ void CollectorEngine::afterDatabaseAnswers()
         if (m_serial.open(m_settings.serial, &error)) {
             m_portClosedByCheck = false;
             emit memo(QStringLiteral("Ком порт открыт"));
-        } else {
+        } else if (error != m_lastReopenError) {
+            // Told once per cause, not at every tick of the supervision.
             log(QStringLiteral(", Ошибка открытия КОМ порта при проверке подключения: ") + error);
             emit balloon(kTitle, QStringLiteral("Ошибка открытия КОМ порта при проверке подключения: \r\n") + error, false);
         }
+        m_lastReopenError = m_serial.isOpen() ? QString() : error;
     }
     // Started without a database: the schema and the template come as soon as it answers.
     if (!m_activated) {
@@ -378,7 +391,7 @@ void CollectorEngine::handleTcpText(const QByteArray &raw)
         write_to_mysql(line, m_template.ats_name);
         m_tcp.sendLine(cp1251::encode(m_settings.tcp.eol));
     } catch (const std::exception &e) {
-        log(QStringLiteral(", Ошибка .. ") + ErrorText(e));
+        log(QStringLiteral(", Ошибка ..") + ErrorText(e));
     }
 }
 

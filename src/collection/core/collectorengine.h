@@ -135,6 +135,7 @@ private:
     bool m_portClosedByCheck = false;
     bool m_templateNotFoundTold = false;
     bool m_loadDatabaseLost = false;
+    QString m_lastReopenError;
 };
 
 // Milliseconds since the computer started; -1 when unknown.

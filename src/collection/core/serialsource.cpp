@@ -3,6 +3,31 @@
 SerialSource::SerialSource(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialSource::readAvailable);
+    connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::ResourceError || !m_port.isOpen())
+            return;
+        const QString message = m_port.errorString();
+        close();
+        emit failed(message);
+    });
+    // The port reports no ring event of its own: the line is looked at twice a second.
+    m_ringPoll.setInterval(500);
+    connect(&m_ringPoll, &QTimer::timeout, this, &SerialSource::pollRing);
+}
+
+void SerialSource::pollRing()
+{
+    const QSerialPort::PinoutSignals pins = m_port.pinoutSignals();
+    if (m_port.error() != QSerialPort::NoError) {
+        // A device without modem lines (a pseudo-terminal, some adapters): nothing to watch.
+        m_port.clearError();
+        m_ringPoll.stop();
+        return;
+    }
+    const bool on = pins.testFlag(QSerialPort::RingIndicatorSignal);
+    if (on && !m_ringOn)
+        emit ring();
+    m_ringOn = on;
 }
 
 SerialSource::~SerialSource()
@@ -38,12 +63,15 @@ bool SerialSource::open(const SerialSettings &settings, QString *error)
     m_port.setRequestToSend(true);
     m_port.clear();
     m_assembler.clear();
+    m_ringOn = false;
+    m_ringPoll.start();
     emit opened();
     return true;
 }
 
 void SerialSource::close()
 {
+    m_ringPoll.stop();
     if (!m_port.isOpen())
         return;
     m_port.close();

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QSerialPort>
+#include <QTimer>
 
 // The serial link to the PBX: opens the port with the configured settings (DTR and
 // RTS raised, no flow control) and hands every complete line (ended by CR) on.
@@ -25,10 +26,17 @@ signals:
     void lineReceived(const QByteArray &line);
     void opened();
     void closed();
+    // The ring indicator came on.
+    void ring();
+    // The device went away (unplugged, I/O error); the port has been closed.
+    void failed(const QString &message);
 
 private:
     void readAvailable();
+    void pollRing();
 
     QSerialPort m_port;
+    QTimer m_ringPoll;
+    bool m_ringOn = false;
     SerialLineAssembler m_assembler;
 };
