@@ -72,7 +72,8 @@ Timing importAndRate(Database &db, bool fast, const RatingDataSpec &spec, qint64
     t.import = seconds(clock);
     const double copyPart = phaseStart;
     if (imported.failed || imported.inserted != expected)
-        throw AppError(QStringLiteral("import failed: %1 of %2, %3").arg(imported.inserted).arg(expected).arg(imported.error));
+        throw AppError(
+            QStringLiteral("import failed: %1 of %2, %3").arg(imported.inserted).arg(expected).arg(imported.error));
     RatingOptions rating;
     rating.fast = fast;
     rating.from = spec.first;
@@ -174,7 +175,8 @@ int main(int argc, char *argv[])
         clock.restart();
         db.ExecSql(QStringLiteral(
             "insert into ats_phone (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, Line_Numb_orig, tarPlan, "
-            "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, trimSec, "
+            "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, "
+            "trimSec, "
             "idTemplate, id_ats_cdr, isMobile, disa_sec, id_mask) "
             "select trim(ats_name), ats_DateTime, curr_DateTime, IntNumb, trim(LineNumb), trim(LineNumb), tarPlan, "
             "trim(CallNumb), \"?\", 0, trim(IncomingMark), SpeakTimeSec, sec_to_time(SpeakTimeSec), trim(accountCode), "
@@ -182,18 +184,22 @@ int main(int argc, char *argv[])
             "(select * from ats_phone ph where ph.id_ats_cdr = cdr.id_cdr)"));
         const double copy = seconds(clock);
         clock.restart();
-        db.ExecSql(QStringLiteral("update ats_phone set DTarification=now(), ring_money=SpeakTimeSec*0.01, "
-                                  "moneyTarif=0.5, isHolyday=0, isMobile=0, Direction=\"x\" where trim(IncomingMark)=\"\" "
-                                  "and date(ats_DateTime) between ") +
-                   SqlDate(spec.first) + QStringLiteral(" and ") + SqlDate(spec.first.addDays(spec.days)));
+        db.ExecSql(
+            QStringLiteral("update ats_phone set DTarification=now(), ring_money=SpeakTimeSec*0.01, "
+                           "moneyTarif=0.5, isHolyday=0, isMobile=0, Direction=\"x\" where trim(IncomingMark)=\"\" "
+                           "and date(ats_DateTime) between ") +
+            SqlDate(spec.first) + QStringLiteral(" and ") + SqlDate(spec.first.addDays(spec.days)));
         const double update = seconds(clock);
-        say(QStringLiteral("  server: INSERT ... SELECT %1 s, UPDATE %2 s").arg(copy, 0, 'f', 2).arg(update, 0, 'f', 2));
+        say(QStringLiteral("  server: INSERT ... SELECT %1 s, UPDATE %2 s")
+                .arg(copy, 0, 'f', 2)
+                .arg(update, 0, 'f', 2));
         if (!keep)
             dbsetup::DropDatabase(db, QStringLiteral("bench_rating_fast"));
 
         say(QStringLiteral("\nresults for %1 calls (reference scaled from %2):").arg(spec.calls).arg(sample));
-        say(QStringLiteral("  import: reference %1 s, batched %2 s, server copy %3 s -> %4x faster, %5x the server's copy "
-                           "(targets: >= 50x, <= 3x)")
+        say(QStringLiteral(
+                "  import: reference %1 s, batched %2 s, server copy %3 s -> %4x faster, %5x the server's copy "
+                "(targets: >= 50x, <= 3x)")
                 .arg(reference.import * scale, 0, 'f', 1)
                 .arg(fast.import, 0, 'f', 1)
                 .arg(copy, 0, 'f', 1)

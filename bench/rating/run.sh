@@ -19,6 +19,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 rm -rf "$build/benchdb"
-mariadb_start "$datadir" "$port" "$socket" "$build/benchdb/server.log"
+# the server's own temporary files stay in this run's folder (its default is TMPDIR)
+mkdir -p "$rundir/tmp"
+TMPDIR="$rundir/tmp" mariadb_start "$datadir" "$port" "$socket" "$build/benchdb/server.log"
 PBX_BENCH_DB_HOST=127.0.0.1 PBX_BENCH_DB_PORT="$port" PBX_BENCH_DB_USER=root \
   "$build/bin/rating_bench" "$@"

@@ -107,8 +107,9 @@ int evalFormula(const QStringList &args)
         const qsizetype eq = args[i].indexOf(QLatin1Char('='));
         bool ok = false;
         const double value =
-            eq > 0 ? QLocale::c().toDouble(args[i].mid(eq + 1).trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &ok)
-                   : 0.0;
+            eq > 0
+                ? QLocale::c().toDouble(args[i].mid(eq + 1).trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &ok)
+                : 0.0;
         if (!ok) {
             err(QStringLiteral("eval-formula: not name=value: ") + args[i]);
             return 2;

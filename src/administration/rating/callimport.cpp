@@ -144,8 +144,8 @@ void copyReference(Database &db, const ImportOptions &options, const JobHooks &h
         auto at = [&](const char *name) { return r.indexOf(QLatin1String(name)); };
         const int iName = at("ats_name"), iDt = at("ats_DateTime"), iCurr = at("curr_DateTime"), iInt = at("IntNumb"),
                   iLine = at("LineNumb"), iPlan = at("tarPlan"), iCall = at("CallNumb"), iIn = at("IncomingMark"),
-                  iSec = at("SpeakTimeSec"), iAcc = at("accountCode"), iMoney = at("ats_money"),
-                  iTrim = at("trimSec"), iTpl = at("idTemplate"), iId = at("id_cdr"), iDisa = at("disa_sec");
+                  iSec = at("SpeakTimeSec"), iAcc = at("accountCode"), iMoney = at("ats_money"), iTrim = at("trimSec"),
+                  iTpl = at("idTemplate"), iId = at("id_cdr"), iDisa = at("disa_sec");
         qint64 row = 0;
         while (q.next()) {
             if (hooks.isCancelled()) {
@@ -169,9 +169,9 @@ void copyReference(Database &db, const ImportOptions &options, const JobHooks &h
             c.idCdr = q.value(iId).toLongLong();
             c.disaSec = q.value(iDisa).toDouble();
 
-            const QString owner =
-                db.SelectText(QStringLiteral("select id_people from ats_people where ext=") + QString::number(c.intNumb))
-                    .trimmed();
+            const QString owner = db.SelectText(QStringLiteral("select id_people from ats_people where ext=") +
+                                                QString::number(c.intNumb))
+                                      .trimmed();
             const CodeMatch code = IsFoundCode(db, c.callNumb.trimmed(), c.tarPlan, &hooks);
             QString line;
             if (options.alowConvLines)
@@ -374,7 +374,8 @@ ImportResult RunImport(Database &db, const ImportOptions &options, const JobHook
         hooks.setStatus(QStringLiteral("Ошибка обновления звонков: ") + result.error);
         db.log().dated(QStringLiteral(", Ошибка № 348 ") + result.error);
         hooks.showNotice(QStringLiteral("Ошибка"),
-                         QStringLiteral("Ошибка ") + errorTypeName(e) + QStringLiteral(", Ошибка № 348 ") + result.error,
+                         QStringLiteral("Ошибка ") + errorTypeName(e) + QStringLiteral(", Ошибка № 348 ") +
+                             result.error,
                          NoticeKind::Error);
         return result;
     }

@@ -22,13 +22,13 @@ struct ImportOptions {
 };
 
 struct ImportResult {
-    qint64 found = 0;     // raw rows without an ats_phone row when the import began
-    qint64 inserted = 0;  // rows written to ats_phone
-    bool failed = false;  // the copy stopped with an error (logged as 348)
+    qint64 found = 0;           // raw rows without an ats_phone row when the import began
+    qint64 inserted = 0;        // rows written to ats_phone
+    bool failed = false;        // the copy stopped with an error (logged as 348)
     bool bindingFailed = false; // a binding statement failed (logged as 2345)
     bool cancelled = false;
     QString error;
-    QString elapsed;      // "hh:mm:ss"
+    QString elapsed; // "hh:mm:ss"
 };
 
 // The binding statements run after every import, in order.

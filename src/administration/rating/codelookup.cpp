@@ -10,8 +10,8 @@
 #include <QSqlRecord>
 
 const char *const kImportMaskSelect = "select * from phonemask order by tarPlan,kontrol desc, length(mask) ";
-const char *const kRatingMaskSelect =
-    "select * from phonemask where tarPlan in (select idPlan from ats_tarplan) order by tarPlan,kontrol desc, length(mask)";
+const char *const kRatingMaskSelect = "select * from phonemask where tarPlan in (select idPlan from ats_tarplan) order "
+                                      "by tarPlan,kontrol desc, length(mask)";
 
 namespace {
 
@@ -71,8 +71,8 @@ CodeMatch IsFoundCode(Database &db, const QString &number, qint64 plan, const Jo
         return m;
     } catch (const std::exception &e) {
         if (hooks)
-            hooks->showNotice(QStringLiteral("Ошибка"), QStringLiteral("Ошибка обработки кодов городов ") + ErrorText(e),
-                              NoticeKind::Error);
+            hooks->showNotice(QStringLiteral("Ошибка"),
+                              QStringLiteral("Ошибка обработки кодов городов ") + ErrorText(e), NoticeKind::Error);
         return {};
     }
 }

@@ -18,15 +18,15 @@ struct JobHooks;
 struct CodeMatch {
     bool found = false;
     qint64 idMask = 0;
-    QString direction;       // pDirection, trimmed
-    double costDay = 0;      // the four prices as money with four decimals
+    QString direction;  // pDirection, trimmed
+    double costDay = 0; // the four prices as money with four decimals
     double costNight = 0;
     double costMestDay = 0;
     double costMestNight = 0;
-    QTime dayStart, dayEnd, nightStart, nightEnd;  // time1_tar1, time2_tar1, time1_tar2, time2_tar2
+    QTime dayStart, dayEnd, nightStart, nightEnd; // time1_tar1, time2_tar1, time1_tar2, time2_tar2
     double nds = 0;
-    double surcharge = 0;    // nadb_50_ot_1_min
-    int weekendReduced = 0;  // lgotaVyh
+    double surcharge = 0;   // nadb_50_ot_1_min
+    int weekendReduced = 0; // lgotaVyh
     int isMobile = 0;
     QString formula;
 };

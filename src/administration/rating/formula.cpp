@@ -35,17 +35,17 @@ struct NameEntry {
 
 // The operations that have a name; any other name is a variable.
 constexpr NameEntry kNames[] = {
-    {"neg", FormulaEvaluator::OpNeg, 1},      {"cos", FormulaEvaluator::FnCos, 1},
-    {"sin", FormulaEvaluator::FnSin, 1},      {"tan", FormulaEvaluator::FnTan, 1},
-    {"log", FormulaEvaluator::FnLog, 1},      {"ln", FormulaEvaluator::FnLn, 1},
-    {"asin", FormulaEvaluator::FnAsin, 1},    {"acos", FormulaEvaluator::FnAcos, 1},
-    {"atan", FormulaEvaluator::FnAtan, 1},    {"exp", FormulaEvaluator::FnExp, 1},
-    {"sqrt", FormulaEvaluator::FnSqrt, 1},    {"sqr", FormulaEvaluator::FnSqr, 1},
-    {"logn", FormulaEvaluator::FnLogn, 2},    {"int", FormulaEvaluator::FnInt, 1},
-    {"frac", FormulaEvaluator::FnFrac, 1},    {"abs", FormulaEvaluator::FnAbs, 1},
-    {"ceil", FormulaEvaluator::FnCeil, 1},    {"floor", FormulaEvaluator::FnFloor, 1},
-    {"ldexp", FormulaEvaluator::FnLdexp, 2},  {"lnxp1", FormulaEvaluator::FnLnxp1, 1},
-    {"max", FormulaEvaluator::FnMax, 0},      {"min", FormulaEvaluator::FnMin, 0},
+    {"neg", FormulaEvaluator::OpNeg, 1},         {"cos", FormulaEvaluator::FnCos, 1},
+    {"sin", FormulaEvaluator::FnSin, 1},         {"tan", FormulaEvaluator::FnTan, 1},
+    {"log", FormulaEvaluator::FnLog, 1},         {"ln", FormulaEvaluator::FnLn, 1},
+    {"asin", FormulaEvaluator::FnAsin, 1},       {"acos", FormulaEvaluator::FnAcos, 1},
+    {"atan", FormulaEvaluator::FnAtan, 1},       {"exp", FormulaEvaluator::FnExp, 1},
+    {"sqrt", FormulaEvaluator::FnSqrt, 1},       {"sqr", FormulaEvaluator::FnSqr, 1},
+    {"logn", FormulaEvaluator::FnLogn, 2},       {"int", FormulaEvaluator::FnInt, 1},
+    {"frac", FormulaEvaluator::FnFrac, 1},       {"abs", FormulaEvaluator::FnAbs, 1},
+    {"ceil", FormulaEvaluator::FnCeil, 1},       {"floor", FormulaEvaluator::FnFloor, 1},
+    {"ldexp", FormulaEvaluator::FnLdexp, 2},     {"lnxp1", FormulaEvaluator::FnLnxp1, 1},
+    {"max", FormulaEvaluator::FnMax, 0},         {"min", FormulaEvaluator::FnMin, 0},
     {"roundto", FormulaEvaluator::FnRoundto, 2}, {"sign", FormulaEvaluator::FnSign, 1},
     {"sum", FormulaEvaluator::FnSum, 0},
 };
@@ -298,8 +298,8 @@ bool FormulaEvaluator::check(std::vector<Token> &tokens)
         const Token *prev = out.empty() ? nullptr : &out.back();
         if (prev && prev->kind == Kind::Function && t.kind != Kind::Open)
             return fail(FormulaFault::Syntax, t.pos);
-        const bool operandExpected = !prev || prev->kind == Kind::Operator || prev->kind == Kind::Open ||
-                                     prev->kind == Kind::Separator;
+        const bool operandExpected =
+            !prev || prev->kind == Kind::Operator || prev->kind == Kind::Open || prev->kind == Kind::Separator;
         if (prev && isOperand(prev->kind) && startsOperand(t.kind)) {
             out.push_back(makeOperator(OpMul, t.pos));
             prev = &out.back();

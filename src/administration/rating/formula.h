@@ -14,17 +14,17 @@
 
 enum class FormulaFault {
     None,
-    InvalidCharacter,   // a character outside the language (any non-Latin letter included)
-    InvalidNumber,      // a run of digits, "," and "." that is not one decimal number
-    Syntax,             // misplaced operator, bracket, ";" or function
-    Brackets,           // more closing than opening brackets, or unequal counts at the end
+    InvalidCharacter, // a character outside the language (any non-Latin letter included)
+    InvalidNumber,    // a run of digits, "," and "." that is not one decimal number
+    Syntax,           // misplaced operator, bracket, ";" or function
+    Brackets,         // more closing than opening brackets, or unequal counts at the end
     UnknownVariable,
-    MissingOperand,     // an operator or function found fewer values than it needs
-    DivisionByZero,     // "/" or "%" by 0
-    Domain,             // a function's argument outside its domain (log of 0, sqrt of -1, ...)
-    InvalidOperation,   // a result that is not a finite number (overflow, ...)
-    ExtraValues,        // more than one value left at the end
-    NotParsed,          // evaluate() before setExpression()
+    MissingOperand,   // an operator or function found fewer values than it needs
+    DivisionByZero,   // "/" or "%" by 0
+    Domain,           // a function's argument outside its domain (log of 0, sqrt of -1, ...)
+    InvalidOperation, // a result that is not a finite number (overflow, ...)
+    ExtraValues,      // more than one value left at the end
+    NotParsed,        // evaluate() before setExpression()
 };
 
 // Short Russian text of a fault, for the command line and the windows.
@@ -51,16 +51,45 @@ public:
     // One token of the converted expression.
     enum class Kind { Number, Variable, Operator, Function, Open, Close, Separator };
     enum Op {
-        OpNone, OpNeg, OpPow, OpMul, OpDiv, OpMod, OpAdd, OpSub,
-        FnCos, FnSin, FnTan, FnLog, FnLn, FnAsin, FnAcos, FnAtan, FnExp, FnSqrt, FnSqr, FnLogn,
-        FnInt, FnFrac, FnAbs, FnCeil, FnFloor, FnLdexp, FnLnxp1, FnMax, FnMin, FnRoundto, FnSign, FnSum,
+        OpNone,
+        OpNeg,
+        OpPow,
+        OpMul,
+        OpDiv,
+        OpMod,
+        OpAdd,
+        OpSub,
+        FnCos,
+        FnSin,
+        FnTan,
+        FnLog,
+        FnLn,
+        FnAsin,
+        FnAcos,
+        FnAtan,
+        FnExp,
+        FnSqrt,
+        FnSqr,
+        FnLogn,
+        FnInt,
+        FnFrac,
+        FnAbs,
+        FnCeil,
+        FnFloor,
+        FnLdexp,
+        FnLnxp1,
+        FnMax,
+        FnMin,
+        FnRoundto,
+        FnSign,
+        FnSum,
     };
     struct Token {
         Kind kind = Kind::Number;
         Op op = OpNone;
         Value number = 0;
-        std::string name;  // variables
-        int argc = 0;      // functions and operators
+        std::string name; // variables
+        int argc = 0;     // functions and operators
         long pos = 0;
     };
 

@@ -46,8 +46,8 @@ CallPrice priceWith(const CodeMatch *code, const QDateTime &t, bool holiday, qin
     p.isMobile = code->isMobile;
     p.direction = code->direction;
     const int s = secondsOfDay(t.time());
-    const bool day = secondsOfDay(code->dayStart) <= s && s < secondsOfDay(code->dayEnd) &&
-                     s != secondsOfDay(code->nightStart);
+    const bool day =
+        secondsOfDay(code->dayStart) <= s && s < secondsOfDay(code->dayEnd) && s != secondsOfDay(code->nightStart);
     const bool reduced = !day || (code->weekendReduced == 1 && p.holidayFlag == 1);
     const double cena = reduced ? code->costNight : code->costDay;
     const double cenaMestn = reduced ? code->costMestNight : code->costMestDay;
@@ -101,7 +101,8 @@ void priceReference(Database &db, QSqlQuery &q, const JobHooks &hooks, RatingRes
             break;
         }
         ++row;
-        const CodeMatch code = IsFoundCode(db, q.value(iCall).toString().trimmed(), q.value(iPlan).toLongLong(), &hooks);
+        const CodeMatch code =
+            IsFoundCode(db, q.value(iCall).toString().trimmed(), q.value(iPlan).toLongLong(), &hooks);
         const QDateTime t = q.value(iDt).toDateTime();
         if (t.isValid()) { // a zero date is left as it is
             const bool holiday = db.IsHoliday(t.date());
@@ -139,11 +140,11 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
                                              "Direction VARCHAR(80) NOT NULL) ENGINE=MEMORY"));
     const QString insertHead = QStringLiteral(
         "insert into tmpRating (id_phone, found, ring_money, moneyTarif, isHolyday, isMobile, Direction) values ");
-    const QString apply = QStringLiteral(
-        "update ats_phone ph, tmpRating r set ph.DTarification=now(), ph.ring_money=r.ring_money, "
-        "ph.isHolyday=r.isHolyday, ph.isMobile=r.isMobile, ph.Direction=r.Direction, "
-        "ph.moneyTarif=if(r.found=1, r.moneyTarif, ph.moneyTarif) "
-        "where ph.id_phone=r.id_phone and trim(ph.IncomingMark) =\"\"");
+    const QString apply =
+        QStringLiteral("update ats_phone ph, tmpRating r set ph.DTarification=now(), ph.ring_money=r.ring_money, "
+                       "ph.isHolyday=r.isHolyday, ph.isMobile=r.isMobile, ph.Direction=r.Direction, "
+                       "ph.moneyTarif=if(r.found=1, r.moneyTarif, ph.moneyTarif) "
+                       "where ph.id_phone=r.id_phone and trim(ph.IncomingMark) =\"\"");
 
     const int chunk = 50000;
     const int perStatement = 2000;
@@ -172,8 +173,9 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
     };
     for (;;) {
         QSqlQuery q = db.newQuery();
-        db.OpenSql(q, select + QStringLiteral(" and id_phone>") + QString::number(after) +
-                          QStringLiteral(" order by id_phone limit ") + QString::number(chunk),
+        db.OpenSql(q,
+                   select + QStringLiteral(" and id_phone>") + QString::number(after) +
+                       QStringLiteral(" order by id_phone limit ") + QString::number(chunk),
                    true);
         int got = 0;
         while (q.next()) {
@@ -257,9 +259,10 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
                     options.from.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" <-> ") +
                     options.to.toString(QStringLiteral("dd.MM.yyyy")));
 
-    const QString where = QStringLiteral(" from ats_phone where trim(IncomingMark) = \"\" and date(ats_DateTime) between ") +
-                          d1 + QStringLiteral(" and ") + d2 + QStringLiteral(" ") +
-                          (key == kAllOrganisationsKey ? QString() : QStringLiteral(" and org=") + key + QStringLiteral(" "));
+    const QString where =
+        QStringLiteral(" from ats_phone where trim(IncomingMark) = \"\" and date(ats_DateTime) between ") + d1 +
+        QStringLiteral(" and ") + d2 + QStringLiteral(" ") +
+        (key == kAllOrganisationsKey ? QString() : QStringLiteral(" and org=") + key + QStringLiteral(" "));
     QSqlQuery q = db.newQuery();
     if (options.fast) {
         result.rows = db.SelectInt(QStringLiteral("select count(*)") + where);
@@ -274,8 +277,8 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
         result.outcome = RatingResult::Outcome::NothingFound;
         result.elapsed = StopwatchText();
         hooks.setElapsed(result.elapsed);
-        hooks.showNotice(QStringLiteral("Поиск данных"), QStringLiteral("За выбранный период времени ничего не найдено"),
-                         NoticeKind::Information);
+        hooks.showNotice(QStringLiteral("Поиск данных"),
+                         QStringLiteral("За выбранный период времени ничего не найдено"), NoticeKind::Information);
         return result;
     }
 

@@ -16,9 +16,9 @@ class Database;
 inline const QString kAllOrganisationsKey = QStringLiteral("100");
 
 struct RatingOptions {
-    QDate from, to;                              // the period, whole days
-    QString orgKey = kAllOrganisationsKey;       // an organisation's id, or "100" for all
-    QString orgText = QStringLiteral("<ВСЕ>");   // its name, for the status text
+    QDate from, to;                            // the period, whole days
+    QString orgKey = kAllOrganisationsKey;     // an organisation's id, or "100" for all
+    QString orgText = QStringLiteral("<ВСЕ>"); // its name, for the status text
     // true: codes and holidays read once and prices written in batches;
     // false: the statement-by-statement path (one lookup and two updates per call).
     bool fast = true;
@@ -27,9 +27,9 @@ struct RatingOptions {
 struct RatingResult {
     enum class Outcome { Done, NothingFound, NotAdmin, Cancelled };
     Outcome outcome = Outcome::Done;
-    qint64 rows = 0;   // outgoing calls of the period
-    qint64 rated = 0;  // calls priced
-    QString elapsed;   // "hh:mm:ss"
+    qint64 rows = 0;  // outgoing calls of the period
+    qint64 rated = 0; // calls priced
+    QString elapsed;  // "hh:mm:ss"
 };
 
 // The price of one call as the run writes it.

@@ -127,8 +127,9 @@ TEST_P(CallImport, ADeletedDivisionIsRefilledFromTheEmployee)
     EXPECT_EQ(cell(db(), QStringLiteral("division"), owned), QStringLiteral("30"));
 
     // A call of a number without an employee keeps 0 after its division went away.
-    db().ExecSql(QStringLiteral("insert into ats_phone (IntNumb, division, departm, org, doljnost, owner_ext, "
-                                "ats_DateTime, id_ats_cdr) values (999, 30, 20, 1, 40, 5, \"2026-12-01 10:00:00\", 0)"));
+    db().ExecSql(
+        QStringLiteral("insert into ats_phone (IntNumb, division, departm, org, doljnost, owner_ext, "
+                       "ats_DateTime, id_ats_cdr) values (999, 30, 20, 1, 40, 5, \"2026-12-01 10:00:00\", 0)"));
     db().ExecSql(QStringLiteral("delete from ats_division where id_div=30"));
     db().ExecSql(QStringLiteral("update ats_people set division=31 where ext=101"));
     import();

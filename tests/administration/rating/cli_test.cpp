@@ -37,7 +37,9 @@ TEST(TalvoraCommandLine, EvalFormulaPrintsTheNumberTheRatingWrites)
     } cases[] = {
         {{QStringLiteral("((Cena/60)*sec+(cenaMestn/60)*sec+(Cena/2))*1.2"), QStringLiteral("cena=0,5"),
           QStringLiteral("CENAMESTN=0.1"), QStringLiteral("sec=90")},
-         "1.38", 0, ""},
+         "1.38",
+         0,
+         ""},
         {{QStringLiteral("1/3")}, "0.333333333333333", 0, ""},
         {{QStringLiteral("0.0000012")}, "1.2E-6", 0, ""},
         {{QStringLiteral("cena + x*2"), QStringLiteral("cena=0.5")}, "0.5", 1, "неизвестная переменная"},

@@ -30,15 +30,12 @@ TEST_F(CodeLookup, KontrolFirstThenLongestWithinThePlan)
         qint64 plan;
         qint64 idMask; // 0: not found
     } cases[] = {
-        {"71234", 1, p1long},    // the longer code wins
-        {"7999", 1, p1short},
-        {"71234", 3, p3kontrol}, // kontrol 1 wins over a longer code
-        {"71", 4, 0},            // a code longer than the number never matches
-        {"71234", 2, 0},         // a plan without codes
-        {"555", 5, p5empty},     // the empty code matches every number
-        {"", 5, p5empty},
-        {"81", 5, p5long},
-        {"", 1, 0},
+        {"71234", 1, p1long},                          // the longer code wins
+        {"7999", 1, p1short}, {"71234", 3, p3kontrol}, // kontrol 1 wins over a longer code
+        {"71", 4, 0},                                  // a code longer than the number never matches
+        {"71234", 2, 0},                               // a plan without codes
+        {"555", 5, p5empty},                           // the empty code matches every number
+        {"", 5, p5empty},     {"81", 5, p5long},       {"", 1, 0},
     };
     db().CreateTempTable(QStringLiteral("tmpMask"), QString::fromLatin1(kImportMaskSelect));
     CodeDirectory directory;

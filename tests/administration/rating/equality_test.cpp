@@ -64,7 +64,8 @@ TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
         }
         // the data really covers what matters
         EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where id_mask=0")), 0);
-        EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where isHolyday=1 and ring_money>0")), 0);
+        EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where isHolyday=1 and ring_money>0")),
+                  0);
         EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where trim(IncomingMark)<>\"\"")), 0);
         EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where owner_ext=0")), 0);
         EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where year(DTarification)>0 and "

@@ -20,7 +20,7 @@
 struct RatingDataSpec {
     qint64 calls = 2000;
     int codes = 300;
-    int plans = 3;      // plans that exist; one more plan has codes but no ats_tarplan row
+    int plans = 3; // plans that exist; one more plan has codes but no ats_tarplan row
     int employees = 50;
     QDate first = QDate(2026, 11, 20);
     int days = 40;
@@ -59,8 +59,9 @@ public:
                           .arg(pick(0, 5))
                           .arg(pick(0, 9));
         }
-        insertRows(db, QStringLiteral("insert into ats_people (name, ext, org, departm, division, doljnost, id_room) values "),
-                   people);
+        insertRows(
+            db, QStringLiteral("insert into ats_people (name, ext, org, departm, division, doljnost, id_room) values "),
+            people);
         for (int line = 1; line <= 5; ++line)
             db.ExecSql(QStringLiteral("insert into ats_num_conversion (n_line, n_number) values (\"%1\", \"%2\")")
                            .arg(line)
@@ -93,7 +94,8 @@ public:
                 number += QChar(u'0' + pick(0, 9));
             const int plan = pick(1, m_spec.plans + 1);
             const qint64 seconds = pick(0, 99) == 0 ? 360000 : pick(0, 4000);
-            rows << QStringLiteral("(\"PBX\", \"%1\", \"%1\", %2, \"%3\", %4, \"%5\", \"%6\", %7, \"%8\", %9, %10, %11, %12)")
+            rows << QStringLiteral(
+                        "(\"PBX\", \"%1\", \"%1\", %2, \"%3\", %4, \"%5\", \"%6\", %7, \"%8\", %9, %10, %11, %12)")
                         .arg(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
                         .arg(90 + pick(0, m_spec.employees + 20))
                         .arg(pick(1, 8))
@@ -127,9 +129,9 @@ private:
             "cena*sec/60",
             "roundto(cena*ceil(sec/60);-2)+cenaMestn",
             "max(cena;cenaMestn*2)*sec/60",
-            "cena/0",        // a fault: 0
-            "cena + x * 2",  // a fault: the price per minute
-            "(sec",          // rejected: 0
+            "cena/0",       // a fault: 0
+            "cena + x * 2", // a fault: the price per minute
+            "(sec",         // rejected: 0
             "",
         };
         QSet<QString> used;
@@ -150,8 +152,9 @@ private:
             int t1 = pick(7, 9), t2 = pick(18, 21), t3 = pick(0, 1) ? t2 : pick(0, 23);
             if (pick(0, 19) == 0)
                 std::swap(t1, t2); // a main period across midnight: always the reduced tariff
-            rows << QStringLiteral("(%1, \"%2\", \"%3\", %4, %5, %6, %7, %8, \"%9:00:00\", \"%10:00:00\", \"%11:00:00\", "
-                                   "%12, %13, \"%14\")")
+            rows << QStringLiteral(
+                        "(%1, \"%2\", \"%3\", %4, %5, %6, %7, %8, \"%9:00:00\", \"%10:00:00\", \"%11:00:00\", "
+                        "%12, %13, \"%14\")")
                         .arg(plan)
                         .arg(mask, QStringLiteral("Напр \\\"%1\\\" %2").arg(i).arg(mask))
                         .arg(kontrol)

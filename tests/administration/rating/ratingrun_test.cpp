@@ -23,14 +23,15 @@ struct PhoneRow {
 
 qint64 AddPhone(Database &db, const PhoneRow &p)
 {
-    db.ExecSql(QStringLiteral("insert into ats_phone (ats_DateTime, CallNumb, tarPlan, IncomingMark, SpeakTimeSec, "
-                              "org, ring_money, moneyTarif, id_mask, Direction, IntNumb) values (%1, %2, %3, %4, %5, %6, "
-                              "7, 9, 77, \"старое\", 555)")
-                   .arg(SqlQuote(p.dateTime), SqlQuote(p.callNumb))
-                   .arg(p.plan)
-                   .arg(SqlQuote(p.incoming))
-                   .arg(p.seconds)
-                   .arg(p.org));
+    db.ExecSql(
+        QStringLiteral("insert into ats_phone (ats_DateTime, CallNumb, tarPlan, IncomingMark, SpeakTimeSec, "
+                       "org, ring_money, moneyTarif, id_mask, Direction, IntNumb) values (%1, %2, %3, %4, %5, %6, "
+                       "7, 9, 77, \"старое\", 555)")
+            .arg(SqlQuote(p.dateTime), SqlQuote(p.callNumb))
+            .arg(p.plan)
+            .arg(SqlQuote(p.incoming))
+            .arg(p.seconds)
+            .arg(p.org));
     return db.LastInsertId();
 }
 
@@ -109,8 +110,8 @@ TEST_P(RatingRun, PricesEachCallByPeriodWeekendHolidayAndCode)
     std::vector<qint64> ids;
     for (const auto &c : cases)
         ids.push_back(AddPhone(db(), {QString::fromLatin1(c.dateTime), QString::fromUtf8(c.number), c.plan}));
-    const qint64 incoming =
-        AddPhone(db(), {QStringLiteral("2026-12-14 12:00:00"), QStringLiteral("80171111111"), 1, QStringLiteral("I"), 61});
+    const qint64 incoming = AddPhone(
+        db(), {QStringLiteral("2026-12-14 12:00:00"), QStringLiteral("80171111111"), 1, QStringLiteral("I"), 61});
     const qint64 outside = AddPhone(db(), {QStringLiteral("2026-12-13 23:59:59"), QStringLiteral("80171111111")});
 
     QStringList notices;
@@ -146,8 +147,10 @@ TEST_P(RatingRun, OneOrganisationEmptyPeriodAndTheAdministratorGate)
     code.formula = QStringLiteral("cena*sec/60");
     AddCode(db(), code);
     db().ExecSql(QStringLiteral("insert ignore into ats_org (id, NameOrg) values (2, \"Вторая\")"));
-    const qint64 org1 = AddPhone(db(), {QStringLiteral("2026-12-14 12:00:00"), QStringLiteral("8017123"), 1, {}, 60, 1});
-    const qint64 org2 = AddPhone(db(), {QStringLiteral("2026-12-14 12:00:00"), QStringLiteral("8017123"), 1, {}, 60, 2});
+    const qint64 org1 =
+        AddPhone(db(), {QStringLiteral("2026-12-14 12:00:00"), QStringLiteral("8017123"), 1, {}, 60, 1});
+    const qint64 org2 =
+        AddPhone(db(), {QStringLiteral("2026-12-14 12:00:00"), QStringLiteral("8017123"), 1, {}, 60, 2});
 
     EXPECT_EQ(rate(QDate(2026, 12, 14), QDate(2026, 12, 14), QStringLiteral("2")).rows, 1);
     EXPECT_EQ(value(db(), "ring_money", org1), QStringLiteral("7"));
