@@ -15,6 +15,19 @@
 
 SqlGridModel::SqlGridModel(Database &db, QObject *parent) : QAbstractTableModel(parent), m_db(db) {}
 
+namespace {
+
+// The statement without surrounding blanks and a closing semicolon, ready to be wrapped.
+QString bareStatement(const QString &sql)
+{
+    QString text = sql.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.chopped(1).trimmed();
+    return text;
+}
+
+} // namespace
+
 bool SqlGridModel::isWindowable(const QString &sql)
 {
     const QString t = sql.trimmed();
@@ -24,13 +37,13 @@ bool SqlGridModel::isWindowable(const QString &sql)
 
 QString SqlGridModel::countSql(const QString &sql)
 {
-    return QStringLiteral("select count(*) from (") + sql.trimmed() + QStringLiteral("\n) as grid_rows");
+    return QStringLiteral("select count(*) from (") + bareStatement(sql) + QStringLiteral("\n) as grid_rows");
 }
 
 QString SqlGridModel::windowSql(const QString &sql, qint64 offset, int count)
 {
     const QString limit = QStringLiteral("limit ") + QString::number(offset) + QStringLiteral(", ") + QString::number(count);
-    const QString text = sql.trimmed();
+    const QString text = bareStatement(sql);
     if (FindTopLevelKeyword(text, QStringLiteral("limit")) >= 0)
         return QStringLiteral("select * from (") + text + QStringLiteral("\n) as grid_rows ") + limit;
     return text + QLatin1Char('\n') + limit;
@@ -190,7 +203,7 @@ QVariant SqlGridModel::sumOf(const QString &fieldName) const
     QSqlQuery q(m_db.connection());
     q.setForwardOnly(true);
     const QString sql = QStringLiteral("select sum(") + SqlIdentifier(fieldName) + QStringLiteral(") from (") +
-                        m_sql.trimmed() + QStringLiteral("\n) as grid_rows");
+                        bareStatement(m_sql) + QStringLiteral("\n) as grid_rows");
     if (q.exec(sql) && q.next())
         return q.value(0);
     return {};

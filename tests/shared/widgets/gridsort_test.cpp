@@ -1,5 +1,6 @@
 // Re-sorting a grid's query text by its sort marks.
 #include "gridsort.h"
+#include "sqlgridmodel.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +39,15 @@ TEST(GridSort, StripOrderAndLimit)
     EXPECT_EQ(StripOrderAndLimit(QStringLiteral("select 1 order  by x limit 3")), QStringLiteral("select 1"));
     EXPECT_EQ(StripOrderAndLimit(QStringLiteral("select orders.id from orders")), QStringLiteral("select orders.id from orders"));
     EXPECT_EQ(FindTopLevelKeyword(QStringLiteral("select 'a\\'limit' limit 1"), QStringLiteral("limit")), 18);
+}
+
+TEST(GridSort, ReadWindows)
+{
+    EXPECT_EQ(SqlGridModel::windowSql(QStringLiteral(" select a from t order by a; "), 200, 100),
+              QStringLiteral("select a from t order by a\nlimit 200, 100"));
+    // a query with its own LIMIT is read through a derived table, so its LIMIT still holds
+    EXPECT_EQ(SqlGridModel::windowSql(QStringLiteral("select a from t order by a limit 10"), 0, 100),
+              QStringLiteral("select * from (select a from t order by a limit 10\n) as grid_rows limit 0, 100"));
+    EXPECT_EQ(SqlGridModel::countSql(QStringLiteral("select a from t;")), QStringLiteral("select count(*) from (select a from t\n) as grid_rows"));
+    EXPECT_FALSE(SqlGridModel::isWindowable(QStringLiteral("show databases")));
 }
