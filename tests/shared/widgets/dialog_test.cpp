@@ -207,4 +207,39 @@ TEST(ColumnDialogBrenvik, CaptionsAndVisibilityOnly)
     EXPECT_EQ(shown[1].seconds, 5);
 }
 
+TEST(ColumnDialog, ResetClosesTheWindowAndErasesItsLayout)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("General.ini"));
+    {
+        TfrmSample w(ini);
+        w.resize(480, 260);
+    }
+    ASSERT_TRUE(IniFile(ini).sectionExists(QStringLiteral("TfrmSample")));
+    QList<MessageRequest> shown;
+    SetMessageInterceptor([&](const MessageRequest &r) {
+        shown << r;
+        return int(mrYes);
+    });
+    {
+        TfrmSample w(ini);
+        w.show();
+        TfrmSetColumns dlg(&w);
+        dlg.setLayoutFile(ini);
+        dlg.fillFrom(*w.grid);
+        dlg.show();
+        dlg.resetWindowLayout();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    SetMessageInterceptor({});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].caption, QStringLiteral("Удаление настроек формы"));
+    EXPECT_EQ(shown[0].kind, mtWarning);
+    EXPECT_FALSE(IniFile(ini).sectionExists(QStringLiteral("TfrmSample")));
+    EXPECT_TRUE(layoutSaveEnabled);
+    TfrmSample again(ini);
+    EXPECT_NE(again.size(), QSize(480, 260));
+}
+
 #include "dialog_test.moc"
