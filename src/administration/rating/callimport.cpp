@@ -9,8 +9,11 @@
 #include "textutils.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <vector>
 
 const char *const kBindingStatements[7] = {
     "update ats_phone set doljnost=0 where doljnost not in (select idDolj from ats_doljnost)",
@@ -244,23 +247,22 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
         hooks.setProgress(row, result.found);
         hooks.setElapsed(StopwatchText());
     };
+    // Each chunk: the raw rows of an id range, then the ids of that range already
+    // imported (an index range on ats_phone.id_ats_cdr; a NOT EXISTS per chunk would
+    // make the server materialise the whole ats_phone index every time).
+    std::vector<RawCall> calls;
+    calls.reserve(chunk);
     for (;;) {
+        calls.clear();
         QSqlQuery q = db.newQuery();
         db.OpenSql(q,
                    QStringLiteral("SELECT id_cdr, ats_name, cast(ats_DateTime as char), cast(curr_DateTime as char), "
                                   "IntNumb, LineNumb, tarPlan, CallNumb, IncomingMark, SpeakTimeSec, accountCode, "
-                                  "ats_money, trimSec, idTemplate, disa_sec FROM ats_cdr cdr WHERE cdr.id_cdr>") +
-                       QString::number(after) + QStringLiteral(" and cdr.id_cdr<=") + QString::number(lastId) +
-                       QStringLiteral(" and") + kNotImported + QStringLiteral(" order by cdr.id_cdr limit ") +
-                       QString::number(chunk),
+                                  "ats_money, trimSec, idTemplate, disa_sec FROM ats_cdr WHERE id_cdr>") +
+                       QString::number(after) + QStringLiteral(" and id_cdr<=") + QString::number(lastId) +
+                       QStringLiteral(" order by id_cdr limit ") + QString::number(chunk),
                    true);
-        int got = 0;
         while (q.next()) {
-            if (hooks.isCancelled()) {
-                result.cancelled = true;
-                break;
-            }
-            ++got;
             RawCall c;
             c.idCdr = q.value(0).toLongLong();
             c.atsName = q.value(1).toString();
@@ -281,8 +283,29 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
             c.trimSec = q.value(12).toLongLong();
             c.idTemplate = q.value(13).toLongLong();
             c.disaSec = q.value(14).toDouble();
-            after = c.idCdr;
+            calls.push_back(std::move(c));
+        }
+        q.finish();
+        if (calls.empty())
+            break;
+        const qint64 last = calls.back().idCdr;
+        QSet<qint64> imported;
+        db.OpenSql(q,
+                   QStringLiteral("select id_ats_cdr from ats_phone where id_ats_cdr>") + QString::number(after) +
+                       QStringLiteral(" and id_ats_cdr<=") + QString::number(last),
+                   true);
+        while (q.next())
+            imported.insert(q.value(0).toLongLong());
+        q.finish();
+        after = last;
 
+        for (const RawCall &c : calls) {
+            if (imported.contains(c.idCdr))
+                continue;
+            if (hooks.isCancelled()) {
+                result.cancelled = true;
+                break;
+            }
             const QString owner = owners.value(c.intNumb);
             const CodeMatch *code = codes.find(c.callNumb.trimmed(), c.tarPlan);
             QString line;
@@ -298,9 +321,8 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
             if (inBatch >= perStatement)
                 flush();
         }
-        q.finish();
         flush();
-        if (result.cancelled || got < chunk)
+        if (result.cancelled || qsizetype(calls.size()) < chunk)
             break;
     }
 }
