@@ -1,0 +1,228 @@
+#include "calllist.h"
+
+#include "apperror.h"
+#include "apphome.h"
+#include "database.h"
+#include "inifile.h"
+#include "sqltext.h"
+#include "textutils.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+QString CallListSelect()
+{
+    return QStringLiteral(
+        "select ph.*, ifNull(dp.name,\"???\") dp_name, ifNull(dv.name,\"???\") dv_name, ifNull(do.name,\"???\") do_name, "
+        "ifNull(pe.name,\"???\") pe_name, ifNull(org.NameOrg,\"???\") org_name, tp.NameTarPlan, r.name room, pm.formula "
+        "from ats_phone ph left outer join ats_org org on org.id=ph.org left outer join ats_departm dp on "
+        "dp.id_dep=ph.departm left outer join ats_division dv on dv.id_div=ph.division left outer join ats_people pe on "
+        "pe.id_people=ph.owner_ext left outer join room r on r.id=ph.id_room left outer join ats_doljnost do on "
+        "do.idDolj=ph.doljnost left outer join ats_tarplan tp on tp.idPlan=ph.tarPlan left outer join phoneMask pm on "
+        "pm.idMask=ph.id_mask");
+}
+
+QString OrgCondition(const QString &orgKey)
+{
+    if (orgKey == QLatin1String(AllOrgKey))
+        return {};
+    if (!IsDigits(orgKey) || orgKey.isEmpty())
+        throw AppError(QStringLiteral("Неверный код организации: ") + orgKey);
+    return QStringLiteral(" and ph.org=") + orgKey;
+}
+
+QString CallListQuery(const QDate &periodStart, const QDate &periodEnd, const QString &orgKey)
+{
+    return CallListSelect() + QStringLiteral(" where date(ph.ats_DateTime) between ") + SqlDate(periodStart) +
+           QStringLiteral(" and ") + SqlDate(periodEnd) + QStringLiteral(" ") + OrgCondition(orgKey) +
+           QStringLiteral(" \r\n\r\n");
+}
+
+bool PeriodMenuBounds(int tag, const QDateTime &now, QDateTime &start, QDateTime &end)
+{
+    const QDate today = now.date();
+    end = now;
+    switch (tag) {
+    case ptToday:
+        start = now;
+        return true;
+    case ptYesterday:
+        start = now.addDays(-1);
+        end = start;
+        return true;
+    case ptWeek:
+        start = QDateTime(today.addDays(1 - today.dayOfWeek()), QTime(0, 0));
+        return true;
+    case ptMonth:
+        start = QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0));
+        return true;
+    case ptYear:
+        start = QDateTime(QDate(today.year(), 1, 1), QTime(0, 0));
+        return true;
+    case ptAll:
+        start = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void StartPeriod(const QDateTime &now, QDateTime &start, QDateTime &end)
+{
+    PeriodMenuBounds(ptMonth, now, start, end);
+}
+
+QString OrgListQuery()
+{
+    return QStringLiteral("select * from ats_org order by NameOrg");
+}
+
+OrgList LoadOrgList(Database &db)
+{
+    OrgList list;
+    QSqlQuery query = db.newQuery();
+    db.OpenSql(query, OrgListQuery(), true);
+    QString current;
+    while (query.next()) {
+        const QString name = query.value(QStringLiteral("NameOrg")).toString().trimmed();
+        list.names << name;
+        list.keys << QString::number(query.value(QStringLiteral("id")).toLongLong());
+        if (query.value(QStringLiteral("current")).toInt() > 0)
+            current = name;
+    }
+    if (list.names.isEmpty())
+        return list;
+    list.names.prepend(QString::fromUtf8(AllOrgName));
+    list.keys.prepend(QString::fromLatin1(AllOrgKey));
+    list.selected = 0;
+    if (!current.isEmpty()) {
+        const int index = list.names.indexOf(current);
+        if (index >= 0)
+            list.selected = index;
+    }
+    return list;
+}
+
+CallTotals ReadCallTotals(Database &db)
+{
+    CallTotals totals;
+    totals.count = db.SelectInt(QStringLiteral("select count(id_phone) from ats_phone"));
+    totals.first = db.SelectDateTime(QStringLiteral("select min(ats_DateTime) from ats_phone"));
+    totals.last = db.SelectDateTime(QStringLiteral("select max(ats_DateTime) from ats_phone"));
+    return totals;
+}
+
+QString TotalsCaption(const CallTotals &totals)
+{
+    return QStringLiteral("Talvora. Всего звонков: ") + QString::number(totals.count) + QStringLiteral(" (") +
+           totals.first.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral("-") +
+           totals.last.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral(")");
+}
+
+QString TotalsStatusText(const CallTotals &totals, bool fromMenu, const QDateTime &periodStart,
+                         const QDateTime &periodEnd)
+{
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    if (fromMenu)
+        return QStringLiteral("Выбран период:  с ") + periodStart.toString(format) + QStringLiteral(" по ") +
+               periodEnd.toString(format) + QStringLiteral(" ");
+    return QStringLiteral("Всего звонков в базе данных: ") + QString::number(totals.count) + QStringLiteral(" (с ") +
+           totals.first.toString(format) + QStringLiteral(" по ") + totals.last.toString(format) + QStringLiteral(")");
+}
+
+QString DbUserText(const QString &database, const QString &user)
+{
+    return QStringLiteral("DB: \"") + database + QStringLiteral("\" user: \"") + user + QStringLiteral("\"");
+}
+
+QString SecondsFooterText(qint64 seconds)
+{
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = seconds / 60 - hours * 60;
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString ConstsIniPath()
+{
+    return SettingsFilePath(QStringLiteral("consts.ini"));
+}
+
+void MainSettings::read(const IniFile &ini)
+{
+    const auto colour = [&](const char *key, quint32 def) {
+        return static_cast<quint32>(ini.readInteger(QStringLiteral("Color"), QLatin1String(key), static_cast<int>(def)));
+    };
+    maxRingTime = ini.readInteger(QStringLiteral("MainGrid"), QStringLiteral("maxRingTime"), maxRingTime);
+    maxRingTimeColor = colour("maxRingTimeColor", maxRingTimeColor);
+    startNumColor = ini.readString(QStringLiteral("MainGrid"), QStringLiteral("startNumColor"), startNumColor).trimmed();
+    startNumbColor = colour("startNumbColor", startNumbColor);
+    holyDaysColor = colour("holyDaysColor", holyDaysColor);
+    sebraColors = ini.readBool(QStringLiteral("Color"), QStringLiteral("sebraColors"), sebraColors);
+    oddColor = colour("oddColor", oddColor);
+    evenColor = colour("evenColor", evenColor);
+    selectedColor = colour("selectedColor", selectedColor);
+    focusedColor = colour("focusedColor", focusedColor);
+    newRingTimer = ini.readInteger(QStringLiteral("Rings"), QStringLiteral("newRingTimer"), newRingTimer);
+    autoRefrRings = ini.readBool(QStringLiteral("Rings"), QStringLiteral("autoRefrRings"), autoRefrRings);
+    designer = ini.readBool(QStringLiteral("Print"), QStringLiteral("designer"), designer);
+    arcDaily = ini.readBool(QStringLiteral("ARC"), QStringLiteral("arcDaily"), arcDaily);
+    timeArcDaily = ini.readString(QStringLiteral("ARC"), QStringLiteral("timeArcDaily"), timeArcDaily);
+    alowConvLines = ini.readBool(QStringLiteral("Lines"), QStringLiteral("alowConvLines"), alowConvLines);
+    if (newRingTimer < 1)
+        newRingTimer = 1;
+}
+
+bool MainSettings::write(IniFile &ini) const
+{
+    bool ok = true;
+    const auto colour = [&](const char *key, quint32 value) {
+        ok = ini.writeInteger(QStringLiteral("Color"), QLatin1String(key), static_cast<int>(value)) && ok;
+    };
+    ok = ini.writeInteger(QStringLiteral("MainGrid"), QStringLiteral("maxRingTime"), maxRingTime) && ok;
+    colour("maxRingTimeColor", maxRingTimeColor);
+    ok = ini.writeString(QStringLiteral("MainGrid"), QStringLiteral("startNumColor"), startNumColor) && ok;
+    colour("startNumbColor", startNumbColor);
+    colour("holyDaysColor", holyDaysColor);
+    ok = ini.writeBool(QStringLiteral("Color"), QStringLiteral("sebraColors"), sebraColors) && ok;
+    colour("oddColor", oddColor);
+    colour("evenColor", evenColor);
+    colour("selectedColor", selectedColor);
+    colour("focusedColor", focusedColor);
+    ok = ini.writeInteger(QStringLiteral("Rings"), QStringLiteral("newRingTimer"), newRingTimer) && ok;
+    ok = ini.writeBool(QStringLiteral("Rings"), QStringLiteral("autoRefrRings"), autoRefrRings) && ok;
+    ok = ini.writeBool(QStringLiteral("Print"), QStringLiteral("designer"), designer) && ok;
+    ok = ini.writeBool(QStringLiteral("ARC"), QStringLiteral("arcDaily"), arcDaily) && ok;
+    ok = ini.writeString(QStringLiteral("ARC"), QStringLiteral("timeArcDaily"), timeArcDaily) && ok;
+    ok = ini.writeBool(QStringLiteral("Lines"), QStringLiteral("alowConvLines"), alowConvLines) && ok;
+    return ok;
+}
+
+bool IsLongCall(qint64 seconds, int maxRingTime)
+{
+    return seconds >= static_cast<qint64>(maxRingTime) * 60;
+}
+
+bool MinutesTextToSeconds(const QString &text, qint64 &seconds)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() > 3)
+        return false;
+    qint64 total = 0;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const qint64 value = part.trimmed().toLongLong(&ok);
+        if (!ok)
+            return false;
+        total = total * 60 + value;
+    }
+    seconds = total;
+    return true;
+}
+
+bool HasHighlightPrefix(const QString &number, const QString &prefix)
+{
+    return number.left(prefix.size()) == prefix;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Database;
+class IniFile;
+
+// The call list of the main window: its query, periods, organisations and totals.
+
+// The organisation key that stands for all organisations.
+inline constexpr const char *AllOrgKey = "100";
+inline constexpr const char *AllOrgName = "<ВСЕ>";
+
+// The select list and joins of the call list (the searches reuse it).
+QString CallListSelect();
+
+// " and ph.org=" + key unless the key is "100" (then empty). Raises AppError for a key that is not a number.
+QString OrgCondition(const QString &orgKey);
+
+// The call list query of a period and an organisation.
+QString CallListQuery(const QDate &periodStart, const QDate &periodEnd, const QString &orgKey);
+
+// The quick periods of the main window (menu tags).
+enum PeriodTag { ptToday = 100, ptYesterday = 101, ptWeek = 102, ptMonth = 103, ptYear = 104, ptAll = 105 };
+// Start and end of a quick period; false for an unknown tag.
+bool PeriodMenuBounds(int tag, const QDateTime &now, QDateTime &start, QDateTime &end);
+// The start of the current month and now: the period at start.
+void StartPeriod(const QDateTime &now, QDateTime &start, QDateTime &end);
+
+// The organisation selector: names and keys, entry 0 "<ВСЕ>" / "100".
+struct OrgList {
+    QStringList names;
+    QStringList keys;
+    int selected = -1;
+    bool isEmpty() const { return names.isEmpty(); }
+};
+// The query of the organisation list.
+QString OrgListQuery();
+// Reads ats_org; an empty result when the table has no row (no "<ВСЕ>" then).
+OrgList LoadOrgList(Database &db);
+
+// Counts over the whole call table.
+struct CallTotals {
+    qint64 count = 0;
+    QDateTime first;
+    QDateTime last;
+};
+CallTotals ReadCallTotals(Database &db);
+// "Talvora. Всего звонков: N (dd.mm.yy-dd.mm.yy)".
+QString TotalsCaption(const CallTotals &totals);
+// Status panel text after a refresh from the period menu (fromMenu) or otherwise.
+QString TotalsStatusText(const CallTotals &totals, bool fromMenu, const QDateTime &periodStart,
+                         const QDateTime &periodEnd);
+// "DB: \"db\" user: \"name\"".
+QString DbUserText(const QString &database, const QString &user);
+
+// The seconds sum as "hh:mm:ss" (each part at least two digits).
+QString SecondsFooterText(qint64 seconds);
+
+// Settings of the main window and the program (Setting/consts.ini).
+struct MainSettings {
+    int maxRingTime = 10;
+    quint32 maxRingTimeColor = 4227327;
+    QString startNumColor = QStringLiteral("810");
+    quint32 startNumbColor = 0xA6FFFF;
+    quint32 holyDaysColor = 15456255;
+    bool sebraColors = true;
+    quint32 oddColor = 0xFFF0F0;
+    quint32 evenColor = 0xFFFFFF;
+    quint32 selectedColor = 14798534;
+    quint32 focusedColor = 14270903;
+    int newRingTimer = 60;
+    bool autoRefrRings = false;
+    bool designer = false;
+    bool arcDaily = false;
+    QString timeArcDaily = QStringLiteral("09:00");
+    bool alowConvLines = false;
+
+    void read(const IniFile &ini);
+    bool write(IniFile &ini) const;
+};
+QString ConstsIniPath();
+
+// Cell colouring rules of the call list.
+// A call of at least maxRingTime minutes is long.
+bool IsLongCall(qint64 seconds, int maxRingTime);
+// The minutes column as seconds ("ss", "mm:ss" or "hh:mm:ss"); false when it does not convert.
+bool MinutesTextToSeconds(const QString &text, qint64 &seconds);
+// Whether the number begins with the prefix (an empty prefix matches every number).
+bool HasHighlightPrefix(const QString &number, const QString &prefix);
