@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QLockFile;
+
+namespace platform {
+
+// The user's runtime folder ($XDG_RUNTIME_DIR; a private folder under /tmp when unset).
+QString RuntimeFolder();
+
+// One running copy per user: a lock file in the runtime folder. The lock of a copy
+// that crashed (its process is gone, or the file was left empty or unreadable) does
+// not block the next start.
+class SingleInstanceLock {
+public:
+    // The lock file is folder/name.lock (the runtime folder when folder is empty).
+    explicit SingleInstanceLock(const QString &name, const QString &folder = QString());
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock &) = delete;
+    SingleInstanceLock &operator=(const SingleInstanceLock &) = delete;
+
+    // True when this process now holds the lock; false when a running copy holds it
+    // (or the file cannot be made, see error()).
+    bool tryLock();
+    void unlock();
+    bool isLocked() const;
+    const QString &path() const { return m_path; }
+    // Why the last tryLock failed.
+    const QString &error() const { return m_error; }
+    // The process that holds the lock (after a failed tryLock); 0 when unknown.
+    qint64 ownerPid() const;
+
+private:
+    QString m_path;
+    QString m_error;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+} // namespace platform
