@@ -75,9 +75,12 @@ int main(int argc, char *argv[])
                                   QStringLiteral("path"));
     const QCommandLineOption header(QStringLiteral("header"),
                                     QStringLiteral("Over TCP, send a header line first (as many PBXs do)."));
+    const QCommandLineOption wait(QStringLiteral("wait"),
+                                  QStringLiteral("With --pty: seconds to wait for the reader before sending."),
+                                  QStringLiteral("seconds"), QStringLiteral("3"));
     const QCommandLineOption templ(QStringLiteral("template"),
                                    QStringLiteral("Print the template statements for the make and exit."));
-    p.addOptions({make, count, rate, seed, start, output, listen, pty, link, header, templ});
+    p.addOptions({make, count, rate, seed, start, output, listen, pty, link, wait, header, templ});
     p.process(app);
 
     const pbxsim::Make *m = pbxsim::FindMake(p.value(make));
@@ -165,6 +168,9 @@ int main(int argc, char *argv[])
                 err(QStringLiteral("cannot create the link ") + p.value(link));
         }
         err(QStringLiteral("pbxsim: serial device ") + slave);
+        // A reader purges the port when it opens it: give it time to do so before sending.
+        QThread::msleep(quint64(p.value(wait).toDouble() * 1000));
+
     } else if (p.isSet(output)) {
         file.setFileName(p.value(output));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

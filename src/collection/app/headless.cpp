@@ -19,6 +19,7 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_quitRequested = false;
 
 void onSignal(int)
 {
@@ -58,8 +59,9 @@ void prepare(CollectorEngine &engine, bool quiet)
         printErr(t);
     });
     QObject::connect(&engine, &CollectorEngine::notice, &engine, [&engine](const QString &caption, const QString &t) {
-        engine.logs().smdr.dated(QStringLiteral(", ") + caption + QStringLiteral(": ") + t.trimmed());
-        printErr(caption + QStringLiteral(": ") + t.trimmed());
+        const QString text = caption + QStringLiteral(": ") + t.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        engine.logs().smdr.dated(QStringLiteral(", ") + text);
+        printErr(text);
     });
 }
 
@@ -90,6 +92,7 @@ int RunHeadless()
     QObject::connect(&notifier, &QSocketNotifier::activated, qApp, [] {
         char c = 0;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        g_quitRequested = true; // also when it comes during the start-up delay
         QCoreApplication::quit();
     });
     struct sigaction action {};
@@ -107,7 +110,7 @@ int RunHeadless()
         engine.logs().smdr.dated(QStringLiteral(", ") + ErrorText(e));
         printErr(ErrorText(e));
     }
-    const int status = QCoreApplication::exec();
+    const int status = g_quitRequested ? 0 : QCoreApplication::exec();
     try {
         engine.stopLink();
         // What is still waiting is stored now when the database answers; otherwise it stays for the next start.
@@ -141,10 +144,8 @@ int RunLoadFile(const QString &path)
             printErr(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, r.error));
             return 1;
         }
-        if (r.empty) {
-            printErr(QStringLiteral("Файл пуст"));
+        if (r.empty)
             return 0;
-        }
         const QByteArray out = QStringLiteral("Обработано: %1/Добавлено: %2\nДубликатов: %3\nОшибок: %4\nВ очереди: %5\n")
                                    .arg(r.processed)
                                    .arg(r.added)

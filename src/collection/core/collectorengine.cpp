@@ -546,6 +546,7 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
         lines.removeLast();
     if (lines.isEmpty()) {
         result.empty = true;
+        emit notice(QStringLiteral("Загрузка данных"), QStringLiteral("Файл пуст"));
         return result;
     }
 
@@ -583,6 +584,9 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
     result.duplicates = DuplicateCount - duplicates0;
     result.failed = FailedCount - failed0;
     result.spooled = SpooledCount - spooled0;
+    emit notice(QStringLiteral("Загрузка данных"),
+                QStringLiteral("Данные текстового файла загружены в базу данных.\r\nНе загруженные данные записаны в файл "
+                               "\"notInserted.log\""));
     return result;
 }
 

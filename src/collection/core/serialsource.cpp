@@ -1,5 +1,7 @@
 #include "serialsource.h"
 
+#include <QFileInfo>
+
 SerialSource::SerialSource(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialSource::readAvailable);
@@ -7,6 +9,12 @@ SerialSource::SerialSource(QObject *parent) : QObject(parent)
         if (error != QSerialPort::ResourceError || !m_port.isOpen())
             return;
         const QString message = m_port.errorString();
+        // A passing read error of a device that is still there (a pseudo-terminal reports
+        // "temporarily unavailable") leaves the port open.
+        if (QFileInfo::exists(m_device)) {
+            m_port.clearError();
+            return;
+        }
         close();
         emit failed(message);
     });
@@ -39,7 +47,8 @@ SerialSource::~SerialSource()
 bool SerialSource::open(const SerialSettings &settings, QString *error)
 {
     close();
-    m_port.setPortName(settings.deviceName());
+    m_device = settings.deviceName();
+    m_port.setPortName(m_device);
     static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
                                                    QSerialPort::MarkParity, QSerialPort::SpaceParity};
     static const QSerialPort::StopBits stops[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop,

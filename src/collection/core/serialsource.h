@@ -38,5 +38,6 @@ private:
     QSerialPort m_port;
     QTimer m_ringPoll;
     bool m_ringOn = false;
+    QString m_device;
     SerialLineAssembler m_assembler;
 };
