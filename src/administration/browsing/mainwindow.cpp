@@ -1,0 +1,740 @@
+#include "mainwindow.h"
+
+#include "aboutbox.h"
+#include "apperror.h"
+#include "applog.h"
+#include "apphome.h"
+#include "callimport.h"
+#include "database.h"
+#include "datagrid.h"
+#include "gridcolors.h"
+#include "gridexport.h"
+#include "inifile.h"
+#include "login.h"
+#include "loginwindow.h"
+#include "calendar.h"
+#include "perioddialog.h"
+#include "periods.h"
+#include "ratingjob.h"
+#include "ratingrun.h"
+#include "sqlgridmodel.h"
+#include "sysutils.h"
+#include "textutils.h"
+#include "timedmessage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+QString LaterWindowHint()
+{
+    return QStringLiteral("Это окно появится в следующей версии программы");
+}
+
+namespace {
+
+struct ButtonDef {
+    int tag;
+    const char *name;
+    const char *caption;
+    const char *hint; // tooltip|status text
+};
+
+const ButtonDef kButtons[] = {
+    {1, "btnRefresh", "Обновить", "Звонки за месяц (F5)"},
+    {2, "btnDeps", "Департ.", "Департаменты|Звонки по департаментам"},
+    {3, "btnDiv", "Отделы", "Отделы|Звонки по отделам"},
+    {4, "btnDoljn", "Должности", "Должности|Звонки по должностям"},
+    {5, "btnPeople", "Сотр.", "Сотрудники|Звонки по сотрудникам"},
+    {6, "btnIntNumb", "Внутр.ном.", "Внутренний номер|Поиск звонков по внутренним и внешним номерам"},
+    {7, "btnOutgoing", "Звонки", "Номера|Поиск входящих и исходящих звонков"},
+    {8, "btnMaxTime", "Длит.", "Длительность|Поиск по длительности разговора"},
+    {9, "btnLines", "Линии", "Линии|Поиск по внешним линиям"},
+    {10, "btnMobiles", "Мобильные", "Мобильные номера|Поиск по мобильным операторам"},
+    {11, "btnSelTarPlan", "Тарифн.планы", "Тарифные планы|Поиск по тарифным планам"},
+    {12, "btnFindAll", "Поиск", "Выбор промежутка дат для отображения в таблице (F3)"},
+    {13, "btnPeriod", "За период", "Быстрый поиск (F6)"},
+    {14, "btnRenewRecord", "Новые", "Проверить поступление новых звонков (F2)"},
+    {15, "btnObrabot", "Тарификация", "Тарифицировать звонки (F7)"},
+};
+
+struct ColumnDef {
+    const char *field;
+    const char *caption;
+    int width;
+    Qt::Alignment align;
+};
+
+const ColumnDef kColumns[] = {
+    {"ats_name", "Марка АТС", 85, Qt::AlignLeft},
+    {"ats_dateTime", "Дата звонка по АТС", 120, Qt::AlignLeft},
+    {"curr_dateTime", "Дата звонка по компьютеру", 120, Qt::AlignLeft},
+    {"intNumb", "Внутренний номер", 70, Qt::AlignHCenter},
+    {"lineNumb", "Линия", 50, Qt::AlignRight},
+    {"callNumb", "Номер телефона", 110, Qt::AlignLeft},
+    {"direction", "Направление", 140, Qt::AlignLeft},
+    {"IncomingMark", "Входящий", 60, Qt::AlignHCenter},
+    {"SpeakTimeSec", "Секунды", 60, Qt::AlignRight},
+    {"SpeakTimeMin", "Минуты", 70, Qt::AlignRight},
+    {"moneyTarif", "Тариф", 60, Qt::AlignRight},
+    {"ring_money", "Деньги", 80, Qt::AlignRight},
+    {"NameTarPlan", "Тарифный план", 120, Qt::AlignLeft},
+    {"DTarification", "Дата тарификации", 120, Qt::AlignLeft},
+    {"dp_name", "Департамент", 120, Qt::AlignLeft},
+    {"dv_name", "Отдел", 120, Qt::AlignLeft},
+    {"pe_name", "Сотрудник", 150, Qt::AlignLeft},
+    {"do_name", "Должность", 120, Qt::AlignLeft},
+    {"org_name", "Организация", 120, Qt::AlignLeft},
+    {"disa_sec", "Disa", 50, Qt::AlignHCenter},
+    {"room", "Комната", 80, Qt::AlignLeft},
+    {"accountCode", "Код авторизации", 90, Qt::AlignLeft},
+};
+
+QString tooltipOf(const QString &hint)
+{
+    return hint.section(QLatin1Char('|'), 0, 0);
+}
+
+QString statusOf(const QString &hint)
+{
+    return hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Talvora"));
+    {
+        IniFile consts(ConstsIniPath());
+        try {
+            settings.read(consts);
+            SharedGridColors().readFrom(consts);
+        } catch (const std::exception &e) {
+            m_db.log().dated(QStringLiteral(", Ошибка № 100 сохранения настроек ") + ErrorText(e));
+        }
+    }
+    StartPeriod(QDateTime::currentDateTime(), periodStart, periodEnd);
+    askPeriod = [this](QDateTime &start, QDateTime &end) { return AskPeriod(start, end, QString(), this); };
+    buildGrid();
+    buildStatusBar();
+    buildToolBar();
+    buildMenus();
+    m_refrRings = new QTimer(this);
+    m_refrRings->setObjectName(QStringLiteral("TimerRefrRings"));
+    m_refrRings->setInterval(settings.newRingTimer * 60000);
+    connect(m_refrRings, &QTimer::timeout, this, [this] {
+        if (!m_busy)
+            guarded([this] { newCallsCheck(false); });
+    });
+    if (settings.autoRefrRings)
+        m_refrRings->start();
+    resize(1100, 700);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::buildGrid()
+{
+    grMain = new DataGrid(this);
+    grMain->setObjectName(QStringLiteral("grMain"));
+    grMain->setLogFile(m_db.log());
+    QList<GridColumn> columns;
+    for (const ColumnDef &def : kColumns) {
+        GridColumn c;
+        c.fieldName = QString::fromUtf8(def.field);
+        c.caption = QString::fromUtf8(def.caption);
+        c.width = def.width;
+        c.titleBold = true;
+        c.alignment = def.align | Qt::AlignVCenter;
+        columns << c;
+    }
+    grMain->setColumns(columns);
+    grMain->setFooterVisible(true);
+    grMain->setFooterSum(QStringLiteral("SpeakTimeSec"));
+    grMain->setFooterSum(QStringLiteral("ring_money"));
+    grMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grMain->setCellColouring([this](const QModelIndex &index, bool selected, bool focused, CellLook &look) {
+        colourCell(index, selected, focused, look);
+    });
+    grMain->installEventFilter(this);
+    grMain->setContextMenuPolicy(Qt::CustomContextMenu);
+    qrMain = new SqlGridModel(m_db, this);
+    qrMain->setName(QStringLiteral("qrMain"));
+    grMain->setDataModel(qrMain);
+    connect(qrMain, &QAbstractItemModel::modelReset, this, [this] { updateMinutesFooter(); });
+    connect(grMain, &DataGrid::sortMarksChanged, this, [this] {
+        guarded([this] { ApplyGridSort(*grMain, *qrMain, m_db.log()); });
+    });
+    setCentralWidget(grMain);
+}
+
+void TfrmMain::buildStatusBar()
+{
+    auto *bar = statusBar();
+    auto *stack = new QStackedWidget(bar);
+    stack->setFixedWidth(80);
+    clock = new QLabel(stack);
+    clock->setObjectName(QStringLiteral("clock"));
+    gauge = new QProgressBar(stack);
+    gauge->setObjectName(QStringLiteral("gauge"));
+    stack->addWidget(clock);
+    stack->addWidget(gauge);
+    bar->addWidget(stack);
+    panel[0] = clock;
+    cbbOrg = new QComboBox(bar);
+    cbbOrg->setObjectName(QStringLiteral("cbbOrg"));
+    cbbOrg->setFixedWidth(178);
+    bar->addWidget(cbbOrg);
+    const int widths[] = {0, 180, 500, 130, 50};
+    for (int i = 1; i < 5; ++i) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("panel%1").arg(i));
+        label->setMinimumWidth(widths[i]);
+        if (i != 1)
+            bar->addWidget(label, i == 2 ? 1 : 0);
+        panel[i] = label;
+    }
+    panel[1]->hide(); // the selector stands in panel 1
+    connect(cbbOrg, qOverload<int>(&QComboBox::activated), this, [this](int) { guarded([this] { btnRefreshClick(); }); });
+    m_clockTimer = new QTimer(this);
+    connect(m_clockTimer, &QTimer::timeout, this, [this] {
+        clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss")));
+        clock->setToolTip(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    });
+    m_clockTimer->start(1000);
+}
+
+void TfrmMain::buildToolBar()
+{
+    auto *bar = addToolBar(QStringLiteral("Главная панель"));
+    bar->setObjectName(QStringLiteral("tbMain"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    periodMenu = new QMenu(this);
+    const char *periods[] = {"Сегодня", "Вчера", "За неделю", "За месяц", "За год", "Все звонки"};
+    for (int i = 0; i < 6; ++i) {
+        QAction *a = periodMenu->addAction(QString::fromUtf8(periods[i]));
+        const int tag = ptToday + i;
+        a->setData(tag);
+        connect(a, &QAction::triggered, this, [this, tag] { guarded([this, tag] { periodMenuClick(tag); }); });
+    }
+    for (const ButtonDef &def : kButtons) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QString::fromUtf8(def.name));
+        button->setText(QString::fromUtf8(def.caption));
+        const QString hint = QString::fromUtf8(def.hint);
+        button->setToolTip(tooltipOf(hint));
+        button->setStatusTip(statusOf(hint));
+        bar->addWidget(button);
+        m_buttons.insert(def.tag, button);
+    }
+    const auto onClick = [this](int tag, std::function<void()> f) {
+        connect(m_buttons[tag], &QToolButton::clicked, this, [this, f] { guarded(f); });
+    };
+    onClick(1, [this] { btnRefreshClick(); });
+    onClick(12, [this] {
+        QDateTime start, end;
+        QDate first, last;
+        MonthBounds(QDate::currentDate(), first, last);
+        start = QDateTime(first, QTime(0, 0));
+        end = QDateTime(last, QTime(0, 0));
+        if (askPeriod && askPeriod(start, end)) {
+            periodStart = start;
+            periodEnd = end;
+            btnRefreshClick();
+        }
+    });
+    m_buttons[13]->setMenu(periodMenu);
+    m_buttons[13]->setPopupMode(QToolButton::InstantPopup);
+    onClick(14, [this] { newCallsCheck(true); });
+    onClick(15, [this] { btnObrabotClick(); });
+    // The search windows come with a later version.
+    for (int tag = 2; tag <= 11; ++tag) {
+        m_buttons[tag]->setEnabled(false);
+        m_buttons[tag]->setToolTip(tooltipOf(QString::fromUtf8(kButtons[tag - 1].hint)) + QStringLiteral(". ") +
+                                   LaterWindowHint());
+    }
+    if (!askPeriod) {
+        m_buttons[12]->setEnabled(false);
+        m_buttons[12]->setToolTip(m_buttons[12]->toolTip() + QStringLiteral(". ") + LaterWindowHint());
+    }
+}
+
+QAction *TfrmMain::addAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut,
+                             std::function<void()> handler, bool later, const QString &hint)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    if (!hint.isEmpty())
+        a->setStatusTip(hint);
+    if (later) {
+        a->setEnabled(false);
+        a->setToolTip(LaterWindowHint());
+        a->setStatusTip(LaterWindowHint());
+    } else if (handler) {
+        connect(a, &QAction::triggered, this, [this, handler] { guarded(handler); });
+    }
+    menu->setToolTipsVisible(true);
+    m_actions.insert(name, a);
+    return a;
+}
+
+void TfrmMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    QMenu *file = bar->addMenu(QStringLiteral("Файл"));
+    addAction(file, QStringLiteral("N_reLogin"), QStringLiteral("Перерегистрация"), {}, [this] {
+        if (ShowLogin(m_db, this)) {
+            btnRefreshClick();
+        } else {
+            TimedMessageDlg(QStringLiteral("Авторизация"), QStringLiteral("\r\n Перерегистрация не выполнена "),
+                            mtWarning, mbOK, false, 10);
+            CurrentUserIsAdmin = false;
+        }
+    }, false, QStringLiteral("Смена пользователя программы"));
+    addAction(file, QStringLiteral("N_reconnect"), QStringLiteral("Подключиться к другой базе данных"), {}, {}, true);
+    addAction(file, QStringLiteral("N_terminate"), QStringLiteral("Закрыть программу"), {}, [this] { close(); });
+
+    QMenu *service = bar->addMenu(QStringLiteral("Сервис"));
+    addAction(service, QStringLiteral("N_settings"), QStringLiteral("Настройки"), QKeySequence(QStringLiteral("Ctrl+N")), {}, true);
+    addAction(service, QStringLiteral("N_editMain"), QStringLiteral("Редактирование"), QKeySequence(QStringLiteral("Ctrl+E")), {}, true);
+    addAction(service, QStringLiteral("N_arxiv"), QStringLiteral("Архивация"), QKeySequence(QStringLiteral("Ctrl+A")), {}, true);
+    addAction(service, QStringLiteral("N_arcFromNet"), QStringLiteral("Управление базой данных"), {}, {}, true);
+    QAction *photo = addAction(service, QStringLiteral("N_showPhoto"), QStringLiteral("Показывать фотографию"), {}, {}, true);
+    photo->setCheckable(true);
+    addAction(service, QStringLiteral("N_serviceF"), QStringLiteral("Сервисные функции"), {}, {}, true);
+
+    QMenu *view = bar->addMenu(QStringLiteral("Вид"));
+    addAction(view, QStringLiteral("N_showCaptions"), QStringLiteral("Без надписей"), {}, {}, true);
+    addAction(view, QStringLiteral("N_showTBlist"), QStringLiteral("Горизонтально с надписями"), {}, {}, true);
+    addAction(view, QStringLiteral("N_showTBvert"), QStringLiteral("Вертикально с надписями"), {}, {}, true);
+    addAction(view, QStringLiteral("N_visButtons"), QStringLiteral("Настройка главной панели кнопок"), {}, {}, true);
+
+    QMenu *books = bar->addMenu(QStringLiteral("Справочники"));
+    addAction(books, QStringLiteral("N_org"), QStringLiteral("Организации"), {}, {}, true);
+    addAction(books, QStringLiteral("N_departm"), QStringLiteral("Департаменты"), QKeySequence(QStringLiteral("Ctrl+D")), {}, true);
+    addAction(books, QStringLiteral("N_division"), QStringLiteral("Отделы"), QKeySequence(QStringLiteral("Ctrl+O")), {}, true);
+    addAction(books, QStringLiteral("N_doljn"), QStringLiteral("Должности"), {}, {}, true);
+    addAction(books, QStringLiteral("N_sotr"), QStringLiteral("Сотрудники/абоненты АТС"), QKeySequence(QStringLiteral("Ctrl+W")), {}, true);
+    addAction(books, QStringLiteral("N_rooms"), QStringLiteral("Комната/место"), {}, {}, true);
+    addAction(books, QStringLiteral("N_eq"), QStringLiteral("Склад"), {}, {}, true);
+
+    QMenu *print = bar->addMenu(QStringLiteral("Печать"));
+    print->setToolTipsVisible(true);
+    print->menuAction()->setToolTip(LaterWindowHint());
+    print->setEnabled(false);
+
+    QMenu *exportMenu = bar->addMenu(QStringLiteral("Экспорт"));
+    const auto exporter = [this](CallListExport kind) { return [this, kind] { ExportCallList(this, *grMain, kind); }; };
+    addAction(exportMenu, QStringLiteral("N_excelExp"), QStringLiteral("Excel"), {}, exporter(CallListExport::Excel));
+    addAction(exportMenu, QStringLiteral("N_html_exp"), QStringLiteral("Html"), {}, exporter(CallListExport::Html));
+    addAction(exportMenu, QStringLiteral("N_rtf_exp"), QStringLiteral("Word"), {}, exporter(CallListExport::Word));
+
+    QMenu *import = bar->addMenu(QStringLiteral("Импорт"));
+    addAction(import, QStringLiteral("frp1"), QStringLiteral("Из файла *.frp"), {}, {}, true);
+
+    QMenu *help = bar->addMenu(QStringLiteral("Help"));
+    addAction(help, QStringLiteral("N_help"), QStringLiteral("Help"), QKeySequence(Qt::Key_F1), {}, true);
+    addAction(help, QStringLiteral("N_about"), QStringLiteral("О программе"), {}, [this] {
+        TfrmAbout about(AboutVariant::Talvora, this);
+        about.exec();
+    });
+    QAction *codes = bar->addAction(QStringLiteral("Справочник кодов"));
+    codes->setObjectName(QStringLiteral("N_sprKodov"));
+    codes->setEnabled(false);
+    codes->setToolTip(LaterWindowHint());
+    m_actions.insert(QStringLiteral("N_sprKodov"), codes);
+
+    // Keyboard actions.
+    const auto key = [this](const QKeySequence &seq, std::function<void()> f) {
+        auto *a = new QAction(this);
+        a->setShortcut(seq);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, f] { guarded(f); });
+        QMainWindow::addAction(a);
+    };
+    key(Qt::Key_F5, [this] { btnRefreshClick(); });
+    key(Qt::Key_F2, [this] { newCallsCheck(false); });
+    key(Qt::Key_F3, [this] { m_buttons[12]->click(); });
+    key(Qt::Key_F6, [this] { m_buttons[13]->showMenu(); });
+    key(Qt::Key_F7, [this] { btnObrabotClick(); });
+    key(Qt::Key_F8, [this] {
+        cbbOrg->setFocus();
+        cbbOrg->showPopup();
+    });
+    key(QKeySequence(QStringLiteral("Ctrl+Alt+T")), [this] {
+        if (TimedMessageDlg(QStringLiteral("Очистка таблицы"), QStringLiteral("Очистить таблицу звонков?"),
+                            mtConfirmation, mbYes | mbNo, false, 10, ButtonFaceColor(), false) == mrYes) {
+            m_db.ExecSql(QStringLiteral("truncate table ats_phone"));
+            btnRefreshClick();
+        }
+    });
+
+    // Context menu of the grid.
+    auto *context = new QMenu(this);
+    auto *copyRowAction = context->addAction(QStringLiteral("Копировать строку"));
+    auto *copyCellAction = context->addAction(QStringLiteral("Копировать ячейку"));
+    QMenu *exportSub = context->addMenu(QStringLiteral("Экспорт"));
+    exportSub->addAction(QStringLiteral("Excel"), this, [this] { guarded([this] { ExportCallList(this, *grMain, CallListExport::Excel); }); });
+    exportSub->addAction(QStringLiteral("Html"), this, [this] { guarded([this] { ExportCallList(this, *grMain, CallListExport::Html); }); });
+    exportSub->addAction(QStringLiteral("Word"), this, [this] { guarded([this] { ExportCallList(this, *grMain, CallListExport::Word); }); });
+    connect(copyRowAction, &QAction::triggered, this, [this] { guarded([this] { copyRow(); }); });
+    connect(copyCellAction, &QAction::triggered, this, [this] { guarded([this] { copyCell(); }); });
+    connect(grMain, &QWidget::customContextMenuRequested, this,
+            [this, context](const QPoint &pos) { context->popup(grMain->viewport()->mapToGlobal(pos)); });
+}
+
+void TfrmMain::setStatus(int index, const QString &text)
+{
+    if (index == 1)
+        index = 2; // panel 1 holds the selector; its texts go to the message panel
+    panel[index]->setText(text);
+}
+
+void TfrmMain::startUp()
+{
+    fillListOrg();
+    btnRefreshClick();
+    setStatus(4, DbUserText(m_db.databaseName(), CurrentUserName));
+    AppendLogLine(GetAppDir() + QStringLiteral("Program.log"), DateTimeText() + QStringLiteral(", Старт программы"));
+}
+
+QString TfrmMain::orgKey() const
+{
+    const int index = cbbOrg->currentIndex();
+    return index >= 0 && index < orgKeys.size() ? orgKeys[index] : QString();
+}
+
+void TfrmMain::fillListOrg()
+{
+    const QSignalBlocker block(cbbOrg);
+    cbbOrg->clear();
+    orgKeys.clear();
+    const OrgList list = LoadOrgList(m_db);
+    if (list.isEmpty()) {
+        TimedMessageDlg(QStringLiteral("Заполнение списка организаций"),
+                        QStringLiteral("\r\nСписок организаций не формировался (или все организации удалены)\r\nВнесите в "
+                                       "справочник организаций хотябы одну организацию и сделайте её \"текущей\"\r\n"
+                                       "Работа программы не возможна."),
+                        mtError, mbOK, true, 0, QColor(Qt::red));
+        return;
+    }
+    cbbOrg->addItems(list.names);
+    orgKeys = list.keys;
+    cbbOrg->setCurrentIndex(list.selected);
+}
+
+void TfrmMain::btnRefreshClick(bool fromMenu)
+{
+    if (cbbOrg->count() == 0) {
+        raise();
+        TimedMessageDlg(QStringLiteral("Список организаций"),
+                        QStringLiteral("В справочнике организаций нет ни одной организации.\r\nВведите хотя бы одну "
+                                       "организацию и сделайте её \"текущей\".\r\n") +
+                            QStringLiteral("После ввода организаций назначьте каждому сотруднику свою организацию.").toUpper(),
+                        mtError, mbOK, true, 0);
+        setStatus(2, QStringLiteral("Не заполнен список организаций"));
+        return;
+    }
+    StartStopwatch();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    grMain->setUpdatesEnabled(false);
+    try {
+        qrMain->setSql(CallListQuery(periodStart.date(), periodEnd.date(), orgKey()));
+        qrMain->close();
+        qrMain->open();
+        grMain->setUpdatesEnabled(true);
+        QApplication::restoreOverrideCursor();
+        setStatus(3, StopwatchText());
+        setStatus(4, DbUserText(m_db.databaseName(), CurrentUserName));
+        getAllRingCount(fromMenu);
+    } catch (const std::exception &e) {
+        grMain->setUpdatesEnabled(true);
+        setStatus(3, StopwatchText());
+        QApplication::restoreOverrideCursor();
+        m_db.log().dated(QStringLiteral(", Ошибка обновления ") + ErrorText(e));
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 2211 ") + ErrorText(e), mtError, mbOK, false, 0);
+    }
+}
+
+void TfrmMain::getAllRingCount(bool fromMenu)
+{
+    const CallTotals totals = ReadCallTotals(m_db);
+    setWindowTitle(TotalsCaption(totals));
+    setStatus(2, TotalsStatusText(totals, fromMenu, periodStart, periodEnd));
+}
+
+void TfrmMain::periodMenuClick(int tag)
+{
+    if (PeriodMenuBounds(tag, QDateTime::currentDateTime(), periodStart, periodEnd))
+        btnRefreshClick(true);
+}
+
+void TfrmMain::showSearch(const QString &sql)
+{
+    qrMain->close();
+    qrMain->setSql(sql);
+    qrMain->open();
+}
+
+void TfrmMain::colourCell(const QModelIndex &index, bool, bool, CellLook &look)
+{
+    try {
+        const QString field = qrMain->fieldNames().value(index.column()).toLower();
+        const QVariant value = qrMain->value(index.row(), index.column());
+        if (field == QLatin1String("speaktimesec")) {
+            if (IsLongCall(value.toLongLong(), settings.maxRingTime))
+                look.background = ColorFromBgr(settings.maxRingTimeColor);
+        } else if (field == QLatin1String("speaktimemin")) {
+            const QString text = SqlGridModel::displayText(value).trimmed();
+            qint64 seconds = 0;
+            if (!text.isEmpty() && MinutesTextToSeconds(text, seconds) && IsLongCall(seconds, settings.maxRingTime))
+                look.background = ColorFromBgr(settings.maxRingTimeColor);
+        } else if (field == QLatin1String("callnumb")) {
+            const QString number = value.toString();
+            if (HasHighlightPrefix(number, settings.startNumColor))
+                look.background = ColorFromBgr(settings.startNumbColor);
+            if (m_db.IsBlackListed(number))
+                look.background = QColor(Qt::red);
+        } else if (field == QLatin1String("ats_datetime")) {
+            if (qrMain->value(index.row(), QStringLiteral("isHolyday")).toInt() == 1)
+                look.background = ColorFromBgr(settings.holyDaysColor);
+        }
+    } catch (...) {
+        // A colouring failure leaves the cell as it is.
+    }
+}
+
+void TfrmMain::updateMinutesFooter()
+{
+    try {
+        const qint64 sum = qrMain->isOpen() ? qrMain->sumOf(QStringLiteral("SpeakTimeSec")).toLongLong() : 0;
+        grMain->setFooterText(QStringLiteral("SpeakTimeMin"), SecondsFooterText(sum));
+    } catch (const std::exception &e) {
+        m_db.log().dated(QStringLiteral(", Ошибка № 1249 преобразования \"сек->мин.\": ") + ErrorText(e));
+    }
+}
+
+void TfrmMain::copyCell()
+{
+    const QModelIndex index = grMain->currentIndex();
+    if (!index.isValid())
+        return;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QApplication::clipboard()->setText(text);
+    setStatus(2, QStringLiteral("Копирование \"") + text + QStringLiteral("\""));
+}
+
+void TfrmMain::copyRow()
+{
+    const QModelIndex index = grMain->currentIndex();
+    if (!index.isValid())
+        return;
+    QStringList fields;
+    for (int c = 0; c < grMain->model()->columnCount(); ++c)
+        if (!grMain->isColumnHidden(c))
+            fields << grMain->model()->index(index.row(), c).data(Qt::DisplayRole).toString();
+    QApplication::clipboard()->setText(fields.join(QLatin1Char('\t')));
+    setStatus(2, QStringLiteral("Копирование строки выполнено"));
+}
+
+void TfrmMain::newCallsCheck(bool fromButton)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    const QString countSql = QStringLiteral("select count(id_phone) from ats_phone");
+    const QString keyField = QStringLiteral("id_phone");
+    const int row = grMain->currentIndex().row();
+    const QVariant key = row >= 0 && qrMain->isOpen() ? qrMain->value(row, keyField) : QVariant();
+    try {
+        const qint64 before = m_db.SelectInt(countSql);
+        JobHooks hooks;
+        auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
+        hooks.status = [this](const QString &t) { setStatus(2, t); };
+        hooks.elapsed = [this](const QString &t) { setStatus(3, t); };
+        hooks.progress = [this, stack](qint64 done, qint64 total) {
+            if (stack)
+                stack->setCurrentWidget(gauge);
+            gauge->setMaximum(int(qMax<qint64>(total, 1)));
+            gauge->setValue(int(qMin(done, total)));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        hooks.notice = [](const QString &caption, const QString &text, NoticeKind kind) {
+            TimedMessageDlg(caption, text, kind == NoticeKind::Error ? mtError : kind == NoticeKind::Warning ? mtWarning : mtInformation,
+                            mbOK, false, 10);
+        };
+        IniFile consts(ConstsIniPath());
+        RunImport(m_db, ImportOptions::fromConsts(consts), hooks);
+        if (stack)
+            stack->setCurrentWidget(clock);
+        const qint64 after = m_db.SelectInt(countSql);
+        if (qrMain->isOpen()) {
+            qrMain->open();
+            if (key.isValid()) {
+                const int found = qrMain->findRow(keyField, key, row);
+                if (found >= 0)
+                    grMain->setCurrentIndex(grMain->model()->index(found, qMax(0, grMain->currentIndex().column())));
+            }
+        }
+        QApplication::beep();
+        if (fromButton) {
+            if (after > before)
+                TimedMessageDlg(QStringLiteral("Новые звонки..."), QStringLiteral("Новых звонков: ") + QString::number(after - before),
+                                mtInformation, mbOK, false, 30);
+            else
+                TimedMessageDlg(QStringLiteral("Новые звонки..."),
+                                QStringLiteral("Новых звонков (0). всего звонков в базе данных: ") + QString::number(after),
+                                mtInformation, mbOK, false, 30);
+        }
+    } catch (...) {
+        if (auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget()))
+            stack->setCurrentWidget(clock);
+        m_busy = false;
+        throw;
+    }
+    m_busy = false;
+}
+
+void TfrmMain::btnObrabotClick()
+{
+    RequireAdmin();
+    if (m_busy)
+        return;
+    RatingOptions options;
+    QString key = orgKey().isEmpty() ? QString::fromLatin1(AllOrgKey) : orgKey();
+    QString text = QString::fromUtf8(AllOrgName);
+    QDate from = FirstOfMonth(QDate::currentDate());
+    QDate to = QDate::currentDate();
+    const bool chosen = askRatingPeriod ? askRatingPeriod(from, to, key, text)
+                                        : AskRatingPeriod(this, cbbOrg, orgKeys, from, to, key, text);
+    if (!chosen)
+        return;
+    options.from = from;
+    options.to = to;
+    options.orgKey = key;
+    options.orgText = text;
+    m_busy = true;
+    auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
+    JobHooks hooks;
+    hooks.status = [this](const QString &t) { setStatus(2, t); };
+    hooks.elapsed = [this](const QString &t) { setStatus(3, t); };
+    hooks.progress = [this, stack](qint64 done, qint64 total) {
+        if (stack)
+            stack->setCurrentWidget(gauge);
+        gauge->setMaximum(int(qMax<qint64>(total, 1)));
+        gauge->setValue(int(qMin(done, total)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    hooks.notice = [](const QString &caption, const QString &t, NoticeKind kind) {
+        TimedMessageDlg(caption, t, kind == NoticeKind::Error ? mtError : kind == NoticeKind::Warning ? mtWarning : mtInformation,
+                        mbOK, false, 0);
+    };
+    hooks.requireAdmin = [] { return CurrentUserIsAdmin; };
+    hooks.reopenList = [this] {
+        if (qrMain->isOpen())
+            ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
+    };
+    try {
+        RunRating(m_db, options, hooks);
+    } catch (...) {
+        if (stack)
+            stack->setCurrentWidget(clock);
+        m_busy = false;
+        throw;
+    }
+    if (stack)
+        stack->setCurrentWidget(clock);
+    m_busy = false;
+    if (qrMain->isOpen())
+        ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
+}
+
+void TfrmMain::guarded(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const SilentAbort &) {
+    } catch (const std::exception &e) {
+        MyExcept(e);
+    }
+}
+
+void TfrmMain::MyExcept(const std::exception &e)
+{
+    const QString message = ErrorText(e);
+    if (dynamic_cast<const AppError *>(&e)) {
+        m_db.log().dated(QStringLiteral(", $$$ Ошибка получения данных(EDatabaseError): ") + message);
+        TimedMessageDlg(QStringLiteral("Ошибка получения данных. Если эта ошибка возникнет повторно, - перезапустите программу.  "),
+                        message, mtError, mbOK, true, 30);
+    } else {
+        m_db.log().dated(QStringLiteral(", $$$ Ошибка обработки: ") + message);
+        TimedMessageDlg(QStringLiteral("Ошибка времени обработки     "), message, mtError, mbOK, true, 10);
+    }
+    if (!message.contains(QLatin1String("Lost connection to MySQL server during query")))
+        return;
+    QString serverTime;
+    try {
+        if (!m_db.connect(m_db.settings()))
+            throw AppError(QStringLiteral("нет подключения"));
+        serverTime = m_db.SelectText(QStringLiteral("select now()"));
+        if (qrMain->isOpen() || !qrMain->sql().isEmpty())
+            ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
+        m_db.log().dated(QStringLiteral(", Сообщение № 84-99, Подключено: ") + serverTime);
+    } catch (const std::exception &again) {
+        QString error;
+        if (m_db.connect(m_db.settings(), &error) || m_db.connect(m_db.settings(), &error)) {
+            try {
+                qrMain->open();
+                return;
+            } catch (const std::exception &) {
+            }
+        }
+        m_db.log().dated(QStringLiteral(", Ошибка № 84-99,  ") + serverTime + QStringLiteral(", ") + ErrorText(again));
+    }
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == grMain && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            guarded([this] { copyCell(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::saveSettings()
+{
+    IniFile consts(ConstsIniPath());
+    if (!settings.write(consts))
+        m_db.log().dated(QStringLiteral(", Ошибка № 101 сохранения настроек ") + consts.lastError());
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (confirmClose && TimedMessageDlg(QStringLiteral("Завершение работы"), QStringLiteral("   Закрыть программу?   "),
+                                        mtConfirmation, mbYes | mbNo, false, 0) != mrYes) {
+        event->ignore();
+        return;
+    }
+    m_refrRings->stop();
+    m_clockTimer->stop();
+    event->accept();
+}

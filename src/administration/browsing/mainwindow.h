@@ -1,0 +1,110 @@
+#pragma once
+
+#include "calllist.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+class Database;
+class DataGrid;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class SqlGridModel;
+
+// The main window of the administration program: the call list of a period and an
+// organisation, the toolbar of searches and jobs, the main menu and the status bar.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(Database &db, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The start steps after the window is made: organisations, the list, Program.log.
+    void startUp();
+
+    DataGrid *grMain = nullptr;
+    SqlGridModel *qrMain = nullptr;
+    QComboBox *cbbOrg = nullptr;
+    QLabel *clock = nullptr;
+    QProgressBar *gauge = nullptr;
+    QLabel *panel[5] = {};
+    QMenu *periodMenu = nullptr;
+
+    QDateTime periodStart;
+    QDateTime periodEnd;
+    MainSettings settings;
+    // Keys parallel to cbbOrg's entries.
+    QStringList orgKeys;
+
+    // The key of the selected organisation ("100" for all; empty when the selector is empty).
+    QString orgKey() const;
+    // Rebuilds the call list query for the period and organisation and opens it.
+    void btnRefreshClick(bool fromMenu = false);
+    void fillListOrg();
+    void getAllRingCount(bool fromMenu);
+    // A quick period of the period menu (tag 100..105).
+    void periodMenuClick(int tag);
+    // "Новые" (fromButton: with the count boxes) and F2.
+    void newCallsCheck(bool fromButton);
+    // "Тарификация" and F7.
+    void btnObrabotClick();
+    void copyCell();
+    void copyRow();
+    // Replaces the list's query by a search's text and opens it (the period stays).
+    void showSearch(const QString &sql);
+
+    // The handler of every error no window handled.
+    void MyExcept(const std::exception &e);
+    // Runs an action: a SilentAbort ends it quietly, other errors go to MyExcept.
+    void guarded(const std::function<void()> &action);
+
+    // The button of a toolbar tag (1..15).
+    QToolButton *toolButton(int tag) const { return m_buttons.value(tag); }
+    // The menu action of a name (N_reLogin, ...).
+    QAction *menuAction(const QString &name) const { return m_actions.value(name); }
+
+    // Writes consts.ini back (the program end).
+    void saveSettings();
+    // Asks before closing unless set (session end, checks).
+    bool confirmClose = true;
+
+    // Hook for the rating period: the calendar dialog unless replaced (checks).
+    std::function<bool(QDate &from, QDate &to, QString &orgKey, QString &orgText)> askRatingPeriod;
+    // Hook for the period dialog of "Поиск": AskPeriod unless replaced.
+    std::function<bool(QDateTime &start, QDateTime &end)> askPeriod;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildGrid();
+    void buildStatusBar();
+    void buildToolBar();
+    void buildMenus();
+    void colourCell(const QModelIndex &index, bool selected, bool focused, struct CellLook &look);
+    void updateMinutesFooter();
+    QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut,
+                       std::function<void()> handler, bool later = false, const QString &hint = QString());
+    void setStatus(int index, const QString &text);
+
+    Database &m_db;
+    QHash<int, QToolButton *> m_buttons;
+    QHash<QString, QAction *> m_actions;
+    QTimer *m_clockTimer = nullptr;
+    QTimer *m_refrRings = nullptr;
+    bool m_busy = false;
+};
+
+// Text of actions whose window comes with a later version.
+QString LaterWindowHint();
