@@ -1,0 +1,86 @@
+#pragma once
+
+#include "lineconversion.h"
+#include "tfrmdialog.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class DataGrid;
+class Database;
+#include "applog.h"
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+class SqlGridModel;
+
+// Which program shows the line dialog: the collector's has hints on its boxes; the
+// administration program's is a little smaller and centred on its owner.
+enum class LineConvVariant { Brenvik, Talvora };
+
+// "Линии": one line of `ats_num_conversion` with its tariff plan.
+class TfrmLineConv : public TfrmDialog {
+    Q_OBJECT
+public:
+    // Opens the plan list on db (a failure leaves the list empty; logged by db).
+    TfrmLineConv(Database &db, LineConvVariant variant, QWidget *parent = nullptr);
+
+    void setEntry(const lineconv::LineEntry &entry);
+    lineconv::LineEntry entry() const;
+
+    // The check on OK: false (message shown, focus on the box) when the entry is incomplete.
+    bool FormCloseQuery();
+
+    QLineEdit *edtLine = nullptr;
+    QLineEdit *edtLinePhone = nullptr;
+    QComboBox *cbbLlineType = nullptr;
+    QLineEdit *edtDescr = nullptr;
+    QPlainTextEdit *DBMemo1 = nullptr;
+
+protected:
+    void accept() override;
+
+private:
+    void showPlanNote();
+    QStringList m_planNotes; // PrimTarPlan by list item
+};
+
+// The list of lines with its toolbar ("Добавить", "Удалить", "Изменить", "Обновить"):
+// the collector's tab "Линии"; the add, edit and delete actions are the same in both programs.
+class LineConvPanel : public QWidget {
+    Q_OBJECT
+public:
+    // log: where failures go (smdr.log of the collector, error.log of the administration program).
+    LineConvPanel(Database &db, const LogFile &log, LineConvVariant variant, QWidget *parent = nullptr);
+
+    DataGrid *grConvertLine = nullptr;
+    QToolButton *btnAdd = nullptr;
+    QToolButton *btnDelete = nullptr;
+    QToolButton *btnEdit = nullptr;
+    QToolButton *btnRefresh = nullptr;
+    QCheckBox *chbLineConv = nullptr; // the collector's switch "Включено"
+
+    // The list query (opened by refresh).
+    SqlGridModel *query() const { return m_query; }
+    // btnRefreshClick: opens the list again. Raises AppError when the query fails.
+    void refresh();
+    // btnAddLineClick: 100 add, 101 delete, 102 edit.
+    void btnAddLineClick(int tag);
+
+    // Shows the dialog modally; true on OK. Checks replace it.
+    std::function<bool(TfrmLineConv &)> runDialog;
+
+private:
+    void selectId(qint64 id, bool lastWhenMissing);
+    qint64 currentId() const;
+    int currentRow() const;
+    void fail(const QString &message);
+
+    Database &m_db;
+    LogFile m_log;
+    LineConvVariant m_variant;
+    SqlGridModel *m_query = nullptr;
+};
