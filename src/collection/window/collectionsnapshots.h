@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the collector's windows with the snapshot program (main window, template
+// dialog, line dialog).
+void RegisterCollectionSnapshots();

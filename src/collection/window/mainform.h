@@ -1,0 +1,171 @@
+#pragma once
+
+#include "collectorsettings.h"
+
+#include <QElapsedTimer>
+#include <QDateTime>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+
+class CollectorEngine;
+class LineConvPanel;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QRadioButton;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class TemplateTab;
+
+// Notices a jump of the wall clock against the monotonic clock (the system time was set).
+class SystemTimeWatch {
+public:
+    SystemTimeWatch();
+    // True when the wall clock moved more than toleranceMs away from the time that passed.
+    bool changed(qint64 toleranceMs = 2000);
+    // The same with the readings given (for checks).
+    bool changed(const QDateTime &now, qint64 elapsedMs, qint64 toleranceMs);
+
+private:
+    QDateTime m_wall;
+    qint64 m_elapsed = 0;
+    QElapsedTimer m_clock;
+};
+
+// The collector's main window: the link, lines, templates and options on tabs, the memo
+// of messages, the status bar, the tray icon. It drives the same engine as the headless mode.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(CollectorEngine &engine, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // FormCreate: start entry, layout, settings, database and template, the link.
+    // Shows the window unless it starts hidden in the tray.
+    void start();
+    // Reads the settings file into the controls (and the engine).
+    void readSettings();
+    // The controls as settings.
+    CollectorSettings settingsFromControls() const;
+    // btnCstoreClick: saves every group and re-applies the link.
+    void btnCstoreClick();
+    void N_storeSettingsClick();
+    // "Выход" / "Закрыть программу": asks, then ends the program.
+    void N_terminateClick();
+    // Ends the program without asking (SIGTERM, end of session): port closed, settings,
+    // layout and spool saved. Runs once.
+    void finish();
+    void N_startupClick();
+    void N_showTrayClick();
+    void N_collapseTrayClick();
+    void N_plusClick();
+    void N_minusClick();
+    void N_checkConnectClick();
+    void smdr1Click();
+    void Act_stopUploadExecute();
+    void btnCconnectClick();
+    void btnCdisconnectClick();
+    // Timer_clearScreen: memo cut, log sizes, the system time check.
+    void Timer_clearScreenTimer();
+    // The system time was changed.
+    void timeChanged();
+
+    bool closing() const { return m_closing; }
+    bool trayAvailable() const { return m_tray != nullptr; }
+    // The tray menu's default item ("Показать" or "Скрыть").
+    QAction *defaultTrayItem() const { return m_defaultItem; }
+    int opacity() const { return m_alpha; }
+    // The tray icon being shown: 0 idle, 1 a line came in.
+    int trayIconIndex() const { return m_trayIcon; }
+    QString statusText(int panel) const;
+    // The file dialog of "Загрузить текстовый smdr файл" (checks replace it).
+    std::function<QString()> chooseLoadFile;
+    // Notices of the engine that must not block (template missing, file loaded).
+    std::function<void(const QString &caption, const QString &text)> showNotice;
+
+    // Controls, named as in the window's design.
+    QLabel *pnlTopInfo = nullptr;
+    QLabel *lblProcessed = nullptr;
+    QPlainTextEdit *RxMemo = nullptr;
+    QTabWidget *pc = nullptr;
+    QRadioButton *rbComPort = nullptr; // rgTypeConnection item 0
+    QRadioButton *rbTcp = nullptr;     // rgTypeConnection item 1
+    QComboBox *cbb_port = nullptr;
+    QComboBox *cbb_speed = nullptr;
+    QComboBox *cbb_dataBits = nullptr;
+    QComboBox *cbb_StopBits = nullptr;
+    QComboBox *cbb_parity = nullptr;
+    QLineEdit *edtIP = nullptr;
+    QLineEdit *edtTCPport = nullptr;
+    QLineEdit *edtEOL = nullptr;
+    QPushButton *btnCconnect = nullptr;
+    QPushButton *btnCdisconnect = nullptr;
+    QPushButton *btnCstore = nullptr;
+    QCheckBox *chbAlowIncoming = nullptr;
+    QLineEdit *edtIncMark = nullptr;
+    QLineEdit *edtDelay = nullptr;
+    QCheckBox *chbDontWriteNul = nullptr;
+    QLineEdit *maskLength = nullptr;
+    QComboBox *cbbFormatDate = nullptr;
+    QRadioButton *rbRoundAsIs = nullptr; // rgRound item 0
+    QRadioButton *rbRoundUp = nullptr;   // rgRound item 1
+    LineConvPanel *lines = nullptr;      // the tab "Линии" (grConvertLine, chbLineConv)
+    TemplateTab *templates = nullptr;    // the tab "Шаблон АТС" (grTemplate)
+    QAction *N_collapse = nullptr;
+    QAction *smdr1 = nullptr;
+    QAction *N_checkConnect = nullptr;
+    QAction *N_startup = nullptr;
+    QAction *N_startCollapse = nullptr;
+    QAction *N_storeSettings = nullptr;
+    QAction *N_exit = nullptr;
+    QAction *N_help = nullptr;
+    QAction *N_about = nullptr;
+    QAction *N_plus = nullptr;
+    QAction *N_minus = nullptr;
+    QAction *N_showTray = nullptr;
+    QAction *N_collapseTray = nullptr;
+    QAction *N_terminate = nullptr;
+    QAction *Act_stopUpload = nullptr;
+    QTimer Timer_clearScreen;
+    QTimer TimerRing;
+
+    void addMemo(const QString &text);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildTabs();
+    void buildTray();
+    void wireEngine();
+    void applyToControls(const CollectorSettings &s);
+    void setStatus(int panel, const QString &text);
+    void setDefaultTrayItem(QAction *item);
+    void setTrayIcon(int index);
+    void setOpacity(int alpha);
+    void balloon(const QString &title, const QString &text, bool error);
+    void restoreLayout();
+    void saveLayout();
+    void reopenGrids();
+
+    CollectorEngine &m_engine;
+    QLabel *m_panels[3] = {};
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QAction *m_defaultItem = nullptr;
+    int m_alpha = 255;
+    int m_trayIcon = 0;
+    bool m_closing = false;
+    bool m_finished = false;
+    SystemTimeWatch m_timeWatch;
+};

@@ -1,0 +1,379 @@
+#include "tfrmeditshablon.h"
+
+#include "apperror.h"
+#include "collectorengine.h"
+#include "database.h"
+#include "datagrid.h"
+#include "sqlgridmodel.h"
+#include "timedmessage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace templateediting;
+
+// --- dialog ----------------------------------------------------------------------------
+
+TfrmEditShablon::TfrmEditShablon(QWidget *parent) : TfrmDialog(parent)
+{
+    setObjectName(QStringLiteral("frmEditShablon"));
+    setWindowTitle(QStringLiteral("Шаблон"));
+    setStoredProperties(0); // centred on the main window every time
+    auto *form = new QFormLayout;
+    auto edit = [this, form](const QString &name, const QString &label, const QString &hint = QString()) {
+        auto *e = new QLineEdit(body());
+        e->setObjectName(name);
+        e->setToolTip(hint);
+        form->addRow(label, e);
+        return e;
+    };
+    edtAtsName = edit(QStringLiteral("edtAtsName"), QStringLiteral("Марка АТС"),
+                      QStringLiteral("Марка АТС например Panasonic TDA200"));
+    edtDataRing = edit(QStringLiteral("edtDataRing"), QStringLiteral("дата звонка"));
+    edtTimeRing = edit(QStringLiteral("edtTimeRing"), QStringLiteral("время звонка"));
+    edtIntNumb = edit(QStringLiteral("edtIntNumb"), QStringLiteral("внутр. номер телефона"));
+    edtLineNumb = edit(QStringLiteral("edtLineNumb"), QStringLiteral("номер линии"));
+    edtCallNumb = edit(QStringLiteral("edtCallNumb"), QStringLiteral("Набранный номер"));
+    edtIncomingMark = edit(QStringLiteral("edtIncomingMark"), QStringLiteral("признак входящего звонка"));
+    edtDuration = edit(QStringLiteral("edtDuration"), QStringLiteral("длительность"));
+    edtAccCode = edit(QStringLiteral("edtAccCode"), QStringLiteral("код авторизации"));
+    edtMoney = edit(QStringLiteral("edtMoney"), QStringLiteral("стоимость"),
+                    QStringLiteral("Стоимость звонка из некоторых АТС"));
+    edtTrinSec = edit(QStringLiteral("edtTrinSec"), QStringLiteral("не учитывать (секунд)"));
+    edtDisa = edit(QStringLiteral("edtDisa"), QStringLiteral("disa"), QStringLiteral("Время Disa"));
+    edtCLIP = edit(QStringLiteral("edtCLIP"), QStringLiteral("CLIP"));
+    chbCurrent = new QCheckBox(QStringLiteral("Текущий шаблон"), body());
+    chbCurrent->setObjectName(QStringLiteral("chbCurrent"));
+    chbCurrent->setToolTip(QStringLiteral("Сохранить как текущий"));
+    form->addRow(QString(), chbCurrent);
+    auto *layout = new QVBoxLayout(body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(form);
+    btnOk()->setText(QStringLiteral("Сохранить"));
+    btnCancel()->setText(QStringLiteral("Отмена"));
+    // The make text may hold any character (the template's make is matched by words in it).
+    setKeyFilterEnabled(false);
+    finishSetUp();
+    setFixedSize(sizeHint());
+}
+
+void TfrmEditShablon::setEntry(const TemplateEntry &e)
+{
+    edtAtsName->setText(e.ats_name.trimmed());
+    edtDataRing->setText(e.ats_Date.trimmed());
+    edtTimeRing->setText(e.ats_Time.trimmed());
+    edtIntNumb->setText(e.IntNumb.trimmed());
+    edtLineNumb->setText(e.LineNumb.trimmed());
+    edtCallNumb->setText(e.CallNumb.trimmed());
+    edtIncomingMark->setText(e.IncomingMark.trimmed());
+    edtDuration->setText(e.SpeakTime.trimmed());
+    edtAccCode->setText(e.accountCode.trimmed());
+    edtMoney->setText(e.ats_money.trimmed());
+    edtTrinSec->setText(e.trimSec.trimmed());
+    edtDisa->setText(e.disa_sec.trimmed());
+    edtCLIP->setText(e.clip.trimmed());
+    chbCurrent->setChecked(e.current);
+}
+
+TemplateEntry TfrmEditShablon::entry() const
+{
+    TemplateEntry e;
+    e.ats_name = edtAtsName->text().trimmed();
+    e.ats_Date = edtDataRing->text().trimmed();
+    e.ats_Time = edtTimeRing->text().trimmed();
+    e.IntNumb = edtIntNumb->text().trimmed();
+    e.LineNumb = edtLineNumb->text().trimmed();
+    e.CallNumb = edtCallNumb->text().trimmed();
+    e.IncomingMark = edtIncomingMark->text().trimmed();
+    e.SpeakTime = edtDuration->text().trimmed();
+    e.accountCode = edtAccCode->text().trimmed();
+    e.ats_money = edtMoney->text().trimmed();
+    e.trimSec = edtTrinSec->text().trimmed();
+    e.disa_sec = edtDisa->text().trimmed();
+    e.clip = edtCLIP->text().trimmed();
+    e.current = chbCurrent->isChecked();
+    return e;
+}
+
+QLineEdit *TfrmEditShablon::box(Field field) const
+{
+    QLineEdit *const boxes[] = {edtAtsName, edtDataRing, edtTimeRing, edtIntNumb, edtLineNumb, edtCallNumb,
+                                edtIncomingMark, edtDuration, edtAccCode, edtMoney, edtTrinSec};
+    return boxes[field];
+}
+
+bool TfrmEditShablon::FormCloseQuery()
+{
+    Field field = Name;
+    const QString message = CheckTemplate(entry(), &field);
+    if (message.isEmpty())
+        return true;
+    ShowPlainMessage(this, message);
+    box(field)->setFocus();
+    return false;
+}
+
+void TfrmEditShablon::accept()
+{
+    if (FormCloseQuery())
+        TfrmDialog::accept();
+}
+
+// --- tab -------------------------------------------------------------------------------
+
+TemplateTab::TemplateTab(CollectorEngine &engine, QWidget *parent) : QWidget(parent), m_engine(engine)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    auto button = [this, bar](const QString &name, const QString &text, const QString &hint = QString()) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(hint);
+        bar->addWidget(b);
+        return b;
+    };
+    btnAdd = button(QStringLiteral("btnAdd"), QStringLiteral("Добавить"));
+    btnDelete = button(QStringLiteral("btnDelete"), QStringLiteral("Удалить"));
+    btnEdit = button(QStringLiteral("btnEdit"), QStringLiteral("Изменить"));
+    btnRefrTemplate = button(QStringLiteral("btnRefrTemplate"), QStringLiteral("Обновить"), QStringLiteral("Обновить"));
+    btnApplyTemplate = button(QStringLiteral("btnApplyTemplate"), QStringLiteral("Применить шаблон"),
+                              QStringLiteral("Сделать выбранный шаблон текущим"));
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    const int tags[] = {100, 101, 102};
+    QToolButton *const buttons[] = {btnAdd, btnDelete, btnEdit};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i]->setProperty("tag", tags[i]);
+        connect(buttons[i], &QToolButton::clicked, this, [this, tag = tags[i]] { btnAddClick(tag); });
+    }
+    connect(btnRefrTemplate, &QToolButton::clicked, this, [this] {
+        try {
+            refresh();
+        } catch (const std::exception &e) {
+            ShowPlainMessage(this, QStringLiteral("Ошибка: ") + ErrorText(e));
+        }
+    });
+    connect(btnApplyTemplate, &QToolButton::clicked, this, &TemplateTab::btnApplyTemplateClick);
+
+    grTemplate = new DataGrid(this);
+    grTemplate->setObjectName(QStringLiteral("grTemplate"));
+    grTemplate->setProperty("tag", 102);
+    grTemplate->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grTemplate->setLogFile(engine.logs().smdr);
+    QList<GridColumn> columns;
+    const struct {
+        const char *field, *caption;
+        int width;
+        bool visible;
+    } defs[] = {{"id", "id", 30, false},
+                {"ats_name", "Марка АТС", 150, true},
+                {"ats_Date", "Дата АТС", 60, true},
+                {"ats_Time", "Время АТС", 60, true},
+                {"IntNumb", "Внутр. номер", 60, true},
+                {"LineNumb", "Номер линии", 60, true},
+                {"CallNumb", "Внешний номер", 60, true},
+                {"IncomingMark", "Признак входящего", 60, true},
+                {"SpeakTime", "Длительность", 60, true},
+                {"accountCode", "Код набора", 60, true},
+                {"trimSec", "Уменьшение", 60, true},
+                {"ats_money", "Деньги АТС", 60, true},
+                {"current", "Текущая", 40, false},
+                {"clip", "", 50, true},
+                {"disa_sec", "disa", 50, false}};
+    for (const auto &d : defs) {
+        GridColumn c;
+        c.fieldName = QString::fromLatin1(d.field);
+        c.caption = QString::fromUtf8(d.caption);
+        c.width = d.width;
+        c.visible = d.visible;
+        columns << c;
+    }
+    grTemplate->setColumns(columns);
+    grTemplate->setCellColouring([this](const QModelIndex &index, bool, bool, CellLook &look) {
+        if (isCurrentRow(index.row()))
+            look.background = QColor(0, 128, 0);
+    });
+    connect(grTemplate, &QAbstractItemView::doubleClicked, this, [this] { btnAddClick(102); });
+    layout->addWidget(grTemplate, 1);
+
+    runDialog = [](TfrmEditShablon &dialog) { return dialog.exec() == QDialog::Accepted; };
+}
+
+bool TemplateTab::isCurrentRow(int row) const
+{
+    return m_query && row >= 0 && m_query->value(row, QStringLiteral("current")).toInt() == 1;
+}
+
+void TemplateTab::refresh()
+{
+    if (!m_query) {
+        m_query = grTemplate->openQuery(m_engine.database(), ListSql(), QStringLiteral("qrTemplate"));
+        return;
+    }
+    m_query->close();
+    m_query->open();
+}
+
+int TemplateTab::currentRow() const
+{
+    const QModelIndex index = grTemplate->currentIndex();
+    if (index.isValid())
+        return grTemplate->toData(index).row();
+    return m_query && !m_query->isEmpty() ? 0 : -1;
+}
+
+void TemplateTab::selectRow(int row)
+{
+    if (!m_query || row < 0 || row >= m_query->rowCount())
+        return;
+    grTemplate->setCurrentIndex(grTemplate->model()->index(row, qMax(0, m_query->fieldIndex(QStringLiteral("ats_name")))));
+}
+
+void TemplateTab::btnAddClick(int tag)
+{
+    Database &db = m_engine.database();
+    const LogFile &log = m_engine.logs().smdr;
+    // Editing templates stops the serial link until the user connects again.
+    try {
+        if (m_engine.serial().isOpen()) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_engine.serial().close();
+            QApplication::restoreOverrideCursor();
+            emit memo(QStringLiteral("Ком порт закрыт (или не доступен)"));
+        }
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        log.dated(QStringLiteral(", Ошибка № 500-1 ") + ErrorText(e));
+    }
+    if (!db.isConnected()) {
+        TimedMessageDlg(QStringLiteral("Подключение"), QStringLiteral("Нет подключения"), mtInformation, mbOK, false, 0);
+        return;
+    }
+    try {
+        if (!m_query)
+            refresh();
+        if (tag == 101) {
+            const int row = currentRow();
+            if (row < 0)
+                return;
+            const QString text = QStringLiteral("Хотите удалить выбранный шаблон \"") +
+                                 m_query->value(row, QStringLiteral("ats_name")).toString() + QStringLiteral("\"?");
+            if (TimedMessageDlg(QStringLiteral("Удаление шаблона"), text, mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
+                return;
+            db.ExecSql(DeleteSql(m_query->value(row, QStringLiteral("id")).toLongLong()));
+            refresh();
+            return;
+        }
+        int row = -1;
+        if (tag == 100) {
+            db.ExecSql(NewTemplateSql());
+            const qint64 id = db.LastInsertId();
+            refresh();
+            row = m_query->findRow(QStringLiteral("id"), id);
+            if (row < 0) {
+                ShowPlainMessage(this, QStringLiteral("Ошибка № 126. Не найдена вставленная запись."));
+                return;
+            }
+            selectRow(row);
+        } else {
+            row = currentRow();
+            if (row < 0)
+                return;
+        }
+        auto text = [&](const char *field) { return m_query->value(row, QString::fromLatin1(field)).toString().trimmed(); };
+        TemplateEntry e;
+        e.ats_name = text("ats_name");
+        e.ats_Date = text("ats_Date");
+        e.ats_Time = text("ats_Time");
+        e.IntNumb = text("IntNumb");
+        e.LineNumb = text("LineNumb");
+        e.CallNumb = text("CallNumb");
+        e.IncomingMark = text("IncomingMark");
+        e.SpeakTime = text("SpeakTime");
+        e.accountCode = text("accountCode");
+        e.ats_money = text("ats_money");
+        e.trimSec = text("trimSec");
+        e.disa_sec = text("disa_sec");
+        e.clip = text("clip");
+        e.current = text("current") == QLatin1String("1");
+        const qint64 id = m_query->value(row, QStringLiteral("id")).toLongLong();
+
+        TfrmEditShablon dialog(window());
+        dialog.setEntry(e);
+        if (!runDialog(dialog))
+            return;
+        const TemplateEntry changed = dialog.entry();
+        if (changed.current)
+            db.ExecSql(ClearCurrentSql());
+        db.ExecSql(UpdateSql(changed, id));
+        refresh();
+        selectRow(m_query->findRow(QStringLiteral("id"), id));
+        if (db.SelectInt(CountCurrentSql()) == 0)
+            ShowPlainMessage(this, NoCurrentText());
+    } catch (const std::exception &e) {
+        // the statement is in smdr.log already
+        ShowPlainMessage(this, ErrorText(e));
+    }
+}
+
+void TemplateTab::btnApplyTemplateClick()
+{
+    Database &db = m_engine.database();
+    try {
+        if (!m_query)
+            refresh();
+        const int current = m_query->findRow(QStringLiteral("current"), 1);
+        if (current >= 0)
+            selectRow(current);
+        if (m_query->isEmpty()) {
+            ShowPlainMessage(this, QStringLiteral("Шаблоны не нейдены"));
+            return;
+        }
+        const qint64 count = db.SelectInt(CountCurrentSql());
+        if (count == 0) {
+            ShowPlainMessage(this, NoCurrentApplyText());
+            return;
+        }
+        if (count >= 2) {
+            ShowPlainMessage(this, SeveralCurrentText());
+            return;
+        }
+        const int row = currentRow();
+        if (!isCurrentRow(row)) {
+            ShowPlainMessage(this, QStringLiteral("Шаблон выделенной записи не был применён как \"Текущий\"\r\nВыделите "
+                                                  "запись которая была применена как \"Текущий шаблон\""));
+            return;
+        }
+        const QString name = m_query->value(row, QStringLiteral("ats_name")).toString();
+        if (TimedMessageDlg(QStringLiteral("Применение шаблона"),
+                            QStringLiteral("Использовать шаблон \"") + name + QStringLiteral("\" как \"Текущий\"?"),
+                            mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
+            return;
+        try {
+            QSqlQuery q = db.newQuery();
+            db.OpenSql(q, RowSql(m_query->value(row, QStringLiteral("id")).toLongLong()), true);
+            if (!q.next())
+                throw AppError(QStringLiteral("Шаблоны не нейдены"));
+            m_engine.writeTemplate(q.record());
+        } catch (const std::exception &e) {
+            m_engine.logs().smdr.dated(QStringLiteral(", Ошибка № 253  применения шаблона: ") + ErrorText(e));
+            ShowPlainMessage(this, QStringLiteral("Ошибка применения шаблона: ") + ErrorText(e));
+            return;
+        }
+        TimedMessageDlg(QStringLiteral("Применение шаблона"),
+                        QStringLiteral("Шаблон \"") + name + QStringLiteral("\" применён как \"Текущий\"?"), mtInformation,
+                        mbOK, false, 0);
+    } catch (const std::exception &e) {
+        ShowPlainMessage(this, ErrorText(e));
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "templateediting.h"
+#include "tfrmdialog.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class CollectorEngine;
+class DataGrid;
+class QCheckBox;
+class QLineEdit;
+class QToolButton;
+class SqlGridModel;
+
+// "Шаблон": the boxes of one PBX template, checked before it is saved.
+class TfrmEditShablon : public TfrmDialog {
+    Q_OBJECT
+public:
+    explicit TfrmEditShablon(QWidget *parent = nullptr);
+
+    void setEntry(const templateediting::TemplateEntry &entry);
+    templateediting::TemplateEntry entry() const;
+    // The checks on OK: false (message shown, focus on the box) at the first failing box.
+    bool FormCloseQuery();
+    // The box of a checked field.
+    QLineEdit *box(templateediting::Field field) const;
+
+    QLineEdit *edtAtsName = nullptr;
+    QLineEdit *edtDataRing = nullptr;
+    QLineEdit *edtTimeRing = nullptr;
+    QLineEdit *edtIntNumb = nullptr;
+    QLineEdit *edtLineNumb = nullptr;
+    QLineEdit *edtCallNumb = nullptr;
+    QLineEdit *edtIncomingMark = nullptr;
+    QLineEdit *edtDuration = nullptr;
+    QLineEdit *edtAccCode = nullptr;
+    QLineEdit *edtMoney = nullptr;
+    QLineEdit *edtTrinSec = nullptr;
+    QLineEdit *edtDisa = nullptr;
+    QLineEdit *edtCLIP = nullptr;
+    QCheckBox *chbCurrent = nullptr;
+
+protected:
+    void accept() override;
+};
+
+// The tab "Шаблон АТС": the templates with "Добавить", "Удалить", "Изменить",
+// "Обновить" and "Применить шаблон"; the current template's row is green.
+class TemplateTab : public QWidget {
+    Q_OBJECT
+public:
+    TemplateTab(CollectorEngine &engine, QWidget *parent = nullptr);
+
+    DataGrid *grTemplate = nullptr;
+    QToolButton *btnAdd = nullptr;
+    QToolButton *btnDelete = nullptr;
+    QToolButton *btnEdit = nullptr;
+    QToolButton *btnRefrTemplate = nullptr;
+    QToolButton *btnApplyTemplate = nullptr;
+
+    SqlGridModel *query() const { return m_query; }
+    // btnRefrTemplateClick. Raises AppError when the query fails.
+    void refresh();
+    // btnAddClick: 100 add, 101 delete, 102 edit.
+    void btnAddClick(int tag);
+    void btnApplyTemplateClick();
+    // The data row of the grid's current row; -1 when none.
+    int currentRow() const;
+    void selectRow(int row);
+
+    // Shows the dialog modally; true on OK. Checks replace it.
+    std::function<bool(TfrmEditShablon &)> runDialog;
+
+signals:
+    void memo(const QString &text);
+
+private:
+    bool isCurrentRow(int row) const;
+
+    CollectorEngine &m_engine;
+    SqlGridModel *m_query = nullptr;
+};

@@ -1,0 +1,262 @@
+// The main window: settings through the controls, close box, tray fallback, housekeeping,
+// counters of lines that arrive over TCP, the system time check.
+#include "apphome.h"
+#include "collectorengine.h"
+#include "cp1251.h"
+#include "inifile.h"
+#include "mainform.h"
+#include "pbxlines.h"
+#include "testdb.h"
+#include "tfrmlineconv.h"
+#include "windowtest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(SystemTime, JumpOfTheWallClockIsNoticed)
+{
+    SystemTimeWatch w;
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    w.changed(t0, 1000, 2000);
+    EXPECT_FALSE(w.changed(t0.addMSecs(10000), 11000, 2000)); // ten seconds passed on both clocks
+    EXPECT_TRUE(w.changed(t0.addSecs(3600), 21000, 2000));    // set an hour ahead
+    EXPECT_TRUE(w.changed(t0.addSecs(3600 - 120), 31000, 2000)); // set back
+    EXPECT_FALSE(w.changed(t0.addSecs(3600 - 110), 41000, 2000));
+}
+
+class MainFormSuite : public DatabaseSuite {
+protected:
+    void SetUp() override
+    {
+        DatabaseSuite::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        db().ExecSql(QStringLiteral("delete from ats_template"));
+        db().ExecSql(QStringLiteral("delete from ats_cdr"));
+        apphome::set(home.path());
+        conn = std::make_unique<Database>();
+        engine = std::make_unique<CollectorEngine>(*conn, GetAppDir());
+        ConnectionSettings c = TestDatabase::serverSettings();
+        c.database = tdb().name();
+        IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
+        ASSERT_TRUE(c.toIni(ini));
+        ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), QStringLiteral("0"));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        engine.reset();
+    }
+    void makeForm()
+    {
+        form = std::make_unique<TMainForm>(*engine);
+        form->showNotice = [this](const QString &caption, const QString &text) { notices << caption + QLatin1Char(':') + text; };
+    }
+    QStringList smdrLines() const
+    {
+        QFile f(GetAppDir() + QStringLiteral("smdr.log"));
+        return f.open(QIODevice::ReadOnly) ? cp1251::decode(f.readAll()).split(QStringLiteral("\r\n")) : QStringList();
+    }
+    IniFile ini() const { return IniFile(SettingsFilePath(QStringLiteral("admin.ini")), true); }
+
+    QTemporaryDir home;
+    std::unique_ptr<Database> conn;
+    std::unique_ptr<CollectorEngine> engine;
+    std::unique_ptr<TMainForm> form;
+    QStringList notices;
+};
+
+TEST_F(MainFormSuite, SettingsRoundTripThroughTheControls)
+{
+    Messages boxes;
+    {
+        IniFile f = ini();
+        f.writeValues(QStringLiteral("Calls"), {{QStringLiteral("alowIncoming"), QStringLiteral("1")},
+                                                {QStringLiteral("incomingMark"), QStringLiteral(" V ")},
+                                                {QStringLiteral("minLength"), QStringLiteral("5")},
+                                                {QStringLiteral("DontWriteNul"), QStringLiteral("1")},
+                                                {QStringLiteral("convertLine"), QStringLiteral("1")},
+                                                {QStringLiteral("RoundMin"), QStringLiteral("0")}});
+        f.writeInteger(QStringLiteral("DateFormat"), QStringLiteral("Date"), 4);
+        f.writeInteger(QStringLiteral("Form"), QStringLiteral("alphaBlend"), 50);
+        f.writeValues(QStringLiteral("comPort"), {{QStringLiteral("ComPort"), QStringLiteral("2")},
+                                                  {QStringLiteral("BaudRate"), QStringLiteral("7")},
+                                                  {QStringLiteral("DataBits"), QStringLiteral("3")},
+                                                  {QStringLiteral("Parity"), QStringLiteral("2")},
+                                                  {QStringLiteral("StopBits"), QStringLiteral("2")}});
+        f.writeValues(QStringLiteral("TCP"), {{QStringLiteral("TypeConnection"), QStringLiteral("1")},
+                                              {QStringLiteral("tcpPort"), QStringLiteral("6000")},
+                                              {QStringLiteral("ipAddress"), QStringLiteral(" 10.0.0.5 ")},
+                                              {QStringLiteral("edtEOL"), QStringLiteral("#10")}});
+    }
+    makeForm();
+    EXPECT_EQ(form->edtEOL->text(), QStringLiteral("#10#13")); // before the settings are read
+    form->readSettings();
+    EXPECT_TRUE(form->chbAlowIncoming->isChecked());
+    EXPECT_EQ(form->edtIncMark->text(), QStringLiteral("V"));
+    EXPECT_EQ(form->maskLength->text(), QStringLiteral("5"));
+    EXPECT_TRUE(form->chbDontWriteNul->isChecked());
+    EXPECT_TRUE(form->lines->chbLineConv->isChecked());
+    EXPECT_TRUE(form->rbRoundAsIs->isChecked());
+    EXPECT_EQ(form->cbbFormatDate->currentIndex(), 4);
+    EXPECT_EQ(form->opacity(), 100); // 50 is raised to 100
+    EXPECT_EQ(form->cbb_port->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(form->cbb_speed->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(form->cbb_dataBits->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(form->cbb_parity->currentText(), QStringLiteral("Even"));
+    EXPECT_EQ(form->cbb_StopBits->currentText(), QStringLiteral("2"));
+    EXPECT_TRUE(form->rbTcp->isChecked());
+    EXPECT_EQ(form->edtTCPport->text(), QStringLiteral("6000"));
+    EXPECT_EQ(form->edtIP->text(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(form->edtEOL->text(), QStringLiteral("#10"));
+    EXPECT_EQ(form->edtDelay->text(), QStringLiteral("0"));
+
+    // Changed through the controls (as typed) and saved.
+    form->edtIncMark->clear();
+    QTest::keyClicks(form->edtIncMark, QStringLiteral("q"));
+    EXPECT_EQ(form->edtIncMark->text(), QStringLiteral("Q"));
+    form->chbAlowIncoming->setChecked(false);
+    form->maskLength->setText(QStringLiteral("0"));
+    form->rbRoundUp->setChecked(true);
+    form->cbbFormatDate->setCurrentIndex(1);
+    form->cbb_speed->setCurrentIndex(13);
+    form->rbComPort->setChecked(true);
+    form->edtIP->setText(QStringLiteral(" 192.168.1.2 "));
+    form->edtEOL->setText(QString());
+    form->edtDelay->clear();
+    form->N_startCollapse->setChecked(true);
+    for (int i = 0; i < 20; ++i)
+        form->N_plusClick();
+    EXPECT_EQ(form->opacity(), 255);
+    form->N_storeSettingsClick();
+    EXPECT_EQ(form->statusText(2), QStringLiteral("Настройки сохранены"));
+    EXPECT_EQ(form->edtDelay->text(), QStringLiteral("0"));
+
+    const IniFile f = ini();
+    const struct {
+        const char *section, *key, *value;
+    } saved[] = {
+        {"CONNECT", "connectDelay", "0"}, {"CONNECT", "db", nullptr},     {"Calls", "alowIncoming", "0"},
+        {"Calls", "incomingMark", "Q"},   {"Calls", "minLength", "0"},    {"Calls", "RoundMin", "1"},
+        {"Calls", "convertLine", "1"},    {"DateFormat", "Date", "1"},    {"Form", "alphaBlend", "255"},
+        {"startUp", "StartCollapsed", "1"}, {"comPort", "BaudRate", "13"}, {"comPort", "ComPort", "2"},
+        {"TCP", "TypeConnection", "0"},   {"TCP", "ipAddress", "192.168.1.2"}, {"TCP", "edtEOL", ""},
+        {"TCP", "tcpPort", "6000"},
+    };
+    for (const auto &s : saved) {
+        const QString value = f.readString(QString::fromLatin1(s.section), QString::fromLatin1(s.key), QStringLiteral("<none>"));
+        EXPECT_EQ(value, s.value ? QString::fromUtf8(s.value) : tdb().name()) << s.section << "/" << s.key;
+    }
+    // The engine works with what was saved.
+    EXPECT_EQ(engine->settings().parser.incomingMark, QStringLiteral("Q"));
+    EXPECT_FALSE(engine->settings().tcpMode());
+}
+
+TEST_F(MainFormSuite, CloseBoxKeepsRunningAndTheTrayIsOptional)
+{
+    Messages boxes;
+    {
+        IniFile f = ini();
+        f.writeBool(QStringLiteral("startUp"), QStringLiteral("StartCollapsed"), true);
+        f.writeInteger(QStringLiteral("Form"), QStringLiteral("alphaBlend"), 300);
+        // a serial port that does not exist: the window still opens
+        f.writeString(QStringLiteral("comPort"), QStringLiteral("Device"), home.filePath(QStringLiteral("no-such-tty")));
+    }
+    makeForm();
+    form->start();
+    EXPECT_EQ(form->opacity(), 255);
+    if (!form->trayAvailable()) {
+        // Without a tray the window shows even when it should start hidden, and the log says why once.
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(smdrLines().filter(QStringLiteral("Область уведомлений")).size(), 1);
+    } else {
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->defaultTrayItem(), form->N_showTray);
+    }
+    form->N_showTrayClick();
+    EXPECT_EQ(form->defaultTrayItem(), form->N_collapseTray);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->statusText(2), QStringLiteral("Для закрытия используйте меню \"Файл\""));
+    EXPECT_TRUE(smdrLines().filter(QStringLiteral("Ошибка № 100 открытия ком порта")).size() == 1);
+
+    // "Выход" answered No keeps running; Yes saves and ends.
+    boxes.answer = mrNo;
+    form->N_terminateClick();
+    EXPECT_FALSE(form->closing());
+    EXPECT_TRUE(boxes.lastText().endsWith(QStringLiteral("  Закрыть программу?  ")));
+    boxes.answer = mrYes;
+    form->N_terminateClick();
+    EXPECT_TRUE(form->closing());
+    EXPECT_TRUE(smdrLines().filter(QStringLiteral("Завершение работы программы")).size() == 1);
+    EXPECT_TRUE(QFile::exists(SettingsFilePath(QStringLiteral("General.ini"))));
+}
+
+TEST_F(MainFormSuite, HousekeepingCutsTheMemoAndShowsLogSizes)
+{
+    makeForm();
+    for (int i = 0; i < 101; ++i)
+        form->addMemo(QStringLiteral("line %1").arg(i));
+    AppendLogLine(GetAppDir() + QStringLiteral("cdr.log"), QStringLiteral("x"));
+    AppendLogLine(GetAppDir() + QStringLiteral("smdr.log"), QStringLiteral("x"));
+    form->Timer_clearScreenTimer();
+    EXPECT_EQ(form->RxMemo->toPlainText(), QStringLiteral("Список очищен..."));
+    EXPECT_TRUE(form->statusText(0).startsWith(QStringLiteral("smdr.log:")));
+    EXPECT_TRUE(form->statusText(1).startsWith(QStringLiteral("cdr.log:")));
+    form->Timer_clearScreenTimer();
+    EXPECT_EQ(form->RxMemo->toPlainText(), QStringLiteral("Список очищен...")); // 1 line: left alone
+
+    // The system time was set: one line without a date once the database answers.
+    form->readSettings();
+    form->timeChanged();
+    EXPECT_EQ(smdrLines().filter(QStringLiteral("Сообщение № 74-99. ИЗМЕНЕНО СИСТЕМНОЕ ВРЕМЯ КОМПЬЮТЕРА.")).size(), 1);
+}
+
+TEST_F(MainFormSuite, CountersAgreeWithTheEngineForLinesOverTcp)
+{
+    Messages boxes;
+    const pbxsim::Make &panasonic = *pbxsim::FindMake(QStringLiteral("panasonic"));
+    for (const QString &sql : pbxsim::TemplateSql(panasonic))
+        db().ExecSql(sql);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    {
+        IniFile f = ini();
+        f.writeValues(QStringLiteral("TCP"), {{QStringLiteral("TypeConnection"), QStringLiteral("1")},
+                                              {QStringLiteral("tcpPort"), QString::number(server.serverPort())},
+                                              {QStringLiteral("ipAddress"), QStringLiteral("127.0.0.1")},
+                                              {QStringLiteral("edtEOL"), QStringLiteral("#13#10")}});
+        f.writeInteger(QStringLiteral("DateFormat"), QStringLiteral("Date"), panasonic.dateFormat);
+        f.writeString(QStringLiteral("Calls"), QStringLiteral("minLength"), QStringLiteral("0"));
+    }
+    makeForm();
+    form->start();
+    EXPECT_EQ(form->pnlTopInfo->text().trimmed(), panasonic.atsName);
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket *pbx = server.nextPendingConnection();
+    pbxsim::CallGenerator calls(panasonic, 7, QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    QByteArray block;
+    const int n = 12;
+    for (int i = 0; i < n; ++i)
+        block += calls.next().toLatin1() + "\r\n";
+    pbx->write(block);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->ProcessedCount == n; }, 10000)) << engine->ProcessedCount;
+    const qint64 stored = db().SelectInt(QStringLiteral("select count(*) from ats_cdr"));
+    EXPECT_EQ(engine->AddedCount, stored);
+    EXPECT_GT(stored, 0);
+    EXPECT_EQ(form->lblProcessed->text(), QStringLiteral("Обработано: %1/Добавлено: %2 ").arg(n).arg(stored));
+    EXPECT_EQ(form->trayIconIndex(), 1);
+    EXPECT_TRUE(form->RxMemo->toPlainText().contains(QStringLiteral("Connected")));
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
+}

@@ -1,0 +1,204 @@
+// The template tab and its dialog: checks, add, edit, the current mark, applying.
+#include "collectorengine.h"
+#include "datagrid.h"
+#include "sqlgridmodel.h"
+#include "templateediting.h"
+#include "testdb.h"
+#include "tfrmeditshablon.h"
+#include "windowtest.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace templateediting;
+
+namespace {
+
+const QString kDateMessage = QStringLiteral("Не правильно указан шаблон даты. Должно быть \"*,*\" (начало,длинна)");
+const QString kSecondsMessage = QStringLiteral("Не правильно указан шаблон \"Не учитывать секунд\". Укажите 0.....20");
+
+} // namespace
+
+TEST(TemplateDialog, PositionAndSecondsChecks)
+{
+    Messages boxes;
+    TfrmEditShablon d;
+    d.show();
+    TemplateEntry good;
+    good.ats_name = QStringLiteral("Panasonic");
+    for (QString *p : {&good.ats_Date, &good.ats_Time, &good.IntNumb, &good.LineNumb, &good.CallNumb, &good.IncomingMark,
+                       &good.SpeakTime, &good.accountCode, &good.ats_money})
+        *p = QStringLiteral("0,0");
+    good.trimSec = QStringLiteral("5");
+    const struct {
+        const char *date, *seconds;
+        const QString message; // empty: saved
+        Field focus;
+    } cases[] = {
+        {"1,8", "05", QString(), Name},       {" 123,45 ", "0", QString(), Name},
+        {"1 2,8", "5", kDateMessage, Date},   {"1000,8", "5", kDateMessage, Date},
+        {"1,100", "5", kDateMessage, Date},   {"", "5", kDateMessage, Date},
+        {"1,8", "5s", kSecondsMessage, TrimSec}, {"1,8", "", kSecondsMessage, TrimSec},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " / " + c.seconds);
+        TemplateEntry e = good;
+        e.ats_Date = QString::fromUtf8(c.date);
+        e.trimSec = QString::fromUtf8(c.seconds);
+        d.setEntry(e);
+        d.edtDataRing->setText(e.ats_Date); // untrimmed, as typed
+        boxes.shown.clear();
+        EXPECT_EQ(d.FormCloseQuery(), c.message.isEmpty());
+        EXPECT_EQ(boxes.lastText(), c.message);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(d.focusWidget(), d.box(c.focus));
+        }
+    }
+    // The make comes first, the seconds last; DISA and CLIP may stay empty.
+    TemplateEntry e = good;
+    e.ats_name = QStringLiteral("  ");
+    e.trimSec.clear();
+    e.disa_sec.clear();
+    e.clip.clear();
+    EXPECT_EQ(CheckTemplate(e), QStringLiteral("Укажите марку АТС"));
+    e.ats_name = QStringLiteral("x");
+    Field f = Name;
+    EXPECT_EQ(CheckTemplate(e, &f), kSecondsMessage);
+    EXPECT_EQ(f, TrimSec);
+}
+
+class TemplateTabSuite : public DatabaseSuite {
+protected:
+    void SetUp() override
+    {
+        DatabaseSuite::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        db().ExecSql(QStringLiteral("delete from ats_template"));
+        conn = std::make_unique<Database>();
+        engine = std::make_unique<CollectorEngine>(*conn, folder.path() + QLatin1Char('/'));
+        CollectorSettings s;
+        s.connection = TestDatabase::serverSettings();
+        s.connection.database = tdb().name();
+        engine->setSettings(s);
+        ASSERT_TRUE(conn->connect(s.connection));
+        tab = std::make_unique<TemplateTab>(*engine);
+        tab->refresh();
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        engine.reset();
+    }
+
+    // "Добавить" or "Изменить" with the dialog changed by edit; ok=false cancels.
+    void act(int tag, const std::function<void(TfrmEditShablon &)> &edit, bool ok = true)
+    {
+        tab->runDialog = [&](TfrmEditShablon &d) {
+            edit(d);
+            return ok && d.FormCloseQuery();
+        };
+        tab->btnAddClick(tag);
+    }
+    QStringList currents()
+    {
+        QStringList out;
+        QSqlQuery q = db().newQuery();
+        db().OpenSql(q, QStringLiteral("select ats_name from ats_template where current=1 order by id"), true);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<Database> conn;
+    std::unique_ptr<CollectorEngine> engine;
+    std::unique_ptr<TemplateTab> tab;
+};
+
+TEST_F(TemplateTabSuite, AddKeepsTheNewRowEvenWhenCancelled)
+{
+    Messages boxes;
+    act(100, [](TfrmEditShablon &d) {
+        EXPECT_EQ(d.edtAtsName->text(), QStringLiteral("Новая АТС"));
+        EXPECT_EQ(d.edtCallNumb->text(), QStringLiteral("27,18"));
+        EXPECT_EQ(d.edtTrinSec->text(), QStringLiteral("5"));
+        EXPECT_EQ(d.edtDisa->text(), QStringLiteral("0,0"));
+        EXPECT_FALSE(d.chbCurrent->isChecked());
+    }, false);
+    EXPECT_EQ(db().SelectText(QStringLiteral("select concat_ws('|',ats_name,ats_Date,ats_Time,IntNumb,LineNumb,CallNumb,"
+                                             "IncomingMark,SpeakTime,accountCode,ats_money,trimSec,current,disa_sec,clip) "
+                                             "from ats_template")),
+              QStringLiteral("Новая АТС|1,8|10,5|20,3|24,2|27,18|28,1|58,8|0,0|0,0|5|0|0,0|0,0"));
+    EXPECT_EQ(tab->query()->rowCount(), 1);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(TemplateTabSuite, SecondCurrentClearsTheFirstAndApplyLoadsIt)
+{
+    Messages boxes;
+    act(100, [](TfrmEditShablon &d) {
+        d.edtAtsName->setText(QStringLiteral("Panasonic \"TDA\" \\ 1"));
+        d.chbCurrent->setChecked(true);
+    });
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    // The make with quotes and a backslash reads back as typed; the row is green.
+    EXPECT_EQ(currents(), QStringList{QStringLiteral("Panasonic \"TDA\" \\ 1")});
+    const int first = tab->currentRow();
+    const QModelIndex cell = tab->grTemplate->model()->index(first, 1);
+    EXPECT_EQ(tab->grTemplate->cellLook(cell).background, QColor(0, 128, 0));
+
+    act(100, [](TfrmEditShablon &d) {
+        d.edtAtsName->setText(QStringLiteral("Samsung"));
+        d.chbCurrent->setChecked(true);
+    });
+    EXPECT_EQ(currents(), QStringList{QStringLiteral("Samsung")});
+
+    // Applying asks, loads the current one and says so.
+    tab->selectRow(0);
+    tab->btnApplyTemplateClick();
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(boxes.shown[0].text.endsWith(QStringLiteral("Использовать шаблон \"Samsung\" как \"Текущий\"?")));
+    EXPECT_TRUE(boxes.shown[1].text.endsWith(QStringLiteral("Шаблон \"Samsung\" применён как \"Текущий\"?")));
+    EXPECT_EQ(engine->CurrentTemplate().ats_name, QStringLiteral("Samsung"));
+
+    // Unmarking it leaves none: told after saving and when applying.
+    boxes.shown.clear();
+    act(102, [](TfrmEditShablon &d) { d.chbCurrent->setChecked(false); });
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.lastText(), NoCurrentText());
+    tab->btnApplyTemplateClick();
+    EXPECT_EQ(boxes.lastText(), NoCurrentApplyText());
+
+    // Two marked by hand: refused, nothing loaded.
+    db().ExecSql(QStringLiteral("update ats_template set current=1"));
+    tab->refresh();
+    tab->btnApplyTemplateClick();
+    EXPECT_EQ(boxes.lastText(), SeveralCurrentText());
+    EXPECT_EQ(engine->CurrentTemplate().ats_name, QStringLiteral("Samsung"));
+}
+
+TEST_F(TemplateTabSuite, DeleteAsksAndWithoutDatabaseNothingHappens)
+{
+    Messages boxes;
+    act(100, [](TfrmEditShablon &) {}, false);
+    boxes.answer = mrNo;
+    tab->btnAddClick(101);
+    EXPECT_TRUE(boxes.lastText().endsWith(QStringLiteral("Хотите удалить выбранный шаблон \"Новая АТС\"?")));
+    EXPECT_EQ(tab->query()->rowCount(), 1);
+    boxes.answer = mrYes;
+    tab->btnAddClick(101);
+    EXPECT_EQ(tab->query()->rowCount(), 0);
+    tab->btnApplyTemplateClick();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("Шаблоны не нейдены"));
+
+    conn->disconnect();
+    boxes.shown.clear();
+    tab->btnAddClick(100);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Подключение"));
+    EXPECT_TRUE(boxes.shown[0].text.endsWith(QStringLiteral("Нет подключения")));
+}
