@@ -5,6 +5,7 @@
 #include "applog.h"
 #include "apphome.h"
 #include "callimport.h"
+#include "connection.h"
 #include "database.h"
 #include "datagrid.h"
 #include "gridcolors.h"
@@ -17,6 +18,7 @@
 #include "periods.h"
 #include "ratingjob.h"
 #include "ratingrun.h"
+#include "searchwindows.h"
 #include "sqlgridmodel.h"
 #include "sysutils.h"
 #include "textutils.h"
@@ -260,12 +262,8 @@ void TfrmMain::buildToolBar()
     m_buttons[13]->setPopupMode(QToolButton::InstantPopup);
     onClick(14, [this] { newCallsCheck(true); });
     onClick(15, [this] { btnObrabotClick(); });
-    // The search windows come with a later version.
-    for (int tag = 2; tag <= 11; ++tag) {
-        m_buttons[tag]->setEnabled(false);
-        m_buttons[tag]->setToolTip(tooltipOf(QString::fromUtf8(kButtons[tag - 1].hint)) + QStringLiteral(". ") +
-                                   LaterWindowHint());
-    }
+    for (int tag = 2; tag <= 11; ++tag)
+        onClick(tag, [this, tag] { openSearch(tag); });
     if (!askPeriod) {
         m_buttons[12]->setEnabled(false);
         m_buttons[12]->setToolTip(m_buttons[12]->toolTip() + QStringLiteral(". ") + LaterWindowHint());
@@ -306,7 +304,30 @@ void TfrmMain::buildMenus()
             CurrentUserIsAdmin = false;
         }
     }, false, QStringLiteral("Смена пользователя программы"));
-    addAction(file, QStringLiteral("N_reconnect"), QStringLiteral("Подключиться к другой базе данных"), {}, {}, true);
+    addAction(file, QStringLiteral("N_reconnect"), QStringLiteral("Подключиться к другой базе данных"), {}, [this] {
+        ConnectHooks hooks;
+        hooks.beforeReconnect = [this] { qrMain->close(); };
+        hooks.afterReconnect = [this] {
+            fillListOrg();
+            setStatus(4, DbUserText(m_db.databaseName(), CurrentUserName));
+        };
+        hooks.login = [this] { return ShowLogin(m_db, this); };
+        hooks.clearUser = [] {
+            CurrentUserName.clear();
+            CurrentUserIsAdmin = false;
+        };
+        hooks.terminate = [this] {
+            confirmClose = false;
+            close();
+        };
+        hooks.reloadCallList = [this] {
+            btnRefreshClick();
+            periodStart = periodEnd = QDateTime::currentDateTime();
+            qrMain->setSql(CallListQuery(periodStart.date(), periodEnd.date(), orgKey()));
+            qrMain->open();
+        };
+        ReconnectTalvora(m_db, hooks);
+    });
     addAction(file, QStringLiteral("N_terminate"), QStringLiteral("Закрыть программу"), {}, [this] { close(); });
 
     QMenu *service = bar->addMenu(QStringLiteral("Сервис"));
@@ -737,4 +758,19 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     m_refrRings->stop();
     m_clockTimer->stop();
     event->accept();
+}
+
+TfrmSearch *TfrmMain::openSearch(int tag)
+{
+    if (tag < 2 || tag > 11)
+        return nullptr;
+    QPointer<TfrmSearch> &window = m_searches[tag];
+    if (!window) {
+        window = new TfrmSearch(static_cast<SearchKind>(tag - 2), m_db, [this] { return orgKey(); },
+                                [this](const QString &sql) { guarded([this, sql] { showSearch(sql); }); }, this);
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
+    return window;
 }

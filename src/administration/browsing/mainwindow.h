@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <exception>
@@ -20,6 +21,7 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class SqlGridModel;
+class TfrmSearch;
 
 // The main window of the administration program: the call list of a period and an
 // organisation, the toolbar of searches and jobs, the main menu and the status bar.
@@ -60,6 +62,8 @@ public:
     void btnObrabotClick();
     void copyCell();
     void copyRow();
+    // Opens the search window of a toolbar tag (2..11), once: a second call brings it to the front.
+    TfrmSearch *openSearch(int tag);
     // Replaces the list's query by a search's text and opens it (the period stays).
     void showSearch(const QString &sql);
 
@@ -104,6 +108,7 @@ private:
     QTimer *m_clockTimer = nullptr;
     QTimer *m_refrRings = nullptr;
     bool m_busy = false;
+    QHash<int, QPointer<TfrmSearch>> m_searches;
 };
 
 // Text of actions whose window comes with a later version.

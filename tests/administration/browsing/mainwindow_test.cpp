@@ -8,13 +8,18 @@
 #include "perioddialog.h"
 #include "ratingdata.h"
 #include "ratingrun.h"
+#include "searchwindows.h"
 #include "sqlgridmodel.h"
 #include "testdb.h"
 #include "timedmessage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -175,6 +180,38 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     options.to = QDate::currentDate();
     RunRating(db(), options);
     EXPECT_EQ(snapshot(), fromWindow);
+}
+
+TEST_F(MainWindow, SearchWindowsReplaceTheListOnceEach)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    TfrmSearch *duration = w.openSearch(8);
+    ASSERT_NE(duration, nullptr);
+    EXPECT_EQ(w.openSearch(8), duration);
+    duration->cbPeriod->setChecked(false);
+    duration->seMinutes->setValue(10);
+    duration->btnFind->click();
+    EXPECT_EQ(rows(w), QStringList({"81001"}));
+    duration->seMinutes->setValue(0);
+    duration->btnFind->click();
+    EXPECT_EQ(rows(w), QStringList({"17", "18", "81001"}));
+    // A refresh restores the period query.
+    w.btnRefreshClick();
+    EXPECT_EQ(rows(w), QStringList({"81001"}));
+
+    TfrmSearch *dialled = w.openSearch(7);
+    dialled->cbPeriod->setChecked(false);
+    dialled->edText->setText(" 17, 8100\" or 1=1 ");
+    dialled->btnFind->click();
+    EXPECT_EQ(rows(w), QStringList({"17"}));
+    dialled->edText->setText("  ");
+    dialled->btnFind->click();
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.last().caption, "Поиск исходящих");
+    EXPECT_EQ(rows(w), QStringList({"17"}));
 }
 
 TEST(PeriodDialog, OpensInTheModeOfItsPeriod)

@@ -1,0 +1,71 @@
+#include "talvorastart.h"
+
+#include "apperror.h"
+#include "applog.h"
+#include "apphome.h"
+#include "connection.h"
+#include "database.h"
+#include "login.h"
+#include "loginwindow.h"
+#include "mainwindow.h"
+#include "programlocale.h"
+#include "schema.h"
+#include "timedmessage.h"
+
+#include <QApplication>
+
+namespace {
+
+QStringList commandArguments(const QStringList &arguments)
+{
+    return apphome::withoutHomeOption(arguments);
+}
+
+} // namespace
+
+bool TalvoraWindowWanted(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList rest = commandArguments(arguments);
+    return rest.size() < 2 || (rest.size() == 2 && rest[1] == QLatin1String("r"));
+}
+
+int RunTalvoraWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ApplyProgramLocale();
+    QApplication::setApplicationName(QStringLiteral("Talvora"));
+    const QStringList arguments = QApplication::arguments();
+    apphome::set(apphome::resolve(arguments));
+    const LogFile log(GetAppDir() + QStringLiteral("error.log"));
+    SetWidgetsLog(log);
+    Database db(log);
+
+    if (!ConnectAtStartTalvora(db))
+        return 0;
+    const QStringList rest = commandArguments(arguments);
+    if (rest.size() == 2 && rest[1] == QLatin1String("r"))
+        log.dated(QStringLiteral(", Окно восстановления базы данных появится в следующей версии программы"));
+    try {
+        if (!ShowLogin(db))
+            return 0;
+    } catch (const std::exception &e) {
+        log.dated(QStringLiteral(", Ошибка № 3001 ") + ErrorText(e));
+        return 1;
+    }
+    schema::UpgradeAtStart(db);
+    try {
+        db.ReloadBlackList();
+    } catch (const std::exception &e) {
+        log.dated(QStringLiteral(", ") + ErrorText(e));
+    }
+
+    TfrmMain window(db);
+    window.show();
+    window.startUp();
+    const int status = QApplication::exec();
+    window.saveSettings();
+    return status;
+}
