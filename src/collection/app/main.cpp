@@ -1,17 +1,45 @@
-// Brenvik, the call collector. Without a window for now: `--headless` runs the
-// collector, `--load-file FILE` loads a saved text file; `--home DIR` picks the program folder.
+// Brenvik, the call collector: opens its window; `--headless` runs the collector
+// without one, `--load-file FILE` loads a saved text file; `--home DIR` picks the program folder.
 #include "apphome.h"
 #include "headless.h"
 #include "programlocale.h"
+#include "windowapp.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The window needs a display; the other modes (and a computer without one) run without it.
+bool wantsWindow(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (!std::strcmp(a, "--headless") || !std::strncmp(a, "--load-file", 11) || !std::strcmp(a, "-h") ||
+            !std::strcmp(a, "--help") || !std::strcmp(a, "--help-all") || !std::strcmp(a, "-v") || !std::strcmp(a, "--version"))
+            return false;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("brenvik: no display; running headless (as with --headless)\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const bool window = wantsWindow(argc, argv);
+    std::unique_ptr<QCoreApplication> application =
+        window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Brenvik"));
     ApplyProgramLocale();
 
@@ -30,7 +58,7 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(loadFile))
         return RunLoadFile(parser.value(loadFile));
-    if (!parser.isSet(headless))
-        std::fputs("brenvik: the window is not available yet; running headless (as with --headless)\n", stderr);
+    if (window)
+        return RunWindow(static_cast<QApplication &>(app));
     return RunHeadless();
 }

@@ -395,11 +395,8 @@ void TMainForm::buildTray()
     N_terminate = m_trayMenu->addAction(QStringLiteral("Закрыть программу"), this, &TMainForm::N_terminateClick);
     setDefaultTrayItem(N_showTray);
     setWindowIcon(trayPicture(0));
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        safeDated(m_engine.logs().smdr,
-                  QStringLiteral(", Область уведомлений рабочего стола недоступна: окно программы не сворачивается в трей"));
-        return;
-    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return; // said once in smdr.log at the start
     m_tray = new QSystemTrayIcon(trayPicture(0), this);
     m_tray->setToolTip(kTitle);
     m_tray->setContextMenu(m_trayMenu);
@@ -675,6 +672,8 @@ void TMainForm::start()
     const LogFile &log = m_engine.logs().smdr;
     m_engine.logs().cutLargeLogs();
     m_engine.logStart();
+    if (!m_tray)
+        safeDated(log, QStringLiteral(", Область уведомлений рабочего стола недоступна: окно программы не сворачивается в трей"));
     restoreLayout();
     readSettings();
     const bool collapsed = N_startCollapse->isChecked() && m_tray;

@@ -4,6 +4,7 @@
 // Defaults come from PBX_TEST_DB_* (as scripts/snapshots sets them).
 #include "apperror.h"
 #include "apphome.h"
+#include "collectionsnapshots.h"
 #include "database.h"
 #include "inifile.h"
 #include "dbsetup.h"
@@ -95,6 +96,7 @@ int main(int argc, char **argv)
 
         // one line per subsystem
         RegisterSharedSnapshots();
+        RegisterCollectionSnapshots();
 
         SnapshotContext context{db, home.path() + QLatin1Char('/')};
         for (const SnapshotEntry &e : SnapshotRegistry()) {
