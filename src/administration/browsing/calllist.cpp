@@ -31,11 +31,17 @@ QString OrgCondition(const QString &orgKey)
     return QStringLiteral(" and ph.org=") + orgKey;
 }
 
+QString DateRangeCondition(const QDate &start, const QDate &end)
+{
+    return QStringLiteral("and ph.ats_DateTime >= ") + SqlDate(start) + QStringLiteral(" and ph.ats_DateTime < ") +
+           SqlDate(end.addDays(1)) + QStringLiteral(" ");
+}
+
 QString CallListQuery(const QDate &periodStart, const QDate &periodEnd, const QString &orgKey)
 {
     return CallListSelect() + QStringLiteral(" where date(ph.ats_DateTime) between ") + SqlDate(periodStart) +
-           QStringLiteral(" and ") + SqlDate(periodEnd) + QStringLiteral(" ") + OrgCondition(orgKey) +
-           QStringLiteral(" \r\n\r\n");
+           QStringLiteral(" and ") + SqlDate(periodEnd) + QStringLiteral(" ") + DateRangeCondition(periodStart, periodEnd) +
+           OrgCondition(orgKey) + QStringLiteral(" \r\n\r\n");
 }
 
 bool PeriodMenuBounds(int tag, const QDateTime &now, QDateTime &start, QDateTime &end)

@@ -21,7 +21,12 @@ QString CallListSelect();
 // " and ph.org=" + key unless the key is "100" (then empty). Raises AppError for a key that is not a number.
 QString OrgCondition(const QString &orgKey);
 
-// The call list query of a period and an organisation.
+// The same whole days as a range on ph.ats_DateTime itself, so that its index serves:
+// "and ph.ats_DateTime >= \"start\" and ph.ats_DateTime < \"end + 1 day\" ".
+QString DateRangeCondition(const QDate &start, const QDate &end);
+
+// The call list query of a period and an organisation. The date(...) between condition
+// is followed by DateRangeCondition: the same rows, read through the index.
 QString CallListQuery(const QDate &periodStart, const QDate &periodEnd, const QString &orgKey);
 
 // The quick periods of the main window (menu tags).

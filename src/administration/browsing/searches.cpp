@@ -10,7 +10,7 @@ QString periodPart(const SearchCommon &c)
     if (!c.byPeriod)
         return {};
     return QStringLiteral(" and date(ph.ats_DateTime) between ") + SqlDate(c.dp1) + QStringLiteral(" and ") +
-           SqlDate(c.dp2) + QStringLiteral(" ");
+           SqlDate(c.dp2) + QStringLiteral(" ") + DateRangeCondition(c.dp1, c.dp2);
 }
 
 QString directionPart(CallDirection direction)

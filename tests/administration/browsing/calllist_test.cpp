@@ -39,13 +39,14 @@ protected:
 TEST_F(CallList, QueryForAllOrganisationsAndForOne)
 {
     const QString all = CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 31), "100");
-    EXPECT_EQ(all, CallListSelect() + " where date(ph.ats_DateTime) between \"2009-05-01\" and \"2009-05-31\"  \r\n\r\n");
+    EXPECT_EQ(all, CallListSelect() + " where date(ph.ats_DateTime) between \"2009-05-01\" and \"2009-05-31\" "
+                       "and ph.ats_DateTime >= \"2009-05-01\" and ph.ats_DateTime < \"2009-06-01\"  \r\n\r\n");
     EXPECT_TRUE(CallListSelect().startsWith("select ph.*, ifNull(dp.name,\"???\") dp_name,"));
     EXPECT_TRUE(CallListSelect().endsWith("left outer join phoneMask pm on pm.idMask=ph.id_mask"));
     EXPECT_EQ(numbers(all), QStringList({"8101/Beta  /Ivanov", "8102/Alpha/???"}));
 
     const QString one = CallListQuery(QDate(2009, 5, 1), QDate(2009, 6, 30), "1");
-    EXPECT_TRUE(one.endsWith("\"2009-06-30\"  and ph.org=1 \r\n\r\n"));
+    EXPECT_TRUE(one.endsWith("< \"2009-07-01\"  and ph.org=1 \r\n\r\n"));
     EXPECT_EQ(numbers(one), QStringList({"8101/Beta  /Ivanov", "8103/Beta  /Ivanov"}));
     EXPECT_THROW(CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 1), "1 or 1=1"), AppError);
 }

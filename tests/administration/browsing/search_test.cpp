@@ -23,7 +23,8 @@ SearchCommon may2009(CallDirection direction = CallDirection::All, QString org =
 
 TEST(SearchText, ConditionsAndCommonParts)
 {
-    const QString period = " and date(ph.ats_DateTime) between \"2009-05-01\" and \"2009-05-31\" ";
+    const QString period = " and date(ph.ats_DateTime) between \"2009-05-01\" and \"2009-05-31\" "
+                           "and ph.ats_DateTime >= \"2009-05-01\" and ph.ats_DateTime < \"2009-06-01\" ";
     SearchCommon noPeriod = may2009();
     noPeriod.byPeriod = false;
     struct Case {
