@@ -14,6 +14,7 @@
 #include "programlocale.h"
 #include "ratingrun.h"
 #include "sqltext.h"
+#include "talvorastart.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -263,6 +264,8 @@ int runWindow()
 
 int main(int argc, char *argv[])
 {
+    if (TalvoraWindowWanted(argc, argv))
+        return RunTalvoraWindow(argc, argv);
     QCoreApplication app(argc, argv);
     ApplyProgramLocale();
     QCoreApplication::setApplicationName(QStringLiteral("Talvora"));
