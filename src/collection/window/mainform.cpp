@@ -838,6 +838,10 @@ void TMainForm::Timer_clearScreenTimer()
     }
     if (m_timeWatch.changed())
         timeChanged();
+    // Started without a database: the lists open once it answers.
+    const auto closed = [](SqlGridModel *q) { return !q || !q->isOpen(); };
+    if (!m_closing && m_engine.database().isConnected() && (closed(lines->query()) || closed(templates->query())))
+        reopenGrids();
 }
 
 void TMainForm::timeChanged()

@@ -6,6 +6,8 @@
 #include "inifile.h"
 #include "mainform.h"
 #include "pbxlines.h"
+#include "sqlgridmodel.h"
+#include "tfrmeditshablon.h"
 #include "testdb.h"
 #include "tfrmlineconv.h"
 #include "windowtest.h"
@@ -217,8 +219,16 @@ TEST_F(MainFormSuite, HousekeepingCutsTheMemoAndShowsLogSizes)
     form->Timer_clearScreenTimer();
     EXPECT_EQ(form->RxMemo->toPlainText(), QStringLiteral("Список очищен...")); // 1 line: left alone
 
-    // The system time was set: one line without a date once the database answers.
+    // The lists open at the first tick after the database answers.
     form->readSettings();
+    EXPECT_EQ(form->lines->query(), nullptr);
+    ASSERT_TRUE(conn->connect(engine->settings().connection));
+    form->Timer_clearScreenTimer();
+    ASSERT_NE(form->lines->query(), nullptr);
+    EXPECT_TRUE(form->lines->query()->isOpen());
+    ASSERT_NE(form->templates->query(), nullptr);
+
+    // The system time was set: one line without a date once the database answers.
     form->timeChanged();
     EXPECT_EQ(smdrLines().filter(QStringLiteral("Сообщение № 74-99. ИЗМЕНЕНО СИСТЕМНОЕ ВРЕМЯ КОМПЬЮТЕРА.")).size(), 1);
 }
