@@ -270,3 +270,48 @@ TEST_F(MainFormSuite, CountersAgreeWithTheEngineForLinesOverTcp)
     EXPECT_TRUE(form->RxMemo->toPlainText().contains(QStringLiteral("Connected")));
     EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(MainFormSuite, AutostartEntryAndTextFileLoad)
+{
+    Messages boxes;
+    makeForm();
+    form->readSettings();
+    QTemporaryDir config;
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    form->N_startupClick();
+    qputenv("XDG_CONFIG_HOME", old);
+    EXPECT_TRUE(QFile::exists(config.filePath(QStringLiteral("autostart/Brenvik.desktop"))));
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown.last().caption, QStringLiteral("Старт с Windows"));
+    EXPECT_TRUE(boxes.lastText().endsWith(QStringLiteral("Программа добавлена в автозагрузку.")));
+    EXPECT_EQ(boxes.shown.last().seconds, 3);
+
+    // A file of one blank line, one too long and one call: only the call reaches the parser.
+    const pbxsim::Make &panasonic = *pbxsim::FindMake(QStringLiteral("panasonic"));
+    for (const QString &sql : pbxsim::TemplateSql(panasonic))
+        db().ExecSql(sql);
+    ASSERT_TRUE(conn->connect(engine->settings().connection));
+    engine->loadCurrentTemplate();
+    CollectorSettings s = engine->settings();
+    s.parser.dateFormat = panasonic.dateFormat;
+    s.parser.minLength = 0;
+    engine->setSettings(s);
+    const QString path = home.filePath(QStringLiteral("calls.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        pbxsim::CallGenerator calls(panasonic, 3, QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        f.write("   \r\n" + QByteArray(201, '1') + "\r\n" + calls.next().toLatin1() + "\r\n");
+    }
+    form->chooseLoadFile = [&] { return path; };
+    boxes.answer = mrNo;
+    form->smdr1Click();
+    EXPECT_EQ(engine->ProcessedCount, 0);
+    boxes.answer = mrYes;
+    form->smdr1Click();
+    EXPECT_EQ(engine->ProcessedCount, 1);
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_cdr")), 1);
+    ASSERT_FALSE(notices.isEmpty());
+    EXPECT_TRUE(notices.last().startsWith(QStringLiteral("Загрузка данных:Данные текстового файла загружены в базу данных.")));
+}
