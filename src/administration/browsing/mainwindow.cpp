@@ -19,6 +19,7 @@
 #include "ratingjob.h"
 #include "ratingrun.h"
 #include "searchwindows.h"
+#include "sprcodes.h"
 #include "sqlgridmodel.h"
 #include "sysutils.h"
 #include "textutils.h"
@@ -376,8 +377,13 @@ void TfrmMain::buildMenus()
     });
     QAction *codes = bar->addAction(QStringLiteral("Справочник кодов"));
     codes->setObjectName(QStringLiteral("N_sprKodov"));
-    codes->setEnabled(false);
-    codes->setToolTip(LaterWindowHint());
+    codes->setShortcut(QKeySequence(QStringLiteral("Ctrl+F1")));
+    connect(codes, &QAction::triggered, this, [this] {
+        guarded([this] {
+            TfrmSprCodes dialog(m_db, this);
+            dialog.exec();
+        });
+    });
     m_actions.insert(QStringLiteral("N_sprKodov"), codes);
 
     // Keyboard actions.

@@ -9,6 +9,7 @@
 #include "ratingdata.h"
 #include "ratingrun.h"
 #include "searchwindows.h"
+#include "sprcodes.h"
 #include "sqlgridmodel.h"
 #include "testdb.h"
 #include "timedmessage.h"
@@ -212,6 +213,41 @@ TEST_F(MainWindow, SearchWindowsReplaceTheListOnceEach)
     ASSERT_FALSE(messages.shown.isEmpty());
     EXPECT_EQ(messages.shown.last().caption, "Поиск исходящих");
     EXPECT_EQ(rows(w), QStringList({"17"}));
+}
+
+TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
+{
+    db().ExecSql("delete from phonemask");
+    db().ExecSql("delete from zone");
+    db().ExecSql("insert into zone (id, name) values (1, 'Город'), (2, 'Межгород')");
+    db().ExecSql("insert into ats_tarplan (idPlan, NameTarPlan) values (2, 'Второй')");
+    db().ExecSql("insert into phonemask (tarPlan, mask, pDirection, id_zone) values "
+                 "(1, '8017', 'Минск', 1), (1, '8029', 'Мобильные', 2), (1, '80', 'Межгород', 2), (2, '7', 'Другой', 1)");
+    Messages messages;
+    TfrmSprCodes w(db());
+    const auto masks = [&] {
+        QStringList out;
+        for (int r = 0; r < w.query->rowCount(); ++r)
+            out << w.query->value(r, "mask").toString();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(masks(), QStringList({"80", "8017", "8029"}));
+    EXPECT_EQ(w.pnlCtrl->text(), "Тарифный план: ОСНОВНОЙ");
+    w.cbbZone->setCurrentIndex(2); // "<Все зоны>", "Город", "Межгород"
+    w.zoneChosen();
+    EXPECT_EQ(masks(), QStringList({"80", "8029"}));
+    w.edtKod->setText("01");
+    w.searchCode();
+    EXPECT_EQ(masks(), QStringList({"8017"}));
+    EXPECT_EQ(w.cbbZone->currentIndex(), 0);
+    w.edtName->setText("моб\"");
+    w.searchName();
+    EXPECT_TRUE(masks().isEmpty());
+    w.edtName->setText("моб");
+    w.searchName();
+    EXPECT_EQ(masks(), QStringList({"8029"}));
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 TEST(PeriodDialog, OpensInTheModeOfItsPeriod)

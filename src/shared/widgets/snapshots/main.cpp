@@ -4,6 +4,7 @@
 // Defaults come from PBX_TEST_DB_* (as scripts/snapshots sets them).
 #include "apperror.h"
 #include "apphome.h"
+#include "browsingsnapshots.h"
 #include "collectionsnapshots.h"
 #include "database.h"
 #include "inifile.h"
@@ -97,6 +98,7 @@ int main(int argc, char **argv)
         // one line per subsystem
         RegisterSharedSnapshots();
         RegisterCollectionSnapshots();
+        RegisterBrowsingSnapshots();
 
         SnapshotContext context{db, home.path() + QLatin1Char('/')};
         for (const SnapshotEntry &e : SnapshotRegistry()) {

@@ -1,0 +1,56 @@
+#include "browsingsnapshots.h"
+
+#include "apphome.h"
+#include "calendar.h"
+#include "login.h"
+#include "loginwindow.h"
+#include "mainwindow.h"
+#include "perioddialog.h"
+#include "searchwindows.h"
+#include "snapshot.h"
+#include "sprcodes.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+void RegisterBrowsingSnapshots()
+{
+    RegisterSnapshot(QStringLiteral("TfrmMain"), [](SnapshotContext &ctx) -> QWidget * {
+        CurrentUserName = QStringLiteral("Admin");
+        CurrentUserIsAdmin = true;
+        auto *w = new TfrmMain(ctx.db);
+        w->confirmClose = false;
+        w->resize(1200, 700);
+        w->fillListOrg();
+        w->periodMenuClick(ptAll);
+        return w;
+    });
+    RegisterSnapshot(QStringLiteral("TfrmPwd"), [](SnapshotContext &ctx) -> QWidget * {
+        auto *w = new TfrmPwd(ctx.db, SettingsFilePath(QStringLiteral("admin.ini")));
+        w->fillUsers();
+        w->edtPwd->setText(QStringLiteral("secret"));
+        return w;
+    });
+    RegisterSnapshot(QStringLiteral("TForm_renew_pwd"), [](SnapshotContext &ctx) -> QWidget * {
+        return new TForm_renew_pwd(ctx.db, QStringLiteral("Admin"));
+    });
+    RegisterSnapshot(QStringLiteral("Tfrm_GetPeriod"), [](SnapshotContext &) -> QWidget * {
+        auto *w = new Tfrm_GetPeriod;
+        const QDate today = QDate::currentDate();
+        w->setPeriod(QDate(today.year(), today.month(), 1), LastOfMonth(today));
+        return w;
+    });
+    RegisterSnapshot(QStringLiteral("TfrmCalendar"), [](SnapshotContext &) -> QWidget * {
+        return new TfrmCalendar({QStringLiteral("<ВСЕ>"), QStringLiteral("Организация")}, {QStringLiteral("100"), QStringLiteral("1")});
+    });
+    RegisterSnapshot(QStringLiteral("TfrmSprCodes"), [](SnapshotContext &ctx) -> QWidget * { return new TfrmSprCodes(ctx.db); });
+    const char *names[] = {"TfrmSearchDeps", "TfrmSearchDiv", "TfrmSearchDoljn", "TfrmSearchPeople", "TfrmSearchIntNumb",
+                           "TfrmSearchCallNumb", "TfrmSearchDur", "TfrmSearchLineNumb", "TfrmSelectMobile", "TfrmSelectPlan"};
+    for (int i = 0; i < 10; ++i)
+        RegisterSnapshot(QString::fromLatin1(names[i]), [i](SnapshotContext &ctx) -> QWidget * {
+            auto *w = new TfrmSearch(static_cast<SearchKind>(i), ctx.db, [] { return QStringLiteral("100"); },
+                                     [](const QString &) {});
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            return w;
+        });
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the windows of the call browsing and the login for the snapshots program.
+void RegisterBrowsingSnapshots();
