@@ -53,7 +53,7 @@ struct Timing {
     double rating = 0;
 };
 
-Timing importAndRate(Database &db, bool fast, const RatingDataSpec &spec, qint64 expected)
+Timing importAndRate(Database &db, bool fast, const RatingDataSpec &data, qint64 expected)
 {
     Timing t;
     QElapsedTimer clock;
@@ -76,8 +76,8 @@ Timing importAndRate(Database &db, bool fast, const RatingDataSpec &spec, qint64
             QStringLiteral("import failed: %1 of %2, %3").arg(imported.inserted).arg(expected).arg(imported.error));
     RatingOptions rating;
     rating.fast = fast;
-    rating.from = spec.first;
-    rating.to = spec.first.addDays(spec.days);
+    rating.from = data.first;
+    rating.to = data.first.addDays(data.days);
     clock.restart();
     phaseStart = 0;
     const RatingResult rated = RunRating(db, rating, hooks);
@@ -101,13 +101,13 @@ Timing importAndRate(Database &db, bool fast, const RatingDataSpec &spec, qint64
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    RatingDataSpec spec;
-    spec.calls = 1000000;
-    spec.codes = 5000;
-    spec.plans = 3;
-    spec.employees = 500;
-    spec.days = 365;
-    spec.first = QDate(2025, 12, 1);
+    RatingDataSpec data;
+    data.calls = 1000000;
+    data.codes = 5000;
+    data.plans = 3;
+    data.employees = 500;
+    data.days = 365;
+    data.first = QDate(2025, 12, 1);
     qint64 sample = 10000;
     bool keep = false; // --keep 1: leave the batched database for a look afterwards
     const QStringList args = app.arguments();
@@ -115,13 +115,13 @@ int main(int argc, char *argv[])
         const QString &name = args[i];
         const qint64 value = args[i + 1].toLongLong();
         if (name == QLatin1String("--calls"))
-            spec.calls = value;
+            data.calls = value;
         else if (name == QLatin1String("--codes"))
-            spec.codes = int(value);
+            data.codes = int(value);
         else if (name == QLatin1String("--plans"))
-            spec.plans = int(value);
+            data.plans = int(value);
         else if (name == QLatin1String("--employees"))
-            spec.employees = int(value);
+            data.employees = int(value);
         else if (name == QLatin1String("--sample"))
             sample = value;
         else if (name == QLatin1String("--keep"))
@@ -131,28 +131,28 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    sample = qMin(sample, spec.calls);
+    sample = qMin(sample, data.calls);
     try {
         Database db;
         QString error;
         if (!db.connect(server(), &error))
             throw AppError(QStringLiteral("no server: ") + error);
         say(QStringLiteral("calls %1, codes %2 in %3 plans, employees %4, reference sample %5")
-                .arg(spec.calls)
-                .arg(spec.codes)
-                .arg(spec.plans)
-                .arg(spec.employees)
+                .arg(data.calls)
+                .arg(data.codes)
+                .arg(data.plans)
+                .arg(data.employees)
                 .arg(sample));
 
         // The reference path on a sample of the same data.
         makeDatabase(db, QStringLiteral("bench_rating_ref"));
         {
-            RatingDataGenerator generator(spec);
+            RatingDataGenerator generator(data);
             generator.makeDirectory(db);
             generator.makeCalls(db, sample);
         }
-        const Timing reference = importAndRate(db, false, spec, sample);
-        const double scale = double(spec.calls) / double(sample);
+        const Timing reference = importAndRate(db, false, data, sample);
+        const double scale = double(data.calls) / double(sample);
         dbsetup::DropDatabase(db, QStringLiteral("bench_rating_ref"));
 
         // The batched path on the full data.
@@ -160,15 +160,15 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         {
-            RatingDataGenerator generator(spec);
+            RatingDataGenerator generator(data);
             generator.makeDirectory(db);
-            generator.makeCalls(db, spec.calls, [&](qint64 done) {
+            generator.makeCalls(db, data.calls, [&](qint64 done) {
                 if (done % 100000 == 0)
                     say(QStringLiteral("  generated %1 raw calls").arg(done));
             });
         }
         say(QStringLiteral("  data generated in %1 s").arg(seconds(clock), 0, 'f', 1));
-        const Timing fast = importAndRate(db, true, spec, spec.calls);
+        const Timing fast = importAndRate(db, true, data, data.calls);
 
         // The server's own limit: one INSERT ... SELECT copying the rows, one UPDATE of the prices.
         db.ExecSql(QStringLiteral("delete from ats_phone"));
@@ -188,7 +188,7 @@ int main(int argc, char *argv[])
             QStringLiteral("update ats_phone set DTarification=now(), ring_money=SpeakTimeSec*0.01, "
                            "moneyTarif=0.5, isHolyday=0, isMobile=0, Direction=\"x\" where trim(IncomingMark)=\"\" "
                            "and date(ats_DateTime) between ") +
-            SqlDate(spec.first) + QStringLiteral(" and ") + SqlDate(spec.first.addDays(spec.days)));
+            SqlDate(data.first) + QStringLiteral(" and ") + SqlDate(data.first.addDays(data.days)));
         const double update = seconds(clock);
         say(QStringLiteral("  server: INSERT ... SELECT %1 s, UPDATE %2 s")
                 .arg(copy, 0, 'f', 2)
@@ -196,7 +196,7 @@ int main(int argc, char *argv[])
         if (!keep)
             dbsetup::DropDatabase(db, QStringLiteral("bench_rating_fast"));
 
-        say(QStringLiteral("\nresults for %1 calls (reference scaled from %2):").arg(spec.calls).arg(sample));
+        say(QStringLiteral("\nresults for %1 calls (reference scaled from %2):").arg(data.calls).arg(sample));
         say(QStringLiteral(
                 "  import: reference %1 s, batched %2 s, server copy %3 s -> %4x faster, %5x the server's copy "
                 "(targets: >= 50x, <= 3x)")

@@ -8,7 +8,7 @@
 
 class BothPaths : public DatabaseSuite {
 protected:
-    QStringList importAndRate(bool fast, const RatingDataSpec &spec)
+    QStringList importAndRate(bool fast, const RatingDataSpec &data)
     {
         db().ExecSql(QStringLiteral("delete from ats_phone"));
         db().ExecSql(QStringLiteral("alter table ats_phone auto_increment=1"));
@@ -17,12 +17,12 @@ protected:
         import.alowConvLines = true;
         const ImportResult imported = RunImport(db(), import);
         EXPECT_FALSE(imported.failed);
-        EXPECT_EQ(imported.inserted, spec.calls);
+        EXPECT_EQ(imported.inserted, data.calls);
 
         RatingOptions whole;
         whole.fast = fast;
-        whole.from = spec.first.addDays(3); // calls outside the period stay unrated
-        whole.to = spec.first.addDays(spec.days - 3);
+        whole.from = data.first.addDays(3); // calls outside the period stay unrated
+        whole.to = data.first.addDays(data.days - 3);
         const RatingResult rated = RunRating(db(), whole);
         EXPECT_EQ(rated.outcome, RatingResult::Outcome::Done);
         const QStringList afterWhole = PhoneRows(db());
@@ -31,8 +31,8 @@ protected:
         db().ExecSql(QStringLiteral("update holidays set data_hol=date_add(data_hol, interval 1 day)"));
         RatingOptions one = whole;
         one.orgKey = QStringLiteral("2");
-        one.from = spec.first.addDays(10);
-        one.to = spec.first.addDays(20);
+        one.from = data.first.addDays(10);
+        one.to = data.first.addDays(20);
         RunRating(db(), one);
         db().ExecSql(QStringLiteral("update holidays set data_hol=date_sub(data_hol, interval 1 day)"));
         return afterWhole + QStringList{QStringLiteral("--")} + PhoneRows(db());
@@ -42,17 +42,17 @@ protected:
 TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
 {
     for (unsigned seed : {1u, 2u, 3u}) {
-        RatingDataSpec spec;
-        spec.seed = seed;
-        spec.calls = 1500;
-        spec.codes = 250;
+        RatingDataSpec data;
+        data.seed = seed;
+        data.calls = 1500;
+        data.codes = 250;
         db().ExecSql(QStringLiteral("delete from ats_cdr"));
-        RatingDataGenerator generator(spec);
+        RatingDataGenerator generator(data);
         generator.makeDirectory(db());
-        generator.makeCalls(db(), spec.calls);
+        generator.makeCalls(db(), data.calls);
 
-        const QStringList reference = importAndRate(false, spec);
-        const QStringList fast = importAndRate(true, spec);
+        const QStringList reference = importAndRate(false, data);
+        const QStringList fast = importAndRate(true, data);
         ASSERT_EQ(reference.size(), fast.size());
         int differences = 0;
         for (qsizetype i = 0; i < reference.size() && differences < 5; ++i) {

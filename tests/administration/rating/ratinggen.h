@@ -29,7 +29,7 @@ struct RatingDataSpec {
 
 class RatingDataGenerator {
 public:
-    explicit RatingDataGenerator(const RatingDataSpec &spec) : m_spec(spec), m_rng(spec.seed) {}
+    explicit RatingDataGenerator(const RatingDataSpec &data) : m_spec(data), m_rng(data.seed) {}
 
     // Directory, employees, lines and holidays.
     void makeDirectory(Database &db)
