@@ -1,5 +1,9 @@
-// Entry point of the collector's window tests: a widgets application (offscreen) and GoogleTest.
+// Entry point of the window tests: a widgets application (offscreen unless a
+// platform is named), a temporary program folder and GoogleTest.
+#include "apphome.h"
+
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -8,5 +12,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QTemporaryDir home;
+    apphome::set(home.path());
     return RUN_ALL_TESTS();
 }
