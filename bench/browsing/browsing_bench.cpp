@@ -9,6 +9,7 @@
 #include "login.h"
 #include "mainwindow.h"
 #include "schema.h"
+#include "serverenv.h"
 #include "sqlgridmodel.h"
 
 #include <QApplication>
@@ -37,12 +38,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     apphome::set(home.path());
     try {
-        ConnectionSettings s;
-        s.host = qEnvironmentVariable("PBX_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
-        s.port = qEnvironmentVariable("PBX_TEST_DB_PORT", QStringLiteral("3306")).toInt();
-        s.user = qEnvironmentVariable("PBX_TEST_DB_USER", QStringLiteral("root"));
-        s.password = qEnvironmentVariable("PBX_TEST_DB_PASSWORD");
-        s.database.clear();
+        const ConnectionSettings s = ServerSettingsFromEnvironment(QStringLiteral("PBX_TEST_DB"));
         Database db;
         QString error;
         if (!db.connect(s, &error))

@@ -12,6 +12,7 @@
 #include "dbsetup.h"
 #include "ratinggen.h"
 #include "ratingrun.h"
+#include "serverenv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,13 +34,7 @@ double seconds(const QElapsedTimer &t)
 
 ConnectionSettings server()
 {
-    ConnectionSettings s;
-    s.host = qEnvironmentVariable("PBX_BENCH_DB_HOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariable("PBX_BENCH_DB_PORT", QStringLiteral("3306")).toInt();
-    s.user = qEnvironmentVariable("PBX_BENCH_DB_USER", QStringLiteral("root"));
-    s.password = qEnvironmentVariable("PBX_BENCH_DB_PASSWORD");
-    s.database.clear();
-    return s;
+    return ServerSettingsFromEnvironment(QStringLiteral("PBX_BENCH_DB"));
 }
 
 void makeDatabase(Database &db, const QString &name)

@@ -6,6 +6,7 @@
 #include "datagrid.h"
 #include "dbsetup.h"
 #include "schema.h"
+#include "serverenv.h"
 #include "sqlgridmodel.h"
 
 #include <QApplication>
@@ -42,12 +43,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     try {
-        ConnectionSettings s;
-        s.host = qEnvironmentVariable("PBX_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
-        s.port = qEnvironmentVariable("PBX_TEST_DB_PORT", QStringLiteral("3306")).toInt();
-        s.user = qEnvironmentVariable("PBX_TEST_DB_USER", QStringLiteral("root"));
-        s.password = qEnvironmentVariable("PBX_TEST_DB_PASSWORD");
-        s.database.clear();
+        const ConnectionSettings s = ServerSettingsFromEnvironment(QStringLiteral("PBX_TEST_DB"));
         Database db;
         QString error;
         if (!db.connect(s, &error))

@@ -4,6 +4,7 @@
 #include "cp1251.h"
 #include "dbsetup.h"
 #include "schema.h"
+#include "serverenv.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -22,13 +23,7 @@ bool TestDatabase::available()
 
 ConnectionSettings TestDatabase::serverSettings()
 {
-    ConnectionSettings s;
-    s.host = qEnvironmentVariable("PBX_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
-    s.port = qEnvironmentVariable("PBX_TEST_DB_PORT", QStringLiteral("3306")).toInt();
-    s.user = qEnvironmentVariable("PBX_TEST_DB_USER", QStringLiteral("root"));
-    s.password = qEnvironmentVariable("PBX_TEST_DB_PASSWORD");
-    s.database.clear();
-    return s;
+    return ServerSettingsFromEnvironment(QStringLiteral("PBX_TEST_DB"));
 }
 
 TestDatabase::TestDatabase(const QString &tag)
