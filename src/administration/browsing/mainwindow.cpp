@@ -579,6 +579,26 @@ void TfrmMain::copyRow()
     setStatus(2, QStringLiteral("Копирование строки выполнено"));
 }
 
+JobHooks TfrmMain::jobHooks(int noticeSeconds)
+{
+    auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
+    JobHooks hooks;
+    hooks.status = [this](const QString &t) { setStatus(2, t); };
+    hooks.elapsed = [this](const QString &t) { setStatus(3, t); };
+    hooks.progress = [this, stack](qint64 done, qint64 total) {
+        if (stack)
+            stack->setCurrentWidget(gauge);
+        gauge->setMaximum(int(qMax<qint64>(total, 1)));
+        gauge->setValue(int(qMin(done, total)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    hooks.notice = [noticeSeconds](const QString &caption, const QString &text, NoticeKind kind) {
+        TimedMessageDlg(caption, text, kind == NoticeKind::Error ? mtError : kind == NoticeKind::Warning ? mtWarning : mtInformation,
+                        mbOK, false, noticeSeconds);
+    };
+    return hooks;
+}
+
 void TfrmMain::newCallsCheck(bool fromButton)
 {
     if (m_busy)
@@ -590,21 +610,8 @@ void TfrmMain::newCallsCheck(bool fromButton)
     const QVariant key = row >= 0 && qrMain->isOpen() ? qrMain->value(row, keyField) : QVariant();
     try {
         const qint64 before = m_db.SelectInt(countSql);
-        JobHooks hooks;
         auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
-        hooks.status = [this](const QString &t) { setStatus(2, t); };
-        hooks.elapsed = [this](const QString &t) { setStatus(3, t); };
-        hooks.progress = [this, stack](qint64 done, qint64 total) {
-            if (stack)
-                stack->setCurrentWidget(gauge);
-            gauge->setMaximum(int(qMax<qint64>(total, 1)));
-            gauge->setValue(int(qMin(done, total)));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        };
-        hooks.notice = [](const QString &caption, const QString &text, NoticeKind kind) {
-            TimedMessageDlg(caption, text, kind == NoticeKind::Error ? mtError : kind == NoticeKind::Warning ? mtWarning : mtInformation,
-                            mbOK, false, 10);
-        };
+        JobHooks hooks = jobHooks(10);
         IniFile consts(ConstsIniPath());
         RunImport(m_db, ImportOptions::fromConsts(consts), hooks);
         if (stack)
@@ -657,20 +664,7 @@ void TfrmMain::btnObrabotClick()
     options.orgText = text;
     m_busy = true;
     auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
-    JobHooks hooks;
-    hooks.status = [this](const QString &t) { setStatus(2, t); };
-    hooks.elapsed = [this](const QString &t) { setStatus(3, t); };
-    hooks.progress = [this, stack](qint64 done, qint64 total) {
-        if (stack)
-            stack->setCurrentWidget(gauge);
-        gauge->setMaximum(int(qMax<qint64>(total, 1)));
-        gauge->setValue(int(qMin(done, total)));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    hooks.notice = [](const QString &caption, const QString &t, NoticeKind kind) {
-        TimedMessageDlg(caption, t, kind == NoticeKind::Error ? mtError : kind == NoticeKind::Warning ? mtWarning : mtInformation,
-                        mbOK, false, 0);
-    };
+    JobHooks hooks = jobHooks(0);
     hooks.requireAdmin = [] { return CurrentUserIsAdmin; };
     hooks.reopenList = [this] {
         if (qrMain->isOpen())

@@ -25,6 +25,8 @@ class TfrmSearch;
 
 // The main window of the administration program: the call list of a period and an
 // organisation, the toolbar of searches and jobs, the main menu and the status bar.
+struct JobHooks;
+
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -101,6 +103,8 @@ private:
     QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut,
                        std::function<void()> handler, bool later = false, const QString &hint = QString());
     void setStatus(int index, const QString &text);
+    // Status texts, gauge and boxes of an import or rating run; boxes close after noticeSeconds (0: stay).
+    JobHooks jobHooks(int noticeSeconds);
 
     Database &m_db;
     QHash<int, QToolButton *> m_buttons;
