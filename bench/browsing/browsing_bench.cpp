@@ -38,14 +38,9 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     apphome::set(home.path());
     try {
-        const ConnectionSettings s = ServerSettingsFromEnvironment(QStringLiteral("PBX_TEST_DB"));
         Database db;
-        QString error;
-        if (!db.connect(s, &error))
-            throw AppError(QStringLiteral("server unreachable: ") + error);
         const QString name = QStringLiteral("bench_browsing");
-        dbsetup::DropDatabase(db, name);
-        dbsetup::CreateCallDatabase(db, name, schema::BaseSchemaPath(), QStringLiteral("admin"));
+        ConnectToFreshDatabase(db, QStringLiteral("PBX_TEST_DB"), name);
         db.ExecSql(QStringLiteral("insert into ats_org (NameOrg) values (\"Вторая\")"));
         db.ExecSql(QStringLiteral("insert into ats_people (name, org) select concat(\"Сотрудник \", seq), 1 + seq mod 2 "
                                   "from seq_1_to_300"));

@@ -43,14 +43,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     try {
-        const ConnectionSettings s = ServerSettingsFromEnvironment(QStringLiteral("PBX_TEST_DB"));
         Database db;
-        QString error;
-        if (!db.connect(s, &error))
-            throw AppError(QStringLiteral("server unreachable: ") + error);
         const QString name = QStringLiteral("bench_widgets");
-        dbsetup::DropDatabase(db, name);
-        dbsetup::CreateCallDatabase(db, name, schema::BaseSchemaPath(), QStringLiteral("admin"));
+        ConnectToFreshDatabase(db, QStringLiteral("PBX_TEST_DB"), name);
         QElapsedTimer t;
         t.start();
         db.ExecSql(QStringLiteral("insert into ats_phone (id_ats_cdr, ats_DateTime, IntNumb, CallNumb, Direction, SpeakTimeSec, moneyTarif) "

@@ -1,5 +1,9 @@
 #include "serverenv.h"
 
+#include "apperror.h"
+#include "dbsetup.h"
+#include "schema.h"
+
 ConnectionSettings ServerSettingsFromEnvironment(const QString &prefix)
 {
     auto env = [&](const char *name, const QString &fallback) {
@@ -12,4 +16,13 @@ ConnectionSettings ServerSettingsFromEnvironment(const QString &prefix)
     s.password = env("_PASSWORD", QString());
     s.database.clear();
     return s;
+}
+
+void ConnectToFreshDatabase(Database &db, const QString &prefix, const QString &name)
+{
+    QString error;
+    if (!db.connect(ServerSettingsFromEnvironment(prefix), &error))
+        throw AppError(QStringLiteral("server unreachable: ") + error);
+    dbsetup::DropDatabase(db, name);
+    dbsetup::CreateCallDatabase(db, name, schema::BaseSchemaPath(), QStringLiteral("admin"));
 }

@@ -7,3 +7,7 @@
 // database chosen: what tests and benchmarks use to reach the server their
 // scripts started.
 ConnectionSettings ServerSettingsFromEnvironment(const QString &prefix);
+
+// Connects db to that server and gives it a fresh call database `name` made from
+// the base schema (an older one of that name is dropped). Raises AppError.
+void ConnectToFreshDatabase(Database &db, const QString &prefix, const QString &name);

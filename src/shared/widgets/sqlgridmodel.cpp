@@ -49,15 +49,20 @@ QString SqlGridModel::windowSql(const QString &sql, qint64 offset, int count)
     return text + QLatin1Char('\n') + limit;
 }
 
-void SqlGridModel::open()
+void SqlGridModel::clearState()
 {
-    beginResetModel();
     m_open = false;
     m_whole = false;
     m_rowCount = 0;
     m_fields.clear();
     m_cache.clear();
     m_recent.clear();
+}
+
+void SqlGridModel::open()
+{
+    beginResetModel();
+    clearState();
     m_blockReads = 0;
     m_readFailed = false;
     try {
@@ -119,12 +124,7 @@ void SqlGridModel::readAll()
 void SqlGridModel::close()
 {
     beginResetModel();
-    m_open = false;
-    m_whole = false;
-    m_rowCount = 0;
-    m_fields.clear();
-    m_cache.clear();
-    m_recent.clear();
+    clearState();
     endResetModel();
 }
 

@@ -69,6 +69,7 @@ public:
     static bool isWindowable(const QString &sql);
 
 private:
+    void clearState();
     using Row = QList<QVariant>;
     using Block = QList<Row>;
     const Block *block(int index) const;

@@ -27,16 +27,8 @@
 
 namespace {
 
-struct Messages {
-    Messages()
-    {
-        SetMessageInterceptor([this](const MessageRequest &r) {
-            shown << r;
-            return int(mrOk);
-        });
-    }
-    ~Messages() { SetMessageInterceptor({}); }
-    QList<MessageRequest> shown;
+struct Messages : MessageRecorder {
+    Messages() : MessageRecorder(mrOk) {}
 };
 
 QString today(int addDays = 0)

@@ -6,16 +6,4 @@
 
 #include <QList>
 
-struct Messages {
-    Messages()
-    {
-        SetMessageInterceptor([this](const MessageRequest &r) {
-            shown << r;
-            return answer;
-        });
-    }
-    ~Messages() { SetMessageInterceptor({}); }
-    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
-    QList<MessageRequest> shown;
-    int answer = mrYes;
-};
+using Messages = MessageRecorder;

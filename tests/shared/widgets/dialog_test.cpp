@@ -46,16 +46,8 @@ public:
     QStandardItemModel model;
 };
 
-struct Messages {
-    Messages()
-    {
-        SetMessageInterceptor([this](const MessageRequest &r) {
-            shown << r;
-            return int(mrOk);
-        });
-    }
-    ~Messages() { SetMessageInterceptor({}); }
-    QList<MessageRequest> shown;
+struct Messages : MessageRecorder {
+    Messages() : MessageRecorder(mrOk) {}
 };
 
 } // namespace

@@ -58,18 +58,7 @@ QString rtfPlainText(const QByteArray &rtf)
     return out + s.mid(last);
 }
 
-struct Messages {
-    Messages()
-    {
-        SetMessageInterceptor([this](const MessageRequest &r) {
-            shown << r;
-            return answer;
-        });
-    }
-    ~Messages() { SetMessageInterceptor({}); }
-    QList<MessageRequest> shown;
-    int answer = mrYes;
-};
+using Messages = MessageRecorder;
 
 } // namespace
 
