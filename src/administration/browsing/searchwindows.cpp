@@ -1,7 +1,9 @@
 #include "searchwindows.h"
 
 #include "apperror.h"
+#include "applog.h"
 #include "database.h"
+#include "inifile.h"
 #include "periods.h"
 #include "timedmessage.h"
 
@@ -10,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -45,7 +49,50 @@ KindInfo infoOf(SearchKind kind)
     return {"frmSearch", ""};
 }
 
+// The number a search's errors are raised with; empty: raised as they are.
+QString errorPrefix(SearchKind kind)
+{
+    switch (kind) {
+    case SearchKind::InternalNumbers: return QStringLiteral("Ошибка № 567-0033 ");
+    case SearchKind::TarPlans: return QStringLiteral("Ошибка № 372 ");
+    case SearchKind::Mobiles: return QStringLiteral("Ошибка № 371 ");
+    default: return {};
+    }
+}
+
+// Restores the cursor of a search however it ends.
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Keys of the stored controls, as component.property.
+const QString kEdText = QStringLiteral("edText.Text");
+const QString kMemoCount = QStringLiteral("memo.Lines.Count");
+const QString kMemoItem = QStringLiteral("memo.Lines.Item%1");
+const QString kMinutes = QStringLiteral("seMinutes.Value");
+
 } // namespace
+
+void KeepFormOnScreen(QWidget *form)
+{
+    QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect desk = screen->virtualGeometry();
+    const QRect frame = form->frameGeometry();
+    const int deskRight = desk.x() + desk.width();
+    const int deskBottom = desk.y() + desk.height();
+    QPoint to = frame.topLeft();
+    if (to.x() >= deskRight - 10)
+        to.setX(deskRight - frame.width() - 5);
+    if (to.y() >= deskBottom - 10)
+        to.setY(deskBottom - frame.height() - 5);
+    if (to != frame.topLeft())
+        form->move(to);
+}
 
 TfrmSearch::TfrmSearch(SearchKind kind, Database &db, std::function<QString()> orgKey,
                        std::function<void(const QString &)> apply, QWidget *parent)
@@ -53,6 +100,7 @@ TfrmSearch::TfrmSearch(SearchKind kind, Database &db, std::function<QString()> o
 {
     const KindInfo info = infoOf(kind);
     setObjectName(QString::fromLatin1(info.objectName));
+    setLayoutSection(QLatin1Char('T') + objectName());
     setWindowTitle(QString::fromUtf8(info.caption));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -128,17 +176,136 @@ TfrmSearch::TfrmSearch(SearchKind kind, Database &db, std::function<QString()> o
     buttonBar()->insertWidget(0, btnFind);
     btnOk()->setText(QStringLiteral("Ok"));
     btnCancel()->hide();
-    connect(btnFind, &QPushButton::clicked, this, [this] {
-        try {
-            runSearch();
-        } catch (const std::exception &e) {
-            TimedMessageDlg(QStringLiteral("Ошибка"), ErrorText(e), mtError, mbOK, false, 10);
-        }
-    });
+    connect(btnFind, &QPushButton::clicked, this, &TfrmSearch::find);
     fillList();
     if (cbList)
-        connect(cbList, qOverload<int>(&QComboBox::activated), this, [this](int) { btnFind->click(); });
+        connect(cbList, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfrmSearch::listChanged);
+    if (kind == SearchKind::InternalNumbers)
+        edText->setFocus();
     finishSetUp();
+    loadControls();
+}
+
+TfrmSearch::~TfrmSearch()
+{
+    controlsOnClose();
+}
+
+void TfrmSearch::loadControls()
+{
+    try {
+        const IniFile ini(layoutFile());
+        if (!ini.lastError().isEmpty())
+            throw AppError(ini.lastError());
+        const QString s = layoutSection();
+        if (edText && ini.valueExists(s, kEdText))
+            edText->setText(ini.readString(s, kEdText));
+        if (memo && ini.valueExists(s, kMemoCount)) {
+            QStringList lines;
+            const int count = ini.readInteger(s, kMemoCount, 0);
+            for (int i = 0; i < count; ++i)
+                lines << ini.readString(s, kMemoItem.arg(i));
+            memo->setPlainText(lines.join(QLatin1Char('\n')));
+        }
+        if (seMinutes)
+            seMinutes->setValue(ini.readInteger(s, kMinutes, seMinutes->value()));
+    } catch (const std::exception &e) {
+        try {
+            WidgetsLog().dated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
+        } catch (...) {
+        }
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK, false, 0);
+    }
+}
+
+void TfrmSearch::storeControls()
+{
+    QList<QPair<QString, QString>> values;
+    if (edText)
+        values << qMakePair(kEdText, edText->text());
+    if (memo) {
+        const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+        values << qMakePair(kMemoCount, QString::number(lines.size()));
+        for (int i = 0; i < lines.size(); ++i)
+            values << qMakePair(kMemoItem.arg(i), lines[i]);
+    }
+    if (seMinutes)
+        values << qMakePair(kMinutes, QString::number(seMinutes->value()));
+    if (values.isEmpty())
+        return;
+    try {
+        IniFile ini(layoutFile());
+        if (!ini.writeValues(layoutSection(), values))
+            throw AppError(ini.lastError());
+    } catch (const std::exception &e) {
+        try {
+            WidgetsLog().dated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
+        } catch (...) {
+        }
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK, false, 1);
+    }
+}
+
+void TfrmSearch::controlsOnClose()
+{
+    if (m_controlsHandled)
+        return;
+    m_controlsHandled = true;
+    // The base consumes the one-shot flag right after this, together with the position.
+    if (layoutSaveEnabled)
+        storeControls();
+}
+
+void TfrmSearch::showEvent(QShowEvent *event)
+{
+    m_controlsHandled = false;
+    TfrmDialog::showEvent(event);
+    if (m_kind == SearchKind::People || m_kind == SearchKind::Position)
+        KeepFormOnScreen(this);
+}
+
+void TfrmSearch::closeEvent(QCloseEvent *event)
+{
+    controlsOnClose();
+    TfrmDialog::closeEvent(event);
+}
+
+void TfrmSearch::done(int result)
+{
+    controlsOnClose();
+    TfrmDialog::done(result);
+}
+
+void TfrmSearch::listChanged(int index)
+{
+    if (m_kind == SearchKind::People || m_kind == SearchKind::Position) {
+        m_located = -1;
+        const qint64 key = m_ids.value(index, -1);
+        const QString keyField = m_kind == SearchKind::People ? QStringLiteral("id_people") : QStringLiteral("idDolj");
+        for (int i = 0; i < m_rows.size() && m_located < 0; ++i)
+            if (m_rows[i].value(keyField).toLongLong() == key)
+                m_located = i;
+        const QSqlRecord row = locatedRow();
+        if (m_kind == SearchKind::People)
+            lblInfo->setText(QStringLiteral("Внутренний номер: \"") + row.value(QStringLiteral("ext")).toString() +
+                             QStringLiteral("\""));
+        else
+            lblInfo->setText(QStringLiteral("Должность/статус: \"") + row.value(QStringLiteral("Name")).toString() +
+                             QStringLiteral("\""));
+    }
+    find();
+}
+
+void TfrmSearch::find()
+{
+    try {
+        runSearch();
+    } catch (const std::exception &e) {
+        if (errorHandler)
+            errorHandler(e);
+        else
+            TimedMessageDlg(QStringLiteral("Ошибка"), ErrorText(e), mtError, mbOK, false, 10);
+    }
 }
 
 void TfrmSearch::fillList()
@@ -148,6 +315,13 @@ void TfrmSearch::fillList()
         m_db.OpenSql(q, sql, true);
         while (q.next()) {
             const QString name = q.value(nameField).toString().trimmed();
+            if (m_kind == SearchKind::People || m_kind == SearchKind::Position) {
+                QSqlRecord row = q.record();
+                const int image = row.indexOf(QStringLiteral("image"));
+                if (image >= 0)
+                    row.remove(image); // the photo is not needed here
+                m_rows << row;
+            }
             if (cbList)
                 cbList->addItem(name);
             else {
@@ -210,7 +384,6 @@ QString TfrmSearch::searchText()
             return search::Division(id, c);
         if (m_kind == SearchKind::People)
             return search::People(id, c);
-        lblInfo->setText(QStringLiteral("Должность/статус: \"") + cbList->currentText() + QStringLiteral("\""));
         return search::Position(id, c);
     }
     case SearchKind::Lines:
@@ -266,7 +439,16 @@ QString TfrmSearch::searchText()
 
 void TfrmSearch::runSearch()
 {
-    const QString sql = searchText();
-    if (!sql.isEmpty() && m_apply)
+    try {
+        const QString sql = searchText();
+        if (sql.isEmpty() || !m_apply)
+            return;
+        const BusyCursor busy;
         m_apply(sql);
+    } catch (const std::exception &e) {
+        const QString prefix = errorPrefix(m_kind);
+        if (prefix.isEmpty())
+            throw;
+        throw AppError(prefix + ErrorText(e));
+    }
 }
