@@ -38,7 +38,20 @@ const QString kInsertHead = QStringLiteral(
     "insert into ats_phone (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, Line_Numb_orig,tarPlan, "
     "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, trimSec, "
     "idTemplate, id_ats_cdr,isMobile, disa_sec, id_mask) values ");
+// The fast copy also writes what the binding would give a new call at once.
+const QString kBoundInsertHead = QStringLiteral(
+    "insert into ats_phone (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, Line_Numb_orig,tarPlan, "
+    "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, trimSec, "
+    "idTemplate, id_ats_cdr,isMobile, disa_sec, id_mask, org, departm, division, doljnost, id_room) values ");
 const QString kZeroDateTime = QStringLiteral("0000-00-00 00:00:00");
+const QString kEmployeesTwice =
+    QStringLiteral("select count(*) from (select ext from ats_people group by ext having count(*)>1) twice");
+
+// An employee as the binding statements copy him into his calls.
+struct Employee {
+    QString id; // id_people
+    QString org, departm, division, doljnost, room;
+};
 
 // One raw call as the import reads it.
 struct RawCall {
@@ -63,7 +76,8 @@ QString dateTimeText(const QVariant &value)
 }
 
 // The 21 values of one ats_phone row, each in double quotes, in column order.
-QString insertValues(const RawCall &c, const QString &line, const QString &owner, const CodeMatch *code)
+QString insertValues(const RawCall &c, const QString &line, const QString &owner, const CodeMatch *code,
+                     const QString &lineOrig)
 {
     const QString values[21] = {
         c.atsName.trimmed(),
@@ -71,7 +85,7 @@ QString insertValues(const RawCall &c, const QString &line, const QString &owner
         c.currDateTime,
         QString::number(c.intNumb),
         line,
-        c.lineNumb.trimmed(),
+        lineOrig,
         QString::number(c.tarPlan),
         c.callNumb.trimmed(),
         code ? code->direction : QStringLiteral("?"),
@@ -94,6 +108,33 @@ QString insertValues(const RawCall &c, const QString &line, const QString &owner
             text += QStringLiteral(", ");
         text += SqlQuote(values[i]);
     }
+    text += QStringLiteral(") ");
+    return text;
+}
+
+QString insertValues(const RawCall &c, const QString &line, const QString &owner, const CodeMatch *code)
+{
+    return insertValues(c, line, owner, code, c.lineNumb.trimmed());
+}
+
+// The values of a new call with the binding statements' work done: the employee's
+// organisation data when he owns the number and the call has a date (statements 5
+// and 6), the raw line number when the trimmed one is empty or "0" (statement 7).
+QString boundInsertValues(const RawCall &c, const QString &line, const Employee *employee, const CodeMatch *code)
+{
+    const QString lineOrig = c.lineNumb.trimmed();
+    const bool dated = !c.dateTime.startsWith(QStringLiteral("0000-00-00"));
+    const bool bound = employee && dated;
+    QString text = insertValues(c, line, employee ? employee->id : QString(), code,
+                                lineOrig.isEmpty() || lineOrig == QLatin1String("0") ? c.lineNumb : lineOrig);
+    text.chop(2); // ") "
+    const QString zero = QStringLiteral("0");
+    const QString values[5] = {
+        bound ? employee->org : zero,      bound ? employee->departm : zero, bound ? employee->division : zero,
+        bound ? employee->doljnost : zero, employee ? employee->room : zero,
+    };
+    for (const QString &value : values)
+        text += QStringLiteral(", ") + SqlQuote(value);
     text += QStringLiteral(") ");
     return text;
 }
@@ -206,14 +247,28 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
     hooks.setStatus(QStringLiteral("Обновление звонков. Новых записей: ") + QString::number(result.found));
     hooks.setProgress(0, result.found);
 
-    QHash<qint64, QString> owners; // internal number -> id_people; the first employee wins
+    // internal number -> employee; the first one wins. When each number has one
+    // employee at most, the rows are written bound (the binding then leaves them be).
+    const bool bindNow = db.SelectInt(kEmployeesTwice) == 0;
+    QHash<qint64, Employee> owners;
     {
         QSqlQuery q = db.newQuery();
-        db.OpenSql(q, QStringLiteral("select id_people, ext from ats_people order by id_people"), true);
+        db.OpenSql(q,
+                   QStringLiteral("select id_people, ext, org, departm, division, doljnost, id_room from ats_people "
+                                  "order by id_people"),
+                   true);
         while (q.next()) {
             const qint64 ext = q.value(1).toLongLong();
-            if (!owners.contains(ext))
-                owners.insert(ext, q.value(0).toString().trimmed());
+            if (owners.contains(ext))
+                continue;
+            Employee e;
+            e.id = q.value(0).toString().trimmed();
+            e.org = QString::number(q.value(2).toLongLong());
+            e.departm = QString::number(q.value(3).toLongLong());
+            e.division = QString::number(q.value(4).toLongLong());
+            e.doljnost = QString::number(q.value(5).toLongLong());
+            e.room = QString::number(q.value(6).toLongLong());
+            owners.insert(ext, e);
         }
         q.finish();
     }
@@ -232,7 +287,7 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
     codes.load(db, QStringLiteral("select * from phonemask order by idMask"));
 
     const int chunk = 20000;
-    const int perStatement = 1000;
+    const int perStatement = 2000;
     qint64 after = 0;
     qint64 row = 0;
     QString batch;
@@ -240,7 +295,7 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
     auto flush = [&]() {
         if (inBatch == 0)
             return;
-        db.ExecSql(kInsertHead + batch);
+        db.ExecSql((bindNow ? kBoundInsertHead : kInsertHead) + batch);
         result.inserted += inBatch;
         batch.clear();
         inBatch = 0;
@@ -306,7 +361,8 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
                 result.cancelled = true;
                 break;
             }
-            const QString owner = owners.value(c.intNumb);
+            const auto owner = owners.constFind(c.intNumb);
+            const Employee *employee = owner == owners.constEnd() ? nullptr : &*owner;
             const CodeMatch *code = codes.find(c.callNumb.trimmed(), c.tarPlan);
             QString line;
             if (options.alowConvLines)
@@ -315,7 +371,8 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
                 line = c.lineNumb.trimmed();
             if (inBatch > 0)
                 batch += QStringLiteral(", ");
-            batch += insertValues(c, line, owner, code);
+            batch += bindNow ? boundInsertValues(c, line, employee, code)
+                             : insertValues(c, line, employee ? employee->id : QString(), code);
             ++inBatch;
             ++row;
             if (inBatch >= perStatement)
@@ -327,13 +384,14 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
     }
 }
 
-void runBinding(Database &db, const JobHooks &hooks, ImportResult &result)
+void runBinding(Database &db, bool fast, const JobHooks &hooks, ImportResult &result)
 {
     hooks.setStatus(QStringLiteral("Обновление данных о сотрудниках...."));
     hooks.setElapsed(StopwatchText());
     try {
-        for (const char *statement : kBindingStatements)
-            db.ExecSql(QString::fromLatin1(statement));
+        if (!fast || !BindCallsAtOnce(db, BindingScope{}))
+            for (const char *statement : kBindingStatements)
+                db.ExecSql(QString::fromLatin1(statement));
         hooks.setStatus(QStringLiteral("Выполнено"));
     } catch (const std::exception &e) {
         result.bindingFailed = true;
@@ -345,6 +403,119 @@ void runBinding(Database &db, const JobHooks &hooks, ImportResult &result)
 }
 
 } // namespace
+
+namespace {
+
+// The ids of a reference table as a list for "in (...)"; empty when it has none.
+QString idList(Database &db, const QString &sql)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, sql, true);
+    QStringList ids;
+    while (q.next())
+        ids << QString::number(q.value(0).toLongLong());
+    q.finish();
+    return ids.join(QLatin1Char(','));
+}
+
+// A reference column after its clean-up: 0 unless its value is one of ids.
+QString cleaned(const QString &column, const QString &ids)
+{
+    if (ids.isEmpty())
+        return QStringLiteral("0"); // "not in" an empty table holds for every call
+    return QStringLiteral("if(ph.") + column + QStringLiteral(" in (") + ids + QStringLiteral("), ph.") + column +
+           QStringLiteral(", 0)");
+}
+
+} // namespace
+
+bool BindCallsAtOnce(Database &db, const BindingScope &scope)
+{
+    if (db.SelectInt(kEmployeesTwice) != 0)
+        return false;
+    const QString org = cleaned(QStringLiteral("org"),
+                                idList(db, QStringLiteral("select id from ats_org"))),
+                  departm = cleaned(QStringLiteral("departm"),
+                                    idList(db, QStringLiteral("select id_dep from ats_departm"))),
+                  division = cleaned(QStringLiteral("division"),
+                                     idList(db, QStringLiteral("select id_div from ats_division"))),
+                  doljnost = cleaned(QStringLiteral("doljnost"),
+                                     idList(db, QStringLiteral("select idDolj from ats_doljnost")));
+    // Which calls statement 5 binds, with the references as the clean-ups left them.
+    const QString period = QStringLiteral("date(ph.ats_DateTime) between ") + scope.from + QStringLiteral(" and ") +
+                           scope.to;
+    QString bind = QStringLiteral("(p.id_people is not null and (") + departm + QStringLiteral("=0 or ") + division +
+                   QStringLiteral("=0 or ph.owner_ext=0 or ") + doljnost + QStringLiteral("=0 or ") + org +
+                   QStringLiteral("=0) and ");
+    if (!scope.rating)
+        bind += QStringLiteral("date(ph.ats_DateTime))");
+    else if (scope.org.isEmpty())
+        bind += period + QLatin1Char(')');
+    else
+        bind += period + QStringLiteral(" and ") + org + QStringLiteral("=") + scope.org + QLatin1Char(')');
+    auto bound = [&](const QString &fromEmployee, const QString &otherwise) {
+        return QStringLiteral("if(") + bind + QStringLiteral(", ") + fromEmployee + QStringLiteral(", ") + otherwise +
+               QLatin1Char(')');
+    };
+    // Every written column: its name and its value after the statements.
+    const QString speakTimeMin =
+        scope.rating ? QStringLiteral("if(") + period +
+                           (scope.org.isEmpty() ? QString() : QStringLiteral(" and ph.org=") + scope.org) +
+                           QStringLiteral(", sec_to_time(ph.SpeakTimeSec), ph.SpeakTimeMin)")
+                     : QStringLiteral("ph.SpeakTimeMin");
+    const QList<std::pair<QString, QString>> columns = {
+        {QStringLiteral("org"), bound(QStringLiteral("p.org"), org)},
+        {QStringLiteral("departm"), bound(QStringLiteral("p.departm"), departm)},
+        {QStringLiteral("division"), bound(QStringLiteral("p.division"), division)},
+        {QStringLiteral("owner_ext"), bound(QStringLiteral("p.id_people"), QStringLiteral("ph.owner_ext"))},
+        {QStringLiteral("doljnost"), bound(QStringLiteral("p.doljnost"), doljnost)},
+        {QStringLiteral("id_room"),
+         scope.rating ? QStringLiteral("ph.id_room") : QStringLiteral("if(p.id_people is not null, p.id_room, ph.id_room)")},
+        {QStringLiteral("SpeakTimeMin"), speakTimeMin},
+        {QStringLiteral("Line_Numb_orig"),
+         scope.rating ? QStringLiteral("ph.Line_Numb_orig")
+                      : QStringLiteral("if(c.id_cdr is not null, c.lineNumb, ph.Line_Numb_orig)")},
+    };
+    QString values, changed, apply;
+    for (const auto &[name, value] : columns) {
+        values += QStringLiteral(", ") + value;
+        if (!changed.isEmpty())
+            changed += QStringLiteral(" or ");
+        if (name == QLatin1String("Line_Numb_orig")) // byte for byte: a change of letter case or blanks counts
+            changed += QStringLiteral("binary ph.") + name + QStringLiteral("<>binary ") + value;
+        else
+            changed += QStringLiteral("ph.") + name + QStringLiteral("<>") + value;
+        if (!apply.isEmpty())
+            apply += QStringLiteral(", ");
+        apply += QStringLiteral("ph.") + name + QStringLiteral("=b.") + name;
+    }
+    QString joins = QStringLiteral(" from ats_phone ph left join ats_people p on p.ext=ph.IntNumb");
+    if (!scope.rating)
+        joins += QStringLiteral(" left join ats_cdr c on c.id_cdr=ph.id_ats_cdr and (ph.Line_Numb_orig=\"\" or "
+                                "ph.Line_Numb_orig=\"0\")");
+
+    const QString table = QStringLiteral("tmpBinding");
+    db.CreateTempTable(table, QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, org INT NOT NULL, departm INT NOT NULL, "
+                                             "division INT NOT NULL, owner_ext INT NOT NULL, doljnost INT NOT NULL, "
+                                             "id_room INT NOT NULL, SpeakTimeMin TIME NOT NULL, "
+                                             "Line_Numb_orig VARCHAR(25) NOT NULL) ENGINE=MEMORY"));
+    const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
+    const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
+    // ranges of ids small enough for a memory table
+    const qint64 step = 50000;
+    for (qint64 from = first; from <= last; from += step) {
+        db.ExecSql(QStringLiteral("insert into tmpBinding select ph.id_phone") + values + joins +
+                   QStringLiteral(" where ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
+                   QString::number(from + step - 1) + QStringLiteral(" and (") + changed + QLatin1Char(')'));
+        if (db.SelectInt(QStringLiteral("select count(*) from tmpBinding")) == 0)
+            continue;
+        db.ExecSql(QStringLiteral("update ats_phone ph, tmpBinding b set ") + apply +
+                   QStringLiteral(" where ph.id_phone=b.id_phone"));
+        db.ExecSql(QStringLiteral("delete from tmpBinding"));
+    }
+    db.DropTempTable(table);
+    return true;
+}
 
 ImportOptions ImportOptions::fromConsts(const IniFile &consts)
 {
@@ -386,7 +557,7 @@ ImportResult RunImport(Database &db, const ImportOptions &options, const JobHook
                                  result.error,
                              NoticeKind::Error);
         }
-        runBinding(db, hooks, result);
+        runBinding(db, options.fast, hooks, result);
     } catch (const JobBusyError &) {
         throw;
     } catch (const std::exception &e) {

@@ -34,6 +34,22 @@ struct ImportResult {
 // The binding statements run after every import, in order.
 extern const char *const kBindingStatements[7];
 
+// The calls one binding pass covers. The import: every call (statements 1 to 7).
+// The rating run: the reference clean-ups for every call, the durations and the
+// employee binding for the calls of a period, optionally of one organisation only.
+struct BindingScope {
+    bool rating = false;
+    QString from, to; // the period's SqlDate texts (rating)
+    QString org;      // an organisation's id; empty: every organisation (rating)
+};
+
+// Does what the binding statements of scope do with one read of ats_phone per range
+// of ids and one update of the calls whose values change; the result is the same as
+// running the statements in order. Returns false without changing anything when an
+// internal number belongs to more than one employee (which of them a joined update
+// takes is the server's choice): the statements themselves must run then.
+bool BindCallsAtOnce(Database &db, const BindingScope &scope);
+
 // Runs the import on db. Failures are handled as the program does (logged to db's
 // log, reported through hooks) and returned in the result; only JobBusyError is
 // raised (the rating run or another import is running on this database).

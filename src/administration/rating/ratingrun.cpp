@@ -67,6 +67,20 @@ QString organisationFilter(const QString &prefix, const QString &key)
     return key == kAllOrganisationsKey ? QString() : prefix + key;
 }
 
+// Steps 4 and 5 as statements: durations as time, the reference clean-ups and the
+// employee binding of the period.
+void bindPeriod(Database &db, const QString &d1, const QString &d2, const QString &key, const JobHooks &hooks)
+{
+    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where date(ats_DateTime) "
+                              "between ") +
+               d1 + QStringLiteral(" and ") + d2 + organisationFilter(QStringLiteral(" and org="), key));
+    hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
+    for (int i = 0; i < 4; ++i)
+        db.ExecSql(QString::fromLatin1(kBindingStatements[i]));
+    db.ExecSql(QString::fromLatin1(kBindingStatements[4]) + QStringLiteral("between ") + d1 + QStringLiteral(" and ") +
+               d2 + organisationFilter(QStringLiteral(" and ph.org="), key));
+}
+
 // The update of one call without a code, and with one (statements 9 and 10).
 void writeReference(Database &db, qint64 id, const CallPrice &p)
 {
@@ -247,14 +261,18 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
     StartStopwatch();
 
     // Before pricing: durations as time and the employee binding of the period.
-    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where date(ats_DateTime) "
-                              "between ") +
-               d1 + QStringLiteral(" and ") + d2 + organisationFilter(QStringLiteral(" and org="), key));
-    hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
-    for (int i = 0; i < 4; ++i)
-        db.ExecSql(QString::fromLatin1(kBindingStatements[i]));
-    db.ExecSql(QString::fromLatin1(kBindingStatements[4]) + QStringLiteral("between ") + d1 + QStringLiteral(" and ") +
-               d2 + organisationFilter(QStringLiteral(" and ph.org="), key));
+    BindingScope scope;
+    scope.rating = true;
+    scope.from = d1;
+    scope.to = d2;
+    scope.org = key == kAllOrganisationsKey ? QString() : key;
+    if (options.fast) {
+        hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
+        if (!BindCallsAtOnce(db, scope))
+            bindPeriod(db, d1, d2, key, hooks);
+    } else {
+        bindPeriod(db, d1, d2, key, hooks);
+    }
     hooks.setStatus(QStringLiteral("Тарификация.... \"") + options.orgText + QStringLiteral("\"  ") +
                     options.from.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" <-> ") +
                     options.to.toString(QStringLiteral("dd.MM.yyyy")));

@@ -8,6 +8,9 @@
 
 class BothPaths : public DatabaseSuite {
 protected:
+    // raw calls without a date: copied, never bound nor rated
+    static constexpr int kDateless = 3;
+
     QStringList importAndRate(bool fast, const RatingDataSpec &data)
     {
         db().ExecSql(QStringLiteral("delete from ats_phone"));
@@ -17,7 +20,12 @@ protected:
         import.alowConvLines = true;
         const ImportResult imported = RunImport(db(), import);
         EXPECT_FALSE(imported.failed);
-        EXPECT_EQ(imported.inserted, data.calls);
+        EXPECT_EQ(imported.inserted, data.calls + kDateless);
+
+        // Between import and rating: durations out of step, a division deleted, employees moved.
+        db().ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=\"00:00:01\" where id_phone%5=0"));
+        db().ExecSql(QStringLiteral("delete from ats_division where id_div=2"));
+        db().ExecSql(QStringLiteral("update ats_people set org=(org+1)%6, id_room=id_room+1 where ext%3=0"));
 
         RatingOptions whole;
         whole.fast = fast;
@@ -35,13 +43,16 @@ protected:
         one.to = data.first.addDays(20);
         RunRating(db(), one);
         db().ExecSql(QStringLiteral("update holidays set data_hol=date_sub(data_hol, interval 1 day)"));
+        db().ExecSql(QStringLiteral("insert into ats_division (id_div, name) values (2, \"v2\")"));
+        db().ExecSql(QStringLiteral("update ats_people set org=(org+5)%6, id_room=id_room-1 where ext%3=0"));
         return afterWhole + QStringList{QStringLiteral("--")} + PhoneRows(db());
     }
 };
 
 TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
 {
-    for (unsigned seed : {1u, 2u, 3u}) {
+    // seed 4: two employees share an internal number (the binding then runs as statements)
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
         RatingDataSpec data;
         data.seed = seed;
         data.calls = 1500;
@@ -50,6 +61,15 @@ TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
         RatingDataGenerator generator(data);
         generator.makeDirectory(db());
         generator.makeCalls(db(), data.calls);
+        for (int i = 0; i < kDateless; ++i) {
+            RawRow dateless;
+            dateless.dateTime = QStringLiteral("0000-00-00 00:00:00");
+            dateless.intNumb = 100 + i;
+            AddRaw(db(), dateless);
+        }
+        if (seed == 4)
+            db().ExecSql(QStringLiteral("insert into ats_people (name, ext, org, departm, division, doljnost) "
+                                        "values (\"Двойник\", 101, 1, 1, 1, 1)"));
 
         const QStringList reference = importAndRate(false, data);
         const QStringList fast = importAndRate(true, data);

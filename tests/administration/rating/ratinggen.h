@@ -98,7 +98,7 @@ public:
                         "(\"PBX\", \"%1\", \"%1\", %2, \"%3\", %4, \"%5\", \"%6\", %7, \"%8\", %9, %10, %11, %12)")
                         .arg(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
                         .arg(90 + pick(0, m_spec.employees + 20))
-                        .arg(pick(1, 8))
+                        .arg(line())
                         .arg(plan)
                         .arg(number, pick(0, 6) == 0 ? QStringLiteral("I") : QString())
                         .arg(seconds)
@@ -120,6 +120,15 @@ public:
 
 private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+
+    // A raw line number; now and then one the binding fills in again (empty or "0").
+    QString line()
+    {
+        static const char *missing[] = {"", "0", " 0", "0 "};
+        if (pick(0, 19) == 0)
+            return QString::fromLatin1(missing[pick(0, 3)]);
+        return QString::number(pick(1, 8));
+    }
 
     void makeCodes(Database &db)
     {
