@@ -63,7 +63,10 @@ CREATE TABLE ats_phone (
   INDEX (id_ats_cdr),
   INDEX (id_mask),
   INDEX (ats_DateTime),
-  INDEX (id_room)
+  INDEX (id_room),
+  -- the call list of a period: every column its joins, conditions and footer sums read,
+  -- so counting, summing and ordering a month never touch the rows themselves
+  INDEX call_list (ats_DateTime, org, departm, division, owner_ext, id_room, doljnost, tarPlan, id_mask, SpeakTimeSec, ring_money)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- PBX templates: positions "start,length" of the fields in a PBX line

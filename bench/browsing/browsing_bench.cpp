@@ -1,6 +1,11 @@
 // The main window's call list with 1,000,000 calls in ats_phone: opening a month of
-// about 100,000 calls (first screen and footer sums), then scrolling through it.
+// about 100,000 calls (first screen and footer sums), then scrolling through it: far
+// jumps to the middle and the end, page-down steps and random jumps, each timed until
+// the rows it shows are read and painted.
 // Needs a server: PBX_TEST_DB_HOST/PORT/USER/PASSWORD (bench/browsing/run-bench starts one).
+//   browsing_bench [rows] [--by-offset] [--without-list-index]
+// --by-offset reads the grid by LIMIT offset only (the reading before key windows);
+// --without-list-index drops the call list's covering index after the upgrade steps.
 #include "apperror.h"
 #include "apphome.h"
 #include "database.h"
@@ -15,10 +20,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -28,13 +36,45 @@ void out(const QString &text)
     std::fflush(stdout);
 }
 
+// Times of a series of scroll steps.
+struct Steps {
+    QList<qint64> ms;
+    QString text() const
+    {
+        if (ms.isEmpty())
+            return QStringLiteral("-");
+        QList<qint64> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return QStringLiteral("median %1 ms, worst %2 ms").arg(sorted[sorted.size() / 2]).arg(sorted.last());
+    }
+};
+
+// Moves the grid's scroll bar and paints the grid: the rows shown are read by then.
+qint64 scrollTo(DataGrid &grid, int value)
+{
+    QElapsedTimer t;
+    t.start();
+    grid.verticalScrollBar()->setValue(value);
+    (void)grid.grab();
+    return t.elapsed();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    int rows = 1000000;
+    bool byOffset = false, withoutListIndex = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--by-offset") == 0)
+            byOffset = true;
+        else if (std::strcmp(argv[i], "--without-list-index") == 0)
+            withoutListIndex = true;
+        else
+            rows = std::atoi(argv[i]);
+    }
     QTemporaryDir home;
     apphome::set(home.path());
     try {
@@ -58,6 +98,11 @@ int main(int argc, char **argv)
         t.restart();
         schema::UpgradeAtStart(db);
         out(QStringLiteral("start upgrade steps (indexes) in %1 ms").arg(t.elapsed()));
+        if (withoutListIndex)
+            db.ExecSql(QStringLiteral("alter table ats_phone drop index call_list"));
+        out(QStringLiteral("reading %1, %2")
+                .arg(byOffset ? QStringLiteral("by offset") : QStringLiteral("by key"),
+                     withoutListIndex ? QStringLiteral("without the call list index") : QStringLiteral("with the call list index")));
         CurrentUserName = QStringLiteral("Admin");
         CurrentUserIsAdmin = true;
 
@@ -66,10 +111,15 @@ int main(int argc, char **argv)
         window.resize(1200, 800);
         window.show();
         window.fillListOrg();
+        if (byOffset)
+            window.qrMain->setMaxKeyRows(0);
         const struct {
             const char *label;
             int org;
-        } cases[] = {{"March 2024, all organisations", 0}, {"March 2024, one organisation", 1}};
+            const char *sortField; // a title click on this column after opening
+        } cases[] = {{"March 2024, all organisations", 0, nullptr},
+                     {"March 2024, one organisation", 1, nullptr},
+                     {"March 2024, all organisations, sorted by seconds (descending)", 0, "SpeakTimeSec"}};
         for (const auto &c : cases) {
             window.cbbOrg->setCurrentIndex(c.org);
             window.periodStart = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
@@ -77,27 +127,53 @@ int main(int argc, char **argv)
             t.restart();
             window.btnRefreshClick();
             (void)window.grab(); // first screen and footers painted
-            const qint64 first = t.elapsed();
-            QScrollBar *bar = window.grMain->verticalScrollBar();
-            t.restart();
-            qint64 worst = 0;
-            for (int step = 1; step <= 20; ++step) {
-                QElapsedTimer s1;
-                s1.start();
-                bar->setValue(bar->maximum() * step / 20);
-                (void)window.grMain->grab();
-                worst = qMax(worst, s1.elapsed());
+            qint64 first = t.elapsed();
+            QString how = QStringLiteral("open, first screen and footers");
+            if (c.sortField) {
+                t.restart();
+                window.grMain->setSortMarks({SortMark{QString::fromLatin1(c.sortField), true}});
+                (void)window.grab();
+                first = t.elapsed();
+                how = QStringLiteral("re-sort, first screen and footers");
             }
-            const qint64 scroll = t.elapsed();
-            out(QStringLiteral("%1: %2 rows; open, first screen and footers %3 ms (seconds sum %4, money sum %5); "
-                               "20 scroll jumps %6 ms, the slowest %7 ms")
+            DataGrid &grid = *window.grMain;
+            QScrollBar *bar = grid.verticalScrollBar();
+            const int top = bar->maximum();
+            const qint64 middle = scrollTo(grid, top / 2);
+            const qint64 end = scrollTo(grid, top);
+            Steps pageDown;
+            scrollTo(grid, top / 3);
+            for (int step = 0; step < 100 && bar->value() < top; ++step)
+                pageDown.ms << scrollTo(grid, bar->value() + bar->pageStep());
+            Steps jumps;
+            QRandomGenerator random(20240301);
+            for (int step = 0; step < 50; ++step)
+                jumps.ms << scrollTo(grid, random.bounded(top + 1));
+            out(QStringLiteral("%1: %2 rows (%3); %4 %5 ms (seconds sum %6, money sum %7); jump to the middle %8 ms, "
+                               "to the end %9 ms; 100 page-down steps from a third: %10; 50 random jumps: %11; "
+                               "%12 blocks read")
                     .arg(QString::fromUtf8(c.label))
                     .arg(window.qrMain->rowCount())
+                    .arg(window.qrMain->readsByKey() ? QStringLiteral("by key") : QStringLiteral("by offset"))
+                    .arg(how)
                     .arg(first)
-                    .arg(window.grMain->footerText(QStringLiteral("SpeakTimeSec")),
-                         window.grMain->footerText(QStringLiteral("ring_money")))
-                    .arg(scroll)
-                    .arg(worst));
+                    .arg(grid.footerText(QStringLiteral("SpeakTimeSec")), grid.footerText(QStringLiteral("ring_money")))
+                    .arg(middle)
+                    .arg(end)
+                    .arg(pageDown.text(), jumps.text())
+                    .arg(window.qrMain->blockReads()));
+            grid.setSortMarks({});
+        }
+        if (!byOffset) {
+            // every row in order, as an export reads them
+            t.restart();
+            qint64 seconds = 0;
+            for (int row = 0; row < window.qrMain->rowCount(); ++row)
+                seconds += window.qrMain->value(row, QStringLiteral("SpeakTimeSec")).toLongLong();
+            out(QStringLiteral("all %1 rows read in order (as an export reads them) in %2 ms, seconds %3")
+                    .arg(window.qrMain->rowCount())
+                    .arg(t.elapsed())
+                    .arg(seconds));
         }
         window.close();
         dbsetup::DropDatabase(db, name);

@@ -24,9 +24,9 @@ const char *sequenceName(Sequence s)
 struct Missing {
     const char *name;
     const char *drop;
-    enum class Kind { Table, Column, Index, DoubleColumn } kind;
+    enum class Kind { Table, Column, Index, NamedIndex, DoubleColumn } kind;
     const char *table;
-    const char *column;
+    const char *column; // the index name for NamedIndex
     std::vector<Sequence> restoredBy;
 };
 
@@ -48,6 +48,8 @@ const Missing kMissing[] = {
      {Sequence::Start, Sequence::Repair}},
     {"phone_id_room_index", "alter table ats_phone drop index id_room", Missing::Kind::Index, "ats_phone", "id_room",
      {Sequence::Start, Sequence::Repair}},
+    {"phone_call_list_index", "alter table ats_phone drop index call_list", Missing::Kind::NamedIndex, "ats_phone",
+     "call_list", {Sequence::Start, Sequence::Repair}},
     {"phone_line_orig", "alter table ats_phone drop column Line_Numb_orig", Missing::Kind::Column, "ats_phone",
      "Line_Numb_orig", {Sequence::Start, Sequence::Repair}},
     {"phone_money_tarif", "alter table ats_phone drop column moneyTarif", Missing::Kind::Column, "ats_phone",
@@ -122,6 +124,7 @@ protected:
         case Missing::Kind::Table: return db().TableExists(table);
         case Missing::Kind::Column: return db().ColumnExists(table, column);
         case Missing::Kind::Index: return db().ColumnExists(table, column) && db().IndexExists(table, column);
+        case Missing::Kind::NamedIndex: return db().IndexExists(table, column);
         case Missing::Kind::DoubleColumn: return columnType(m.table, m.column) == QLatin1String("double");
         }
         return false;

@@ -13,10 +13,10 @@ namespace {
 
 // One upgrade step: a test of the schema and the statements to run when it says so.
 struct Step {
-    enum class When { TableMissing, ColumnMissing, ColumnPresent, IndexMissing };
+    enum class When { TableMissing, ColumnMissing, ColumnPresent, IndexMissing, NamedIndexMissing };
     When when;
     const char *table;
-    const char *column; // unused for TableMissing
+    const char *column; // unused for TableMissing; the index name for NamedIndexMissing
     QStringList statements;
 };
 
@@ -45,6 +45,15 @@ Step changeDouble(const char *column)
 Step index(const char *table, const char *column)
 {
     return {Step::When::IndexMissing, table, column, {}};
+}
+
+// The call list's covering index: the period, then every column the list's joins,
+// organisation condition and footer sums read (the same in the base schema).
+Step phoneCallListIndex()
+{
+    return {Step::When::NamedIndexMissing, "ats_phone", "call_list",
+            {QStringLiteral("alter table ats_phone add index call_list (ats_DateTime, org, departm, division, owner_ext, "
+                            "id_room, doljnost, tarPlan, id_mask, SpeakTimeSec, ring_money)")}};
 }
 
 Step peopleRoom() { return addColumn("ats_people", "id_room", "int not null default \"0\""); }
@@ -85,6 +94,10 @@ void runSteps(Database &db, const QList<Step> &steps)
         case Step::When::IndexMissing:
             db.EnsureIndex(table, column);
             continue;
+        case Step::When::NamedIndexMissing:
+            if (db.IndexExists(table, column))
+                continue;
+            break;
         }
         for (const QString &sql : step.statements)
             db.ExecSql(sql);
@@ -97,7 +110,8 @@ bool UpgradeAtStart(Database &db)
 {
     try {
         runSteps(db, {roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
-                      index("ats_phone", "id_room"), phoneLineOrig(), phoneMoneyTarif(), maskFormula()});
+                      index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(), phoneMoneyTarif(),
+                      maskFormula()});
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -120,7 +134,8 @@ void UpgradeRepair(Database &db)
 {
     try {
         runSteps(db, {roomTable(), peopleRoom(), index("ats_people", "id_room"), cdrDisa(), templateDisa(),
-                      templateClip(), phoneDisa(), phoneRoom(), index("ats_phone", "id_room"), phoneLineOrig(),
+                      templateClip(), phoneDisa(), phoneRoom(), index("ats_phone", "id_room"), phoneCallListIndex(),
+                      phoneLineOrig(),
                       phoneMoneyTarif(), changeDouble("costDay"), maskFormula(), maskZone(), changeDouble("costNight"),
                       changeDouble("costMestDay"), changeDouble("costMestNight")});
     } catch (const AppError &e) {

@@ -437,6 +437,8 @@ void DataGrid::modelWasReset()
 void DataGrid::recomputeSums()
 {
     SqlGridModel *m = sqlModel();
+    if (m && m->isOpen())
+        m->readSums(m_footerSums); // all footer sums in one statement
     for (const QString &field : std::as_const(m_footerSums)) {
         QString text;
         if (m && m->isOpen())
@@ -736,6 +738,7 @@ void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyFie
     }
     QVariant key = 0;
     int oldRow = 0;
+    const int oldColumn = grid ? qMax(0, grid->currentIndex().column()) : 0; // reopening clears the current cell
     if (!keyField.isEmpty() && query.isOpen() && !query.isEmpty()) {
         oldRow = grid && grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
         key = query.value(oldRow, keyField).toLongLong();
@@ -745,8 +748,7 @@ void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyFie
         if (!keyField.isEmpty() && !query.isEmpty() && grid) {
             const int row = query.findRow(keyField, key, oldRow);
             if (row >= 0) {
-                const int col = qMax(0, grid->currentIndex().column());
-                grid->setCurrentIndex(grid->model()->index(row, col));
+                grid->setCurrentIndex(grid->model()->index(row, oldColumn));
                 grid->scrollTo(grid->currentIndex());
             }
         }

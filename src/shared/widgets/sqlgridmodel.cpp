@@ -9,9 +9,12 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
+
+#include <algorithm>
 
 SqlGridModel::SqlGridModel(Database &db, QObject *parent) : QAbstractTableModel(parent), m_db(db) {}
 
@@ -26,7 +29,85 @@ QString bareStatement(const QString &sql)
     return text;
 }
 
+// The statement split at its top-level ORDER BY: the text before it and the terms after "by"
+// (empty when there is none).
+void splitOrder(const QString &text, QString &body, QString &order)
+{
+    const qsizetype at = FindTopLevelKeyword(text, QStringLiteral("order"));
+    if (at < 0) {
+        body = text;
+        order.clear();
+        return;
+    }
+    body = text.left(at).trimmed();
+    qsizetype by = at + 5;
+    while (by < text.size() && text[by].isSpace())
+        ++by;
+    order = text.mid(by + 2).trimmed();
+}
+
+// Whether the last term of an ORDER BY list sorts descending.
+bool endsDescending(const QString &order)
+{
+    static const QString desc = QStringLiteral("desc");
+    if (!order.endsWith(desc, Qt::CaseInsensitive))
+        return false;
+    if (order.size() == desc.size())
+        return false;
+    const QChar before = order[order.size() - desc.size() - 1];
+    return !before.isLetterOrNumber() && before != QLatin1Char('_') && before != QLatin1Char('`');
+}
+
 } // namespace
+
+bool SqlGridModel::isKeyReadable(const QString &sql)
+{
+    if (!isWindowable(sql))
+        return false;
+    const QString text = bareStatement(sql);
+    for (const char *word : {"limit", "group", "having", "distinct", "distinctrow", "union"})
+        if (FindTopLevelKeyword(text, QLatin1String(word)) >= 0)
+            return false;
+    return true;
+}
+
+QString SqlGridModel::keysSql(const QString &sql, const QString &keyField, int maxRows)
+{
+    QString body, order;
+    splitOrder(bareStatement(sql), body, order);
+    const QString key = QStringLiteral("grid_rows.") + SqlIdentifier(keyField);
+    QString text = QStringLiteral("select ") + key + QStringLiteral(" from (\n") + body + QStringLiteral("\n) as grid_rows");
+    if (!order.isEmpty()) // equal sort values in key order, the key running the same way as the last term
+        text += QStringLiteral("\norder by ") + order + QStringLiteral("\n, ") + key +
+                (endsDescending(order) ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+    return text + QStringLiteral("\nlimit ") + QString::number(qint64(maxRows) + 1);
+}
+
+QString SqlGridModel::keyWindowSql(const QString &sql, const QString &keyField, const QList<qint64> &keys)
+{
+    QString body, order;
+    splitOrder(bareStatement(sql), body, order);
+    QString list;
+    list.reserve(keys.size() * 8);
+    for (qint64 k : keys) {
+        if (!list.isEmpty())
+            list += QLatin1Char(',');
+        list += QString::number(k);
+    }
+    if (list.isEmpty())
+        list = QStringLiteral("null");
+    return QStringLiteral("select * from (\n") + body + QStringLiteral("\n) as grid_rows where grid_rows.") +
+           SqlIdentifier(keyField) + QStringLiteral(" in (") + list + QLatin1Char(')');
+}
+
+QString SqlGridModel::sumsSql(const QString &sql, const QStringList &fieldNames)
+{
+    QString sums;
+    for (const QString &f : fieldNames)
+        sums += (sums.isEmpty() ? QStringLiteral("sum(") : QStringLiteral(", sum(")) + SqlIdentifier(f) + QLatin1Char(')');
+    return QStringLiteral("select ") + sums + QStringLiteral(" from (") + bareStatement(sql) +
+           QStringLiteral("\n) as grid_rows");
+}
 
 bool SqlGridModel::isWindowable(const QString &sql)
 {
@@ -53,10 +134,73 @@ void SqlGridModel::clearState()
 {
     m_open = false;
     m_whole = false;
+    m_byKey = false;
+    m_keyColumn = -1;
+    m_keys.clear();
     m_rowCount = 0;
     m_fields.clear();
+    m_sums.clear();
     m_cache.clear();
     m_recent.clear();
+}
+
+int SqlGridModel::chooseKeyColumn(const QSqlRecord &record) const
+{
+    // an integer column whose name no other column of the result has
+    const auto usable = [&](int column) {
+        switch (record.field(column).metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            break;
+        default:
+            return false;
+        }
+        for (int i = 0; i < record.count(); ++i)
+            if (i != column && record.fieldName(i).compare(record.fieldName(column), Qt::CaseInsensitive) == 0)
+                return false;
+        return true;
+    };
+    if (!m_wantedKey.isEmpty()) {
+        for (int i = 0; i < record.count(); ++i)
+            if (record.fieldName(i).compare(m_wantedKey, Qt::CaseInsensitive) == 0)
+                return usable(i) ? i : -1;
+        return -1;
+    }
+    for (int i = 0; i < record.count(); ++i)
+        if (record.field(i).isAutoValue() && usable(i))
+            return i;
+    return -1;
+}
+
+// The keys of all rows in order; false (nothing kept) when the statement fails, a key is
+// not an integer or repeats, or there are more than m_maxKeyRows rows.
+bool SqlGridModel::readKeys(const QString &keyField)
+{
+    QSqlQuery q(m_db.connection());
+    q.setForwardOnly(true);
+    if (!q.exec(keysSql(m_sql, keyField, m_maxKeyRows)))
+        return false;
+    QList<qint64> keys;
+    if (q.size() > 0)
+        keys.reserve(q.size());
+    while (q.next()) {
+        bool ok = false;
+        const QVariant v = q.value(0);
+        const qint64 k = v.toLongLong(&ok);
+        if (!ok || v.isNull() || keys.size() >= m_maxKeyRows)
+            return false;
+        keys << k;
+    }
+    QList<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return false;
+    m_keys = std::move(keys);
+    return true;
 }
 
 void SqlGridModel::open()
@@ -68,22 +212,29 @@ void SqlGridModel::open()
     try {
         bool counted = false;
         if (isWindowable(m_sql)) {
+            // The field names, from an empty window (also proves the window form works).
             // Counting may fail where reading works (duplicate column names in a
             // derived table): then the rows are read whole, without a log entry.
-            QSqlQuery count(m_db.connection());
-            count.setForwardOnly(true);
-            if (count.exec(countSql(m_sql)) && count.next()) {
-                m_rowCount = count.value(0).toInt();
-                counted = true;
-                // the field names, from an empty window (also proves the window form works)
-                QSqlQuery head(m_db.connection());
-                head.setForwardOnly(true);
-                if (head.exec(windowSql(m_sql, 0, 0))) {
-                    const QSqlRecord rec = head.record();
-                    for (int i = 0; i < rec.count(); ++i)
-                        m_fields << rec.fieldName(i);
+            QSqlQuery head(m_db.connection());
+            head.setForwardOnly(true);
+            if (head.exec(windowSql(m_sql, 0, 0))) {
+                const QSqlRecord rec = head.record();
+                for (int i = 0; i < rec.count(); ++i)
+                    m_fields << rec.fieldName(i);
+                head.finish();
+                const int key = isKeyReadable(m_sql) ? chooseKeyColumn(rec) : -1;
+                if (key >= 0 && readKeys(m_fields[key])) {
+                    m_byKey = true;
+                    m_keyColumn = key;
+                    m_rowCount = int(m_keys.size());
+                    counted = true;
                 } else {
-                    counted = false;
+                    QSqlQuery count(m_db.connection());
+                    count.setForwardOnly(true);
+                    if (count.exec(countSql(m_sql)) && count.next()) {
+                        m_rowCount = count.value(0).toInt();
+                        counted = true;
+                    }
                 }
             }
         }
@@ -91,9 +242,7 @@ void SqlGridModel::open()
             readAll();
         m_open = true;
     } catch (...) {
-        m_rowCount = 0;
-        m_fields.clear();
-        m_cache.clear();
+        clearState();
         endResetModel();
         throw;
     }
@@ -140,29 +289,73 @@ const SqlGridModel::Block *SqlGridModel::block(int index) const
         }
         return &it.value();
     }
-    Block rows;
-    QSqlQuery q(m_db.connection());
-    q.setForwardOnly(true);
-    const QString sql = windowSql(m_sql, qint64(index) * m_blockSize, m_blockSize);
+    QString sql, error;
+    Block rows = m_byKey ? readBlockByKey(index, sql, error) : readBlockByOffset(index, sql, error);
     ++m_blockReads;
-    if (!q.exec(sql)) {
+    if (!error.isEmpty()) {
         if (!m_readFailed) // one entry, not one per painted cell
-            m_db.log().dated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + Database::errorMessage(q.lastError()));
+            m_db.log().dated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + error);
         m_readFailed = true;
-    } else {
-        const int n = q.record().count();
-        while (q.next()) {
-            Row r;
-            r.reserve(n);
-            for (int i = 0; i < n; ++i)
-                r << q.value(i);
-            rows << r;
-        }
     }
     while (m_recent.size() >= m_maxBlocks)
         m_cache.remove(m_recent.takeFirst());
     m_recent << index;
     return &m_cache.insert(index, rows).value();
+}
+
+SqlGridModel::Block SqlGridModel::readBlockByOffset(int index, QString &sql, QString &error) const
+{
+    Block rows;
+    QSqlQuery q(m_db.connection());
+    q.setForwardOnly(true);
+    sql = windowSql(m_sql, qint64(index) * m_blockSize, m_blockSize);
+    if (!q.exec(sql)) {
+        error = Database::errorMessage(q.lastError());
+        return rows;
+    }
+    const int n = q.record().count();
+    while (q.next()) {
+        Row r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r << q.value(i);
+        rows << r;
+    }
+    return rows;
+}
+
+// The rows of the block by their keys, each at its place; a row gone since the keys
+// were read stays empty.
+SqlGridModel::Block SqlGridModel::readBlockByKey(int index, QString &sql, QString &error) const
+{
+    const qint64 first = qint64(index) * m_blockSize;
+    const int n = int(qMin<qint64>(m_blockSize, m_keys.size() - first));
+    Block rows(qMax(0, n));
+    if (n <= 0)
+        return rows;
+    const QList<qint64> keys = m_keys.mid(first, n);
+    QHash<qint64, int> place;
+    place.reserve(n);
+    for (int i = 0; i < n; ++i)
+        place.insert(keys[i], i);
+    QSqlQuery q(m_db.connection());
+    q.setForwardOnly(true);
+    sql = keyWindowSql(m_sql, m_fields[m_keyColumn], keys);
+    if (!q.exec(sql)) {
+        error = Database::errorMessage(q.lastError());
+        return rows;
+    }
+    const int columns = q.record().count();
+    while (q.next()) {
+        const auto at = place.constFind(q.value(m_keyColumn).toLongLong());
+        if (at == place.constEnd())
+            continue;
+        Row &r = rows[at.value()];
+        r.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            r << q.value(i);
+    }
+    return rows;
 }
 
 int SqlGridModel::fieldIndex(const QString &fieldName) const
@@ -200,13 +393,31 @@ QVariant SqlGridModel::sumOf(const QString &fieldName) const
             sum += r.value(col).toDouble();
         return sum;
     }
+    const QString name = m_fields[col].toLower();
+    auto it = m_sums.constFind(name);
+    if (it != m_sums.constEnd())
+        return it.value();
+    readSums({m_fields[col]});
+    return m_sums.value(name);
+}
+
+void SqlGridModel::readSums(const QStringList &fieldNames) const
+{
+    if (!m_open || m_whole)
+        return;
+    QStringList wanted;
+    for (const QString &f : fieldNames) {
+        const int col = fieldIndex(f);
+        if (col >= 0 && !m_sums.contains(m_fields[col].toLower()) && !wanted.contains(m_fields[col]))
+            wanted << m_fields[col];
+    }
+    if (wanted.isEmpty())
+        return;
     QSqlQuery q(m_db.connection());
     q.setForwardOnly(true);
-    const QString sql = QStringLiteral("select sum(") + SqlIdentifier(fieldName) + QStringLiteral(") from (") +
-                        bareStatement(m_sql) + QStringLiteral("\n) as grid_rows");
-    if (q.exec(sql) && q.next())
-        return q.value(0);
-    return {};
+    const bool ok = q.exec(sumsSql(m_sql, wanted)) && q.next();
+    for (int i = 0; i < wanted.size(); ++i) // a failed sum stays empty until the next open
+        m_sums.insert(wanted[i].toLower(), ok ? q.value(i) : QVariant());
 }
 
 int SqlGridModel::findRow(const QString &fieldName, const QVariant &wanted, int hint) const
@@ -214,9 +425,22 @@ int SqlGridModel::findRow(const QString &fieldName, const QVariant &wanted, int 
     const int col = fieldIndex(fieldName);
     if (col < 0 || m_rowCount == 0)
         return -1;
+    hint = qBound(0, hint, m_rowCount - 1);
+    bool isNumber = false;
+    const qint64 number = wanted.toLongLong(&isNumber);
+    if (m_byKey && col == m_keyColumn) { // the keys are at hand: no rows need reading
+        if (!isNumber)
+            return -1;
+        for (int d = 0; d < m_blockSize; ++d) {
+            if (hint + d < m_rowCount && m_keys[hint + d] == number)
+                return hint + d;
+            if (d > 0 && hint - d >= 0 && m_keys[hint - d] == number)
+                return hint - d;
+        }
+        return int(m_keys.indexOf(number));
+    }
     const QString key = wanted.toString();
     auto matches = [&](int row) { return value(row, col).toString() == key; };
-    hint = qBound(0, hint, m_rowCount - 1);
     // near the old position first: after a reopen the row has usually not moved far
     for (int d = 0; d < m_blockSize; ++d) {
         if (hint + d < m_rowCount && matches(hint + d))

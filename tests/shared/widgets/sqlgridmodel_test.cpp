@@ -1,0 +1,251 @@
+// Reading a grid's query by key against the real server: the rows at every position,
+// far ones first, are the rows the plain query gives there; queries that cannot be read
+// by key fall back to offset windows; a refresh keeps the row; rows changed after opening.
+#include "datagrid.h"
+#include "sqlgridmodel.h"
+#include "testdb.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+
+namespace {
+
+using Rows = QList<QVariantList>;
+
+// How the model's order is compared with the plain query's.
+enum class Compare {
+    Exact,    // the order is fully determined: the same rows at the same positions
+    Ties,     // equal sort values: the same values at each position, ties in key order
+    SameRows, // no ORDER BY: the same rows, each once
+};
+
+struct KeyCase {
+    const char *name;
+    const char *sql;
+    const char *wantedKey; // setKeyField; "" = found by the model
+    const char *usedKey;   // the key the model reads by; "" = read by offset
+    Compare compare;
+    const char *sortField = ""; // for Ties
+    bool descending = false;    // for Ties: the key runs the same way
+};
+
+const KeyCase kCases[] = {
+    {"no_order", "select * from key_t", "", "id", Compare::SameRows},
+    {"unique_order_desc", "select id, name, amount from key_t order by amount desc", "", "id", Compare::Exact},
+    {"ties_ascending", "select * from key_t order by grp", "", "id", Compare::Ties, "grp", false},
+    {"ties_descending", "select * from key_t order by grp desc;", "", "id", Compare::Ties, "grp", true},
+    {"join_two_terms", "select k.*, g.title from key_t k left join grp_t g on g.id = k.grp order by title desc, amount", "",
+     "id", Compare::Exact},
+    {"join_ties_condition",
+     "select k.*, g.title from key_t k left join grp_t g on g.id = k.grp where k.amount > 100\n-- no cheap ones\n"
+     "order by title -- by group name\n",
+     "", "id", Compare::Ties, "title", false},
+    {"named_key", "select code, grp, name, amount from key_t order by grp, name", "code", "code", Compare::Exact},
+    {"no_key_column", "select name, amount from key_t order by amount", "", "", Compare::Exact},
+    {"text_key_refused", "select name, amount from key_t order by amount", "name", "", Compare::Exact},
+    {"top_level_limit", "select * from key_t order by id limit 100, 2000", "", "", Compare::Exact},
+    {"order_names_no_result_column", "select k.id, k.name from key_t k order by k.amount", "", "", Compare::Exact},
+    {"key_repeats_after_join",
+     "select k.id, g.id gid, k.name from key_t k join grp_t g on g.id <= k.grp order by name, gid", "", "",
+     Compare::Exact},
+};
+
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+} // namespace
+
+class GridKeys : public DatabaseSuite, public ::testing::WithParamInterface<KeyCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        DatabaseSuite::SetUpTestSuite();
+        if (!TestDatabase::available())
+            return;
+        // ids with gaps and not in the order of any sort column; seven groups whose
+        // names sort against their ids; amounts unique (7919 and 3001 are coprime)
+        db().ExecSql(QStringLiteral("create table key_t (id int not null auto_increment primary key, grp int, "
+                                    "code int, name varchar(40), amount double)"));
+        db().ExecSql(QStringLiteral("insert into key_t (id, grp, code, name, amount) select seq * 3, seq mod 7, "
+                                    "10000 - seq, concat(\"Имя \", lpad(seq mod 500, 3, \"0\")), "
+                                    "(seq * 7919 mod 3001) * 1.5 from seq_1_to_3000"));
+        db().ExecSql(QStringLiteral("create table grp_t (id int primary key, title varchar(20))"));
+        db().ExecSql(QStringLiteral("insert into grp_t select seq, concat(\"Группа \", char(75 - seq)) from seq_0_to_6"));
+    }
+
+    // Every row of sql as the server gives it.
+    static Rows plainRows(const QString &sql)
+    {
+        QSqlQuery q = db().newQuery();
+        db().OpenSql(q, sql, true);
+        Rows rows;
+        while (q.next()) {
+            QVariantList r;
+            for (int i = 0; i < q.record().count(); ++i)
+                r << q.value(i);
+            rows << r;
+        }
+        return rows;
+    }
+
+    // Every row of the model, read from the far end first: the last row, the middle,
+    // then from the end backwards.
+    static Rows modelRows(const SqlGridModel &m)
+    {
+        Rows rows(m.rowCount());
+        const auto read = [&](int row) {
+            QVariantList r;
+            for (int c = 0; c < m.columnCount(); ++c)
+                r << m.value(row, c);
+            rows[row] = r;
+        };
+        if (m.rowCount() > 0) {
+            read(m.rowCount() - 1);
+            read(m.rowCount() / 2);
+        }
+        for (int row = m.rowCount() - 1; row >= 0; --row)
+            read(row);
+        return rows;
+    }
+
+    static QList<qint64> column(const Rows &rows, int c)
+    {
+        QList<qint64> out;
+        for (const QVariantList &r : rows)
+            out << r.value(c).toLongLong();
+        return out;
+    }
+};
+
+TEST_P(GridKeys, RowsAtFarPositionsAreThePlainQueryRows)
+{
+    const KeyCase &c = GetParam();
+    const QString sql = QString::fromUtf8(c.sql);
+    SqlGridModel m(db());
+    m.setBlockSize(64);
+    m.setKeyField(QString::fromUtf8(c.wantedKey));
+    m.setSql(sql);
+    m.open();
+    const Rows plain = plainRows(sql);
+    ASSERT_GT(plain.size(), 100);
+    EXPECT_EQ(m.rowCount(), plain.size());
+    EXPECT_EQ(m.readsByKey(), *c.usedKey != '\0');
+    EXPECT_EQ(m.keyField(), QString::fromUtf8(c.usedKey));
+    const Rows rows = modelRows(m);
+    ASSERT_EQ(rows.size(), plain.size());
+
+    const int key = m.fieldIndex(m.readsByKey() ? m.keyField() : QStringLiteral("id"));
+    switch (c.compare) {
+    case Compare::Exact:
+        for (int r = 0; r < rows.size(); ++r)
+            ASSERT_EQ(rows[r], plain[r]) << "row " << r;
+        break;
+    case Compare::Ties: {
+        const int sort = m.fieldIndex(QString::fromUtf8(c.sortField));
+        ASSERT_GE(sort, 0);
+        for (int r = 0; r < rows.size(); ++r) {
+            ASSERT_EQ(rows[r].value(sort), plain[r].value(sort)) << "row " << r;
+            if (r > 0 && rows[r].value(sort) == rows[r - 1].value(sort)) {
+                const qint64 before = rows[r - 1].value(key).toLongLong(), here = rows[r].value(key).toLongLong();
+                ASSERT_TRUE(c.descending ? before > here : before < here) << "row " << r;
+            }
+        }
+        [[fallthrough]]; // and every row once
+    }
+    case Compare::SameRows: {
+        QList<qint64> got = column(rows, key), want = column(plain, key);
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end());
+        break;
+    }
+    }
+    EXPECT_TRUE(tdb().logLines().isEmpty()) << tdb().logLines().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, GridKeys, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+
+TEST_F(GridKeys, ResultLargerThanTheKeyLimitIsReadByOffset)
+{
+    const QString sql = QStringLiteral("select * from key_t order by amount");
+    const Rows plain = plainRows(sql);
+    for (const int limit : {int(plain.size()) - 1, int(plain.size())}) {
+        SqlGridModel m(db());
+        m.setBlockSize(64);
+        m.setMaxKeyRows(limit);
+        m.setSql(sql);
+        m.open();
+        EXPECT_EQ(m.readsByKey(), limit >= plain.size()) << limit;
+        ASSERT_EQ(m.rowCount(), plain.size());
+        EXPECT_EQ(modelRows(m), plain) << limit;
+    }
+}
+
+TEST_F(GridKeys, RefreshKeepsTheRowAmongEqualSortValues)
+{
+    SqlGridModel m(db());
+    m.setBlockSize(64);
+    m.setObjectName(QStringLiteral("qrKeys"));
+    m.setSql(QStringLiteral("select * from key_t order by grp desc"));
+    m.open();
+    ASSERT_TRUE(m.readsByKey());
+    DataGrid grid;
+    grid.setDataModel(&m);
+    grid.setCurrentIndex(grid.model()->index(2500, 1));
+    const qint64 id = m.value(2500, QStringLiteral("id")).toLongLong();
+    const int grp = m.value(2500, QStringLiteral("grp")).toInt();
+
+    // ten new rows sort before it: in front of all (a higher group) and among its equals (a higher id)
+    db().ExecSql(QStringLiteral("insert into key_t (id, grp, code, name, amount) select 20000 + seq, if(seq < 5, 9, ") +
+                 QString::number(grp) + QStringLiteral("), 20000 + seq, \"Новая\", seq from seq_0_to_9"));
+    ReopenKeepingRow(m, &grid, QStringLiteral("id"), db().log());
+    EXPECT_EQ(m.rowCount(), 3010);
+    EXPECT_EQ(grid.currentIndex().row(), 2510);
+    EXPECT_EQ(grid.currentIndex().column(), 1);
+    EXPECT_EQ(m.value(2510, QStringLiteral("id")).toLongLong(), id);
+    EXPECT_EQ(m.findRow(QStringLiteral("id"), id, 0), 2510);
+    EXPECT_EQ(m.findRow(QStringLiteral("id"), 999999, 2510), -1);
+    EXPECT_EQ(modelRows(m), plainRows(m.sql() + QStringLiteral(", id desc")));
+    db().ExecSql(QStringLiteral("delete from key_t where id > 20000"));
+}
+
+TEST_F(GridKeys, RowsChangedAfterOpening)
+{
+    SqlGridModel m(db());
+    m.setBlockSize(64);
+    m.setSql(QStringLiteral("select id, name, amount from key_t order by amount"));
+    m.open();
+    ASSERT_TRUE(m.readsByKey());
+    const Rows before = plainRows(m.sql());
+
+    // a row deleted after opening leaves its place empty; the others stay where they were
+    const QVariant gone = before[2000][0];
+    db().ExecSql(QStringLiteral("delete from key_t where id=") + gone.toString());
+    EXPECT_FALSE(m.value(2000, 0).isValid());
+    EXPECT_EQ(m.value(1999, 0), before[1999][0]);
+    EXPECT_EQ(m.value(2001, 0), before[2001][0]);
+    EXPECT_EQ(m.rowCount(), before.size());
+    db().ExecSql(QStringLiteral("insert into key_t (id, grp, code, name, amount) values (%1, 0, 1, \"%2\", %3)")
+                     .arg(gone.toString(), before[2000][1].toString(), before[2000][2].toString()));
+
+    // a failing block read leaves empty cells and one log line, however many cells ask
+    db().ExecSql(QStringLiteral("rename table key_t to key_t_away"));
+    EXPECT_FALSE(m.value(100, 1).isValid());
+    EXPECT_FALSE(m.value(300, 1).isValid());
+    db().ExecSql(QStringLiteral("rename table key_t_away to key_t"));
+    const QStringList log = tdb().logLines();
+    tdb().clearLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(QStringLiteral(", Ошибка № 4, select * from (\nselect id, name, amount from key_t\n) "
+                                               "as grid_rows where grid_rows.`id` in (")))
+        << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("key_t' doesn't exist"))) << log[0].toStdString();
+}
