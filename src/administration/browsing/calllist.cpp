@@ -232,3 +232,37 @@ bool HasHighlightPrefix(const QString &number, const QString &prefix)
 {
     return number.left(prefix.size()) == prefix;
 }
+
+bool ArchiveTimeDue(const QString &timeArcDaily, const QTime &clock)
+{
+    const QString text = timeArcDaily.trimmed() + QStringLiteral(":00");
+    const QStringList parts = text.split(QLatin1Char(':'));
+    int values[3] = {};
+    bool ok = parts.size() == 3;
+    for (int i = 0; ok && i < 3; ++i) {
+        const QString part = parts[i].trimmed();
+        ok = !part.isEmpty() && part.size() <= 2 && IsDigits(part);
+        values[i] = ok ? part.toInt() : 0;
+    }
+    const QTime stored(values[0], values[1], values[2]);
+    if (!ok || !stored.isValid())
+        throw AppError(QStringLiteral("\"") + text + QStringLiteral("\" не является правильным временем"));
+    const QString format = QStringLiteral("hh:mm:ss");
+    return stored.toString(format) == clock.toString(format);
+}
+
+QString PhotoQuery(qint64 ownerExt)
+{
+    return QStringLiteral("select image from ats_people where id_people=") + SqlNumber(double(ownerExt));
+}
+
+QByteArray ReadPhoto(Database &db, qint64 ownerExt)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, PhotoQuery(ownerExt), true);
+    QByteArray bytes;
+    if (q.next())
+        bytes = q.value(0).toByteArray();
+    q.finish();
+    return bytes;
+}

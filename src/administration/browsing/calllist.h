@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 class Database;
 class IniFile;
@@ -89,6 +91,17 @@ struct MainSettings {
     bool write(IniFile &ini) const;
 };
 QString ConstsIniPath();
+
+// The daily archive reminder: whether the clock's "hh:mm:ss" equals the stored time
+// (timeArcDaily + ":00", hours:minutes:seconds). Raises AppError naming the text when
+// the stored time is not a time of day.
+bool ArchiveTimeDue(const QString &timeArcDaily, const QTime &clock);
+
+// The photo of the employee a call belongs to (ats_people.image); the number is the
+// call's owner_ext.
+QString PhotoQuery(qint64 ownerExt);
+// The image bytes; empty when the employee has none or does not exist.
+QByteArray ReadPhoto(Database &db, qint64 ownerExt);
 
 // Cell colouring rules of the call list.
 // A call of at least maxRingTime minutes is long.

@@ -14,16 +14,21 @@
 #include "login.h"
 #include "loginwindow.h"
 #include "calendar.h"
+#include "mainexcept.h"
+#include "photowindow.h"
 #include "perioddialog.h"
 #include "periods.h"
 #include "ratingjob.h"
 #include "ratingrun.h"
 #include "searchwindows.h"
+#include "setcolumns.h"
 #include "sprcodes.h"
 #include "sqlgridmodel.h"
 #include "sysutils.h"
 #include "textutils.h"
+#include "tfrmdialog.h"
 #include "timedmessage.h"
+#include "windowlayout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +38,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -51,24 +57,25 @@ struct ButtonDef {
     const char *name;
     const char *caption;
     const char *hint; // tooltip|status text
+    QStyle::StandardPixmap icon;
 };
 
 const ButtonDef kButtons[] = {
-    {1, "btnRefresh", "Обновить", "Звонки за месяц (F5)"},
-    {2, "btnDeps", "Департ.", "Департаменты|Звонки по департаментам"},
-    {3, "btnDiv", "Отделы", "Отделы|Звонки по отделам"},
-    {4, "btnDoljn", "Должности", "Должности|Звонки по должностям"},
-    {5, "btnPeople", "Сотр.", "Сотрудники|Звонки по сотрудникам"},
-    {6, "btnIntNumb", "Внутр.ном.", "Внутренний номер|Поиск звонков по внутренним и внешним номерам"},
-    {7, "btnOutgoing", "Звонки", "Номера|Поиск входящих и исходящих звонков"},
-    {8, "btnMaxTime", "Длит.", "Длительность|Поиск по длительности разговора"},
-    {9, "btnLines", "Линии", "Линии|Поиск по внешним линиям"},
-    {10, "btnMobiles", "Мобильные", "Мобильные номера|Поиск по мобильным операторам"},
-    {11, "btnSelTarPlan", "Тарифн.планы", "Тарифные планы|Поиск по тарифным планам"},
-    {12, "btnFindAll", "Поиск", "Выбор промежутка дат для отображения в таблице (F3)"},
-    {13, "btnPeriod", "За период", "Быстрый поиск (F6)"},
-    {14, "btnRenewRecord", "Новые", "Проверить поступление новых звонков (F2)"},
-    {15, "btnObrabot", "Тарификация", "Тарифицировать звонки (F7)"},
+    {1, "btnRefresh", "Обновить", "Звонки за месяц (F5)", QStyle::SP_BrowserReload},
+    {2, "btnDeps", "Департ.", "Департаменты|Звонки по департаментам", QStyle::SP_DirHomeIcon},
+    {3, "btnDiv", "Отделы", "Отделы|Звонки по отделам", QStyle::SP_DirIcon},
+    {4, "btnDoljn", "Должности", "Должности|Звонки по должностям", QStyle::SP_FileDialogDetailedView},
+    {5, "btnPeople", "Сотр.", "Сотрудники|Звонки по сотрудникам", QStyle::SP_FileDialogInfoView},
+    {6, "btnIntNumb", "Внутр.ном.", "Внутренний номер|Поиск звонков по внутренним и внешним номерам", QStyle::SP_ComputerIcon},
+    {7, "btnOutgoing", "Звонки", "Номера|Поиск входящих и исходящих звонков", QStyle::SP_DriveNetIcon},
+    {8, "btnMaxTime", "Длит.", "Длительность|Поиск по длительности разговора", QStyle::SP_MediaSeekForward},
+    {9, "btnLines", "Линии", "Линии|Поиск по внешним линиям", QStyle::SP_DriveHDIcon},
+    {10, "btnMobiles", "Мобильные", "Мобильные номера|Поиск по мобильным операторам", QStyle::SP_DriveCDIcon},
+    {11, "btnSelTarPlan", "Тарифн.планы", "Тарифные планы|Поиск по тарифным планам", QStyle::SP_FileDialogListView},
+    {12, "btnFindAll", "Поиск", "Выбор промежутка дат для отображения в таблице (F3)", QStyle::SP_FileDialogContentsView},
+    {13, "btnPeriod", "За период", "Быстрый поиск (F6)", QStyle::SP_FileDialogStart},
+    {14, "btnRenewRecord", "Новые", "Проверить поступление новых звонков (F2)", QStyle::SP_ArrowDown},
+    {15, "btnObrabot", "Тарификация", "Тарифицировать звонки (F7)", QStyle::SP_DialogApplyButton},
 };
 
 struct ColumnDef {
@@ -144,9 +151,14 @@ TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db
     if (settings.autoRefrRings)
         m_refrRings->start();
     resize(1100, 700);
+    restoreWindowLayout();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    saveWindowLayout();
+    writeViewSettings();
+}
 
 void TfrmMain::buildGrid()
 {
@@ -177,7 +189,12 @@ void TfrmMain::buildGrid()
     qrMain = new SqlGridModel(m_db, this);
     qrMain->setName(QStringLiteral("qrMain"));
     grMain->setDataModel(qrMain);
-    connect(qrMain, &QAbstractItemModel::modelReset, this, [this] { updateMinutesFooter(); });
+    connect(qrMain, &QAbstractItemModel::modelReset, this, [this] {
+        updateMinutesFooter();
+        guarded([this] { followPhoto(); });
+    });
+    connect(grMain->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { guarded([this] { followPhoto(); }); });
     connect(grMain, &DataGrid::sortMarksChanged, this, [this] {
         guarded([this] { ApplyGridSort(*grMain, *qrMain, m_db.log()); });
     });
@@ -213,18 +230,23 @@ void TfrmMain::buildStatusBar()
     panel[1]->hide(); // the selector stands in panel 1
     connect(cbbOrg, qOverload<int>(&QComboBox::activated), this, [this](int) { guarded([this] { btnRefreshClick(); }); });
     m_clockTimer = new QTimer(this);
-    connect(m_clockTimer, &QTimer::timeout, this, [this] {
-        clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss")));
-        clock->setToolTip(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    });
+    connect(m_clockTimer, &QTimer::timeout, this, [this] { guarded([this] { clockTick(QTime::currentTime()); }); });
     m_clockTimer->start(1000);
 }
 
 void TfrmMain::buildToolBar()
 {
     auto *bar = addToolBar(QStringLiteral("Главная панель"));
+    m_toolBar = bar;
     bar->setObjectName(QStringLiteral("tbMain"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto *barMenu = new QMenu(this);
+    QAction *barButtons = barMenu->addAction(QStringLiteral("Настройка главной панели кнопок"));
+    barButtons->setEnabled(false);
+    barButtons->setToolTip(LaterWindowHint());
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(bar, &QWidget::customContextMenuRequested, this,
+            [bar, barMenu](const QPoint &pos) { barMenu->popup(bar->mapToGlobal(pos)); });
     periodMenu = new QMenu(this);
     const char *periods[] = {"Сегодня", "Вчера", "За неделю", "За месяц", "За год", "Все звонки"};
     for (int i = 0; i < 6; ++i) {
@@ -240,7 +262,9 @@ void TfrmMain::buildToolBar()
         const QString hint = QString::fromUtf8(def.hint);
         button->setToolTip(tooltipOf(hint));
         button->setStatusTip(statusOf(hint));
-        bar->addWidget(button);
+        button->setIcon(style()->standardIcon(def.icon));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        m_buttonActions.insert(def.tag, bar->addWidget(button));
         m_buttons.insert(def.tag, button);
     }
     const auto onClick = [this](int tag, std::function<void()> f) {
@@ -336,15 +360,27 @@ void TfrmMain::buildMenus()
     addAction(service, QStringLiteral("N_editMain"), QStringLiteral("Редактирование"), QKeySequence(QStringLiteral("Ctrl+E")), {}, true);
     addAction(service, QStringLiteral("N_arxiv"), QStringLiteral("Архивация"), QKeySequence(QStringLiteral("Ctrl+A")), {}, true);
     addAction(service, QStringLiteral("N_arcFromNet"), QStringLiteral("Управление базой данных"), {}, {}, true);
-    QAction *photo = addAction(service, QStringLiteral("N_showPhoto"), QStringLiteral("Показывать фотографию"), {}, {}, true);
+    QAction *photo = addAction(service, QStringLiteral("N_showPhoto"), QStringLiteral("Показывать фотографию"), {}, {});
     photo->setCheckable(true);
+    photo->setChecked(view.showPhoto);
+    connect(photo, &QAction::triggered, this, [this](bool checked) { showPhoto(checked); });
     addAction(service, QStringLiteral("N_serviceF"), QStringLiteral("Сервисные функции"), {}, {}, true);
 
-    QMenu *view = bar->addMenu(QStringLiteral("Вид"));
-    addAction(view, QStringLiteral("N_showCaptions"), QStringLiteral("Без надписей"), {}, {}, true);
-    addAction(view, QStringLiteral("N_showTBlist"), QStringLiteral("Горизонтально с надписями"), {}, {}, true);
-    addAction(view, QStringLiteral("N_showTBvert"), QStringLiteral("Вертикально с надписями"), {}, {}, true);
-    addAction(view, QStringLiteral("N_visButtons"), QStringLiteral("Настройка главной панели кнопок"), {}, {}, true);
+    QMenu *viewMenu = bar->addMenu(QStringLiteral("Вид"));
+    const char *layouts[][2] = {{"N_showCaptions", "Без надписей"},
+                                {"N_showTBlist", "Горизонтально с надписями"},
+                                {"N_showTBvert", "Вертикально с надписями"}};
+    for (int i = 0; i < 3; ++i) {
+        const int tag = i + 1;
+        QAction *item = addAction(viewMenu, QString::fromLatin1(layouts[i][0]), QString::fromUtf8(layouts[i][1]), {}, [this, tag] {
+            view.setLayout(tag);
+            reorderToolBar(tag);
+        });
+        item->setCheckable(true);
+        item->setData(tag);
+    }
+    syncLayoutChecks();
+    addAction(viewMenu, QStringLiteral("N_visButtons"), QStringLiteral("Настройка главной панели кнопок"), {}, {}, true);
 
     QMenu *books = bar->addMenu(QStringLiteral("Справочники"));
     addAction(books, QStringLiteral("N_org"), QStringLiteral("Организации"), {}, {}, true);
@@ -389,12 +425,14 @@ void TfrmMain::buildMenus()
     // Keyboard actions.
     const auto key = [this](const QKeySequence &seq, std::function<void()> f) {
         auto *a = new QAction(this);
+        a->setObjectName(QStringLiteral("key ") + seq.toString(QKeySequence::PortableText));
+        m_actions.insert(a->objectName(), a);
         a->setShortcut(seq);
         a->setShortcutContext(Qt::WindowShortcut);
         connect(a, &QAction::triggered, this, [this, f] { guarded(f); });
         QMainWindow::addAction(a);
     };
-    key(Qt::Key_F5, [this] { btnRefreshClick(); });
+    key(Qt::Key_F5, [this] { refreshKey(); });
     key(Qt::Key_F2, [this] { newCallsCheck(false); });
     key(Qt::Key_F3, [this] { m_buttons[12]->click(); });
     key(Qt::Key_F6, [this] { m_buttons[13]->showMenu(); });
@@ -413,6 +451,13 @@ void TfrmMain::buildMenus()
 
     // Context menu of the grid.
     auto *context = new QMenu(this);
+    QAction *columnsAction = context->addAction(QStringLiteral("Настройка таблицы"));
+    connect(columnsAction, &QAction::triggered, this, [this] { guarded([this] { EditGridColumns(grMain); }); });
+    QAction *buttonsAction = context->addAction(QStringLiteral("Настройка главной панели кнопок"));
+    buttonsAction->setEnabled(false);
+    QAction *editAction = context->addAction(QStringLiteral("Редактирование"));
+    editAction->setEnabled(false);
+    context->addSeparator();
     auto *copyRowAction = context->addAction(QStringLiteral("Копировать строку"));
     auto *copyCellAction = context->addAction(QStringLiteral("Копировать ячейку"));
     QMenu *exportSub = context->addMenu(QStringLiteral("Экспорт"));
@@ -436,8 +481,216 @@ void TfrmMain::startUp()
 {
     fillListOrg();
     btnRefreshClick();
+    readViewSettings();
+    if (view.showPhoto)
+        showPhoto(true, true);
     setStatus(4, DbUserText(m_db.databaseName(), CurrentUserName));
     AppendLogLine(GetAppDir() + QStringLiteral("Program.log"), DateTimeText() + QStringLiteral(", Старт программы"));
+}
+
+void TfrmMain::readViewSettings()
+{
+    show_VisButtons();
+    try {
+        const IniFile admin(SettingsFilePath(QStringLiteral("admin.ini")), true);
+        view.read(admin);
+        if (QAction *photo = menuAction(QStringLiteral("N_showPhoto")))
+            photo->setChecked(view.showPhoto);
+        syncLayoutChecks();
+        reorderToolBar(view.layout());
+    } catch (const std::exception &e) {
+        m_db.log().line(QStringLiteral("Ошибка № 8900-001 ") + ErrorText(e));
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения настроек программы ") + ErrorText(e), mtError,
+                        mbOK, false, 0);
+    }
+}
+
+bool TfrmMain::writeViewSettings()
+{
+    if (QAction *photo = menuAction(QStringLiteral("N_showPhoto")))
+        view.showPhoto = photo->isChecked();
+    try {
+        IniFile admin(SettingsFilePath(QStringLiteral("admin.ini")), true);
+        view.write(admin);
+        return true;
+    } catch (const std::exception &e) {
+        try {
+            m_db.log().line(QStringLiteral("Ошибка № 8900-002 ") + ErrorText(e));
+        } catch (...) {
+        }
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка сохранения настроек программы ") + ErrorText(e),
+                        mtError, mbOK, false, 0);
+        return false;
+    }
+}
+
+void TfrmMain::syncLayoutChecks()
+{
+    const bool checks[] = {view.showCaptions, view.showTBlist, view.showTBvert};
+    const char *names[] = {"N_showCaptions", "N_showTBlist", "N_showTBvert"};
+    for (int i = 0; i < 3; ++i)
+        if (QAction *item = menuAction(QString::fromLatin1(names[i])))
+            item->setChecked(checks[i]);
+}
+
+void TfrmMain::reorderToolBar(int tag)
+{
+    Qt::ToolButtonStyle style;
+    switch (tag) {
+    case tlIconsOnly: style = Qt::ToolButtonIconOnly; break;
+    case tlCaptionBeside: style = Qt::ToolButtonTextBesideIcon; break;
+    case tlCaptionUnder: style = Qt::ToolButtonTextUnderIcon; break;
+    default: return;
+    }
+    syncLayoutChecks();
+    m_toolBar->setToolButtonStyle(style);
+    for (QToolButton *button : std::as_const(m_buttons)) {
+        button->setToolButtonStyle(style);
+        button->adjustSize();
+    }
+    m_toolBar->adjustSize();
+}
+
+void TfrmMain::show_VisButtons()
+{
+    try {
+        QStringList captions;
+        QList<int> tags;
+        for (const ButtonDef &def : kButtons) {
+            captions << QString::fromUtf8(def.caption);
+            tags << def.tag;
+        }
+        const QList<bool> visible = VisibleButtons(SettingsFilePath(QStringLiteral("buttons.ini")), captions);
+        for (int i = 0; i < tags.size(); ++i)
+            if (QAction *action = m_buttonActions.value(tags[i]))
+                action->setVisible(visible.value(i));
+    } catch (const std::exception &e) {
+        m_db.log().line(QStringLiteral("Ошибка № 4000-800 ") + ErrorText(e));
+    }
+}
+
+bool TfrmMain::toolButtonShown(int tag) const
+{
+    const QAction *action = m_buttonActions.value(tag);
+    return action && action->isVisible();
+}
+
+void TfrmMain::restoreWindowLayout()
+{
+    LoadWindowLayout(this, {grMain}, SettingsFilePath(QStringLiteral("General.ini")), QStringLiteral("TfrmMain"), wlAll);
+}
+
+void TfrmMain::saveWindowLayout()
+{
+    if (m_layoutSaved)
+        return;
+    m_layoutSaved = true;
+    if (!layoutSaveEnabled) {
+        layoutSaveEnabled = true; // skipped once after a layout reset
+        return;
+    }
+    SaveWindowLayout(this, {grMain}, SettingsFilePath(QStringLiteral("General.ini")), QStringLiteral("TfrmMain"), wlAll);
+}
+
+TfrmPhoto *TfrmMain::photoWindow() const
+{
+    return m_photo;
+}
+
+void TfrmMain::showPhoto(bool on, bool quiet)
+{
+    try {
+        if (on) {
+            if (!m_photo) {
+                m_photo = new TfrmPhoto(this);
+                connect(m_photo, &TfrmPhoto::closed, this, [this] {
+                    if (QAction *photo = menuAction(QStringLiteral("N_showPhoto")))
+                        photo->setChecked(false);
+                    view.showPhoto = false;
+                });
+                const QPoint corner = geometry().topRight();
+                m_photo->move(corner.x() - m_photo->width() - 20, corner.y() + 80);
+            }
+            m_photo->show();
+            m_photo->raise();
+            followPhoto();
+        } else if (m_photo) {
+            m_photo->close();
+        }
+        view.showPhoto = on;
+        if (QAction *photo = menuAction(QStringLiteral("N_showPhoto")))
+            photo->setChecked(on);
+    } catch (const std::exception &e) {
+        if (quiet)
+            return;
+        m_db.log().dated(QStringLiteral(", Ошибка № 2311") + ErrorText(e));
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ") + ErrorText(e), mtInformation, mbOK, false, 0);
+    }
+}
+
+void TfrmMain::followPhoto()
+{
+    if (!m_photo)
+        return;
+    QByteArray bytes;
+    const QModelIndex current = grMain->currentIndex();
+    if (current.isValid() && qrMain->isOpen()) {
+        const QVariant owner = qrMain->value(grMain->toData(current).row(), QStringLiteral("owner_ext"));
+        bool ok = false;
+        const qint64 id = owner.toLongLong(&ok);
+        if (ok && !owner.isNull())
+            bytes = ReadPhoto(m_db, id);
+    }
+    m_photo->setImage(bytes);
+}
+
+void TfrmMain::clockTick(const QTime &now)
+{
+    clock->setText(now.toString(QStringLiteral("hh:mm:ss")));
+    clock->setToolTip(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    if (!settings.arcDaily || m_archiveOpen)
+        return;
+    bool due = false;
+    try {
+        due = ArchiveTimeDue(settings.timeArcDaily, now);
+        m_arcTimeReported = false;
+    } catch (const std::exception &e) {
+        if (m_arcTimeReported && m_badArcTime == settings.timeArcDaily)
+            return;
+        m_arcTimeReported = true;
+        m_badArcTime = settings.timeArcDaily;
+        const QString text = QStringLiteral("Ошибка установленного времени архивации ") + ErrorText(e);
+        m_db.log().line(text);
+        ShowPlainMessage(this, text);
+        return;
+    }
+    if (!due)
+        return;
+    m_archiveOpen = true;
+    if (openArchiveWindow)
+        guarded(openArchiveWindow);
+    else
+        m_db.log().dated(QStringLiteral(", Время ежедневной архивации: окно архивации появится в следующей версии программы"));
+    m_archiveOpen = false;
+}
+
+bool TfrmMain::refreshKeyAllowed() const
+{
+    const QWidget *active = QApplication::activeWindow();
+    if (active && active != this)
+        return false;
+    // A tool window over this one may hold the keyboard while this one still counts as active.
+    const QWidget *keyboard = QApplication::focusWidget();
+    if (keyboard && keyboard->window() != this)
+        return false;
+    const QWidget *focus = focusWidget();
+    return !focus || focus == this || focus == grMain || grMain->isAncestorOf(focus);
+}
+
+void TfrmMain::refreshKey()
+{
+    if (refreshKeyAllowed())
+        btnRefreshClick();
 }
 
 QString TfrmMain::orgKey() const
@@ -695,37 +948,72 @@ void TfrmMain::guarded(const std::function<void()> &action)
     }
 }
 
-void TfrmMain::MyExcept(const std::exception &e)
+void TfrmMain::MyExcept(const std::exception &e, QObject *sender)
 {
-    const QString message = ErrorText(e);
-    if (dynamic_cast<const AppError *>(&e)) {
-        m_db.log().dated(QStringLiteral(", $$$ Ошибка получения данных(EDatabaseError): ") + message);
-        TimedMessageDlg(QStringLiteral("Ошибка получения данных. Если эта ошибка возникнет повторно, - перезапустите программу.  "),
-                        message, mtError, mbOK, true, 30);
-    } else {
-        m_db.log().dated(QStringLiteral(", $$$ Ошибка обработки: ") + message);
-        TimedMessageDlg(QStringLiteral("Ошибка времени обработки     "), message, mtError, mbOK, true, 10);
+    ExceptSender who;
+    if (sender) {
+        who.name = sender->objectName();
+        who.className = QString::fromLatin1(sender->metaObject()->className());
     }
-    if (!message.contains(QLatin1String("Lost connection to MySQL server during query")))
+    const ExceptReport report = MakeExceptReport(e, who);
+    try {
+        if (report.dated)
+            m_db.log().dated(report.logText);
+        else
+            m_db.log().line(report.logText);
+    } catch (...) {
+        // The box still tells the user.
+    }
+    if (report.show)
+        TimedMessageDlg(report.caption, report.text, mtError, mbOK, true, report.seconds);
+    if (!IsLostConnection(ErrorText(e)))
         return;
     QString serverTime;
     try {
-        if (!m_db.connect(m_db.settings()))
-            throw AppError(QStringLiteral("нет подключения"));
-        serverTime = m_db.SelectText(QStringLiteral("select now()"));
-        if (qrMain->isOpen() || !qrMain->sql().isEmpty())
-            ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
-        m_db.log().dated(QStringLiteral(", Сообщение № 84-99, Подключено: ") + serverTime);
-    } catch (const std::exception &again) {
         QString error;
-        if (m_db.connect(m_db.settings(), &error) || m_db.connect(m_db.settings(), &error)) {
-            try {
-                qrMain->open();
+        if (!m_db.connect(m_db.settings(), &error))
+            throw AppError(error);
+        serverTime = m_db.SelectText(QStringLiteral("select now()"));
+        reopenAfterReconnect();
+        m_db.log().dated(QStringLiteral(", Сообщение № 84-99, Подключено: ") + serverTime);
+    } catch (const std::exception &first) {
+        QString message = ErrorText(first);
+        try {
+            QString error;
+            if (m_db.connect(m_db.settings(), &error)) {
+                reopenAfterReconnect();
                 return;
-            } catch (const std::exception &) {
             }
+            if (m_db.connect(m_db.settings(), &error))
+                return;
+            message = error;
+        } catch (const std::exception &again) {
+            message = ErrorText(again);
         }
-        m_db.log().dated(QStringLiteral(", Ошибка № 84-99,  ") + serverTime + QStringLiteral(", ") + ErrorText(again));
+        m_db.log().dated(QStringLiteral(", Ошибка № 84-99,  ") + serverTime + QStringLiteral(", ") + message);
+    }
+}
+
+void TfrmMain::reopenAfterReconnect()
+{
+    if (!qrMain->sql().isEmpty())
+        ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
+}
+
+void TfrmMain::handleEscaped(std::exception_ptr error, QObject *receiver)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SilentAbort &) {
+    } catch (const std::exception &e) {
+        MyExcept(e, receiver);
+    } catch (...) {
+        const ExceptReport report = MakeExceptReport(ExceptKind::Other, QStringLiteral("Неизвестная ошибка"));
+        try {
+            m_db.log().dated(report.logText);
+        } catch (...) {
+        }
+        TimedMessageDlg(report.caption, report.text, mtError, mbOK, true, report.seconds);
     }
 }
 
@@ -758,6 +1046,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     m_refrRings->stop();
     m_clockTimer->stop();
     event->accept();
+    saveWindowLayout();
 }
 
 TfrmSearch *TfrmMain::openSearch(int tag)

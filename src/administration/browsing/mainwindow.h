@@ -1,12 +1,14 @@
 #pragma once
 
 #include "calllist.h"
+#include "viewsettings.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <QTime>
 
 #include <exception>
 #include <functional>
@@ -21,7 +23,9 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class SqlGridModel;
+class TfrmPhoto;
 class TfrmSearch;
+class QToolBar;
 
 // The main window of the administration program: the call list of a period and an
 // organisation, the toolbar of searches and jobs, the main menu and the status bar.
@@ -69,18 +73,57 @@ public:
     // Replaces the list's query by a search's text and opens it (the period stays).
     void showSearch(const QString &sql);
 
-    // The handler of every error no window handled.
-    void MyExcept(const std::exception &e);
+    // The handler of every error no window handled: logs the line of its kind, shows
+    // its box and, when the server connection was lost, connects again and reopens
+    // the list. sender: the object the failed event was for (may be null).
+    void MyExcept(const std::exception &e, QObject *sender = nullptr);
+    // The same for an exception escaped from an event handler (any type).
+    void handleEscaped(std::exception_ptr error, QObject *receiver);
     // Runs an action: a SilentAbort ends it quietly, other errors go to MyExcept.
     void guarded(const std::function<void()> &action);
 
     // The button of a toolbar tag (1..15).
     QToolButton *toolButton(int tag) const { return m_buttons.value(tag); }
+    // Whether the button of a tag is shown on the toolbar.
+    bool toolButtonShown(int tag) const;
     // The menu action of a name (N_reLogin, ...).
     QAction *menuAction(const QString &name) const { return m_actions.value(name); }
 
     // Writes consts.ini back (the program end).
     void saveSettings();
+
+    // Settings of admin.ini: the photo and the toolbar layout (read by startUp, written
+    // when the window is destroyed).
+    ViewSettings view;
+    // Reads them and applies the visible buttons and the layout ("Ошибка № 8900-001 ").
+    void readViewSettings();
+    // Writes them ("Ошибка № 8900-002 "); false on failure.
+    bool writeViewSettings();
+    // The toolbar layout of a "Вид" item tag (1..3); other tags change nothing.
+    void reorderToolBar(int tag);
+    // Shows exactly the buttons Setting/buttons.ini lists ("Ошибка № 4000-800 ").
+    void show_VisButtons();
+    QToolBar *toolBar() const { return m_toolBar; }
+
+    // Window position, size and grMain's layout in section TfrmMain of General.ini.
+    void restoreWindowLayout();
+    void saveWindowLayout();
+
+    // The photo window: open (or to the front) when on, closed when off ("Ошибка № 2311";
+    // quiet: errors ignored).
+    void showPhoto(bool on, bool quiet = false);
+    TfrmPhoto *photoWindow() const;
+    // Loads the photo of the current call's employee into the photo window, when open.
+    void followPhoto();
+
+    // One second of the status bar clock: the clock text and the daily archive reminder.
+    void clockTick(const QTime &now);
+    // Opens the archive window modally; unset until the program has one.
+    std::function<void()> openArchiveWindow;
+
+    // F5 refreshes only while the window itself or grMain has the focus.
+    bool refreshKeyAllowed() const;
+    void refreshKey();
     // Asks before closing unless set (session end, checks).
     bool confirmClose = true;
 
@@ -103,15 +146,26 @@ private:
     QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut,
                        std::function<void()> handler, bool later = false, const QString &hint = QString());
     void setStatus(int index, const QString &text);
+    // The check marks of the three layout items from view.
+    void syncLayoutChecks();
+    void reopenAfterReconnect();
     // Status texts, gauge and boxes of an import or rating run; boxes close after noticeSeconds (0: stay).
     JobHooks jobHooks(int noticeSeconds);
 
     Database &m_db;
     QHash<int, QToolButton *> m_buttons;
+    QHash<int, QAction *> m_buttonActions; // the toolbar's actions of the buttons
+    bool m_arcTimeReported = false;
     QHash<QString, QAction *> m_actions;
     QTimer *m_clockTimer = nullptr;
     QTimer *m_refrRings = nullptr;
     bool m_busy = false;
+    bool m_archiveOpen = false;
+    // The stored archive time already reported as bad (reported once).
+    QString m_badArcTime;
+    bool m_layoutSaved = false;
+    QToolBar *m_toolBar = nullptr;
+    QPointer<TfrmPhoto> m_photo;
     QHash<int, QPointer<TfrmSearch>> m_searches;
 };
 

@@ -10,6 +10,7 @@
 #include "mainwindow.h"
 #include "programlocale.h"
 #include "schema.h"
+#include "talvoraapplication.h"
 #include "timedmessage.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ bool TalvoraWindowWanted(int argc, char **argv)
 
 int RunTalvoraWindow(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TalvoraApplication app(argc, argv);
     ApplyProgramLocale();
     QApplication::setApplicationName(QStringLiteral("Talvora"));
     const QStringList arguments = QApplication::arguments();
@@ -63,9 +64,11 @@ int RunTalvoraWindow(int argc, char **argv)
     }
 
     TfrmMain window(db);
+    app.errorHandler = [&window](std::exception_ptr error, QObject *receiver) { window.handleEscaped(error, receiver); };
     window.show();
     window.startUp();
     const int status = QApplication::exec();
     window.saveSettings();
+    app.errorHandler = {};
     return status;
 }

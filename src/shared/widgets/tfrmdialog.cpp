@@ -9,6 +9,7 @@
 #include "inifile.h"
 #include "setcolumns.h"
 #include "timedmessage.h"
+#include "windowlayout.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -142,68 +143,12 @@ void TfrmDialog::finishSetUp()
 
 bool TfrmDialog::loadLayout()
 {
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    try {
-        IniFile ini(layoutFile());
-        if (!ini.lastError().isEmpty())
-            throw AppError(ini.lastError());
-        const QString s = layoutSection();
-        if (m_stored & StorePosition) {
-            if (ini.valueExists(s, QStringLiteral("Left")) && ini.valueExists(s, QStringLiteral("Top")))
-                move(ini.readInteger(s, QStringLiteral("Left"), x()), ini.readInteger(s, QStringLiteral("Top"), y()));
-        }
-        if (m_stored & StoreSize) {
-            const int w = ini.readInteger(s, QStringLiteral("Width"), 0);
-            const int h = ini.readInteger(s, QStringLiteral("Height"), 0);
-            if (w > 0 && h > 0)
-                resize(w, h);
-        }
-        if (m_stored & StoreGrids)
-            for (DataGrid *grid : grids())
-                grid->restoreLayout(ini, s);
-        QGuiApplication::restoreOverrideCursor();
-        return true;
-    } catch (const std::exception &e) {
-        QGuiApplication::restoreOverrideCursor();
-        try {
-            WidgetsLog().dated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
-        } catch (...) {
-        }
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK, false, 0);
-        return false;
-    }
+    return LoadWindowLayout(this, grids(), layoutFile(), layoutSection(), m_stored);
 }
 
 bool TfrmDialog::saveLayout()
 {
-    try {
-        IniFile ini(layoutFile());
-        const QString s = layoutSection();
-        QList<QPair<QString, QString>> values;
-        if (m_stored & StorePosition) {
-            values << qMakePair(QStringLiteral("Left"), QString::number(x()));
-            values << qMakePair(QStringLiteral("Top"), QString::number(y()));
-        }
-        if (m_stored & StoreSize) {
-            values << qMakePair(QStringLiteral("Width"), QString::number(width()));
-            values << qMakePair(QStringLiteral("Height"), QString::number(height()));
-        }
-        if (m_stored & StoreGrids)
-            for (DataGrid *grid : grids())
-                grid->saveLayout(values);
-        if (values.isEmpty())
-            return true;
-        if (!ini.writeValues(s, values))
-            throw AppError(ini.lastError());
-        return true;
-    } catch (const std::exception &e) {
-        try {
-            WidgetsLog().dated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
-        } catch (...) {
-        }
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK, false, 1);
-        return false;
-    }
+    return SaveWindowLayout(this, grids(), layoutFile(), layoutSection(), m_stored);
 }
 
 void TfrmDialog::resetLayout()

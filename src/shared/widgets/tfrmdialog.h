@@ -34,6 +34,7 @@ public:
     ~TfrmDialog() override;
 
     // What the layout storage keeps.
+    // The same values as WindowLayoutFlag.
     enum StoreFlag { StorePosition = 1, StoreSize = 2, StoreGrids = 4, StoreAll = 7 };
     int storedProperties() const { return m_stored; }
     void setStoredProperties(int flags) { m_stored = flags; }

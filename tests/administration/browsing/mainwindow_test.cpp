@@ -3,19 +3,32 @@
 #include "calendar.h"
 #include "callimport.h"
 #include "datagrid.h"
+#include "inifile.h"
 #include "login.h"
+#include "mainexcept.h"
 #include "mainwindow.h"
 #include "perioddialog.h"
+#include "photowindow.h"
 #include "ratingdata.h"
 #include "ratingrun.h"
 #include "searchwindows.h"
 #include "sprcodes.h"
 #include "sqlgridmodel.h"
+#include "talvoraapplication.h"
 #include "testdb.h"
 #include "timedmessage.h"
 
+#include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QTest>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +37,10 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <ios>
+#include <stdexcept>
 
 namespace {
 
@@ -258,4 +275,354 @@ TEST(PeriodDialog, OpensInTheModeOfItsPeriod)
     TfrmCalendar calendar({"<ВСЕ>", "Alpha"}, {"100", "1"});
     EXPECT_EQ(calendar.dp1->date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
     EXPECT_EQ(calendar.orgKey(), "100");
+}
+
+namespace {
+
+QByteArray pngBytes()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void deletePosted()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class MainWindowParts : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        QFile::remove(SettingsFilePath("admin.ini"));
+        QFile::remove(SettingsFilePath("General.ini"));
+        QFile::remove(SettingsFilePath("buttons.ini"));
+        db().ExecSql("delete from ats_people");
+        QSqlQuery q = db().newQuery();
+        q.prepare("insert into ats_people (id_people, name, image) values (5, 'Petrov', ?), (6, 'Sidorov', ?)");
+        q.addBindValue(pngBytes());
+        q.addBindValue(QByteArray("not a picture"));
+        ASSERT_TRUE(q.exec());
+        db().ExecSql("update ats_phone set owner_ext=5 where CallNumb='81001'");
+        db().ExecSql("update ats_phone set owner_ext=6 where CallNumb='17'");
+        tdb().clearLog();
+    }
+    // Makes the row of a dialled number current.
+    void selectCall(TfrmMain &w, const QString &number)
+    {
+        const int row = w.qrMain->findRow("CallNumb", number);
+        ASSERT_GE(row, 0) << number.toStdString();
+        w.grMain->setCurrentIndex(w.grMain->model()->index(row, 1));
+    }
+};
+
+TEST_F(MainWindowParts, PhotoWindowFollowsTheCurrentCall)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp(); // showPhoto is on by default
+    w.periodMenuClick(ptAll);
+    TfrmPhoto *photo = w.photoWindow();
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->isVisible());
+    EXPECT_EQ(photo->windowTitle(), "Фотография");
+    EXPECT_EQ(photo->size(), QSize(130, 130));
+    EXPECT_TRUE(photo->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(photo->parentWidget(), &w);
+    EXPECT_TRUE(w.menuAction("N_showPhoto")->isChecked());
+
+    // Every row change shows that call's employee; a broken or missing picture leaves the frame empty.
+    selectCall(w, "81001");
+    EXPECT_TRUE(photo->hasImage());
+    selectCall(w, "17");
+    EXPECT_FALSE(photo->hasImage());
+    selectCall(w, "81001");
+    EXPECT_TRUE(photo->hasImage());
+    selectCall(w, "18"); // owner_ext 0: nobody
+    EXPECT_FALSE(photo->hasImage());
+
+    // "Прозрачность" switches between 255 and 120.
+    photo->transparency->trigger();
+    EXPECT_EQ(photo->opacity(), 120);
+    EXPECT_NEAR(photo->windowOpacity(), 120 / 255.0, 0.01);
+    photo->transparency->trigger();
+    EXPECT_EQ(photo->opacity(), 255);
+
+    // Shown outside the screen it comes back.
+    const QRect screen = photo->screen()->virtualGeometry();
+    photo->hide();
+    photo->move(screen.right() + 200, screen.bottom() + 200);
+    photo->show();
+    EXPECT_LT(photo->frameGeometry().left(), screen.right());
+    EXPECT_LT(photo->frameGeometry().top(), screen.bottom());
+
+    // A double click closes it and unchecks the menu item.
+    QTest::mouseDClick(photo->image, Qt::LeftButton);
+    deletePosted();
+    EXPECT_EQ(w.photoWindow(), nullptr);
+    EXPECT_FALSE(w.menuAction("N_showPhoto")->isChecked());
+
+    // The menu item opens it (on the current call) and closes it.
+    w.menuAction("N_showPhoto")->trigger();
+    ASSERT_NE(w.photoWindow(), nullptr);
+    EXPECT_TRUE(w.photoWindow()->isVisible());
+    EXPECT_FALSE(w.photoWindow()->hasImage()); // row "18" is still current
+    w.menuAction("N_showPhoto")->trigger();
+    deletePosted();
+    EXPECT_EQ(w.photoWindow(), nullptr);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(MainWindowParts, PhotoFailureIsLoggedAndShown)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    w.periodMenuClick(ptAll);
+    selectCall(w, "81001");
+    db().ExecSql("alter table ats_people change image picture mediumblob null");
+    tdb().clearLog();
+    w.showPhoto(true);
+    db().ExecSql("alter table ats_people change picture image mediumblob null");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].caption, "Ошибка");
+    EXPECT_TRUE(messages.shown[0].text.trimmed().startsWith("Ошибка Ошибка № 129 ")) << messages.shown[0].text.toStdString();
+    EXPECT_EQ(messages.shown[0].kind, mtInformation);
+    bool logged = false;
+    for (const QString &line : tdb().logLines())
+        logged = logged || line.contains(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d, Ошибка № 2311Ошибка № 129 "));
+    EXPECT_TRUE(logged) << tdb().logLines().join("\n").toStdString();
+}
+
+TEST_F(MainWindowParts, SettingsToolbarAndLayoutRoundTrip)
+{
+    writeFile(SettingsFilePath("admin.ini"), "[general]\r\nshowPhoto=0\r\n[viewToolButtons]\r\nshowCaptions=1\r\n");
+    {
+        Messages messages;
+        TfrmMain w(db());
+        w.confirmClose = false;
+        w.startUp();
+        EXPECT_TRUE(messages.shown.isEmpty());
+        EXPECT_EQ(w.photoWindow(), nullptr);
+        EXPECT_FALSE(w.menuAction("N_showPhoto")->isChecked());
+        EXPECT_TRUE(w.menuAction("N_showCaptions")->isChecked());
+        EXPECT_FALSE(w.menuAction("N_showTBvert")->isChecked());
+        EXPECT_EQ(w.toolButton(12)->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(w.toolButton(12)->icon().isNull());
+        // No buttons file: the four default buttons, and the file is written.
+        for (int tag = 1; tag <= 15; ++tag)
+            EXPECT_EQ(w.toolButtonShown(tag), tag >= 12) << tag;
+        EXPECT_TRUE(QFile::exists(SettingsFilePath("buttons.ini")));
+
+        w.menuAction("N_showTBlist")->trigger();
+        EXPECT_TRUE(w.menuAction("N_showTBlist")->isChecked());
+        EXPECT_FALSE(w.menuAction("N_showCaptions")->isChecked());
+        EXPECT_EQ(w.toolButton(15)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+        w.resize(910, 530);
+        QList<GridColumn> columns = w.grMain->columns();
+        columns[0].width = 211;
+        columns[1].visible = false;
+        w.grMain->setColumns(columns);
+    } // destroyed: admin.ini and General.ini written
+    const IniFile admin(SettingsFilePath("admin.ini"));
+    EXPECT_FALSE(admin.readBool("general", "showPhoto", true));
+    EXPECT_FALSE(admin.readBool("viewToolButtons", "showCaptions", true));
+    EXPECT_TRUE(admin.readBool("viewToolButtons", "showTBlist", false));
+    EXPECT_FALSE(admin.readBool("viewToolButtons", "showTBvert", true));
+
+    writeFile(SettingsFilePath("buttons.ini"), "Обновить\r\n  Линии \r\n");
+    Messages messages;
+    TfrmMain again(db());
+    again.confirmClose = false;
+    EXPECT_EQ(again.size(), QSize(910, 530));
+    EXPECT_EQ(again.grMain->columns()[0].width, 211);
+    EXPECT_FALSE(again.grMain->columns()[1].visible);
+    again.startUp();
+    EXPECT_EQ(again.toolButton(1)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    for (int tag = 1; tag <= 15; ++tag)
+        EXPECT_EQ(again.toolButtonShown(tag), tag == 1 || tag == 9) << tag;
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(MainWindowParts, UnreadableAndUnwritableSettingsAreReported)
+{
+    // A folder where admin.ini should be: it can be neither read nor written.
+    QDir().mkpath(SettingsFilePath("admin.ini"));
+    Messages messages;
+    {
+        TfrmMain w(db());
+        w.confirmClose = false;
+        w.startUp();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].caption, "Ошибка");
+        EXPECT_TRUE(messages.shown[0].text.trimmed().startsWith("Ошибка чтения настроек программы "));
+        EXPECT_TRUE(w.menuAction("N_showTBvert")->isChecked()); // the design layout stays
+    }
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_TRUE(messages.shown[1].text.trimmed().startsWith("Ошибка сохранения настроек программы "));
+    QDir(SettingsFilePath("admin.ini")).removeRecursively();
+    const QStringList log = tdb().logLines();
+    EXPECT_TRUE(log.filter(QRegularExpression("^Ошибка № 8900-001 .")).size() == 1) << log.join("\n").toStdString();
+    EXPECT_TRUE(log.filter(QRegularExpression("^Ошибка № 8900-002 .")).size() == 1) << log.join("\n").toStdString();
+}
+
+TEST_F(MainWindowParts, DailyArchiveReminder)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.settings.arcDaily = true;
+    w.settings.timeArcDaily = "10:15";
+    int opened = 0;
+    w.openArchiveWindow = [&] {
+        ++opened;
+        w.clockTick(QTime(10, 15, 0)); // the clock goes on while the window is open
+    };
+    w.clockTick(QTime(10, 14, 59));
+    EXPECT_EQ(w.clock->text(), "10:14:59");
+    EXPECT_EQ(opened, 0);
+    w.clockTick(QTime(10, 15, 0));
+    EXPECT_EQ(opened, 1);
+    w.clockTick(QTime(10, 15, 1));
+    EXPECT_EQ(opened, 1);
+    w.settings.arcDaily = false;
+    w.clockTick(QTime(10, 15, 0));
+    EXPECT_EQ(opened, 1);
+
+    // Without an archive window: one log line, nothing shown.
+    w.settings.arcDaily = true;
+    w.openArchiveWindow = nullptr;
+    w.clockTick(QTime(10, 15, 0));
+    EXPECT_EQ(tdb().logLines().size(), 1);
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    // A bad stored time is reported once, in the log (no date) and a plain box.
+    tdb().clearLog();
+    w.settings.timeArcDaily = "25:61";
+    for (int s = 0; s < 3; ++s)
+        w.clockTick(QTime(10, 15, s));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].plain);
+    EXPECT_TRUE(messages.shown[0].text.startsWith("Ошибка установленного времени архивации \"25:61:00\""));
+    EXPECT_EQ(tdb().logLines(), QStringList({messages.shown[0].text}));
+}
+
+TEST_F(MainWindowParts, RefreshKeyOnlyFromTheWindowOrTheList)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.startUp();
+    QAction *f5 = w.menuAction("key F5");
+    ASSERT_NE(f5, nullptr);
+    const auto searchAll = [&] { w.showSearch(CallListSelect() + " where 1=1"); };
+
+    w.cbbOrg->setFocus();
+    EXPECT_FALSE(w.refreshKeyAllowed());
+    searchAll();
+    f5->trigger();
+    EXPECT_EQ(rows(w).size(), 3); // not refreshed
+
+    QTest::keyClick(w.cbbOrg, Qt::Key_F5);
+    EXPECT_EQ(rows(w).size(), 3);
+
+    w.grMain->setFocus();
+    EXPECT_TRUE(w.refreshKeyAllowed());
+    f5->trigger();
+    EXPECT_EQ(rows(w), QStringList({"81001"}));
+    searchAll();
+    QTest::keyClick(w.grMain, Qt::Key_F5); // the key itself
+    EXPECT_EQ(rows(w), QStringList({"81001"}));
+}
+
+TEST_F(MainWindowParts, UnhandledErrorsAreLoggedShownAndTheProgramGoesOn)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    tdb().clearLog();
+
+    w.guarded([] { throw AppError("Ошибка № 129 broken"); });
+    w.guarded([] { (void)std::stoi("x"); });
+    w.guarded([] { throw std::ios_base::failure("disk"); });
+    w.guarded([] { throw std::runtime_error("odd"); });
+    w.guarded([] { std::function<void()>()(); }); // logged only
+    w.guarded([] { throw SilentAbort(); });       // nothing at all
+    ASSERT_EQ(messages.shown.size(), 4);
+    EXPECT_EQ(messages.shown[0].caption, "Ошибка получения данных. Если эта ошибка возникнет повторно, - перезапустите программу.  ");
+    EXPECT_EQ(messages.shown[0].seconds, 30);
+    EXPECT_EQ(messages.shown[1].caption, "Ошибка преобразования типов");
+    EXPECT_EQ(messages.shown[2].caption, "Сообщение обработки     ");
+    EXPECT_TRUE(messages.shown[2].text.trimmed().startsWith("Проверьте наличие файла. disk"));
+    EXPECT_EQ(messages.shown[3].caption, "Ошибка времени обработки     ");
+    for (const MessageRequest &m : messages.shown)
+        EXPECT_EQ(m.kind, mtError);
+    QStringList log = tdb().logLines();
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_TRUE(log[0].endsWith(", $$$ Ошибка получения данных(EDatabaseError): Ошибка № 129 broken"));
+    EXPECT_TRUE(log[1].endsWith(", $$$ Ошибка преобразования типов EConvertError: stoi"));
+    EXPECT_TRUE(log[2].contains(", $$$ Ошибка EInOutError: disk"));
+    EXPECT_TRUE(log[3].endsWith(", $$$ Ошибка обработки: odd"));
+    EXPECT_EQ(log[4], "$$$$ Ошибка EAccessViolation: bad_function_call");
+
+    // Errors escaping an event handler: the object is named; SilentAbort and others.
+    tdb().clearLog();
+    messages.shown.clear();
+    const EscapedErrorHandler handler = [&](std::exception_ptr e, QObject *receiver) { w.handleEscaped(e, receiver); };
+    EXPECT_FALSE(DeliverGuarded(w.grMain, [] () -> bool { throw std::bad_cast(); }, handler));
+    EXPECT_FALSE(DeliverGuarded(w.grMain, [] () -> bool { throw SilentAbort(); }, handler));
+    EXPECT_FALSE(DeliverGuarded(&w, [] () -> bool { throw 42; }, handler));
+    EXPECT_TRUE(DeliverGuarded(&w, [] { return true; }, handler));
+    log = tdb().logLines();
+    ASSERT_EQ(log.size(), 4) << log.join("|").toStdString(); // the access violation line holds two line breaks
+    EXPECT_EQ(log[0], "$$$ Ошибка EAccessViolation: ");
+    EXPECT_EQ(log[1], "Тип: std::bad_cast");
+    EXPECT_EQ(log[2], "Объект: grMain, Класс: DataGrid,  std::bad_cast");
+    EXPECT_TRUE(log[3].endsWith(", $$$ Ошибка обработки: Неизвестная ошибка"));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text.trimmed(), "Неизвестная ошибка");
+}
+
+TEST_F(MainWindowParts, LostConnectionIsRepairedAndTheListReopened)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    w.periodMenuClick(ptAll);
+    const qint64 id = db().SelectInt("select connection_id()");
+    auto other = tdb().connectAgain(tdb().home() + "other.log");
+    other->ExecSql(QString("kill %1").arg(id));
+    tdb().clearLog();
+    w.guarded([&] { db().SelectInt("select count(*) from ats_phone"); });
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(IsLostConnection(messages.shown[0].text)) << messages.shown[0].text.toStdString();
+    EXPECT_NE(db().SelectInt("select connection_id()"), id);
+    EXPECT_TRUE(w.qrMain->isOpen());
+    EXPECT_EQ(rows(w), QStringList({"17", "18", "81001"}));
+    const QStringList log = tdb().logLines();
+    EXPECT_EQ(log.filter(", Сообщение № 84-99, Подключено: " + QDate::currentDate().toString("yyyy")).size(), 1)
+        << log.join("\n").toStdString();
 }

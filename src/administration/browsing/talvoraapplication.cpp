@@ -1,0 +1,63 @@
+#include "talvoraapplication.h"
+
+#include "apperror.h"
+#include "applog.h"
+#include "login.h"
+#include "mainexcept.h"
+#include "timedmessage.h"
+
+bool DeliverGuarded(QObject *receiver, const std::function<bool()> &deliver, const EscapedErrorHandler &handler)
+{
+    try {
+        return deliver();
+    } catch (const SilentAbort &) {
+        return false;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        try {
+            if (handler)
+                handler(error, receiver);
+            else
+                ReportEscapedError(error, receiver);
+        } catch (...) {
+            // The handler itself failed: nothing more can be told.
+        }
+        return false;
+    }
+}
+
+void ReportEscapedError(std::exception_ptr error, QObject *receiver)
+{
+    ExceptSender sender;
+    if (receiver) {
+        sender.name = receiver->objectName();
+        sender.className = QString::fromLatin1(receiver->metaObject()->className());
+    }
+    ExceptReport report;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SilentAbort &) {
+        return;
+    } catch (const std::exception &e) {
+        report = MakeExceptReport(e, sender);
+    } catch (...) {
+        report = MakeExceptReport(ExceptKind::Other, QStringLiteral("Неизвестная ошибка"));
+    }
+    try {
+        if (report.dated)
+            WidgetsLog().dated(report.logText);
+        else
+            WidgetsLog().line(report.logText);
+    } catch (const std::exception &) {
+        // The box still tells the user.
+    }
+    if (report.show)
+        TimedMessageDlg(report.caption, report.text, mtError, mbOK, true, report.seconds);
+}
+
+TalvoraApplication::TalvoraApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TalvoraApplication::notify(QObject *receiver, QEvent *event)
+{
+    return DeliverGuarded(receiver, [&] { return QApplication::notify(receiver, event); }, errorHandler);
+}

@@ -1,0 +1,78 @@
+#include "windowlayout.h"
+
+#include "apperror.h"
+#include "applog.h"
+#include "datagrid.h"
+#include "inifile.h"
+#include "timedmessage.h"
+
+#include <QGuiApplication>
+#include <QPair>
+#include <QWidget>
+
+bool LoadWindowLayout(QWidget *window, const QList<DataGrid *> &grids, const QString &file, const QString &section,
+                      int flags)
+{
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        IniFile ini(file);
+        if (!ini.lastError().isEmpty())
+            throw AppError(ini.lastError());
+        if (flags & wlPosition) {
+            if (ini.valueExists(section, QStringLiteral("Left")) && ini.valueExists(section, QStringLiteral("Top")))
+                window->move(ini.readInteger(section, QStringLiteral("Left"), window->x()),
+                             ini.readInteger(section, QStringLiteral("Top"), window->y()));
+        }
+        if (flags & wlSize) {
+            const int w = ini.readInteger(section, QStringLiteral("Width"), 0);
+            const int h = ini.readInteger(section, QStringLiteral("Height"), 0);
+            if (w > 0 && h > 0)
+                window->resize(w, h);
+        }
+        if (flags & wlGrids)
+            for (DataGrid *grid : grids)
+                grid->restoreLayout(ini, section);
+        QGuiApplication::restoreOverrideCursor();
+        return true;
+    } catch (const std::exception &e) {
+        QGuiApplication::restoreOverrideCursor();
+        try {
+            WidgetsLog().dated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
+        } catch (...) {
+        }
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK, false, 0);
+        return false;
+    }
+}
+
+bool SaveWindowLayout(const QWidget *window, const QList<DataGrid *> &grids, const QString &file, const QString &section,
+                      int flags)
+{
+    try {
+        QList<QPair<QString, QString>> values;
+        if (flags & wlPosition) {
+            values << qMakePair(QStringLiteral("Left"), QString::number(window->x()));
+            values << qMakePair(QStringLiteral("Top"), QString::number(window->y()));
+        }
+        if (flags & wlSize) {
+            values << qMakePair(QStringLiteral("Width"), QString::number(window->width()));
+            values << qMakePair(QStringLiteral("Height"), QString::number(window->height()));
+        }
+        if (flags & wlGrids)
+            for (DataGrid *grid : grids)
+                grid->saveLayout(values);
+        if (values.isEmpty())
+            return true;
+        IniFile ini(file);
+        if (!ini.writeValues(section, values))
+            throw AppError(ini.lastError());
+        return true;
+    } catch (const std::exception &e) {
+        try {
+            WidgetsLog().dated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
+        } catch (...) {
+        }
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK, false, 1);
+        return false;
+    }
+}
