@@ -123,16 +123,20 @@ TfrmSearch::TfrmSearch(SearchKind kind, Database &db, std::function<QString()> o
     }
     case SearchKind::DialledNumbers:
         edText = new QLineEdit(QStringLiteral("8"), body());
+        edText->setObjectName(QStringLiteral("edText"));
         form->addRow(QStringLiteral("Начальные цифры номеров (через запятую)"), edText);
         break;
     case SearchKind::InternalNumbers:
         memo = new QPlainTextEdit(QStringLiteral("101,102,103,104,10\n5,\n106,107"), body());
+        memo->setObjectName(QStringLiteral("memo"));
         edText = new QLineEdit(body());
+        edText->setObjectName(QStringLiteral("edText"));
         form->addRow(QStringLiteral("Внутренние номера"), memo);
         form->addRow(QStringLiteral("Набранные или входящие номера (через запятую) "), edText);
         break;
     case SearchKind::Duration: {
         seMinutes = new QSpinBox(body());
+        seMinutes->setObjectName(QStringLiteral("seMinutes"));
         seMinutes->setRange(0, 60);
         seMinutes->setValue(5);
         auto *row = new QHBoxLayout;
