@@ -156,6 +156,7 @@ TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db
 
 TfrmMain::~TfrmMain()
 {
+    m_closing = true;
     saveWindowLayout();
     writeViewSettings();
 }
@@ -604,6 +605,8 @@ void TfrmMain::showPhoto(bool on, bool quiet)
             if (!m_photo) {
                 m_photo = new TfrmPhoto(this);
                 connect(m_photo, &TfrmPhoto::closed, this, [this] {
+                    if (m_closing)
+                        return; // closed with this window: it opens again at the next start
                     if (QAction *photo = menuAction(QStringLiteral("N_showPhoto")))
                         photo->setChecked(false);
                     view.showPhoto = false;
@@ -1045,6 +1048,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     }
     m_refrRings->stop();
     m_clockTimer->stop();
+    m_closing = true;
     event->accept();
     saveWindowLayout();
 }

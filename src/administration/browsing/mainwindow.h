@@ -164,6 +164,7 @@ private:
     // The stored archive time already reported as bad (reported once).
     QString m_badArcTime;
     bool m_layoutSaved = false;
+    bool m_closing = false;
     QToolBar *m_toolBar = nullptr;
     QPointer<TfrmPhoto> m_photo;
     QHash<int, QPointer<TfrmSearch>> m_searches;

@@ -386,6 +386,17 @@ TEST_F(MainWindowParts, PhotoWindowFollowsTheCurrentCall)
     w.menuAction("N_showPhoto")->trigger();
     deletePosted();
     EXPECT_EQ(w.photoWindow(), nullptr);
+
+    // Closed together with the main window, it stays on for the next start.
+    w.menuAction("N_showPhoto")->trigger();
+    w.show();
+    ASSERT_TRUE(w.photoWindow()->isVisible());
+    w.close();
+    w.photoWindow()->close(); // the application closes every window when it quits
+    deletePosted();
+    EXPECT_TRUE(w.menuAction("N_showPhoto")->isChecked());
+    EXPECT_TRUE(w.writeViewSettings());
+    EXPECT_TRUE(IniFile(SettingsFilePath("admin.ini")).readBool("general", "showPhoto", false));
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
