@@ -166,7 +166,9 @@ int main(int argc, char *argv[])
         const Timing fast = importAndRate(db, true, data, data.calls);
 
         // The server's own limit: one INSERT ... SELECT copying the rows, one UPDATE of the prices.
-        db.ExecSql(QStringLiteral("delete from ats_phone"));
+        // Into an emptied table as the import wrote into a new one: a "delete" would leave a
+        // million delete-marked index entries to the purge and slow the copy down.
+        db.ExecSql(QStringLiteral("truncate table ats_phone"));
         clock.restart();
         db.ExecSql(QStringLiteral(
             "insert into ats_phone (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, Line_Numb_orig, tarPlan, "

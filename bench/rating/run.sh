@@ -22,5 +22,9 @@ rm -rf "$build/benchdb"
 # the server's own temporary files stay in this run's folder (its default is TMPDIR)
 mkdir -p "$rundir/tmp"
 TMPDIR="$rundir/tmp" mariadb_start "$datadir" "$port" "$socket" "$build/benchdb/server.log"
+# A buffer pool that holds a million calls with their indexes and the raw calls, as a
+# production server would have (the test servers' 256 MB would make every path read
+# from disk); PBX_BENCH_BUFFER_POOL overrides it (bytes).
+mariadb_sql "$socket" "set global innodb_buffer_pool_size=${PBX_BENCH_BUFFER_POOL:-2147483648}"
 PBX_BENCH_DB_HOST=127.0.0.1 PBX_BENCH_DB_PORT="$port" PBX_BENCH_DB_USER=root \
   "$build/bin/rating_bench" "$@"

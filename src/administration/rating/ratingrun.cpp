@@ -36,16 +36,17 @@ double evaluatePrepared(FormulaEvaluator &evaluator, double cena, double cenaMes
     return double(evaluator.result());
 }
 
-CallPrice priceWith(const CodeMatch *code, const QDateTime &t, bool holiday, qint64 seconds, FormulaEvaluator *prepared)
+CallPrice priceWith(const CodeMatch *code, const QDate &date, const QTime &time, bool holiday, qint64 seconds,
+                    FormulaEvaluator *prepared)
 {
     CallPrice p;
-    p.holidayFlag = (holiday || IsWeekend(t.date())) ? 1 : 0;
+    p.holidayFlag = (holiday || IsWeekend(date)) ? 1 : 0;
     if (!code || !code->found)
         return p;
     p.found = true;
     p.isMobile = code->isMobile;
     p.direction = code->direction;
-    const int s = secondsOfDay(t.time());
+    const int s = secondsOfDay(time);
     const bool day =
         secondsOfDay(code->dayStart) <= s && s < secondsOfDay(code->dayEnd) && s != secondsOfDay(code->nightStart);
     const bool reduced = !day || (code->weekendReduced == 1 && p.holidayFlag == 1);
@@ -60,6 +61,28 @@ CallPrice priceWith(const CodeMatch *code, const QDateTime &t, bool holiday, qin
         p.price = evaluatePrepared(evaluator, cena, cenaMestn, seconds);
     }
     return p;
+}
+
+// A date-time column read as text, "yyyy-mm-dd hh:mm:ss", split into its date and
+// time of day as written (no time zone in between); false when it is no valid
+// date-time, a zero date among them.
+bool splitDateTime(QStringView text, QDate &date, QTime &time)
+{
+    if (text.size() != 19)
+        return false;
+    auto number = [&](qsizetype at, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    date = QDate(number(0, 4), number(5, 2), number(8, 2));
+    time = QTime(number(11, 2), number(14, 2), number(17, 2));
+    return date.isValid() && time.isValid();
 }
 
 QString organisationFilter(const QString &prefix, const QString &key)
@@ -121,7 +144,7 @@ void priceReference(Database &db, QSqlQuery &q, const JobHooks &hooks, RatingRes
         if (t.isValid()) { // a zero date is left as it is
             const bool holiday = db.IsHoliday(t.date());
             writeReference(db, q.value(iId).toLongLong(),
-                           priceWith(&code, t, holiday, q.value(iSec).toLongLong(), nullptr));
+                           priceWith(&code, t.date(), t.time(), holiday, q.value(iSec).toLongLong(), nullptr));
             ++result.rated;
         }
         hooks.setProgress(row, result.rows);
@@ -201,8 +224,9 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
             ++row;
             const qint64 id = q.value(0).toLongLong();
             after = id;
-            const QDateTime t = q.value(1).toDateTime();
-            if (!t.isValid())
+            QDate date;
+            QTime time;
+            if (!splitDateTime(q.value(1).toString(), date, time))
                 continue;
             const CodeMatch *code = codes.find(q.value(2).toString().trimmed(), q.value(4).toLongLong());
             FormulaEvaluator *prepared = nullptr;
@@ -214,7 +238,8 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
                 }
                 prepared = slot.get();
             }
-            const CallPrice p = priceWith(code, t, holidays.contains(t.date()), q.value(3).toLongLong(), prepared);
+            const CallPrice p =
+                priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(), prepared);
             if (inBatch > 0)
                 batch += QLatin1Char(',');
             batch += QLatin1Char('(') + QString::number(id) + QLatin1Char(',') + (p.found ? u'1' : u'0') +
@@ -238,7 +263,7 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
 
 CallPrice PriceCall(const CodeMatch *code, const QDateTime &t, bool holiday, qint64 seconds)
 {
-    return priceWith(code, t, holiday, seconds, nullptr);
+    return priceWith(code, t.date(), t.time(), holiday, seconds, nullptr);
 }
 
 RatingResult RunRating(Database &db, const RatingOptions &options, const JobHooks &hooks)
@@ -303,7 +328,7 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
     hooks.setProgress(0, result.rows);
     try {
         if (options.fast)
-            priceFast(db, QStringLiteral("select id_phone,ats_DateTime,CallNumb,SpeakTimeSec,tarPlan") + where, hooks,
+            priceFast(db, QStringLiteral("select id_phone,cast(ats_DateTime as char),CallNumb,SpeakTimeSec,tarPlan") + where, hooks,
                       result);
         else
             priceReference(db, q, hooks, result);
