@@ -46,6 +46,39 @@ void splitOrder(const QString &text, QString &body, QString &order)
     order = text.mid(by + 2).trimmed();
 }
 
+// Whether a term of the ORDER BY list is a column position ("order by 2"): the position
+// would name another column in the statement that reads the keys.
+bool ordersByPosition(const QString &order)
+{
+    int depth = 0;
+    QChar quote;
+    bool termStart = true;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QChar c = order[i];
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (termStart && c.isSpace())
+            continue;
+        if (termStart && depth == 0 && c.isDigit())
+            return true;
+        termStart = false;
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`'))
+            quote = c;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            depth = qMax(0, depth - 1);
+        else if (c == QLatin1Char(',') && depth == 0)
+            termStart = true;
+    }
+    return false;
+}
+
 // Whether the last term of an ORDER BY list sorts descending.
 bool endsDescending(const QString &order)
 {
@@ -68,7 +101,9 @@ bool SqlGridModel::isKeyReadable(const QString &sql)
     for (const char *word : {"limit", "group", "having", "distinct", "distinctrow", "union"})
         if (FindTopLevelKeyword(text, QLatin1String(word)) >= 0)
             return false;
-    return true;
+    QString body, order;
+    splitOrder(text, body, order);
+    return !ordersByPosition(order);
 }
 
 QString SqlGridModel::keysSql(const QString &sql, const QString &keyField, int maxRows)

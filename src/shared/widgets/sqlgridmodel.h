@@ -24,9 +24,9 @@ inline constexpr int FieldNameRole = Qt::UserRole + 101;
 // then read by key ("where key in (...)"): a block at the end of a long result reads
 // as fast as the first. Rows with equal sort values are ordered by the key, so every
 // row has one fixed position. Queries without such a key, with LIMIT, GROUP BY,
-// HAVING, DISTINCT or UNION at the top level, whose ORDER BY names something that is
-// not a result column, or with more than maxKeyRows() rows, are read by offset
-// (LIMIT windows) as before.
+// HAVING, DISTINCT or UNION at the top level, whose ORDER BY names a column position
+// or something that is not a result column, or with more than maxKeyRows() rows, are
+// read by offset (LIMIT windows) as before.
 //
 // Statements other than SELECT (SHOW ..., for instance) are read whole.
 // Read-only. Errors while opening raise AppError (logged by the Database routines);
@@ -93,7 +93,7 @@ public:
     // Whether sql can be read in windows (a SELECT statement).
     static bool isWindowable(const QString &sql);
     // Whether sql can be read by key: a SELECT without LIMIT, GROUP BY, HAVING,
-    // DISTINCT or UNION at the top level.
+    // DISTINCT or UNION at the top level and not ordered by column positions.
     static bool isKeyReadable(const QString &sql);
     // The statement that reads the key of every row of sql in its order (ties in key
     // order), at most maxRows + 1 of them.
