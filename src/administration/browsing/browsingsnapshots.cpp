@@ -1,16 +1,21 @@
 #include "browsingsnapshots.h"
 
 #include "apphome.h"
+#include "buttonsdialog.h"
 #include "calendar.h"
 #include "login.h"
 #include "loginwindow.h"
 #include "mainwindow.h"
 #include "perioddialog.h"
+#include "photowindow.h"
 #include "searchwindows.h"
 #include "snapshot.h"
 #include "sprcodes.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 
 void RegisterBrowsingSnapshots()
@@ -25,6 +30,27 @@ void RegisterBrowsingSnapshots()
         w->cbbOrg->setCurrentIndex(0);
         w->periodMenuClick(ptAll);
         return w;
+    });
+    RegisterSnapshot(QStringLiteral("TfrmPhoto"), [](SnapshotContext &) -> QWidget * {
+        auto *w = new TfrmPhoto(nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        QImage face(120, 120, QImage::Format_RGB32);
+        face.fill(QColor(0xD8, 0xE4, 0xF0));
+        QPainter p(&face);
+        p.setBrush(QColor(0xF0, 0xC8, 0xA0));
+        p.drawEllipse(30, 15, 60, 70);
+        p.drawRect(20, 90, 80, 30);
+        p.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        face.save(&buffer, "PNG");
+        w->setImage(png);
+        return w;
+    });
+    RegisterSnapshot(QStringLiteral("TfrDualList"), [](SnapshotContext &) -> QWidget * {
+        const QStringList captions = {"Обновить", "Департ.", "Отделы", "Поиск", "За период", "Новые", "Тарификация"};
+        return new TfrDualList(captions, {false, false, false, true, true, true, true}, QString(), {});
     });
     RegisterSnapshot(QStringLiteral("TfrmPwd"), [](SnapshotContext &ctx) -> QWidget * {
         auto *w = new TfrmPwd(ctx.db, SettingsFilePath(QStringLiteral("admin.ini")));

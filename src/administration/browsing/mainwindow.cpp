@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "aboutbox.h"
+#include "buttonsdialog.h"
 #include "apperror.h"
 #include "applog.h"
 #include "apphome.h"
@@ -243,8 +244,7 @@ void TfrmMain::buildToolBar()
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     auto *barMenu = new QMenu(this);
     QAction *barButtons = barMenu->addAction(QStringLiteral("Настройка главной панели кнопок"));
-    barButtons->setEnabled(false);
-    barButtons->setToolTip(LaterWindowHint());
+    connect(barButtons, &QAction::triggered, this, [this] { guarded([this] { editVisibleButtons(); }); });
     bar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(bar, &QWidget::customContextMenuRequested, this,
             [bar, barMenu](const QPoint &pos) { barMenu->popup(bar->mapToGlobal(pos)); });
@@ -381,7 +381,8 @@ void TfrmMain::buildMenus()
         item->setData(tag);
     }
     syncLayoutChecks();
-    addAction(viewMenu, QStringLiteral("N_visButtons"), QStringLiteral("Настройка главной панели кнопок"), {}, {}, true);
+    addAction(viewMenu, QStringLiteral("N_visButtons"), QStringLiteral("Настройка главной панели кнопок"), {},
+              [this] { editVisibleButtons(); });
 
     QMenu *books = bar->addMenu(QStringLiteral("Справочники"));
     addAction(books, QStringLiteral("N_org"), QStringLiteral("Организации"), {}, {}, true);
@@ -453,9 +454,9 @@ void TfrmMain::buildMenus()
     // Context menu of the grid.
     auto *context = new QMenu(this);
     QAction *columnsAction = context->addAction(QStringLiteral("Настройка таблицы"));
-    connect(columnsAction, &QAction::triggered, this, [this] { guarded([this] { EditGridColumns(grMain); }); });
+    connect(columnsAction, &QAction::triggered, this, [this] { guarded([this] { editColumns(); }); });
     QAction *buttonsAction = context->addAction(QStringLiteral("Настройка главной панели кнопок"));
-    buttonsAction->setEnabled(false);
+    connect(buttonsAction, &QAction::triggered, this, [this] { guarded([this] { editVisibleButtons(); }); });
     QAction *editAction = context->addAction(QStringLiteral("Редактирование"));
     editAction->setEnabled(false);
     context->addSeparator();
@@ -567,6 +568,34 @@ void TfrmMain::show_VisButtons()
                 action->setVisible(visible.value(i));
     } catch (const std::exception &e) {
         m_db.log().line(QStringLiteral("Ошибка № 4000-800 ") + ErrorText(e));
+    }
+}
+
+bool TfrmMain::editVisibleButtons()
+{
+    QStringList captions;
+    QList<bool> visible;
+    for (const ButtonDef &def : kButtons) {
+        captions << QString::fromUtf8(def.caption);
+        visible << toolButtonShown(def.tag);
+    }
+    TfrDualList dialog(captions, visible, SettingsFilePath(QStringLiteral("buttons.ini")), [this] { show_VisButtons(); }, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    show_VisButtons();
+    return true;
+}
+
+void TfrmMain::editColumns()
+{
+    const bool saving = layoutSaveEnabled;
+    EditGridColumns(grMain);
+    if (saving && !layoutSaveEnabled) {
+        // The column dialog reset the layout: the stored one goes, and the window closes
+        // (through its exit question) so that it starts with the design layout.
+        IniFile general(SettingsFilePath(QStringLiteral("General.ini")));
+        general.eraseSection(QStringLiteral("TfrmMain"));
+        close();
     }
 }
 

@@ -104,6 +104,10 @@ public:
     // Shows exactly the buttons Setting/buttons.ini lists ("Ошибка № 4000-800 ").
     void show_VisButtons();
     QToolBar *toolBar() const { return m_toolBar; }
+    // "Настройка главной панели кнопок": the button dialog; true when it was closed with OK.
+    bool editVisibleButtons();
+    // "Настройка таблицы" of grMain; a layout reset there clears section TfrmMain and closes the window.
+    void editColumns();
 
     // Window position, size and grMain's layout in section TfrmMain of General.ini.
     void restoreWindowLayout();

@@ -35,13 +35,20 @@ TfrmPhoto::TfrmPhoto(QWidget *owner) : QWidget(owner, Qt::Tool | Qt::FramelessWi
 
 void TfrmPhoto::setImage(const QByteArray &bytes)
 {
-    QImage picture;
-    if (bytes.isEmpty() || !picture.loadFromData(bytes)) {
+    m_picture = QImage();
+    if (bytes.isEmpty() || !m_picture.loadFromData(bytes))
+        m_picture = QImage();
+    showPicture();
+}
+
+void TfrmPhoto::showPicture()
+{
+    if (m_picture.isNull()) {
         image->clear();
         return;
     }
-    image->setPixmap(QPixmap::fromImage(picture).scaled(image->contentsRect().size(), Qt::KeepAspectRatio,
-                                                        Qt::SmoothTransformation));
+    QSize room = size() - QSize(2, 2) - QSize(2 * image->frameWidth(), 2 * image->frameWidth());
+    image->setPixmap(QPixmap::fromImage(m_picture).scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 bool TfrmPhoto::hasImage() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 
@@ -40,6 +41,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void showPicture();
+
+    QImage m_picture;
     int m_opacity = 255;
     QPoint m_grab;
     bool m_dragging = false;

@@ -1,5 +1,6 @@
 // The main window on a real database: the list, periods, organisations, the jobs started from it.
 #include "apphome.h"
+#include "buttonsdialog.h"
 #include "calendar.h"
 #include "callimport.h"
 #include "datagrid.h"
@@ -28,7 +29,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QListWidget>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -636,4 +640,96 @@ TEST_F(MainWindowParts, LostConnectionIsRepairedAndTheListReopened)
     const QStringList log = tdb().logLines();
     EXPECT_EQ(log.filter(", Сообщение № 84-99, Подключено: " + QDate::currentDate().toString("yyyy")).size(), 1)
         << log.join("\n").toStdString();
+}
+
+TEST(ButtonsDialog, MovesEntriesAndSavesTheVisibleList)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("buttons.ini");
+    const QStringList captions = {"A", "B", "C", "D", "E"};
+    int defaultsShown = 0;
+    Messages messages;
+    TfrDualList dialog(captions, {false, true, false, true, false}, file, [&] { ++defaultsShown; });
+    EXPECT_EQ(dialog.windowTitle(), "Настройка кнопок");
+    EXPECT_EQ(dialog.hiddenCaptions(), QStringList({"A", "C", "E"}));
+    EXPECT_EQ(dialog.visibleCaptions(), QStringList({"B", "D"}));
+
+    // Selected entries go to the end of the other list; the selection stays at their first place.
+    dialog.SrcList->item(0)->setSelected(true);
+    dialog.SrcList->item(2)->setSelected(true);
+    dialog.includeSelected();
+    EXPECT_EQ(dialog.visibleCaptions(), QStringList({"B", "D", "A", "E"}));
+    EXPECT_EQ(dialog.hiddenCaptions(), QStringList({"C"}));
+    EXPECT_EQ(dialog.SrcList->currentRow(), 0);
+    dialog.DstList->item(3)->setSelected(true); // the last entry: the selection falls back to the new last one
+    dialog.excludeSelected();
+    EXPECT_EQ(dialog.hiddenCaptions(), QStringList({"C", "E"}));
+    EXPECT_EQ(dialog.DstList->currentRow(), 2);
+
+    dialog.includeAll();
+    EXPECT_TRUE(dialog.hiddenCaptions().isEmpty());
+    EXPECT_FALSE(dialog.IncludeBtn->isEnabled());
+    EXPECT_FALSE(dialog.IncAllBtn->isEnabled());
+    dialog.excludeAll();
+    EXPECT_EQ(dialog.hiddenCaptions(), QStringList({"B", "D", "A", "C", "E"}));
+    EXPECT_FALSE(dialog.ExcludeBtn->isEnabled());
+    EXPECT_TRUE(dialog.IncludeBtn->isEnabled());
+
+    // OK with nothing visible is refused.
+    dialog.btnOk()->click();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].plain);
+    EXPECT_EQ(messages.shown[0].text, "Хотябы одна кнопка должна быть");
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(dialog.result(), 0);
+
+    dialog.SrcList->clearSelection();
+    dialog.SrcList->item(3)->setSelected(true);
+    dialog.includeSelected();
+    dialog.btnOk()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "C\r\n");
+    EXPECT_EQ(defaultsShown, 0);
+
+    // "Сброс по умолчанию": asks, deletes the file, lets the window show the defaults, closes unsaved.
+    messages.answer = mrNo;
+    dialog.btnDefault->click();
+    EXPECT_TRUE(QFile::exists(file));
+    messages.answer = mrYes;
+    dialog.btnDefault->click();
+    EXPECT_EQ(messages.shown.last().caption, "Сброс по умолчанию");
+    EXPECT_EQ(messages.shown.last().kind, mtConfirmation);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(defaultsShown, 1);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(MainWindowParts, ButtonsDialogFromTheMenuAppliesTheChoice)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TfrDualList *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        EXPECT_EQ(dialog->visibleCaptions(), QStringList({"Поиск", "За период", "Новые", "Тарификация"}));
+        dialog->excludeAll();
+        dialog->SrcList->item(0)->setSelected(true); // "Обновить"
+        dialog->includeSelected();
+        dialog->accept();
+    });
+    w.menuAction("N_visButtons")->trigger();
+    ASSERT_TRUE(seen);
+    for (int tag = 1; tag <= 15; ++tag)
+        EXPECT_EQ(w.toolButtonShown(tag), tag == 1) << tag;
+    QFile saved(SettingsFilePath("buttons.ini"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "\xce\xe1\xed\xee\xe2\xe8\xf2\xfc\r\n"); // "Обновить" in code page 1251
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
