@@ -1,6 +1,7 @@
 // Reading a grid's query by key against the real server: the rows at every position,
 // far ones first, are the rows the plain query gives there; queries that cannot be read
-// by key fall back to offset windows; a refresh keeps the row; rows changed after opening.
+// by key fall back to offset windows; a refresh keeps the row; rows changed after opening;
+// footer sums kept until the query is opened again.
 #include "datagrid.h"
 #include "sqlgridmodel.h"
 #include "testdb.h"
@@ -249,4 +250,26 @@ TEST_F(GridKeys, RowsChangedAfterOpening)
                                                "as grid_rows where grid_rows.`id` in (")))
         << log[0].toStdString();
     EXPECT_TRUE(log[0].contains(QStringLiteral("key_t' doesn't exist"))) << log[0].toStdString();
+}
+
+TEST_F(GridKeys, SumsAreKeptUntilTheQueryIsOpenedAgain)
+{
+    SqlGridModel m(db());
+    m.setSql(QStringLiteral("select id, grp, amount from key_t where grp = 3"));
+    m.open();
+    // amounts are multiples of 1.5: twice their sum is a whole number
+    const double amount = db().SelectInt(QStringLiteral("select sum(amount) * 2 from key_t where grp = 3")) / 2.0;
+    const qint64 grp = db().SelectInt(QStringLiteral("select sum(grp) from key_t where grp = 3"));
+    m.readSums({QStringLiteral("AMOUNT"), QStringLiteral("grp"), QStringLiteral("nosuchfield")});
+    EXPECT_DOUBLE_EQ(m.sumOf(QStringLiteral("amount")).toDouble(), amount);
+    EXPECT_EQ(m.sumOf(QStringLiteral("grp")).toLongLong(), grp);
+    EXPECT_FALSE(m.sumOf(QStringLiteral("nosuchfield")).isValid());
+
+    db().ExecSql(QStringLiteral("insert into key_t (id, grp, code, name, amount) values (30001, 3, 1, \"Новая\", 1000)"));
+    EXPECT_DOUBLE_EQ(m.sumOf(QStringLiteral("amount")).toDouble(), amount); // the rows as opened
+    m.open();
+    EXPECT_DOUBLE_EQ(m.sumOf(QStringLiteral("amount")).toDouble(), amount + 1000);
+    EXPECT_EQ(m.sumOf(QStringLiteral("grp")).toLongLong(), grp + 3);
+    db().ExecSql(QStringLiteral("delete from key_t where id = 30001"));
+    EXPECT_TRUE(tdb().logLines().isEmpty()) << tdb().logLines().join(QLatin1Char('\n')).toStdString();
 }
