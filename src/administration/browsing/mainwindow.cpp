@@ -193,6 +193,9 @@ void TfrmMain::buildGrid()
     grMain->setDataModel(qrMain);
     connect(qrMain, &QAbstractItemModel::modelReset, this, [this] {
         updateMinutesFooter();
+        // An open list always has a current call: the first one until the user moves.
+        if (!grMain->currentIndex().isValid() && grMain->model() && grMain->model()->rowCount() > 0)
+            grMain->setCurrentIndex(grMain->model()->index(0, 0));
         guarded([this] { followPhoto(); });
     });
     connect(grMain->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

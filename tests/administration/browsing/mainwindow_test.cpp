@@ -350,6 +350,9 @@ TEST_F(MainWindowParts, PhotoWindowFollowsTheCurrentCall)
     EXPECT_TRUE(photo->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(photo->parentWidget(), &w);
     EXPECT_TRUE(w.menuAction("N_showPhoto")->isChecked());
+    // The open list has a current call from the start: the first one.
+    ASSERT_EQ(w.grMain->currentIndex().row(), 0);
+    EXPECT_EQ(photo->hasImage(), w.qrMain->value(0, "owner_ext").toInt() == 5);
 
     // Every row change shows that call's employee; a broken or missing picture leaves the frame empty.
     selectCall(w, "81001");
