@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -30,6 +31,12 @@ void say(const QString &text)
 double seconds(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// Processor time of this program so far: what the client side of a path costs.
+double clientSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 ConnectionSettings server()
@@ -63,8 +70,10 @@ Timing importAndRate(Database &db, bool fast, const RatingDataSpec &data, qint64
     ImportOptions import;
     import.fast = fast;
     import.alowConvLines = true;
+    double cpu = clientSeconds();
     const ImportResult imported = RunImport(db, import, hooks);
     t.import = seconds(clock);
+    const double importCpu = clientSeconds() - cpu;
     const double copyPart = phaseStart;
     if (imported.failed || imported.inserted != expected)
         throw AppError(
@@ -75,10 +84,12 @@ Timing importAndRate(Database &db, bool fast, const RatingDataSpec &data, qint64
     rating.to = data.first.addDays(data.days);
     clock.restart();
     phaseStart = 0;
+    cpu = clientSeconds();
     const RatingResult rated = RunRating(db, rating, hooks);
     t.rating = seconds(clock);
+    const double ratingCpu = clientSeconds() - cpu;
     say(QStringLiteral("  %1 path: %2 calls imported in %3 s (copy %4 s, binding %5 s), %6 rated in %7 s "
-                       "(durations and binding %8 s, pricing %9 s)")
+                       "(durations and binding %8 s, pricing %9 s); client processor time: import %10 s, rating %11 s")
             .arg(fast ? QStringLiteral("batched") : QStringLiteral("reference"))
             .arg(imported.inserted)
             .arg(t.import, 0, 'f', 2)
@@ -87,7 +98,9 @@ Timing importAndRate(Database &db, bool fast, const RatingDataSpec &data, qint64
             .arg(rated.rated)
             .arg(t.rating, 0, 'f', 2)
             .arg(phaseStart, 0, 'f', 2)
-            .arg(t.rating - phaseStart, 0, 'f', 2));
+            .arg(t.rating - phaseStart, 0, 'f', 2)
+            .arg(importCpu, 0, 'f', 2)
+            .arg(ratingCpu, 0, 'f', 2));
     return t;
 }
 

@@ -115,9 +115,27 @@ const CodeMatch *CodeDirectory::find(const QString &number, qint64 plan) const
     const auto planIt = m_plans.constFind(plan);
     if (planIt == m_plans.constEnd())
         return nullptr;
+    bool ascii = true;
+    for (const QChar c : number)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!ascii) {
+        for (const Group &group : *planIt) {
+            for (const auto &[length, codes] : group.byLength) {
+                const auto found = codes.constFind(codeKey(number.left(length)));
+                if (found != codes.constEnd())
+                    return &m_codes[size_t(*found)];
+            }
+        }
+        return nullptr;
+    }
+    // Plain characters keep their places when lowered: each prefix is a view of one lowered copy.
+    const QString lower = number.toLower();
     for (const Group &group : *planIt) {
         for (const auto &[length, codes] : group.byLength) {
-            const auto found = codes.constFind(codeKey(number.left(length)));
+            qsizetype end = qMin(qsizetype(length), lower.size());
+            while (end > 0 && lower.at(end - 1) == QLatin1Char(' '))
+                --end;
+            const auto found = codes.constFind(QString::fromRawData(lower.constData(), end));
             if (found != codes.constEnd())
                 return &m_codes[size_t(*found)];
         }

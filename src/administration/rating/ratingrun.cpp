@@ -168,7 +168,12 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
             holidays.insert(h.value(0).toDate());
         h.finish();
     }
-    QHash<const CodeMatch *, std::shared_ptr<FormulaEvaluator>> formulas;
+    // per code: its formula ready to evaluate and the tail of its rows' values
+    struct PreparedCode {
+        std::shared_ptr<FormulaEvaluator> formula;
+        QString tail; // ",isMobile,Direction)"
+    };
+    QHash<const CodeMatch *, PreparedCode> prepared;
 
     const QString table = QStringLiteral("tmpRating");
     db.CreateTempTable(table, QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, found TINYINT NOT NULL, "
@@ -229,23 +234,29 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
             if (!splitDateTime(q.value(1).toString(), date, time))
                 continue;
             const CodeMatch *code = codes.find(q.value(2).toString().trimmed(), q.value(4).toLongLong());
-            FormulaEvaluator *prepared = nullptr;
+            const PreparedCode *ready = nullptr;
             if (code) {
-                auto &slot = formulas[code];
-                if (!slot) {
-                    slot = std::make_shared<FormulaEvaluator>();
-                    prepareFormula(*slot, code->formula);
+                PreparedCode &slot = prepared[code];
+                if (!slot.formula) {
+                    slot.formula = std::make_shared<FormulaEvaluator>();
+                    prepareFormula(*slot.formula, code->formula);
+                    slot.tail = QLatin1Char(',') + QString::number(code->isMobile) + QLatin1Char(',') +
+                                SqlQuote(code->direction) + QLatin1Char(')');
                 }
-                prepared = slot.get();
+                ready = &slot;
             }
-            const CallPrice p =
-                priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(), prepared);
+            const CallPrice p = priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(),
+                                          ready ? ready->formula.get() : nullptr);
             if (inBatch > 0)
                 batch += QLatin1Char(',');
-            batch += QLatin1Char('(') + QString::number(id) + QLatin1Char(',') + (p.found ? u'1' : u'0') +
-                     QLatin1Char(',') + (p.found ? SqlNumber(p.price) : QStringLiteral("0")) + QLatin1Char(',') +
-                     SqlNumber(p.perMinute) + QLatin1Char(',') + QString::number(p.holidayFlag) + QLatin1Char(',') +
-                     QString::number(p.isMobile) + QLatin1Char(',') + SqlQuote(p.direction) + QLatin1Char(')');
+            batch += QLatin1Char('(');
+            batch += QString::number(id);
+            batch += p.found ? QLatin1String(",1,") : QLatin1String(",0,");
+            batch += p.found ? SqlNumber(p.price) : QStringLiteral("0");
+            batch += QLatin1Char(',');
+            batch += SqlNumber(p.perMinute);
+            batch += p.holidayFlag ? QLatin1String(",1") : QLatin1String(",0");
+            batch += ready ? ready->tail : QStringLiteral(",0,\"\")");
             ++inBatch;
             ++pending;
             if (inBatch >= perStatement)
