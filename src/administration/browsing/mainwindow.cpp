@@ -611,6 +611,7 @@ bool TfrmMain::toolButtonShown(int tag) const
 void TfrmMain::restoreWindowLayout()
 {
     LoadWindowLayout(this, {grMain}, SettingsFilePath(QStringLiteral("General.ini")), QStringLiteral("TfrmMain"), wlAll);
+    KeepFormOnScreen(this); // a position stored on a larger or second screen
 }
 
 void TfrmMain::saveWindowLayout()

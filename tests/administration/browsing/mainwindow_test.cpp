@@ -478,6 +478,14 @@ TEST_F(MainWindowParts, SettingsToolbarAndLayoutRoundTrip)
     for (int tag = 1; tag <= 15; ++tag)
         EXPECT_EQ(again.toolButtonShown(tag), tag == 1 || tag == 9) << tag;
     EXPECT_TRUE(messages.shown.isEmpty());
+
+    // A position beyond the screen (stored on a larger one) comes back onto it.
+    writeFile(SettingsFilePath("General.ini"), "[TfrmMain]\r\nLeft=99999\r\nTop=99999\r\n");
+    TfrmMain moved(db());
+    moved.confirmClose = false;
+    const QRect screen = moved.screen()->virtualGeometry();
+    EXPECT_LT(moved.x(), screen.right());
+    EXPECT_LT(moved.y(), screen.bottom());
 }
 
 TEST_F(MainWindowParts, UnreadableAndUnwritableSettingsAreReported)
