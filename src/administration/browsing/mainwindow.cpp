@@ -710,6 +710,52 @@ void TfrmMain::clockTick(const QTime &now)
     m_archiveOpen = false;
 }
 
+void TfrmMain::collapseChildForm(bool hide)
+{
+    static const char *const names[] = {"frmSearchDeps", "frmSearchPeople", "frmSearchDiv", "frmEditMain",
+                                        "frmSearchCallNumb", "frmSearchIntNumb", "frmSearchDur", "frmPhoto",
+                                        "frmSelectedSotr", "frmSearchLineNumb", "frmSelectPlan"};
+    try {
+        if (hide) {
+            m_collapsed.clear();
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window == this || !window->isVisible())
+                    continue;
+                for (const char *name : names)
+                    if (window->objectName() == QLatin1String(name)) {
+                        m_collapsed << window;
+                        window->hide();
+                        break;
+                    }
+            }
+        } else {
+            const QList<QPointer<QWidget>> windows = m_collapsed;
+            m_collapsed.clear();
+            for (const QPointer<QWidget> &window : windows)
+                if (window) {
+                    window->show();
+                    window->raise();
+                }
+        }
+    } catch (const std::exception &e) {
+        m_db.log().dated(QStringLiteral(", Ошибка свертывания видимых форм ") + ErrorText(e));
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка свертывания видимых форм ") + ErrorText(e), mtError,
+                        mbOK, false, 0);
+    }
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const bool was = static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized;
+    if (isMinimized() && !was)
+        collapseChildForm(true);
+    else if (!isMinimized() && was)
+        collapseChildForm(false);
+}
+
 bool TfrmMain::refreshKeyAllowed() const
 {
     const QWidget *active = QApplication::activeWindow();

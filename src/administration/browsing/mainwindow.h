@@ -125,6 +125,10 @@ public:
     // Opens the archive window modally; unset until the program has one.
     std::function<void()> openArchiveWindow;
 
+    // On minimising hides the program's open tool windows (searches, photo, ...), on
+    // restoring shows them again ("Ошибка свертывания видимых форм ").
+    void collapseChildForm(bool hide);
+
     // F5 refreshes only while the window itself or grMain has the focus.
     bool refreshKeyAllowed() const;
     void refreshKey();
@@ -138,6 +142,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -171,6 +176,7 @@ private:
     bool m_closing = false;
     QToolBar *m_toolBar = nullptr;
     QPointer<TfrmPhoto> m_photo;
+    QList<QPointer<QWidget>> m_collapsed; // hidden with the minimised window
     QHash<int, QPointer<TfrmSearch>> m_searches;
 };
 

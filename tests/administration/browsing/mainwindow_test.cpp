@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -379,6 +380,15 @@ TEST_F(MainWindowParts, PhotoWindowFollowsTheCurrentCall)
     EXPECT_LT(photo->frameGeometry().left(), screen.right());
     EXPECT_LT(photo->frameGeometry().top(), screen.bottom());
 
+    // Pressing the mouse on it drags it.
+    const QPoint before = photo->pos();
+    QTest::mousePress(photo->image, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(40, 30), photo->image->mapToGlobal(QPointF(40, 30)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(photo->image, &drag);
+    QTest::mouseRelease(photo->image, Qt::LeftButton, {}, QPoint(40, 30));
+    EXPECT_EQ(photo->pos(), before + QPoint(30, 20));
+
     // A double click closes it and unchecks the menu item.
     QTest::mouseDClick(photo->image, Qt::LeftButton);
     deletePosted();
@@ -404,6 +414,30 @@ TEST_F(MainWindowParts, PhotoWindowFollowsTheCurrentCall)
     EXPECT_TRUE(w.menuAction("N_showPhoto")->isChecked());
     EXPECT_TRUE(w.writeViewSettings());
     EXPECT_TRUE(IniFile(SettingsFilePath("admin.ini")).readBool("general", "showPhoto", false));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(MainWindowParts, ToolWindowsHideAndShowWithTheMinimisedWindow)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    TfrmPhoto *photo = w.photoWindow();
+    ASSERT_NE(photo, nullptr);
+    TfrmSearch *search = w.openSearch(8);
+    QWidget other; // not one of the program's tool windows
+    other.show();
+    w.showMinimized();
+    EXPECT_FALSE(photo->isVisible());
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_TRUE(other.isVisible());
+    w.showNormal();
+    EXPECT_TRUE(photo->isVisible());
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_TRUE(w.menuAction("N_showPhoto")->isChecked()); // hiding is not closing
+    search->close();
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
