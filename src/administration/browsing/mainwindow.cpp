@@ -591,15 +591,13 @@ bool TfrmMain::editVisibleButtons()
 
 void TfrmMain::editColumns()
 {
-    const bool saving = layoutSaveEnabled;
     EditGridColumns(grMain);
-    if (saving && !layoutSaveEnabled) {
-        // The column dialog reset the layout: the stored one goes, and the window closes
-        // (through its exit question) so that it starts with the design layout.
-        IniFile general(SettingsFilePath(QStringLiteral("General.ini")));
-        general.eraseSection(QStringLiteral("TfrmMain"));
-        close();
-    }
+}
+
+void TfrmMain::resetLayout()
+{
+    IniFile general(SettingsFilePath(QStringLiteral("General.ini")));
+    general.eraseSection(QStringLiteral("TfrmMain"));
 }
 
 bool TfrmMain::toolButtonShown(int tag) const

@@ -106,8 +106,10 @@ public:
     QToolBar *toolBar() const { return m_toolBar; }
     // "Настройка главной панели кнопок": the button dialog; true when it was closed with OK.
     bool editVisibleButtons();
-    // "Настройка таблицы" of grMain; a layout reset there clears section TfrmMain and closes the window.
+    // "Настройка таблицы" of grMain; a layout reset there clears section TfrmMain (resetLayout)
+    // and closes the window.
     void editColumns();
+    Q_INVOKABLE void resetLayout();
 
     // Window position, size and grMain's layout in section TfrmMain of General.ini.
     void restoreWindowLayout();

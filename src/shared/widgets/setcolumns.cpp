@@ -400,12 +400,14 @@ void TfrmSetColumns::resetWindowLayout()
                  QStringLiteral("При удалении настроек форма будет закрыта. Убедитесь что данные сохранены.\r\nПродолжить?"),
                  mtWarning, true))
         return;
-    auto *owner = m_grid ? qobject_cast<TfrmDialog *>(m_grid->window()) : nullptr;
-    if (owner)
+    QWidget *window = m_grid ? m_grid->window() : nullptr;
+    if (auto *owner = qobject_cast<TfrmDialog *>(window))
         owner->resetLayout();
+    else if (window && window->metaObject()->indexOfMethod("resetLayout()") >= 0)
+        QMetaObject::invokeMethod(window, "resetLayout", Qt::DirectConnection); // a window with its own layout storage
     layoutSaveEnabled = false;
-    if (owner)
-        owner->close();
+    if (window)
+        window->close();
     reject();
 }
 

@@ -13,6 +13,7 @@
 #include "ratingdata.h"
 #include "ratingrun.h"
 #include "searchwindows.h"
+#include "setcolumns.h"
 #include "sprcodes.h"
 #include "sqlgridmodel.h"
 #include "talvoraapplication.h"
@@ -520,6 +521,30 @@ TEST_F(MainWindowParts, SettingsToolbarAndLayoutRoundTrip)
     const QRect screen = moved.screen()->virtualGeometry();
     EXPECT_LT(moved.x(), screen.right());
     EXPECT_LT(moved.y(), screen.bottom());
+}
+
+TEST_F(MainWindowParts, LayoutResetFromTheColumnDialog)
+{
+    writeFile(SettingsFilePath("General.ini"), "[TfrmMain]\r\nWidth=700\r\nHeight=400\r\n[Other]\r\nLeft=1\r\n");
+    Messages messages;
+    messages.answer = mrYes;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    EXPECT_EQ(w.size(), QSize(700, 400));
+    w.show();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<TfrmSetColumns *>(QApplication::activeModalWidget())) {
+            seen = true;
+            dialog->resetWindowLayout();
+        }
+    });
+    w.editColumns();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(w.isVisible()); // closed
+    EXPECT_FALSE(IniFile(SettingsFilePath("General.ini")).sectionExists("TfrmMain"));
+    EXPECT_TRUE(IniFile(SettingsFilePath("General.ini")).sectionExists("Other"));
+    EXPECT_TRUE(layoutSaveEnabled); // the closing window skipped its save once
 }
 
 TEST_F(MainWindowParts, UnreadableAndUnwritableSettingsAreReported)
