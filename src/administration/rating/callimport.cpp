@@ -433,17 +433,16 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope)
 {
     if (db.SelectInt(kEmployeesTwice) != 0)
         return false;
-    const QString org = cleaned(QStringLiteral("org"),
-                                idList(db, QStringLiteral("select id from ats_org"))),
-                  departm = cleaned(QStringLiteral("departm"),
-                                    idList(db, QStringLiteral("select id_dep from ats_departm"))),
+    const QString org = cleaned(QStringLiteral("org"), idList(db, QStringLiteral("select id from ats_org"))),
+                  departm =
+                      cleaned(QStringLiteral("departm"), idList(db, QStringLiteral("select id_dep from ats_departm"))),
                   division = cleaned(QStringLiteral("division"),
                                      idList(db, QStringLiteral("select id_div from ats_division"))),
                   doljnost = cleaned(QStringLiteral("doljnost"),
                                      idList(db, QStringLiteral("select idDolj from ats_doljnost")));
     // Which calls statement 5 binds, with the references as the clean-ups left them.
-    const QString period = QStringLiteral("date(ph.ats_DateTime) between ") + scope.from + QStringLiteral(" and ") +
-                           scope.to;
+    const QString period =
+        QStringLiteral("date(ph.ats_DateTime) between ") + scope.from + QStringLiteral(" and ") + scope.to;
     QString bind = QStringLiteral("(p.id_people is not null and (") + departm + QStringLiteral("=0 or ") + division +
                    QStringLiteral("=0 or ph.owner_ext=0 or ") + doljnost + QStringLiteral("=0 or ") + org +
                    QStringLiteral("=0) and ");
@@ -469,8 +468,9 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope)
         {QStringLiteral("division"), bound(QStringLiteral("p.division"), division)},
         {QStringLiteral("owner_ext"), bound(QStringLiteral("p.id_people"), QStringLiteral("ph.owner_ext"))},
         {QStringLiteral("doljnost"), bound(QStringLiteral("p.doljnost"), doljnost)},
-        {QStringLiteral("id_room"),
-         scope.rating ? QStringLiteral("ph.id_room") : QStringLiteral("if(p.id_people is not null, p.id_room, ph.id_room)")},
+        {QStringLiteral("id_room"), scope.rating
+                                        ? QStringLiteral("ph.id_room")
+                                        : QStringLiteral("if(p.id_people is not null, p.id_room, ph.id_room)")},
         {QStringLiteral("SpeakTimeMin"), speakTimeMin},
         {QStringLiteral("Line_Numb_orig"),
          scope.rating ? QStringLiteral("ph.Line_Numb_orig")
@@ -495,10 +495,11 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope)
                                 "ph.Line_Numb_orig=\"0\")");
 
     const QString table = QStringLiteral("tmpBinding");
-    db.CreateTempTable(table, QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, org INT NOT NULL, departm INT NOT NULL, "
-                                             "division INT NOT NULL, owner_ext INT NOT NULL, doljnost INT NOT NULL, "
-                                             "id_room INT NOT NULL, SpeakTimeMin TIME NOT NULL, "
-                                             "Line_Numb_orig VARCHAR(25) NOT NULL) ENGINE=MEMORY"));
+    db.CreateTempTable(table,
+                       QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, org INT NOT NULL, departm INT NOT NULL, "
+                                      "division INT NOT NULL, owner_ext INT NOT NULL, doljnost INT NOT NULL, "
+                                      "id_room INT NOT NULL, SpeakTimeMin TIME NOT NULL, "
+                                      "Line_Numb_orig VARCHAR(25) NOT NULL) ENGINE=MEMORY"));
     const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
     const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
     // ranges of ids small enough for a memory table

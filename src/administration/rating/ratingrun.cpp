@@ -339,8 +339,9 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
     hooks.setProgress(0, result.rows);
     try {
         if (options.fast)
-            priceFast(db, QStringLiteral("select id_phone,cast(ats_DateTime as char),CallNumb,SpeakTimeSec,tarPlan") + where, hooks,
-                      result);
+            priceFast(
+                db, QStringLiteral("select id_phone,cast(ats_DateTime as char),CallNumb,SpeakTimeSec,tarPlan") + where,
+                hooks, result);
         else
             priceReference(db, q, hooks, result);
         q.finish();
