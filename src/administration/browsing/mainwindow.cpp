@@ -158,8 +158,12 @@ TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db
 TfrmMain::~TfrmMain()
 {
     m_closing = true;
-    saveWindowLayout();
-    writeViewSettings();
+    try {
+        saveWindowLayout();
+        writeViewSettings();
+    } catch (...) {
+        // Both report their own failures; nothing may leave a destructor.
+    }
 }
 
 void TfrmMain::buildGrid()
