@@ -15,6 +15,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace {
 
 QStringList commandArguments(const QStringList &arguments)
@@ -35,6 +37,13 @@ bool TalvoraWindowWanted(int argc, char **argv)
 
 int RunTalvoraWindow(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("talvora: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                   "The jobs run without one: talvora import | rate | eval-formula (see talvora --help).\n",
+                   stderr);
+        return 2;
+    }
     TalvoraApplication app(argc, argv);
     ApplyProgramLocale();
     QApplication::setApplicationName(QStringLiteral("Talvora"));
