@@ -62,10 +62,14 @@ TfrDualList::TfrDualList(const QStringList &captions, const QList<bool> &visible
     grid->addWidget(SrcList, 1, 0);
     grid->addWidget(DstList, 1, 2);
     auto *arrows = new QVBoxLayout;
-    IncludeBtn = makeButton(body(), QStringLiteral("IncludeBtn"), QStringLiteral(">"), QStringLiteral("Добавить выделенную"));
-    IncAllBtn = makeButton(body(), QStringLiteral("IncAllBtn"), QStringLiteral(">>"), QStringLiteral("Добавить все кнопки"));
-    ExcludeBtn = makeButton(body(), QStringLiteral("ExcludeBtn"), QStringLiteral("<"), QStringLiteral("Скрыть выделенную"));
-    ExAllBtn = makeButton(body(), QStringLiteral("ExAllBtn"), QStringLiteral("<<"), QStringLiteral("Скрыть все кнопки"));
+    IncludeBtn =
+        makeButton(body(), QStringLiteral("IncludeBtn"), QStringLiteral(">"), QStringLiteral("Добавить выделенную"));
+    IncAllBtn =
+        makeButton(body(), QStringLiteral("IncAllBtn"), QStringLiteral(">>"), QStringLiteral("Добавить все кнопки"));
+    ExcludeBtn =
+        makeButton(body(), QStringLiteral("ExcludeBtn"), QStringLiteral("<"), QStringLiteral("Скрыть выделенную"));
+    ExAllBtn =
+        makeButton(body(), QStringLiteral("ExAllBtn"), QStringLiteral("<<"), QStringLiteral("Скрыть все кнопки"));
     arrows->addStretch(1);
     for (QPushButton *b : {IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn})
         arrows->addWidget(b);
@@ -155,8 +159,8 @@ void TfrDualList::updateButtons()
 
 void TfrDualList::resetToDefaults()
 {
-    if (TimedMessageDlg(QStringLiteral("Сброс по умолчанию"), QStringLiteral("   Выполнить?   "), mtConfirmation, mbYes | mbNo,
-                        false, 0) != mrYes)
+    if (TimedMessageDlg(QStringLiteral("Сброс по умолчанию"), QStringLiteral("   Выполнить?   "), mtConfirmation,
+                        mbYes | mbNo, false, 0) != mrYes)
         return;
     QFile::remove(m_file);
     if (m_showDefaults)

@@ -47,7 +47,8 @@ ExceptReport MakeExceptReport(ExceptKind kind, const QString &message, const QSt
     case ExceptKind::Database:
         r.logText = QStringLiteral(", $$$ Ошибка получения данных(EDatabaseError): ") + message;
         r.show = true;
-        r.caption = QStringLiteral("Ошибка получения данных. Если эта ошибка возникнет повторно, - перезапустите программу.  ");
+        r.caption =
+            QStringLiteral("Ошибка получения данных. Если эта ошибка возникнет повторно, - перезапустите программу.  ");
         r.text = message;
         r.seconds = 30;
         break;

@@ -24,12 +24,12 @@ QString ExceptionClassName(const std::exception &e);
 // The log line and the message of one unhandled exception.
 struct ExceptReport {
     ExceptKind kind = ExceptKind::Other;
-    QString logText;      // appended to error.log
-    bool dated = true;    // the date-time text goes in front of logText
-    bool show = false;    // a timed box follows
+    QString logText;   // appended to error.log
+    bool dated = true; // the date-time text goes in front of logText
+    bool show = false; // a timed box follows
     QString caption;
     QString text;
-    int seconds = 0;      // the box closes itself after this
+    int seconds = 0; // the box closes itself after this
 };
 
 // The component an exception came from (an event's receiver); empty when none.

@@ -59,5 +59,6 @@ TalvoraApplication::TalvoraApplication(int &argc, char **argv) : QApplication(ar
 
 bool TalvoraApplication::notify(QObject *receiver, QEvent *event)
 {
-    return DeliverGuarded(receiver, [&] { return QApplication::notify(receiver, event); }, errorHandler);
+    return DeliverGuarded(
+        receiver, [&] { return QApplication::notify(receiver, event); }, errorHandler);
 }

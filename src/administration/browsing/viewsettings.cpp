@@ -16,7 +16,8 @@ QStringList loadLines(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Не удалось прочитать файл \"") + path + QStringLiteral("\": ") + file.errorString());
+        throw AppError(QStringLiteral("Не удалось прочитать файл \"") + path + QStringLiteral("\": ") +
+                       file.errorString());
     const QByteArray bytes = file.readAll();
     const QString text = cp1251::looksLikeUtf8(bytes) ? QString::fromUtf8(bytes) : cp1251::decode(bytes);
     // The whole text trimmed: blank lines at its start and end go.
@@ -78,7 +79,8 @@ void ViewSettings::setLayout(int tag)
 
 QStringList DefaultButtonCaptions()
 {
-    return {QStringLiteral("Поиск"), QStringLiteral("За период"), QStringLiteral("Новые"), QStringLiteral("Тарификация")};
+    return {QStringLiteral("Поиск"), QStringLiteral("За период"), QStringLiteral("Новые"),
+            QStringLiteral("Тарификация")};
 }
 
 void SaveButtonsFile(const QString &path, const QStringList &captions)
@@ -88,7 +90,8 @@ void SaveButtonsFile(const QString &path, const QStringList &captions)
     for (const QString &caption : captions)
         bytes += cp1251::encode(caption) + "\r\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(QStringLiteral("Не удалось записать файл \"") + path + QStringLiteral("\": ") + file.errorString());
+        throw AppError(QStringLiteral("Не удалось записать файл \"") + path + QStringLiteral("\": ") +
+                       file.errorString());
 }
 
 QList<bool> VisibleButtons(const QString &path, const QStringList &captions)

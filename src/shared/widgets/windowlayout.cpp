@@ -40,13 +40,14 @@ bool LoadWindowLayout(QWidget *window, const QList<DataGrid *> &grids, const QSt
             WidgetsLog().dated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
         } catch (...) {
         }
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK,
+                        false, 0);
         return false;
     }
 }
 
-bool SaveWindowLayout(const QWidget *window, const QList<DataGrid *> &grids, const QString &file, const QString &section,
-                      int flags)
+bool SaveWindowLayout(const QWidget *window, const QList<DataGrid *> &grids, const QString &file,
+                      const QString &section, int flags)
 {
     try {
         QList<QPair<QString, QString>> values;
@@ -72,7 +73,8 @@ bool SaveWindowLayout(const QWidget *window, const QList<DataGrid *> &grids, con
             WidgetsLog().dated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
         } catch (...) {
         }
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK, false, 1);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK,
+                        false, 1);
         return false;
     }
 }

@@ -17,5 +17,5 @@ bool LoadWindowLayout(QWidget *window, const QList<DataGrid *> &grids, const QSt
                       int flags);
 // Stores the values. A failure logs ", Ошибка № 2000 " and shows " Ошибка № 2000 " with
 // the message (the box closes itself after a second).
-bool SaveWindowLayout(const QWidget *window, const QList<DataGrid *> &grids, const QString &file, const QString &section,
-                      int flags);
+bool SaveWindowLayout(const QWidget *window, const QList<DataGrid *> &grids, const QString &file,
+                      const QString &section, int flags);
