@@ -160,7 +160,8 @@ TfrmMain::~TfrmMain()
     m_closing = true;
     try {
         saveWindowLayout();
-        writeViewSettings();
+        if (m_viewRead) // a window that never started does not overwrite them with its design state
+            writeViewSettings();
     } catch (...) {
         // Both report their own failures; nothing may leave a destructor.
     }
@@ -499,6 +500,7 @@ void TfrmMain::startUp()
 
 void TfrmMain::readViewSettings()
 {
+    m_viewRead = true;
     show_VisButtons();
     try {
         const IniFile admin(SettingsFilePath(QStringLiteral("admin.ini")), true);

@@ -93,7 +93,7 @@ public:
     void saveSettings();
 
     // Settings of admin.ini: the photo and the toolbar layout (read by startUp, written
-    // when the window is destroyed).
+    // when a started window is destroyed).
     ViewSettings view;
     // Reads them and applies the visible buttons and the layout ("Ошибка № 8900-001 ").
     void readViewSettings();
@@ -176,6 +176,7 @@ private:
     QString m_badArcTime;
     bool m_layoutSaved = false;
     bool m_closing = false;
+    bool m_viewRead = false;
     QToolBar *m_toolBar = nullptr;
     QPointer<TfrmPhoto> m_photo;
     QList<QPointer<QWidget>> m_collapsed; // hidden with the minimised window

@@ -514,6 +514,16 @@ TEST_F(MainWindowParts, SettingsToolbarAndLayoutRoundTrip)
         EXPECT_EQ(again.toolButtonShown(tag), tag == 1 || tag == 9) << tag;
     EXPECT_TRUE(messages.shown.isEmpty());
 
+    // A window that never started leaves admin.ini alone.
+    const QByteArray before = [] {
+        QFile f(SettingsFilePath("admin.ini"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    delete new TfrmMain(db());
+    QFile after(SettingsFilePath("admin.ini"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+
     // A position beyond the screen (stored on a larger one) comes back onto it.
     writeFile(SettingsFilePath("General.ini"), "[TfrmMain]\r\nLeft=99999\r\nTop=99999\r\n");
     TfrmMain moved(db());
