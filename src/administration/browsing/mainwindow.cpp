@@ -1143,7 +1143,10 @@ TfrmSearch *TfrmMain::openSearch(int tag)
     QPointer<TfrmSearch> &window = m_searches[tag];
     if (!window) {
         window = new TfrmSearch(static_cast<SearchKind>(tag - 2), m_db, [this] { return orgKey(); },
-                                [this](const QString &sql) { guarded([this, sql] { showSearch(sql); }); }, this);
+                                [this](const QString &sql) { showSearch(sql); }, this);
+        // Search errors carry their own numbers; they reach the program's handler
+        // only after the search window added them.
+        window->errorHandler = [this](const std::exception &e) { MyExcept(e); };
         window->show();
     }
     window->raise();

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSqlQuery>
@@ -228,6 +229,25 @@ TEST_F(MainWindow, SearchWindowsReplaceTheListOnceEach)
     ASSERT_FALSE(messages.shown.isEmpty());
     EXPECT_EQ(messages.shown.last().caption, "Поиск исходящих");
     EXPECT_EQ(rows(w), QStringList({"17"}));
+}
+
+TEST_F(MainWindow, SearchErrorsReachTheHandlerWithTheirNumbers)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    TfrmSearch *numbers = w.openSearch(6);
+    ASSERT_NE(numbers, nullptr);
+    numbers->memo->setPlainText("17");
+    tdb().clearLog();
+    db().ExecSql("rename table ats_phone to ats_phone_away");
+    numbers->btnFind->click();
+    db().ExecSql("rename table ats_phone_away to ats_phone");
+    const QString log = tdb().logLines().join("\n");
+    EXPECT_EQ(log.count("$$$ Ошибка получения данных(EDatabaseError): Ошибка № 567-0033 "), 1) << log.toStdString();
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_TRUE(messages.shown.last().text.contains("Ошибка № 567-0033 ")) << messages.shown.last().text.toStdString();
 }
 
 TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
