@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <malloc.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -58,6 +59,11 @@ QString HostName()
     if (gethostname(buffer, sizeof buffer - 1) != 0)
         return {};
     return QString::fromLocal8Bit(buffer).trimmed();
+}
+
+bool TrimWorkingSet()
+{
+    return malloc_trim(0) != 0;
 }
 
 } // namespace platform

@@ -26,4 +26,8 @@ QString LoginName();
 // The host name; empty when unknown.
 QString HostName();
 
+// Hands the memory the allocator keeps free back to the system (the process's
+// resident set shrinks after a large job). Returns false when nothing was released.
+bool TrimWorkingSet();
+
 } // namespace platform

@@ -25,6 +25,7 @@
 #include "setcolumns.h"
 #include "sprcodes.h"
 #include "sqlgridmodel.h"
+#include "sysinfo.h"
 #include "sysutils.h"
 #include "textutils.h"
 #include "tfrmdialog.h"
@@ -496,6 +497,29 @@ void TfrmMain::startUp()
         showPhoto(true, true);
     setStatus(4, DbUserText(m_db.databaseName(), CurrentUserName));
     AppendLogLine(GetAppDir() + QStringLiteral("Program.log"), DateTimeText() + QStringLiteral(", Старт программы"));
+    TrimWorkingSet();
+}
+
+void TfrmMain::TrimWorkingSet()
+{
+    try {
+        platform::TrimWorkingSet();
+        QCoreApplication::processEvents();
+    } catch (const std::exception &e) {
+        m_db.log().dated(QStringLiteral(", Ошибка № 552 ") + ExceptionClassName(e) + QStringLiteral(", ") +
+                         ErrorText(e));
+    }
+}
+
+void TfrmMain::sessionEnding()
+{
+    // The session ends: no question on close, the timers stop, and the end is noted.
+    confirmClose = false;
+    if (m_clockTimer)
+        m_clockTimer->stop();
+    m_refrRings->stop();
+    AppendLogLine(GetAppDir() + QStringLiteral("Program.log"),
+                  DateTimeText() + QStringLiteral(", Завершение работы Windows"));
 }
 
 void TfrmMain::readViewSettings()
@@ -981,6 +1005,7 @@ void TfrmMain::newCallsCheck(bool fromButton)
         throw;
     }
     m_busy = false;
+    TrimWorkingSet();
 }
 
 void TfrmMain::btnObrabotClick()

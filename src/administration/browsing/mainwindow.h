@@ -39,6 +39,12 @@ public:
 
     // The start steps after the window is made: organisations, the list, Program.log.
     void startUp();
+    // Gives memory the program no longer needs back to the system (after start and
+    // after each new calls check).
+    void TrimWorkingSet();
+    // The desktop session is ending: closing asks nothing, the timers stop, Program.log
+    // notes it.
+    void sessionEnding();
 
     DataGrid *grMain = nullptr;
     SqlGridModel *qrMain = nullptr;

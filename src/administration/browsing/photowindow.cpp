@@ -17,6 +17,8 @@ TfrmPhoto::TfrmPhoto(QWidget *owner) : QWidget(owner, Qt::Tool | Qt::FramelessWi
     setObjectName(QStringLiteral("frmPhoto"));
     setWindowTitle(QStringLiteral("Фотография"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The photo only accompanies the list: showing it leaves the keyboard where it was.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(130, 130);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);

@@ -14,6 +14,8 @@
 #include "timedmessage.h"
 
 #include <QApplication>
+#include <QPalette>
+#include <QToolTip>
 
 #include <cstdio>
 
@@ -72,7 +74,14 @@ int RunTalvoraWindow(int argc, char **argv)
         log.dated(QStringLiteral(", ") + ErrorText(e));
     }
 
+    // Hints: yellow as in the collector's windows, shown by the status bar as well.
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, QColor(252, 208, 56));
+    tips.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(tips);
+
     TfrmMain window(db);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] { window.sessionEnding(); });
     app.errorHandler = [&window](std::exception_ptr error, QObject *receiver) { window.handleEscaped(error, receiver); };
     window.show();
     window.startUp();

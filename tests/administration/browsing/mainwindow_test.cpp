@@ -2,6 +2,7 @@
 #include "apphome.h"
 #include "buttonsdialog.h"
 #include "calendar.h"
+#include "cp1251.h"
 #include "callimport.h"
 #include "datagrid.h"
 #include "inifile.h"
@@ -248,6 +249,26 @@ TEST_F(MainWindow, SearchErrorsReachTheHandlerWithTheirNumbers)
     EXPECT_EQ(log.count("$$$ Ошибка получения данных(EDatabaseError): Ошибка № 567-0033 "), 1) << log.toStdString();
     ASSERT_FALSE(messages.shown.isEmpty());
     EXPECT_TRUE(messages.shown.last().text.contains("Ошибка № 567-0033 ")) << messages.shown.last().text.toStdString();
+}
+
+TEST_F(MainWindow, CloseAsksUnlessTheSessionEnds)
+{
+    MessageRecorder messages(mrNo);
+    TfrmMain w(db());
+    w.show();
+    w.startUp();
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].caption, "Завершение работы");
+
+    w.sessionEnding();
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(messages.shown.size(), 1);
+    QFile log(GetAppDir() + "Program.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = cp1251::decode(log.readAll());
+    EXPECT_TRUE(text.contains(", Старт программы\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(", Завершение работы Windows\r\n")) << text.toStdString();
 }
 
 TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
@@ -646,9 +667,12 @@ TEST_F(MainWindowParts, RefreshKeyOnlyFromTheWindowOrTheList)
     TfrmMain w(db());
     w.confirmClose = false;
     w.show();
+    w.startUp();
+    // The test platform activates every window it shows, the photo included.
+    ASSERT_NE(w.photoWindow(), nullptr);
+    w.photoWindow()->hide();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.startUp();
     QAction *f5 = w.menuAction("key F5");
     ASSERT_NE(f5, nullptr);
     const auto searchAll = [&] { w.showSearch(CallListSelect() + " where 1=1"); };
