@@ -94,18 +94,24 @@ public:
                 number += QChar(u'0' + pick(0, 9));
             const int plan = pick(1, m_spec.plans + 1);
             const qint64 seconds = pick(0, 99) == 0 ? 360000 : pick(0, 4000);
+            // now and then blanks around the texts (spaces, tabs, no-break spaces) and
+            // amounts that are not short decimals
+            const double money = pick(0, 19) == 0 ? pick(0, 1000) / 3.0 : pick(0, 1000) / 100.0;
+            const double disa = pick(0, 19) == 0 ? pick(0, 30) / 7.0 : pick(0, 30) / 2.0;
             rows << QStringLiteral(
-                        "(\"PBX\", \"%1\", \"%1\", %2, \"%3\", %4, \"%5\", \"%6\", %7, \"%8\", %9, %10, %11, %12)")
-                        .arg(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                        "(%1, \"%2\", \"%2\", %3, \"%4\", %5, %6, %7, %8, %9, %10, %11, %12, %13)")
+                        .arg(SqlQuote(blanks(QStringLiteral("PBX"))),
+                             t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
                         .arg(90 + pick(0, m_spec.employees + 20))
                         .arg(line())
                         .arg(plan)
-                        .arg(number, pick(0, 6) == 0 ? QStringLiteral("I") : QString())
+                        .arg(SqlQuote(blanks(number)),
+                             SqlQuote(blanks(pick(0, 6) == 0 ? QStringLiteral("I") : QString())))
                         .arg(seconds)
-                        .arg(QString::number(pick(0, 99)))
-                        .arg(SqlNumber(pick(0, 1000) / 100.0))
+                        .arg(SqlQuote(blanks(QString::number(pick(0, 99)))))
+                        .arg(SqlNumber(money))
                         .arg(pick(0, 5))
-                        .arg(SqlNumber(pick(0, 30) / 2.0))
+                        .arg(SqlNumber(disa))
                         .arg(pick(1, 3));
             if (rows.size() == 2000) {
                 insertRaw(db, rows);
@@ -120,6 +126,15 @@ public:
 
 private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+
+    // The text as the PBX gave it, one time in ten with blanks around it.
+    QString blanks(const QString &text)
+    {
+        static const char16_t *around[] = {u" ", u"  ", u"\t", u"\u00a0", u"\r\n"};
+        if (pick(0, 9) != 0)
+            return text;
+        return QString::fromUtf16(around[pick(0, 4)]) + text + QString::fromUtf16(around[pick(0, 4)]);
+    }
 
     // A raw line number; now and then one the binding fills in again (empty or "0").
     QString line()
