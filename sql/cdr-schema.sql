@@ -64,9 +64,10 @@ CREATE TABLE ats_phone (
   INDEX (id_mask),
   INDEX (ats_DateTime),
   INDEX (id_room),
-  -- the call list of a period: every column its joins, conditions and footer sums read,
-  -- so counting, summing and ordering a month never touch the rows themselves
-  INDEX call_list (ats_DateTime, org, departm, division, owner_ext, id_room, doljnost, tarPlan, id_mask, SpeakTimeSec, ring_money)
+  -- the call list of a period: every column its joins, conditions and seconds footer read,
+  -- so counting and ordering a month never touch the rows themselves (the money is left
+  -- out: the rating rewrites it on every call)
+  INDEX call_list (ats_DateTime, org, departm, division, owner_ext, id_room, doljnost, tarPlan, id_mask, SpeakTimeSec)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- PBX templates: positions "start,length" of the fields in a PBX line

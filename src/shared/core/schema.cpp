@@ -48,12 +48,14 @@ Step index(const char *table, const char *column)
 }
 
 // The call list's covering index: the period, then every column the list's joins,
-// organisation condition and footer sums read (the same in the base schema).
+// organisation condition and seconds footer read (the same in the base schema). The
+// money stays out: the rating rewrites it on every call, and an index entry moved per
+// rated call costs the rating run far more than the rows read for the money footer.
 Step phoneCallListIndex()
 {
     return {Step::When::NamedIndexMissing, "ats_phone", "call_list",
             {QStringLiteral("alter table ats_phone add index call_list (ats_DateTime, org, departm, division, owner_ext, "
-                            "id_room, doljnost, tarPlan, id_mask, SpeakTimeSec, ring_money)")}};
+                            "id_room, doljnost, tarPlan, id_mask, SpeakTimeSec)")}};
 }
 
 Step peopleRoom() { return addColumn("ats_people", "id_room", "int not null default \"0\""); }
