@@ -1,6 +1,6 @@
 #include "photowindow.h"
 
-#include "searchwindows.h"
+#include "windowlayout.h"
 
 #include <QAction>
 #include <QCloseEvent>

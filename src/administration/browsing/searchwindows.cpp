@@ -6,6 +6,7 @@
 #include "inifile.h"
 #include "periods.h"
 #include "timedmessage.h"
+#include "windowlayout.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -75,24 +75,6 @@ const QString kMemoItem = QStringLiteral("memo.Lines.Item%1");
 const QString kMinutes = QStringLiteral("seMinutes.Value");
 
 } // namespace
-
-void KeepFormOnScreen(QWidget *form)
-{
-    QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect desk = screen->virtualGeometry();
-    const QRect frame = form->frameGeometry();
-    const int deskRight = desk.x() + desk.width();
-    const int deskBottom = desk.y() + desk.height();
-    QPoint to = frame.topLeft();
-    if (to.x() >= deskRight - 10)
-        to.setX(deskRight - frame.width() - 5);
-    if (to.y() >= deskBottom - 10)
-        to.setY(deskBottom - frame.height() - 5);
-    if (to != frame.topLeft())
-        form->move(to);
-}
 
 TfrmSearch::TfrmSearch(SearchKind kind, Database &db, std::function<QString()> orgKey,
                        std::function<void(const QString &)> apply, QWidget *parent)

@@ -21,10 +21,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 
-// Moves a window whose left edge lies at or beyond the desktop's width less 10 pixels
-// back to the desktop's width less its own width and 5; the same for the top edge.
-void KeepFormOnScreen(QWidget *form);
-
 // The ten search windows of the main toolbar (tags 2..11).
 enum class SearchKind { Department, Division, Position, People, InternalNumbers, DialledNumbers, Duration, Lines, Mobiles, TarPlans };
 

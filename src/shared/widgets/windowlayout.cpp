@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QPair>
+#include <QScreen>
 #include <QWidget>
 
 bool LoadWindowLayout(QWidget *window, const QList<DataGrid *> &grids, const QString &file, const QString &section,
@@ -77,4 +78,22 @@ bool SaveWindowLayout(const QWidget *window, const QList<DataGrid *> &grids, con
                         false, 1);
         return false;
     }
+}
+
+void KeepFormOnScreen(QWidget *form)
+{
+    QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect desk = screen->virtualGeometry();
+    const QRect frame = form->frameGeometry();
+    const int deskRight = desk.x() + desk.width();
+    const int deskBottom = desk.y() + desk.height();
+    QPoint to = frame.topLeft();
+    if (to.x() >= deskRight - 10)
+        to.setX(deskRight - frame.width() - 5);
+    if (to.y() >= deskBottom - 10)
+        to.setY(deskBottom - frame.height() - 5);
+    if (to != frame.topLeft())
+        form->move(to);
 }

@@ -19,3 +19,7 @@ bool LoadWindowLayout(QWidget *window, const QList<DataGrid *> &grids, const QSt
 // the message (the box closes itself after a second).
 bool SaveWindowLayout(const QWidget *window, const QList<DataGrid *> &grids, const QString &file,
                       const QString &section, int flags);
+
+// Moves a window whose left edge lies at or beyond the desktop's width less 10 pixels
+// back to the desktop's width less its own width and 5; the same for the top edge.
+void KeepFormOnScreen(QWidget *form);
