@@ -7,6 +7,7 @@
 #include "database.h"
 #include "dbsetup.h"
 #include "pbxlines.h"
+#include "simtemplate.h"
 #include "schema.h"
 #include "sqltext.h"
 
@@ -28,27 +29,6 @@ void out(const QString &text)
     std::fflush(stdout);
 }
 
-PbxTemplate templateOf(const pbxsim::Make &make)
-{
-    using K = pbxsim::Field::Kind;
-    PbxTemplate t;
-    t.id = 1;
-    t.ats_name = make.atsName;
-    t.ats_Date = pbxsim::PositionOf(make, K::Date);
-    t.ats_Time = pbxsim::PositionOf(make, K::Time);
-    t.IntNumb = pbxsim::PositionOf(make, K::Ext);
-    t.LineNumb = pbxsim::PositionOf(make, K::Line);
-    t.CallNumb = pbxsim::PositionOf(make, K::Number);
-    t.IncomingMark = pbxsim::PositionOf(make, K::Mark);
-    t.SpeakTime = pbxsim::PositionOf(make, K::Duration);
-    t.accountCode = pbxsim::PositionOf(make, K::Account);
-    t.ats_money = pbxsim::PositionOf(make, K::Cost);
-    t.disa_sec = QStringLiteral("0,0");
-    t.clip = pbxsim::PositionOf(make, K::Clip);
-    t.current = QStringLiteral("1");
-    return t;
-}
-
 QStringList simulatedLines(const pbxsim::Make &make, int n, quint32 seed = 7)
 {
     pbxsim::CallGenerator gen(make, seed, QDateTime(QDate(2026, 1, 5), QTime(0, 0)));
@@ -65,7 +45,7 @@ void benchParser(int n)
     for (const pbxsim::Make &make : pbxsim::Makes()) {
         const QStringList lines = simulatedLines(make, n);
         LineParser parser;
-        parser.setTemplate(templateOf(make));
+        parser.setTemplate(pbxsim::TemplateOf(make));
         ParserSettings settings;
         settings.dateFormat = make.dateFormat;
         parser.setSettings(settings);
@@ -121,7 +101,7 @@ struct Collector {
         s.parser.dateFormat = make.dateFormat;
         engine.setSettings(s);
         db.connect(bdb.settings);
-        engine.setCurrentTemplate(templateOf(make));
+        engine.setCurrentTemplate(pbxsim::TemplateOf(make));
     }
     qint64 rows() { return db.SelectInt(QStringLiteral("select count(*) from ats_cdr")); }
     QTemporaryDir dir;

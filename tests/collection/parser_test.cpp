@@ -249,27 +249,14 @@ TEST(LineParser, MakeVariantsAndHelpers)
 }
 
 #include "pbxlines.h"
+#include "simtemplate.h"
 
 // Every make of the simulator is read by its own template without a failure.
 TEST(LineParser, SimulatedLinesOfEveryMake)
 {
     for (const pbxsim::Make &make : pbxsim::Makes()) {
         SCOPED_TRACE(make.key.toStdString());
-        using K = pbxsim::Field::Kind;
-        PbxTemplate t;
-        t.id = 1;
-        t.ats_name = make.atsName;
-        t.ats_Date = pbxsim::PositionOf(make, K::Date);
-        t.ats_Time = pbxsim::PositionOf(make, K::Time);
-        t.IntNumb = pbxsim::PositionOf(make, K::Ext);
-        t.LineNumb = pbxsim::PositionOf(make, K::Line);
-        t.CallNumb = pbxsim::PositionOf(make, K::Number);
-        t.IncomingMark = pbxsim::PositionOf(make, K::Mark);
-        t.SpeakTime = pbxsim::PositionOf(make, K::Duration);
-        t.accountCode = pbxsim::PositionOf(make, K::Account);
-        t.ats_money = pbxsim::PositionOf(make, K::Cost);
-        t.disa_sec = QStringLiteral("0,0");
-        t.clip = pbxsim::PositionOf(make, K::Clip);
+        const PbxTemplate t = pbxsim::TemplateOf(make);
         for (const QString *pos : {&t.ats_Date, &t.ats_Time, &t.IntNumb, &t.LineNumb, &t.IncomingMark, &t.SpeakTime,
                                    &t.accountCode, &t.ats_money, &t.clip})
             EXPECT_LE(pos->size(), 5) << pos->toStdString();
