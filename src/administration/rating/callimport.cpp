@@ -4,6 +4,7 @@
 #include "codelookup.h"
 #include "database.h"
 #include "inifile.h"
+#include "multirowinsert.h"
 #include "sqltext.h"
 #include "sysutils.h"
 #include "textutils.h"
@@ -287,18 +288,14 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
     codes.load(db, QStringLiteral("select * from phonemask order by idMask"));
 
     const int chunk = 20000;
-    const int perStatement = 2000;
     qint64 after = 0;
     qint64 row = 0;
-    QString batch;
-    int inBatch = 0;
+    MultiRowInsert insert(db, bindNow ? kBoundInsertHead : kInsertHead);
     auto flush = [&]() {
-        if (inBatch == 0)
+        const int sent = insert.flush();
+        if (sent == 0)
             return;
-        db.ExecSql((bindNow ? kBoundInsertHead : kInsertHead) + batch);
-        result.inserted += inBatch;
-        batch.clear();
-        inBatch = 0;
+        result.inserted += sent;
         hooks.setProgress(row, result.found);
         hooks.setElapsed(StopwatchText());
     };
@@ -369,13 +366,10 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
                 line = lines.value(c.lineNumb.trimmed().toLower());
             if (line.isEmpty())
                 line = c.lineNumb.trimmed();
-            if (inBatch > 0)
-                batch += QStringLiteral(", ");
-            batch += bindNow ? boundInsertValues(c, line, employee, code)
-                             : insertValues(c, line, employee ? employee->id : QString(), code);
-            ++inBatch;
+            const bool full = insert.add(bindNow ? boundInsertValues(c, line, employee, code)
+                                                 : insertValues(c, line, employee ? employee->id : QString(), code));
             ++row;
-            if (inBatch >= perStatement)
+            if (full)
                 flush();
         }
         flush();

@@ -4,6 +4,7 @@
 #include "callimport.h"
 #include "database.h"
 #include "formula.h"
+#include "multirowinsert.h"
 #include "sqltext.h"
 #include "sysutils.h"
 #include "textutils.h"
@@ -189,21 +190,13 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
                        "where ph.id_phone=r.id_phone and trim(ph.IncomingMark) =\"\"");
 
     const int chunk = 50000;
-    const int perStatement = 2000;
     qint64 after = 0;
     qint64 row = 0;
-    QString batch;
-    int inBatch = 0;
+    MultiRowInsert insert(db, insertHead);
+    QString values;
     qint64 pending = 0;
-    auto flushBatch = [&]() {
-        if (inBatch == 0)
-            return;
-        db.ExecSql(insertHead + batch);
-        batch.clear();
-        inBatch = 0;
-    };
     auto applyPending = [&]() {
-        flushBatch();
+        insert.flush();
         if (pending == 0)
             return;
         db.ExecSql(apply);
@@ -247,20 +240,17 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
             }
             const CallPrice p = priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(),
                                           ready ? ready->formula.get() : nullptr);
-            if (inBatch > 0)
-                batch += QLatin1Char(',');
-            batch += QLatin1Char('(');
-            batch += QString::number(id);
-            batch += p.found ? QLatin1String(",1,") : QLatin1String(",0,");
-            batch += p.found ? SqlNumber(p.price) : QStringLiteral("0");
-            batch += QLatin1Char(',');
-            batch += SqlNumber(p.perMinute);
-            batch += p.holidayFlag ? QLatin1String(",1") : QLatin1String(",0");
-            batch += ready ? ready->tail : QStringLiteral(",0,\"\")");
-            ++inBatch;
+            values = QLatin1Char('(');
+            values += QString::number(id);
+            values += p.found ? QLatin1String(",1,") : QLatin1String(",0,");
+            values += p.found ? SqlNumber(p.price) : QStringLiteral("0");
+            values += QLatin1Char(',');
+            values += SqlNumber(p.perMinute);
+            values += p.holidayFlag ? QLatin1String(",1") : QLatin1String(",0");
+            values += ready ? ready->tail : QStringLiteral(",0,\"\")");
             ++pending;
-            if (inBatch >= perStatement)
-                flushBatch();
+            if (insert.add(values))
+                insert.flush();
         }
         q.finish();
         applyPending();
