@@ -109,10 +109,14 @@ OrgList LoadOrgList(Database &db)
     return list;
 }
 
+qint64 CallCount(Database &db) { return db.SelectInt(QStringLiteral("select count(id_phone) from ats_phone")); }
+
+void EmptyCallTable(Database &db) { db.ExecSql(QStringLiteral("truncate table ats_phone")); }
+
 CallTotals ReadCallTotals(Database &db)
 {
     CallTotals totals;
-    totals.count = db.SelectInt(QStringLiteral("select count(id_phone) from ats_phone"));
+    totals.count = CallCount(db);
     totals.first = db.SelectDateTime(QStringLiteral("select min(ats_DateTime) from ats_phone"));
     totals.last = db.SelectDateTime(QStringLiteral("select max(ats_DateTime) from ats_phone"));
     return totals;
@@ -253,7 +257,7 @@ bool ArchiveTimeDue(const QString &timeArcDaily, const QTime &clock)
 
 QString PhotoQuery(qint64 ownerExt)
 {
-    return QStringLiteral("select image from ats_people where id_people=") + SqlNumber(double(ownerExt));
+    return QStringLiteral("select image from ats_people where id_people=") + QString::number(ownerExt);
 }
 
 QByteArray ReadPhoto(Database &db, qint64 ownerExt)

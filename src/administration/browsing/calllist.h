@@ -57,6 +57,10 @@ struct CallTotals {
     QDateTime last;
 };
 CallTotals ReadCallTotals(Database &db);
+// The number of calls in the whole call table.
+qint64 CallCount(Database &db);
+// Empties the call table (Ctrl+Alt+T of the main window).
+void EmptyCallTable(Database &db);
 // "Talvora. Всего звонков: N (dd.mm.yy-dd.mm.yy)".
 QString TotalsCaption(const CallTotals &totals);
 // Status panel text after a refresh from the period menu (fromMenu) or otherwise.

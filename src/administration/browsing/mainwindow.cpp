@@ -455,7 +455,7 @@ void TfrmMain::buildMenus()
     key(QKeySequence(QStringLiteral("Ctrl+Alt+T")), [this] {
         if (TimedMessageDlg(QStringLiteral("Очистка таблицы"), QStringLiteral("Очистить таблицу звонков?"),
                             mtConfirmation, mbYes | mbNo, false, 10, ButtonFaceColor(), false) == mrYes) {
-            m_db.ExecSql(QStringLiteral("truncate table ats_phone"));
+            EmptyCallTable(m_db);
             btnRefreshClick();
         }
     });
@@ -967,19 +967,18 @@ void TfrmMain::newCallsCheck(bool fromButton)
     if (m_busy)
         return;
     m_busy = true;
-    const QString countSql = QStringLiteral("select count(id_phone) from ats_phone");
     const QString keyField = QStringLiteral("id_phone");
     const int row = grMain->currentIndex().row();
     const QVariant key = row >= 0 && qrMain->isOpen() ? qrMain->value(row, keyField) : QVariant();
     try {
-        const qint64 before = m_db.SelectInt(countSql);
+        const qint64 before = CallCount(m_db);
         auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
         JobHooks hooks = jobHooks(10);
         IniFile consts(ConstsIniPath());
         RunImport(m_db, ImportOptions::fromConsts(consts), hooks);
         if (stack)
             stack->setCurrentWidget(clock);
-        const qint64 after = m_db.SelectInt(countSql);
+        const qint64 after = CallCount(m_db);
         if (qrMain->isOpen()) {
             qrMain->open();
             if (key.isValid()) {
@@ -1084,7 +1083,7 @@ void TfrmMain::MyExcept(const std::exception &e, QObject *sender)
         QString error;
         if (!m_db.connect(m_db.settings(), &error))
             throw AppError(error);
-        serverTime = m_db.SelectText(QStringLiteral("select now()"));
+        serverTime = m_db.ServerTimeText();
         reopenAfterReconnect();
         m_db.log().dated(QStringLiteral(", Сообщение № 84-99, Подключено: ") + serverTime);
     } catch (const std::exception &first) {

@@ -852,7 +852,7 @@ void TMainForm::timeChanged()
     auto now = [&] {
         if (!db.isConnected() && !db.connect(m_engine.settings().connection))
             return false;
-        result = db.SelectText(QStringLiteral("select now()"));
+        result = db.ServerTimeText();
         return true;
     };
     try {

@@ -194,6 +194,11 @@ QString Database::SelectText(const QString &sql)
     return result;
 }
 
+QString Database::ServerTimeText()
+{
+    return SelectText(QStringLiteral("select now()"));
+}
+
 QDateTime Database::SelectDateTime(const QString &sql)
 {
     QDateTime result;

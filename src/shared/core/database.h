@@ -66,6 +66,8 @@ public:
     QString SelectText(const QString &sql);
     // First column of the first row; an invalid date-time when there is no row. Failure logs "Ошибка № 3, ".
     QDateTime SelectDateTime(const QString &sql);
+    // The server's clock as text ("select now()"): the check that a connection works.
+    QString ServerTimeText();
     // The column's trimmed values of all rows joined by ",".
     QString SelectColumnList(const QString &sql, const QString &column);
     qint64 LastInsertId();
