@@ -108,6 +108,12 @@ TEST_F(DemoData, SimulatedCallsAreBoundPricedAndListed)
                                    "pm.idMask=ph.id_mask where pm.id_zone<>0")),
               4);
     EXPECT_GT(count(QStringLiteral("select count(*) from ats_phone where isMobile=1 and") + outgoing), 0);
+    // A city number (7 digits) is a local call: none begins with the long-distance prefix 8.
+    EXPECT_GT(count(QStringLiteral("select count(*) from ats_phone where length(CallNumb)=7 and") + outgoing), 100);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ats_phone where length(CallNumb)=7 and Direction<>\"Местная "
+                                   "связь\" and") +
+                    outgoing),
+              0);
 
     // The call list of the organisation selected at start shows every call of the day.
     const OrgList orgs = LoadOrgList(db());
