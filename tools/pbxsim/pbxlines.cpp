@@ -110,7 +110,7 @@ QString CallGenerator::next()
     };
     const int numberKind = int(m_random.bounded(10));
     if (numberKind < 5)
-        m_number = QString::number(2 + m_random.bounded(7)) + digits(6); // city
+        m_number = QString::number(2 + m_random.bounded(6)) + digits(6); // city: 2..7 (8 is the long-distance prefix)
     else if (numberKind < 8)
         m_number = QStringLiteral("89") + digits(9); // mobile
     else if (numberKind < 9)

@@ -279,12 +279,13 @@ void TMainForm::buildTabs()
                         return;
                     }
                     QFileDialog sd(this, QString(),
-                                   QStringLiteral("Экспорт_") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy")),
-                                   QStringLiteral("Файлы Excel (*.xls)"));
+                                   QStringLiteral("Экспорт_") +
+                                       QDate::currentDate().toString(QStringLiteral("ddMMyyyy")),
+                                   kExcelFilter);
                     sd.setAcceptMode(QFileDialog::AcceptSave);
-                    sd.setDefaultSuffix(QStringLiteral("xls"));
+                    sd.setDefaultSuffix(kExcelSuffix);
                     if (sd.exec() == QDialog::Accepted && !sd.selectedFiles().isEmpty())
-                        ExportXlsx(ExportTable::fromGrid(*grid), sd.selectedFiles().constFirst());
+                        ExportXlsx(ExportTable::fromGrid(*grid), XlsxFileName(sd.selectedFiles().constFirst()));
                 }
             } catch (const std::exception &e) {
                 const QString number = chosen == columns ? QStringLiteral("Ошибка № 139 сохранения настроек ")

@@ -151,6 +151,15 @@ void ExportXlsx(const ExportTable &table, const QString &path)
         throw AppError(QStringLiteral("Ошибка записи файла \"") + path + QStringLiteral("\": ") + QString::fromUtf8(lxw_strerror(err)));
 }
 
+QString XlsxFileName(const QString &chosen)
+{
+    if (chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return chosen;
+    if (chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        return chosen + QLatin1Char('x');
+    return chosen + QLatin1Char('.') + kExcelSuffix;
+}
+
 void ExportRtf(const ExportTable &table, const QString &path)
 {
     QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\r\n"
@@ -205,8 +214,8 @@ bool ExportCallList(QWidget *parent, const DataGrid &grid, CallListExport kind)
     QString filter, suffix;
     switch (kind) {
     case CallListExport::Excel:
-        filter = QStringLiteral("Файлы Excel (*.xlsx);;Файлы Excel (*.xls)");
-        suffix = QStringLiteral("xlsx");
+        filter = kExcelFilter;
+        suffix = kExcelSuffix;
         break;
     case CallListExport::Html:
         filter = QStringLiteral("Файлы Web страниц (*.html)");
@@ -223,9 +232,8 @@ bool ExportCallList(QWidget *parent, const DataGrid &grid, CallListExport kind)
     if (sd.exec() != QDialog::Accepted || sd.selectedFiles().isEmpty())
         return false;
     QString path = sd.selectedFiles().constFirst();
-    if (kind == CallListExport::Excel && sd.selectedNameFilter().contains(QLatin1String("*.xls)")) &&
-        !path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
-        path += QStringLiteral(".xls");
+    if (kind == CallListExport::Excel)
+        path = XlsxFileName(path);
     const ExportTable table = ExportTable::fromGrid(grid);
     switch (kind) {
     case CallListExport::Excel:

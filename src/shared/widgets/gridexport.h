@@ -19,10 +19,18 @@ struct ExportTable {
     static ExportTable fromGrid(const DataGrid &grid);
 };
 
-// Excel workbook (.xlsx, also when the name ends in .xls): a bold header row, numbers
-// as numbers, dates and times as dates with a date format, the rest as text.
+// Excel workbook (Office Open XML) written to path: a bold header row, numbers as
+// numbers, dates and times as dates with a date format, the rest as text. Name the
+// file with XlsxFileName: Excel warns about a workbook under an .xls name.
 // Raises AppError when the file cannot be written (or has too many rows).
 void ExportXlsx(const ExportTable &table, const QString &path);
+
+// The save dialogs of the Excel exports offer this one filter, with this default suffix.
+inline const QString kExcelFilter = QStringLiteral("Файлы Excel (*.xlsx)");
+inline const QString kExcelSuffix = QStringLiteral("xlsx");
+// The file an Excel export writes for the name chosen in its dialog: the name when it
+// ends in .xlsx, a typed .xls completed to .xlsx, any other name with .xlsx added.
+QString XlsxFileName(const QString &chosen);
 // Word document as RTF: a table with a bold header row; Cyrillic as Unicode escapes.
 void ExportRtf(const ExportTable &table, const QString &path);
 // A web page (UTF-8) with one table.

@@ -255,17 +255,16 @@ void TfrmDialog::exportGrid(DataGrid *grid, ExportKind kind)
     }
     const bool excel = kind == ExportKind::Excel;
     const QString name = QStringLiteral("Экспорт_") + QDate::currentDate().toString(QStringLiteral("ddMMyyyy"));
-    const QString filters = excel ? QStringLiteral("Файлы Excel (*.xlsx);;Файлы Excel (*.xls)")
-                                  : QStringLiteral("Файлы Word (*.doc);;Документ RTF (*.rtf)");
+    const QString filters = excel ? kExcelFilter : QStringLiteral("Файлы Word (*.doc);;Документ RTF (*.rtf)");
     QFileDialog sd(this, QString(), name, filters);
     sd.setObjectName(QStringLiteral("sd_exp"));
     sd.setAcceptMode(QFileDialog::AcceptSave);
-    sd.setDefaultSuffix(excel ? QStringLiteral("xlsx") : QStringLiteral("doc"));
+    sd.setDefaultSuffix(excel ? kExcelSuffix : QStringLiteral("doc"));
     if (sd.exec() != QDialog::Accepted || sd.selectedFiles().isEmpty())
         return;
     QString path = sd.selectedFiles().constFirst();
-    if (excel && sd.selectedNameFilter().contains(QLatin1String("*.xls)")) && !path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
-        path += QStringLiteral(".xls");
+    if (excel)
+        path = XlsxFileName(path);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const ExportTable table = ExportTable::fromGrid(*grid);

@@ -7,9 +7,14 @@
 #include "setcolumns.h"
 #include "sqlgridmodel.h"
 #include "testdb.h"
+#include "tfrmdialog.h"
 #include "timedmessage.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QProcess>
@@ -17,9 +22,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QCheckBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <zip.h>
 
 namespace {
@@ -248,7 +255,7 @@ TEST_F(Grid, ExportedFilesReadBack)
     const ExportTable table = ExportTable::fromGrid(*grid);
     ASSERT_EQ(table.rowCount, 1000);
 
-    const QString xlsx = dir.filePath(QStringLiteral("Экспорт.xls"));
+    const QString xlsx = dir.filePath(QStringLiteral("Экспорт.xlsx"));
     ExportXlsx(table, xlsx);
     const QString sheet = QString::fromUtf8(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Имя</t>")));
@@ -274,6 +281,49 @@ TEST_F(Grid, ExportedFilesReadBack)
     EXPECT_TRUE(page.contains(QStringLiteral("<td>Имя 5</td>")));
 
     EXPECT_THROW(ExportHtml(table, dir.filePath(QStringLiteral("no/such/folder/x.html"))), AppError);
+}
+
+// Both Excel exports (the grid menu of every window and the call list's menu) offer
+// .xlsx only and write the workbook under an .xlsx name, whatever name was typed.
+TEST_F(Grid, ExcelExportsWriteAnXlsxName)
+{
+    grid->addColumn(QStringLiteral("name"), QStringLiteral("Имя"));
+    grid->show();
+    TfrmDialog window;
+    const struct {
+        const char *typed, *written;
+    } names[] = {{"a", "a.xlsx"}, {"b.xls", "b.xlsx"}, {"c.XLSX", "c.XLSX"}, {"d.2026", "d.2026.xlsx"}};
+    const struct {
+        const char *name;
+        std::function<void()> run;
+    } exports[] = {
+        {"grid menu", [&] { window.exportGrid(grid.get(), TfrmDialog::ExportKind::Excel); }},
+        {"call list", [&] { EXPECT_TRUE(ExportCallList(&window, *grid, CallListExport::Excel)); }},
+    };
+    for (const auto &e : exports) {
+        QTemporaryDir dir;
+        for (const auto &n : names) {
+            SCOPED_TRACE(std::string(e.name) + ": " + n.typed);
+            QStringList filters;
+            QString suffix;
+            QTimer::singleShot(0, [&] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                filters = dialog->nameFilters();
+                suffix = dialog->defaultSuffix();
+                dialog->selectFile(dir.filePath(QString::fromUtf8(n.typed)));
+                static_cast<QDialog *>(dialog)->accept(); // the dialog's own check of the name runs
+            });
+            e.run();
+            EXPECT_EQ(filters, QStringList{QStringLiteral("Файлы Excel (*.xlsx)")});
+            EXPECT_EQ(suffix, QStringLiteral("xlsx"));
+            const QString written = dir.filePath(QString::fromUtf8(n.written));
+            EXPECT_TRUE(QString::fromUtf8(zipEntry(written, "xl/worksheets/sheet1.xml"))
+                            .contains(QStringLiteral("<t>Имя 1000</t>")));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(),
+                      qsizetype(&n - names + 1)); // nothing else written
+        }
+    }
 }
 
 TEST_F(Grid, ExportOpensInLibreOffice)
