@@ -2,6 +2,17 @@
 # Sourced by scripts/test and scripts/run; each server has its own data folder,
 # port on 127.0.0.1 and socket, case-insensitive table names and no strict SQL mode.
 
+# The settings of the servers the tests, benchmarks and the main job use unless told
+# otherwise: the database's code page as the server's, a larger buffer pool and no
+# flush at every commit.
+mariadb_tuned_options=(
+  --character-set-server=cp1251 --collation-server=cp1251_general_ci
+  --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 --skip-log-bin
+)
+# A server as Debian installs it (utf8mb4, 16 MB memory tables, 128 MB buffer pool,
+# a flush at every commit) with only what the programs require on top (see mariadb_start).
+mariadb_stock_options=(--character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci)
+
 # A TCP port on 127.0.0.1 that nothing listens on.
 mariadb_free_port() {
   local port
@@ -16,9 +27,17 @@ mariadb_free_port() {
   return 1
 }
 
-# mariadb_start DATADIR PORT SOCKET LOGFILE: initialises DATADIR when new and starts the server.
+# mariadb_start DATADIR PORT SOCKET LOGFILE [OPTION...]: initialises DATADIR when new and
+# starts the server with OPTIONs (default: mariadb_tuned_options). Relative paths are
+# taken from the current folder.
 mariadb_start() {
-  local datadir=$1 port=$2 socket=$3 logfile=$4
+  local datadir port=$2 socket logfile
+  datadir=$(realpath -m -- "$1")
+  socket=$(realpath -m -- "$3")
+  logfile=$(realpath -m -- "$4")
+  shift 4
+  local options=("$@")
+  [[ ${#options[@]} -gt 0 ]] || options=("${mariadb_tuned_options[@]}")
   local user; user=$(id -un)
   mkdir -p "$datadir" "$(dirname "$socket")" "$(dirname "$logfile")"
   if [[ ! -d "$datadir/mysql" ]]; then
@@ -32,10 +51,8 @@ mariadb_start() {
   mariadbd --no-defaults --datadir="$datadir" --user="$user" \
     --port="$port" --bind-address=127.0.0.1 --socket="$socket" \
     --pid-file="$datadir/mariadbd.pid" --log-error="$logfile" \
-    --lower-case-table-names=1 --sql-mode="" \
-    --character-set-server=cp1251 --collation-server=cp1251_general_ci \
-    --skip-name-resolve --innodb-buffer-pool-size=256M \
-    --innodb-flush-log-at-trx-commit=2 --skip-log-bin >/dev/null 2>&1 &
+    --lower-case-table-names=1 --sql-mode="" --skip-name-resolve \
+    "${options[@]}" >/dev/null 2>&1 &
   local pid=$!
   for _ in $(seq 1 120); do
     if mariadb-admin --no-defaults --socket="$socket" -uroot ping >/dev/null 2>&1; then

@@ -5,6 +5,7 @@
 #include "dbsetup.h"
 #include "schema.h"
 #include "serverenv.h"
+#include "sqltext.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -16,26 +17,35 @@ QAtomicInt g_counter;
 
 std::unique_ptr<TestDatabase> DatabaseSuite::s_tdb;
 
-bool TestDatabase::available()
+bool TestDatabase::available(const TestServer &server)
 {
-    return !qEnvironmentVariable("PBX_TEST_DB_PORT").isEmpty() || !qEnvironmentVariable("PBX_TEST_DB_SOCKET").isEmpty();
+    auto set = [&](const char *name) {
+        return !qEnvironmentVariable((server.envPrefix + QLatin1String(name)).toLatin1().constData()).isEmpty();
+    };
+    return set("_PORT") || set("_SOCKET");
 }
 
-ConnectionSettings TestDatabase::serverSettings()
+ConnectionSettings TestDatabase::serverSettings(const TestServer &server)
 {
-    return ServerSettingsFromEnvironment(QStringLiteral("PBX_TEST_DB"));
+    return ServerSettingsFromEnvironment(server.envPrefix);
 }
 
-TestDatabase::TestDatabase(const QString &tag)
+TestDatabase::TestDatabase(const QString &tag, const TestServer &server) : m_server(server)
 {
     m_name = QStringLiteral("t_%1_%2_%3").arg(tag).arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddRelaxed(1));
     m_db = std::make_unique<Database>(LogFile(logPath()));
     QString error;
-    if (!m_db->connect(serverSettings(), &error))
+    if (!m_db->connect(serverSettings(m_server), &error))
         throw AppError(QStringLiteral("test server unreachable: ") + error);
     dbsetup::DropDatabase(*m_db, m_name);
-    dbsetup::CreateCallDatabase(*m_db, m_name, schema::BaseSchemaPath(), QStringLiteral("admin"));
-    ConnectionSettings s = serverSettings();
+    if (m_server.serverCharset) {
+        m_db->ExecSql(QStringLiteral("create database ") + SqlIdentifier(m_name));
+        m_db->UseDatabase(m_name);
+        schema::RunSqlScript(*m_db, schema::BaseSchemaPath());
+    } else {
+        dbsetup::CreateCallDatabase(*m_db, m_name, schema::BaseSchemaPath(), QStringLiteral("admin"));
+    }
+    ConnectionSettings s = serverSettings(m_server);
     s.database = m_name;
     if (!m_db->connect(s, &error))
         throw AppError(QStringLiteral("cannot open the test database: ") + error);
@@ -45,7 +55,7 @@ TestDatabase::TestDatabase(const QString &tag)
 TestDatabase::~TestDatabase()
 {
     try {
-        ConnectionSettings s = serverSettings();
+        ConnectionSettings s = serverSettings(m_server);
         QString error;
         if (m_db->connect(s, &error))
             dbsetup::DropDatabase(*m_db, m_name);
@@ -73,7 +83,7 @@ void TestDatabase::clearLog() const
 std::unique_ptr<Database> TestDatabase::connectAgain(const QString &logPath) const
 {
     auto other = std::make_unique<Database>(LogFile(logPath));
-    ConnectionSettings s = serverSettings();
+    ConnectionSettings s = serverSettings(m_server);
     s.database = m_name;
     QString error;
     if (!other->connect(s, &error))
@@ -83,13 +93,26 @@ std::unique_ptr<Database> TestDatabase::connectAgain(const QString &logPath) con
 
 void DatabaseSuite::SetUpTestSuite()
 {
-    if (!TestDatabase::available())
+    SetUpTestSuiteOn(TestServer{});
+}
+
+void StockServerSuite::SetUpTestSuite()
+{
+    TestServer stock;
+    stock.envPrefix = QStringLiteral("PBX_STOCK_DB");
+    stock.serverCharset = true;
+    SetUpTestSuiteOn(stock);
+}
+
+void DatabaseSuite::SetUpTestSuiteOn(const TestServer &server)
+{
+    if (!TestDatabase::available(server))
         return;
     QString suite = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_suite()->name()).toLower();
     for (QChar &c : suite)
         if (!c.isLetterOrNumber())
             c = QLatin1Char('_');
-    s_tdb = std::make_unique<TestDatabase>(suite.right(24));
+    s_tdb = std::make_unique<TestDatabase>(suite.right(24), server);
 }
 
 void DatabaseSuite::TearDownTestSuite()

@@ -146,10 +146,7 @@ TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db
     m_refrRings = new QTimer(this);
     m_refrRings->setObjectName(QStringLiteral("TimerRefrRings"));
     m_refrRings->setInterval(settings.newRingTimer * 60000);
-    connect(m_refrRings, &QTimer::timeout, this, [this] {
-        if (!m_busy)
-            guarded([this] { newCallsCheck(false); });
-    });
+    connect(m_refrRings, &QTimer::timeout, this, [this] { guarded([this] { importTick(); }); });
     if (settings.autoRefrRings)
         m_refrRings->start();
     resize(1100, 700);
@@ -962,31 +959,52 @@ JobHooks TfrmMain::jobHooks(int noticeSeconds)
     return hooks;
 }
 
+void TfrmMain::importNewCalls()
+{
+    const QString keyField = QStringLiteral("id_phone");
+    const int row = grMain->currentIndex().row();
+    const QVariant key = row >= 0 && qrMain->isOpen() ? qrMain->value(row, keyField) : QVariant();
+    auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
+    JobHooks hooks = jobHooks(10);
+    IniFile consts(ConstsIniPath());
+    RunImport(m_db, ImportOptions::fromConsts(consts), hooks);
+    if (stack)
+        stack->setCurrentWidget(clock);
+    if (qrMain->isOpen()) {
+        qrMain->open();
+        if (key.isValid()) {
+            const int found = qrMain->findRow(keyField, key, row);
+            if (found >= 0)
+                grMain->setCurrentIndex(grMain->model()->index(found, qMax(0, grMain->currentIndex().column())));
+        }
+    }
+}
+
+void TfrmMain::importTick()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    try {
+        importNewCalls();
+    } catch (...) {
+        if (auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget()))
+            stack->setCurrentWidget(clock);
+        m_busy = false;
+        throw;
+    }
+    m_busy = false;
+}
+
 void TfrmMain::newCallsCheck(bool fromButton)
 {
     if (m_busy)
         return;
     m_busy = true;
-    const QString keyField = QStringLiteral("id_phone");
-    const int row = grMain->currentIndex().row();
-    const QVariant key = row >= 0 && qrMain->isOpen() ? qrMain->value(row, keyField) : QVariant();
     try {
         const qint64 before = CallCount(m_db);
-        auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
-        JobHooks hooks = jobHooks(10);
-        IniFile consts(ConstsIniPath());
-        RunImport(m_db, ImportOptions::fromConsts(consts), hooks);
-        if (stack)
-            stack->setCurrentWidget(clock);
+        importNewCalls();
         const qint64 after = CallCount(m_db);
-        if (qrMain->isOpen()) {
-            qrMain->open();
-            if (key.isValid()) {
-                const int found = qrMain->findRow(keyField, key, row);
-                if (found >= 0)
-                    grMain->setCurrentIndex(grMain->model()->index(found, qMax(0, grMain->currentIndex().column())));
-            }
-        }
         QApplication::beep();
         if (fromButton) {
             if (after > before)
@@ -1027,7 +1045,7 @@ void TfrmMain::btnObrabotClick()
     options.orgText = text;
     m_busy = true;
     auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
-    JobHooks hooks = jobHooks(0);
+    JobHooks hooks = jobHooks(10); // "Поиск данных" and "Тарификация ... выполнена" close after 10 s
     hooks.requireAdmin = [] { return CurrentUserIsAdmin; };
     hooks.reopenList = [this] {
         if (qrMain->isOpen())

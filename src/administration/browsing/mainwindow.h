@@ -70,6 +70,8 @@ public:
     void periodMenuClick(int tag);
     // "Новые" (fromButton: with the count boxes) and F2.
     void newCallsCheck(bool fromButton);
+    // A tick of TimerRefrRings: the import alone (no counts, no beep, no boxes).
+    void importTick();
     // "Тарификация" and F7.
     void btnObrabotClick();
     void copyCell();
@@ -168,6 +170,8 @@ private:
     void reopenAfterReconnect();
     // Status texts, gauge and boxes of an import or rating run; boxes close after noticeSeconds (0: stay).
     JobHooks jobHooks(int noticeSeconds);
+    // The import, then the list reopened on the same call.
+    void importNewCalls();
 
     Database &m_db;
     QHash<int, QToolButton *> m_buttons;

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +54,16 @@ TfrmSprCodes::TfrmSprCodes(Database &db, QWidget *parent) : TfrmDialog(parent), 
     layout->addWidget(grid, 1);
     pnlCtrl = new QLabel(this);
     buttonBar()->insertWidget(0, pnlCtrl, 1);
+    lblCount = new QLabel(QStringLiteral("0/0 "), this);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    buttonBar()->insertWidget(0, lblCount);
+    // An open list has a current code, the first one until the user moves.
+    connect(query, &QAbstractItemModel::modelReset, this, [this] {
+        if (!grid->currentIndex().isValid() && grid->model() && grid->model()->rowCount() > 0)
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+        showCount();
+    });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmSprCodes::showCount);
     btnCancel()->hide();
     connect(grid, &DataGrid::sortMarksChanged, this, [this] { ApplyGridSort(*grid, *query, m_db.log()); });
 
@@ -103,6 +114,14 @@ TfrmSprCodes::TfrmSprCodes(Database &db, QWidget *parent) : TfrmDialog(parent), 
 qint64 TfrmSprCodes::planId() const
 {
     return m_planIds.value(cbbTarPlanSelect->currentIndex(), 0);
+}
+
+void TfrmSprCodes::showCount()
+{
+    const int rows = grid->model() ? grid->model()->rowCount() : 0;
+    const QModelIndex current = grid->currentIndex();
+    const int row = rows > 0 && current.isValid() ? current.row() + 1 : 0;
+    lblCount->setText(QString::number(row) + QLatin1Char('/') + QString::number(rows) + QLatin1Char(' '));
 }
 
 void TfrmSprCodes::openSql(const QString &sql, const QString &errorPrefix)

@@ -21,6 +21,7 @@ public:
     QLineEdit *edtKod = nullptr;
     QLineEdit *edtName = nullptr;
     QLabel *pnlCtrl = nullptr;
+    QLabel *lblCount = nullptr; // "row/rows "
     DataGrid *grid = nullptr;
     SqlGridModel *query = nullptr;
 
@@ -31,6 +32,7 @@ public:
     void searchName();
 
 private:
+    void showCount();
     void openSql(const QString &sql, const QString &errorPrefix);
     Database &m_db;
     QList<qint64> m_planIds;

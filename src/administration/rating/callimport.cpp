@@ -383,7 +383,7 @@ void runBinding(Database &db, bool fast, const JobHooks &hooks, ImportResult &re
     hooks.setStatus(QStringLiteral("Обновление данных о сотрудниках...."));
     hooks.setElapsed(StopwatchText());
     try {
-        if (!fast || !BindCallsAtOnce(db, BindingScope{}))
+        if (!fast || !BindCallsAtOnce(db, BindingScope{}, &hooks))
             for (const char *statement : kBindingStatements)
                 db.ExecSql(QString::fromLatin1(statement));
         hooks.setStatus(QStringLiteral("Выполнено"));
@@ -423,7 +423,7 @@ QString cleaned(const QString &column, const QString &ids)
 
 } // namespace
 
-bool BindCallsAtOnce(Database &db, const BindingScope &scope)
+bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *hooks)
 {
     if (db.SelectInt(kEmployeesTwice) != 0)
         return false;
@@ -493,12 +493,15 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope)
                        QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, org INT NOT NULL, departm INT NOT NULL, "
                                       "division INT NOT NULL, owner_ext INT NOT NULL, doljnost INT NOT NULL, "
                                       "id_room INT NOT NULL, SpeakTimeMin TIME NOT NULL, "
-                                      "Line_Numb_orig VARCHAR(25) NOT NULL) ENGINE=MEMORY"));
+                                      "Line_Numb_orig VARCHAR(25) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"));
     const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
     const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
-    // ranges of ids small enough for a memory table
+    // ranges of ids small enough for a memory table (at most about 3 MB) and for a
+    // pause of the caller's window well under a second
     const qint64 step = 50000;
     for (qint64 from = first; from <= last; from += step) {
+        if (hooks && from > first)
+            hooks->setProgress(from - first, last - first + 1);
         db.ExecSql(QStringLiteral("insert into tmpBinding select ph.id_phone") + values + joins +
                    QStringLiteral(" where ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
                    QString::number(from + step - 1) + QStringLiteral(" and (") + changed + QLatin1Char(')'));

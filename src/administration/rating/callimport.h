@@ -47,8 +47,9 @@ struct BindingScope {
 // of ids and one update of the calls whose values change; the result is the same as
 // running the statements in order. Returns false without changing anything when an
 // internal number belongs to more than one employee (which of them a joined update
-// takes is the server's choice): the statements themselves must run then.
-bool BindCallsAtOnce(Database &db, const BindingScope &scope);
+// takes is the server's choice): the statements themselves must run then. Between
+// ranges of ids the progress goes to hooks (ids done of the ids to go through).
+bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *hooks = nullptr);
 
 // Runs the import on db. Failures are handled as the program does (logged to db's
 // log, reported through hooks) and returned in the result; only JobBusyError is

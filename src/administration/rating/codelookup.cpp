@@ -9,9 +9,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-const char *const kImportMaskSelect = "select * from phonemask order by tarPlan,kontrol desc, length(mask) ";
-const char *const kRatingMaskSelect = "select * from phonemask where tarPlan in (select idPlan from ats_tarplan) order "
-                                      "by tarPlan,kontrol desc, length(mask)";
+// The copy states its code page: a temporary table would otherwise take the database's default.
+const char *const kImportMaskSelect =
+    "DEFAULT CHARSET=cp1251 select * from phonemask order by tarPlan,kontrol desc, length(mask) ";
+const char *const kRatingMaskSelect = "DEFAULT CHARSET=cp1251 select * from phonemask where tarPlan in (select idPlan "
+                                      "from ats_tarplan) order by tarPlan,kontrol desc, length(mask)";
 
 namespace {
 

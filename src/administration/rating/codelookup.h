@@ -31,7 +31,8 @@ struct CodeMatch {
     QString formula;
 };
 
-// The statements that make tmpMask for the import and for the rating run.
+// What follows "create temporary table tmpMask " for the import and for the rating
+// run: the table's code page and the select of its rows.
 extern const char *const kImportMaskSelect;
 extern const char *const kRatingMaskSelect;
 

@@ -18,6 +18,11 @@
 
 namespace {
 
+// Calls priced and written per batch, and how often the caller hears of the progress
+// (a window keeps answering through it): both keep every pause well under a second.
+constexpr int kPriceBatch = 10000;
+constexpr int kProgressEvery = 1000;
+
 int secondsOfDay(const QTime &time)
 {
     return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
@@ -86,6 +91,15 @@ bool splitDateTime(QStringView text, QDate &date, QTime &time)
     return date.isValid() && time.isValid();
 }
 
+// A call whose date cannot be read is left as it is; one with no date (zero) silently.
+void logUnreadableDate(Database &db, qint64 id, const QString &text)
+{
+    if (text.isEmpty() || text.startsWith(QLatin1String("0000-00-00")))
+        return;
+    db.log().dated(QStringLiteral(", Ошибка № 378 тарификации ") + QStringLiteral("Неверная дата звонка \"") + text +
+                   QStringLiteral("\" (id_phone ") + QString::number(id) + QLatin1Char(')'));
+}
+
 QString organisationFilter(const QString &prefix, const QString &key)
 {
     return key == kAllOrganisationsKey ? QString() : prefix + key;
@@ -142,11 +156,16 @@ void priceReference(Database &db, QSqlQuery &q, const JobHooks &hooks, RatingRes
         const CodeMatch code =
             IsFoundCode(db, q.value(iCall).toString().trimmed(), q.value(iPlan).toLongLong(), &hooks);
         const QDateTime t = q.value(iDt).toDateTime();
-        if (t.isValid()) { // a zero date is left as it is
+        const qint64 id = q.value(iId).toLongLong();
+        if (t.isValid()) {
             const bool holiday = db.IsHoliday(t.date());
-            writeReference(db, q.value(iId).toLongLong(),
-                           priceWith(&code, t.date(), t.time(), holiday, q.value(iSec).toLongLong(), nullptr));
+            writeReference(db, id, priceWith(&code, t.date(), t.time(), holiday, q.value(iSec).toLongLong(), nullptr));
             ++result.rated;
+        } else {
+            logUnreadableDate(db, id,
+                              db.SelectText(QStringLiteral("select cast(ats_DateTime as char) from ats_phone where "
+                                                           "id_phone=") +
+                                            QString::number(id)));
         }
         hooks.setProgress(row, result.rows);
         hooks.setElapsed(StopwatchText());
@@ -177,10 +196,12 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
     QHash<const CodeMatch *, PreparedCode> prepared;
 
     const QString table = QStringLiteral("tmpRating");
+    // A memory table has rows of fixed length: a batch of kPriceBatch calls takes about
+    // 1 MB, well inside a stock server's 16 MB max_heap_table_size.
     db.CreateTempTable(table, QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, found TINYINT NOT NULL, "
                                              "ring_money DOUBLE NOT NULL, moneyTarif DOUBLE NOT NULL, "
                                              "isHolyday TINYINT NOT NULL, isMobile TINYINT NOT NULL, "
-                                             "Direction VARCHAR(80) NOT NULL) ENGINE=MEMORY"));
+                                             "Direction VARCHAR(80) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"));
     const QString insertHead = QStringLiteral(
         "insert into tmpRating (id_phone, found, ring_money, moneyTarif, isHolyday, isMobile, Direction) values ");
     const QString apply =
@@ -189,7 +210,7 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
                        "ph.moneyTarif=if(r.found=1, r.moneyTarif, ph.moneyTarif) "
                        "where ph.id_phone=r.id_phone and trim(ph.IncomingMark) =\"\"");
 
-    const int chunk = 50000;
+    const int chunk = kPriceBatch;
     qint64 after = 0;
     qint64 row = 0;
     MultiRowInsert insert(db, insertHead);
@@ -220,12 +241,18 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
             }
             ++got;
             ++row;
+            if (row % kProgressEvery == 0) {
+                hooks.setProgress(row, result.rows);
+                hooks.setElapsed(StopwatchText());
+            }
             const qint64 id = q.value(0).toLongLong();
             after = id;
             QDate date;
             QTime time;
-            if (!splitDateTime(q.value(1).toString(), date, time))
+            if (!splitDateTime(q.value(1).toString(), date, time)) {
+                logUnreadableDate(db, id, q.value(1).toString());
                 continue;
+            }
             const CodeMatch *code = codes.find(q.value(2).toString().trimmed(), q.value(4).toLongLong());
             const PreparedCode *ready = nullptr;
             if (code) {
@@ -294,7 +321,7 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
     scope.org = key == kAllOrganisationsKey ? QString() : key;
     if (options.fast) {
         hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
-        if (!BindCallsAtOnce(db, scope))
+        if (!BindCallsAtOnce(db, scope, &hooks))
             bindPeriod(db, d1, d2, key, hooks);
     } else {
         bindPeriod(db, d1, d2, key, hooks);

@@ -25,7 +25,8 @@ const QString kDefaultFormula = QStringLiteral("((Cena/60)*sec+(cenaMestn/60)*se
 Step roomTable()
 {
     return {Step::When::TableMissing, "room", "",
-            {QStringLiteral("create table room (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name varchar(100) null)"),
+            {QStringLiteral("create table room (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name varchar(100) null) "
+                            "DEFAULT CHARSET=cp1251"),
              QStringLiteral("insert into room (name) values (\"Приёмная\")")}};
 }
 

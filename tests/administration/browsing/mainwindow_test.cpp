@@ -200,6 +200,63 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     EXPECT_EQ(snapshot(), fromWindow);
 }
 
+TEST_F(MainWindow, RatingBoxesCloseThemselvesAfterTenSeconds)
+{
+    const struct {
+        QDate from, to;
+        const char *caption;
+    } cases[] = {
+        {QDate::currentDate(), QDate::currentDate(), "Тарификация"},
+        {QDate(2000, 1, 1), QDate(2000, 12, 31), "Поиск данных"},
+    };
+    for (const auto &c : cases) {
+        Messages messages;
+        TfrmMain w(db());
+        w.confirmClose = false;
+        w.startUp();
+        w.askRatingPeriod = [&](QDate &from, QDate &to, QString &key, QString &) {
+            from = c.from;
+            to = c.to;
+            key = "100";
+            return true;
+        };
+        w.guarded([&] { w.btnObrabotClick(); });
+        ASSERT_EQ(messages.shown.size(), 1) << c.caption;
+        EXPECT_EQ(messages.shown[0].caption, c.caption);
+        EXPECT_EQ(messages.shown[0].seconds, 10) << c.caption;
+    }
+}
+
+TEST_F(MainWindow, TheImportTimerRunsTheImportAlone)
+{
+    db().ExecSql("delete from ats_cdr");
+    RawRow raw;
+    raw.dateTime = today();
+    AddRaw(db(), raw);
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    auto *timer = w.findChild<QTimer *>("TimerRefrRings");
+    ASSERT_NE(timer, nullptr);
+
+    // What the window's connection sends during one tick, from the server's general log.
+    const QString connection = QString::number(db().SelectInt("select connection_id()"));
+    db().ExecSql("set global log_output='TABLE'");
+    db().ExecSql("truncate table mysql.general_log");
+    db().ExecSql("set global general_log=1");
+    timer->setInterval(0);
+    timer->start();
+    const bool imported = QTest::qWaitFor([&] { return db().SelectInt("select count(*) from ats_phone") == 4; }, 10000);
+    timer->stop();
+    db().ExecSql("set global general_log=0");
+    ASSERT_TRUE(imported);
+    const qint64 counts = db().SelectInt("select count(*) from mysql.general_log where thread_id=" + connection +
+                                         " and convert(argument using utf8mb4) like '%count(id_phone)%'");
+    EXPECT_EQ(counts, 0); // no counting (and so no beep): the import alone
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 TEST_F(MainWindow, SearchWindowsReplaceTheListOnceEach)
 {
     Messages messages;
@@ -290,9 +347,13 @@ TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
     };
     EXPECT_EQ(masks(), QStringList({"80", "8017", "8029"}));
     EXPECT_EQ(w.pnlCtrl->text(), "Тарифный план: ОСНОВНОЙ");
+    EXPECT_EQ(w.lblCount->text(), "1/3 "); // row/rows after every move
+    w.grid->setCurrentIndex(w.grid->model()->index(2, 0));
+    EXPECT_EQ(w.lblCount->text(), "3/3 ");
     w.cbbZone->setCurrentIndex(2); // "<Все зоны>", "Город", "Межгород"
     w.zoneChosen();
     EXPECT_EQ(masks(), QStringList({"80", "8029"}));
+    EXPECT_EQ(w.lblCount->text().section('/', 1), "2 ");
     w.edtKod->setText("01");
     w.searchCode();
     EXPECT_EQ(masks(), QStringList({"8017"}));
@@ -300,6 +361,7 @@ TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
     w.edtName->setText("моб\"");
     w.searchName();
     EXPECT_TRUE(masks().isEmpty());
+    EXPECT_EQ(w.lblCount->text(), "0/0 ");
     w.edtName->setText("моб");
     w.searchName();
     EXPECT_EQ(masks(), QStringList({"8029"}));

@@ -212,5 +212,58 @@ TEST_P(RatingRun, AFailureWhilePricingIsError5000AndCancelKeepsWhatWasDone)
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone where ring_money=1.38")), 3);
 }
 
+TEST_P(RatingRun, ACallWhoseDateCannotBeReadIsLoggedAndLeftAsItIs)
+{
+    CodeRow code;
+    code.mask = QStringLiteral("8017");
+    AddCode(db(), code);
+    const qint64 unreadable = AddPhone(db(), {QStringLiteral("2026-12-00 12:00:00"), QStringLiteral("8017123")});
+    const qint64 fine = AddPhone(db(), {QStringLiteral("2026-12-14 12:00:00"), QStringLiteral("8017123")});
+    ASSERT_EQ(value(db(), "cast(ats_DateTime as char)", unreadable), QStringLiteral("2026-12-00 12:00:00"));
+
+    const RatingResult result = rate(QDate(2026, 11, 1), QDate(2026, 12, 31));
+    EXPECT_EQ(result.outcome, RatingResult::Outcome::Done);
+    EXPECT_EQ(result.rows, 2);
+    EXPECT_EQ(value(db(), "ring_money", unreadable), QStringLiteral("7"));
+    EXPECT_EQ(value(db(), "year(DTarification)", unreadable), QStringLiteral("0"));
+    EXPECT_EQ(value(db(), "ring_money", fine), QStringLiteral("1.38"));
+    const QStringList log = tdb().logLines();
+    ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral(", Ошибка № 378 тарификации ")));
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("\"2026-12-00 12:00:00\" (id_phone ") + QString::number(unreadable) +
+                                QLatin1Char(')')))
+        << log[0].toStdString();
+}
+
+TEST_P(RatingRun, ProgressComesDuringABatchNotOnlyAfterIt)
+{
+    CodeRow code;
+    code.mask = QStringLiteral("8017");
+    AddCode(db(), code);
+    QStringList rows;
+    for (int i = 0; i < 2500; ++i)
+        rows << QStringLiteral("(\"2026-12-14 12:00:00\", \"8017%1\", 1, 60)").arg(i);
+    db().ExecSql(QStringLiteral("insert into ats_phone (ats_DateTime, CallNumb, tarPlan, SpeakTimeSec) values ") +
+                 rows.join(QLatin1Char(',')));
+
+    RatingOptions options;
+    options.from = options.to = QDate(2026, 12, 14);
+    options.fast = GetParam();
+    std::vector<qint64> pricing; // progress of the pricing (total: the period's calls)
+    JobHooks hooks;
+    hooks.progress = [&](qint64 done, qint64 total) {
+        if (total == 2500)
+            pricing.push_back(done);
+    };
+    EXPECT_EQ(RunRating(db(), options, hooks).outcome, RatingResult::Outcome::Done);
+    ASSERT_FALSE(pricing.empty());
+    EXPECT_EQ(pricing.back(), 2500);
+    qint64 before = 0;
+    for (qint64 done : pricing) {
+        EXPECT_LE(done - before, 1000) << "no progress between " << before << " and " << done;
+        before = done;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, RatingRun, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "fast" : "reference"; });
