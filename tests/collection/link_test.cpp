@@ -60,6 +60,49 @@ TEST(LineAssembly, TcpAcceptanceRules)
     EXPECT_EQ(split.feed(QByteArray(1100, 'x')).first().size(), 1023);
 }
 
+TEST(LineAssembly, TcpLineEditingDropsBackspaces)
+{
+    const struct {
+        QList<QByteArray> received; // in separate reads
+        QList<QByteArray> pieces;
+    } cases[] = {
+        {{"12X\b3\r\n"}, {"123\r\n"}},
+        {{"\b\b12\r\n"}, {"12\r\n"}},             // nothing to take back
+        {{"1234", "\b\b5\r\n"}, {"125\r\n"}},     // across reads
+        {{"12\r\n\b3\r\n"}, {"12\r\n", "3\r\n"}}, // a handed-on line stays whole
+    };
+    for (const auto &c : cases) {
+        TcpLineSplitter split;
+        split.setLineEnd("\r\n");
+        QList<QByteArray> pieces;
+        for (const QByteArray &bytes : c.received)
+            pieces += split.feed(bytes);
+        EXPECT_EQ(pieces, c.pieces) << c.received.join('|').toStdString();
+    }
+}
+
+TEST(SerialLink, FourDataBitsAreRefused)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    SerialSettings s;
+    s.device = QString::fromLocal8Bit(ptsname(master));
+    SerialSource port;
+    for (const int item : {0, 1, 4}) { // "4", "5", "8"
+        s.dataBits = item;
+        QString error;
+        EXPECT_EQ(port.open(s, &error), item != 0) << item;
+        EXPECT_EQ(port.isOpen(), item != 0);
+        if (item == 0) {
+            EXPECT_EQ(error, QStringLiteral("Порт не поддерживает 4 бита данных, выберите от 5 до 8"));
+        }
+    }
+    port.close();
+    ::close(master);
+}
+
 class Links : public EngineSuite {
 protected:
     QString callLine(int minute, int width = 0)
@@ -151,4 +194,53 @@ TEST_F(Links, SerialLinkThroughPseudoTerminal)
     EXPECT_EQ(count(), 4);
     engine().stopLink();
     ::close(master);
+}
+
+TEST_F(Links, TcpReconnectFailuresGiveABalloon)
+{
+    quint16 unused = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        unused = probe.serverPort();
+    }
+    const struct {
+        QString port;
+        QString reason;
+    } cases[] = {
+        {QString::number(unused), QString()},                                         // nobody listens
+        {QStringLiteral("abc"), QStringLiteral("Неверный номер TCP порта: \"abc\"")}, // cannot even try
+    };
+    for (const auto &c : cases) {
+        CollectorSettings s = engine().settings();
+        s.tcp.typeConnection = 1;
+        s.tcp.ipAddress = QStringLiteral("127.0.0.1");
+        s.tcp.tcpPort = c.port;
+        engine().setSettings(s);
+        QSignalSpy balloons(&engine(), &CollectorEngine::balloon);
+        QStringList states;
+        const QMetaObject::Connection watch =
+            QObject::connect(&engine(), &CollectorEngine::linkState, &engine(), [&](const QString &t) { states << t; });
+
+        // The attempt at the start is told in the memo; the timer's attempts also with a balloon.
+        engine().startLink();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return states.contains(QStringLiteral("Нет подключения")); }, 5000))
+            << c.port.toStdString();
+        EXPECT_EQ(balloons.count(), 0);
+        states.clear();
+        engine().supervise();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return balloons.count() == 1; }, 5000)) << c.port.toStdString();
+        EXPECT_EQ(balloons[0][0].toString(), QStringLiteral("Phone Brenvik"));
+        EXPECT_TRUE(balloons[0][1].toString().startsWith(QStringLiteral("Ошибка подключения: ") + c.reason))
+            << balloons[0][1].toString().toStdString();
+        EXPECT_TRUE(balloons[0][2].toBool()); // the error icon
+        EXPECT_EQ(states.value(states.size() - 1), QStringLiteral("Нет подключения"));
+        const QStringList logged =
+            fileLines(QStringLiteral("smdr.log")).filter(QStringLiteral(", Ошибка подключения: "));
+        ASSERT_EQ(logged.size(), 1) << c.port.toStdString();
+        EXPECT_TRUE(logged[0].endsWith(balloons[0][1].toString())) << logged[0].toStdString();
+        engine().stopLink();
+        QObject::disconnect(watch);
+        QFile::remove(folder() + QStringLiteral("smdr.log"));
+    }
 }

@@ -64,10 +64,21 @@ CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *p
 
     connect(&m_tcp, &TcpSource::textReceived, this, &CollectorEngine::handleTcpText);
     connect(&m_tcp, &TcpSource::connected, this, [this] {
+        m_reconnecting = false;
         emit memo(QStringLiteral("Connected"));
         emit linkState(QStringLiteral("Подключено:") + m_tcp.peer());
     });
     connect(&m_tcp, &TcpSource::connectFailed, this, [this](const QString &message) {
+        if (m_reconnecting) {
+            // An attempt of the supervision: the socket is set up afresh for the next tick.
+            m_reconnecting = false;
+            log(QStringLiteral(", Ошибка подключения: ") + message);
+            emit balloon(kTitle, QStringLiteral("Ошибка подключения: ") + message, true);
+            m_tcp.disconnectFromPbx();
+            m_tcp.setup(m_settings.tcp);
+            emit linkState(QStringLiteral("Нет подключения"));
+            return;
+        }
         emit linkState(QStringLiteral("Нет подключения"));
         emit memo(message);
         log(QStringLiteral(", ") + message);
@@ -130,7 +141,7 @@ bool CollectorEngine::connectActivate(int delayMs)
     QString error;
     if (!m_db.connect(m_settings.connection, &error)) {
         log(QStringLiteral(", Ошибка № 121 ") + error);
-        emit memo(QStringLiteral("Не удалось подключиться к серверу MYSQL.\r\n") + error);
+        emit notice(QStringLiteral("Brenvik"), QStringLiteral("Не удалось подключиться к серверу MYSQL.\r\n") + error);
         emit balloon(kTitle, QStringLiteral("Не удалось подключиться к серверу MYSQL.\r\n") + error, true);
         return false;
     }
@@ -292,6 +303,7 @@ bool CollectorEngine::InitComm()
 void CollectorEngine::startLink()
 {
     m_linkStarted = true;
+    m_reconnecting = false;
     if (m_settings.tcpMode()) {
         m_supervision.start();
         m_tcp.setup(m_settings.tcp);
@@ -309,6 +321,7 @@ void CollectorEngine::startLink()
 void CollectorEngine::stopLink()
 {
     m_linkStarted = false;
+    m_reconnecting = false;
     m_supervision.stop();
     if (m_serial.isOpen()) {
         m_serial.close();
@@ -323,8 +336,9 @@ void CollectorEngine::supervise()
         CheckConnection();
         if (m_linkStarted && m_tcp.isIdle()) {
             m_tcp.setup(m_settings.tcp);
-            m_tcp.connectToPbx();
             emit linkState(QStringLiteral("Подключено"));
+            m_reconnecting = true;
+            m_tcp.connectToPbx();
         }
     } else if (m_portClosedByCheck || !m_serial.isOpen() || !m_spool.isEmpty()) {
         CheckConnection();

@@ -132,6 +132,7 @@ private:
     bool m_replaying = false;
     bool m_activated = false;
     bool m_linkStarted = false;
+    bool m_reconnecting = false; // a connect of the supervision is under way
     bool m_portClosedByCheck = false;
     bool m_templateNotFoundTold = false;
     bool m_loadDatabaseLost = false;

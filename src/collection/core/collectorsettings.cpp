@@ -102,31 +102,48 @@ CollectorSettings CollectorSettings::read(const IniFile &ini)
     return s;
 }
 
-bool CollectorSettings::write(IniFile &ini) const
+bool CollectorSettings::writeGroup(IniFile &ini, Group group) const
 {
     const ParserSettings &p = parser;
-    bool ok = ini.writeValues(QStringLiteral("Calls"),
-                              {{QStringLiteral("alowIncoming"), p.allowIncoming ? QStringLiteral("1") : QStringLiteral("0")},
-                               {QStringLiteral("convertLine"), p.convertLine ? QStringLiteral("1") : QStringLiteral("0")},
-                               {QStringLiteral("incomingMark"), p.incomingMark.trimmed()},
-                               {QStringLiteral("minLength"), QString::number(p.minLength)},
-                               {QStringLiteral("DontWriteNul"), p.dontWriteNul ? QStringLiteral("1") : QStringLiteral("0")},
-                               {QStringLiteral("RoundMin"), QString::number(p.roundMode)}});
-    ok = ini.writeBool(QStringLiteral("startUp"), QStringLiteral("StartCollapsed"), startCollapsed) && ok;
-    ok = ini.writeInteger(QStringLiteral("Form"), QStringLiteral("alphaBlend"), alphaBlend) && ok;
-    ok = ini.writeInteger(QStringLiteral("DateFormat"), QStringLiteral("Date"), p.dateFormat) && ok;
-    ok = ini.writeValues(QStringLiteral("TCP"), {{QStringLiteral("TypeConnection"), QString::number(tcp.typeConnection)},
-                                                 {QStringLiteral("tcpPort"), tcp.tcpPort.trimmed()},
-                                                 {QStringLiteral("ipAddress"), tcp.ipAddress.trimmed()},
-                                                 {QStringLiteral("edtEOL"), tcp.eol.trimmed()}}) &&
-         ok;
-    QList<QPair<QString, QString>> com = {{QStringLiteral("ComPort"), QString::number(serial.comPort)},
-                                          {QStringLiteral("BaudRate"), QString::number(serial.baudRate)},
-                                          {QStringLiteral("DataBits"), QString::number(serial.dataBits)},
-                                          {QStringLiteral("Parity"), QString::number(serial.parity)},
-                                          {QStringLiteral("StopBits"), QString::number(serial.stopBits)}};
-    if (!serial.device.isEmpty())
-        com.append({QStringLiteral("Device"), serial.device});
-    ok = ini.writeValues(QStringLiteral("comPort"), com) && ok;
+    switch (group) {
+    case Group::Calls: {
+        bool ok = ini.writeValues(
+            QStringLiteral("Calls"),
+            {{QStringLiteral("alowIncoming"), p.allowIncoming ? QStringLiteral("1") : QStringLiteral("0")},
+             {QStringLiteral("convertLine"), p.convertLine ? QStringLiteral("1") : QStringLiteral("0")},
+             {QStringLiteral("incomingMark"), p.incomingMark.trimmed()},
+             {QStringLiteral("minLength"), QString::number(p.minLength)},
+             {QStringLiteral("DontWriteNul"), p.dontWriteNul ? QStringLiteral("1") : QStringLiteral("0")},
+             {QStringLiteral("RoundMin"), QString::number(p.roundMode)}});
+        ok = ok && ini.writeBool(QStringLiteral("startUp"), QStringLiteral("StartCollapsed"), startCollapsed);
+        return ok && ini.writeInteger(QStringLiteral("Form"), QStringLiteral("alphaBlend"), alphaBlend);
+    }
+    case Group::DateFormat:
+        return ini.writeInteger(QStringLiteral("DateFormat"), QStringLiteral("Date"), p.dateFormat);
+    case Group::Tcp:
+        return ini.writeValues(QStringLiteral("TCP"),
+                               {{QStringLiteral("TypeConnection"), QString::number(tcp.typeConnection)},
+                                {QStringLiteral("tcpPort"), tcp.tcpPort.trimmed()},
+                                {QStringLiteral("ipAddress"), tcp.ipAddress.trimmed()},
+                                {QStringLiteral("edtEOL"), tcp.eol.trimmed()}});
+    case Group::ComPort: {
+        QList<QPair<QString, QString>> com = {{QStringLiteral("ComPort"), QString::number(serial.comPort)},
+                                              {QStringLiteral("BaudRate"), QString::number(serial.baudRate)},
+                                              {QStringLiteral("DataBits"), QString::number(serial.dataBits)},
+                                              {QStringLiteral("Parity"), QString::number(serial.parity)},
+                                              {QStringLiteral("StopBits"), QString::number(serial.stopBits)}};
+        if (!serial.device.isEmpty())
+            com.append({QStringLiteral("Device"), serial.device});
+        return ini.writeValues(QStringLiteral("comPort"), com);
+    }
+    }
+    return false;
+}
+
+bool CollectorSettings::write(IniFile &ini) const
+{
+    bool ok = true;
+    for (const Group g : {Group::Calls, Group::DateFormat, Group::Tcp, Group::ComPort})
+        ok = writeGroup(ini, g) && ok;
     return ok;
 }

@@ -61,6 +61,15 @@ struct CollectorSettings {
 
     // Reads every key; a key that is missing or not readable keeps its default.
     static CollectorSettings read(const IniFile &ini);
+    // The groups of keys that are saved one after the other, each on its own.
+    enum class Group {
+        Calls,      // Calls, startUp, Form
+        DateFormat, // DateFormat
+        Tcp,        // TCP
+        ComPort,    // comPort
+    };
+    // Writes the keys of one group. False when saving failed (the file's lastError tells why).
+    bool writeGroup(IniFile &ini, Group group) const;
     // Writes the keys of the collector's own sections (not CONNECT). False when saving failed.
     bool write(IniFile &ini) const;
 };

@@ -18,21 +18,23 @@ QList<QByteArray> SerialLineAssembler::feed(const QByteArray &bytes)
 
 QList<QByteArray> TcpLineSplitter::feed(const QByteArray &bytes)
 {
-    m_buffer.append(bytes);
     QList<QByteArray> pieces;
-    while (true) {
-        const qsizetype at = m_lineEnd.isEmpty() ? -1 : m_buffer.indexOf(m_lineEnd);
-        if (at >= 0 && at + m_lineEnd.size() <= 1023) {
-            pieces.append(m_buffer.left(at + m_lineEnd.size()));
-            m_buffer.remove(0, at + m_lineEnd.size());
+    for (const char c : bytes) {
+        // Line editing: a backspace takes back the character before it in the line.
+        if (c == '\b') {
+            if (!m_buffer.isEmpty())
+                m_buffer.chop(1);
             continue;
         }
-        if (m_buffer.size() > 1023 || at >= 0) {
+        m_buffer.append(c);
+        if (m_buffer.size() > 1023) {
             pieces.append(m_buffer.left(1023));
             m_buffer.remove(0, 1023);
-            continue;
         }
-        break;
+        if (!m_lineEnd.isEmpty() && m_buffer.endsWith(m_lineEnd)) {
+            pieces.append(m_buffer);
+            m_buffer.clear();
+        }
     }
     return pieces;
 }

@@ -16,8 +16,9 @@ private:
     QByteArray m_buffer;
 };
 
-// TCP link in line mode: the received data is split after each line end; each piece
-// keeps its line end. A piece without line end longer than 1023 bytes is handed on
+// TCP link in line mode with line editing: a backspace removes the character before it
+// (of the line not yet handed on) and itself; the received data is split after each
+// line end; each piece keeps its line end. A piece without line end longer than 1023 bytes is handed on
 // in 1023-byte parts, as the receive buffer of the link holds no more.
 class TcpLineSplitter {
 public:

@@ -47,6 +47,12 @@ SerialSource::~SerialSource()
 bool SerialSource::open(const SerialSettings &settings, QString *error)
 {
     close();
+    // The item "4" of the data bits: no port driver takes fewer than 5.
+    if (settings.dataBits == 0) {
+        if (error)
+            *error = QStringLiteral("Порт не поддерживает 4 бита данных, выберите от 5 до 8");
+        return false;
+    }
     m_device = settings.deviceName();
     m_port.setPortName(m_device);
     static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,

@@ -33,17 +33,33 @@ TcpSource::~TcpSource()
     m_socket.abort();
 }
 
-void TcpSource::setup(TcpSettings &settings)
+bool TcpSource::setup(TcpSettings &settings, QString *error)
 {
     QString normalized;
     m_splitter.setLineEnd(LineEndOf(settings.eol, m_splitter.lineEnd(), &normalized));
     settings.eol = normalized;
     m_host = settings.ipAddress.trimmed();
-    m_port = quint16(settings.tcpPort.trimmed().toUInt());
+    bool ok = false;
+    const uint port = settings.tcpPort.trimmed().toUInt(&ok);
+    m_port = ok && port >= 1 && port <= 65535 ? quint16(port) : 0;
+    m_setupError.clear();
+    if (m_host.isEmpty())
+        m_setupError = QStringLiteral("Не указан адрес АТС");
+    else if (m_port == 0)
+        m_setupError = QStringLiteral("Неверный номер TCP порта: \"") + settings.tcpPort.trimmed() + QLatin1Char('"');
+    if (error)
+        *error = m_setupError;
+    return m_setupError.isEmpty();
 }
 
 void TcpSource::connectToPbx()
 {
+    if (!m_setupError.isEmpty()) {
+        if (!isIdle())
+            m_socket.abort();
+        emit connectFailed(m_setupError);
+        return;
+    }
     if (!isIdle())
         m_socket.abort();
     m_splitter.takeRest();

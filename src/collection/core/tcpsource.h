@@ -15,7 +15,9 @@ public:
     ~TcpSource() override;
 
     // Line end, address and port from the settings; an empty end-of-line setting becomes "#13#10" in settings.
-    void setup(TcpSettings &settings);
+    // False with error when the address is empty or the port is not a number from 1 to 65535;
+    // a connect then fails at once with that error.
+    bool setup(TcpSettings &settings, QString *error = nullptr);
     void connectToPbx();
     void disconnectFromPbx();
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
@@ -23,6 +25,8 @@ public:
     // Sends text followed by the line end.
     void sendLine(const QByteArray &text);
     QString peer() const;
+    // The socket's text for its last error.
+    QString lastErrorText() const { return m_socket.errorString(); }
 
 signals:
     void textReceived(const QByteArray &text);
@@ -37,5 +41,6 @@ private:
     TcpLineSplitter m_splitter;
     QString m_host;
     quint16 m_port = 0;
+    QString m_setupError;
     bool m_connecting = false;
 };

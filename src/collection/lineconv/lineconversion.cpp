@@ -41,6 +41,21 @@ QString ListSqlOrderedBy(const QString &orderClause)
     return lines.join(QLatin1Char('\n'));
 }
 
+bool IsSortField(const QString &fieldName)
+{
+    static const QStringList fields{QStringLiteral("n_line"), QStringLiteral("n_number"), QStringLiteral("NameTarPlan"),
+                                    QStringLiteral("Descr")};
+    return fields.contains(fieldName, Qt::CaseInsensitive);
+}
+
+QString SortClause(const QList<SortMark> &marks)
+{
+    QString clause;
+    for (const SortMark &m : marks)
+        clause += m.fieldName + (m.descending ? QStringLiteral(" DESC ") : QStringLiteral(" ASC "));
+    return clause.isEmpty() ? clause : QStringLiteral(" ORDER BY ") + clause;
+}
+
 QString PlanSql()
 {
     return QStringLiteral("select * from ats_tarplan order by idPlan");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "gridsort.h"
+
+#include <QList>
 #include <QString>
 
 class Database;
@@ -20,6 +23,11 @@ struct LineEntry {
 QString ListSql();
 // The list with another last line (an ORDER BY clause or nothing).
 QString ListSqlOrderedBy(const QString &orderClause);
+// The list sorts by these columns only: "n_line", "n_number", "NameTarPlan", "Descr".
+bool IsSortField(const QString &fieldName);
+// The last line of the list for the sort marks, in their order: " ORDER BY " and each
+// field followed by " ASC " or " DESC "; empty (no order) without marks.
+QString SortClause(const QList<SortMark> &marks);
 // The plans of the dialog's list.
 QString PlanSql();
 

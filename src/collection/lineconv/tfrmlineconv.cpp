@@ -58,9 +58,7 @@ TfrmLineConv::TfrmLineConv(Database &db, LineConvVariant variant, QWidget *paren
         setStoredProperties(0); // centred on its owner every time
     }
 
-    // qrLlineType: an empty item first, so that a line may have no plan.
-    cbbLlineType->addItem(QString(), QString());
-    m_planNotes << QString();
+    // qrLlineType: the plans only; a new line starts with none chosen.
     try {
         QSqlQuery q = db.newQuery();
         db.OpenSql(q, lineconv::PlanSql(), true);
@@ -72,6 +70,7 @@ TfrmLineConv::TfrmLineConv(Database &db, LineConvVariant variant, QWidget *paren
     } catch (const std::exception &) {
         // logged by the database routines; the list stays empty
     }
+    cbbLlineType->setCurrentIndex(-1);
     connect(cbbLlineType, &QComboBox::currentIndexChanged, this, &TfrmLineConv::showPlanNote);
     finishSetUp();
 }
@@ -86,8 +85,7 @@ void TfrmLineConv::setEntry(const LineEntry &e)
     edtLine->setText(e.n_line);
     edtLinePhone->setText(e.n_number);
     edtDescr->setText(e.Descr);
-    const int index = cbbLlineType->findData(e.tarPlan.trimmed());
-    cbbLlineType->setCurrentIndex(index < 0 ? 0 : index);
+    cbbLlineType->setCurrentIndex(cbbLlineType->findData(e.tarPlan.trimmed()));
     showPlanNote();
 }
 
@@ -156,6 +154,8 @@ LineConvPanel::LineConvPanel(Database &db, const LogFile &log, LineConvVariant v
     grConvertLine->setObjectName(QStringLiteral("grConvertLine"));
     grConvertLine->setProperty("tag", 102);
     grConvertLine->setLogFile(m_log);
+    grConvertLine->setAutoSort(false);
+    connect(grConvertLine, &DataGrid::sortMarksChanged, this, &LineConvPanel::grConvertLineSortMarkingChanged);
     QList<GridColumn> columns;
     auto column = [&columns](const QString &field, const QString &caption, int width, bool visible = true) {
         GridColumn c;
@@ -196,6 +196,47 @@ void LineConvPanel::refresh()
     }
     m_query->close();
     m_query->open();
+}
+
+void LineConvPanel::grConvertLineSortMarkingChanged()
+{
+    if (m_marking)
+        return;
+    const QList<SortMark> marks = grConvertLine->sortMarks();
+    // One column at a time, and only the line's own columns; a title that does not sort changes nothing.
+    QList<SortMark> kept;
+    for (auto it = marks.crbegin(); it != marks.crend() && kept.isEmpty(); ++it)
+        if (lineconv::IsSortField(it->fieldName))
+            kept = {*it};
+    const bool unchanged = kept.isEmpty() && !marks.isEmpty();
+    if (unchanged)
+        kept = m_sortMarks;
+    const auto same = [](const QList<SortMark> &a, const QList<SortMark> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (a[i].fieldName.compare(b[i].fieldName, Qt::CaseInsensitive) != 0 || a[i].descending != b[i].descending)
+                return false;
+        return true;
+    };
+    if (!same(kept, marks)) {
+        m_marking = true;
+        grConvertLine->setSortMarks(kept);
+        m_marking = false;
+    }
+    if (unchanged)
+        return;
+    m_sortMarks = kept;
+    try {
+        if (!m_query) {
+            refresh();
+        }
+        m_query->close();
+        m_query->setSql(lineconv::ListSqlOrderedBy(lineconv::SortClause(kept)));
+        m_query->open();
+    } catch (const std::exception &e) {
+        ShowPlainMessage(this, QStringLiteral("Ошибка: ") + ErrorText(e));
+    }
 }
 
 int LineConvPanel::currentRow() const

@@ -67,6 +67,8 @@ public:
     SqlGridModel *query() const { return m_query; }
     // btnRefreshClick: opens the list again. Raises AppError when the query fails.
     void refresh();
+    // The sort marks changed: the list is ordered by the one marked column, or not at all.
+    void grConvertLineSortMarkingChanged();
     // btnAddLineClick: 100 add, 101 delete, 102 edit.
     void btnAddLineClick(int tag);
 
@@ -83,4 +85,6 @@ private:
     LogFile m_log;
     LineConvVariant m_variant;
     SqlGridModel *m_query = nullptr;
+    QList<SortMark> m_sortMarks; // the marks the list is ordered by
+    bool m_marking = false;
 };

@@ -146,10 +146,8 @@ TMainForm::TMainForm(CollectorEngine &engine, QWidget *parent) : QMainWindow(par
     auto *clear = new QAction(QStringLiteral("Очистить"), RxMemo);
     connect(clear, &QAction::triggered, RxMemo, &QPlainTextEdit::clear);
     RxMemo->addAction(clear);
-    connect(RxMemo, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        const QTextCursor c = RxMemo->textCursor();
-        setStatus(2, QStringLiteral("Строка = %1 : Позиция = %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
-    });
+    // RxMemoClick: the caret's place, only when the user clicks (new lines leave the link state alone).
+    RxMemo->viewport()->installEventFilter(this);
     layout->addWidget(RxMemo, 2);
     setCentralWidget(central);
 
@@ -174,6 +172,9 @@ TMainForm::TMainForm(CollectorEngine &engine, QWidget *parent) : QMainWindow(par
     chooseLoadFile = [this] {
         return QFileDialog::getOpenFileName(this, QString(), GetAppDir(), QStringLiteral("Все файлы (*)"), nullptr,
                                             QFileDialog::ReadOnly);
+    };
+    saveGroup = [](IniFile &ini, const CollectorSettings &s, CollectorSettings::Group group) {
+        return s.writeGroup(ini, group) ? QString() : ini.lastError();
     };
     showNotice = [this](const QString &caption, const QString &text) {
         auto *box = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, this);
@@ -438,7 +439,15 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     // A double click on the counters sets them to zero (the text follows with the next line).
     if (watched == lblProcessed && event->type() == QEvent::MouseButtonDblClick)
         m_engine.resetCounters();
+    if (watched == RxMemo->viewport() && event->type() == QEvent::MouseButtonRelease)
+        RxMemoClick();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::RxMemoClick()
+{
+    const QTextCursor c = RxMemo->textCursor();
+    setStatus(2, QStringLiteral("Строка = %1 : Позиция = %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
 }
 
 void TMainForm::addMemo(const QString &text)
@@ -464,6 +473,20 @@ void TMainForm::setDefaultTrayItem(QAction *item)
         a->setFont(f);
     }
     m_defaultItem = item;
+}
+
+void TMainForm::showPortFailure()
+{
+    showNormal();
+    raise();
+    activateWindow();
+    setDefaultTrayItem(N_collapseTray);
+}
+
+void TMainForm::checkSerialOpened()
+{
+    if (!m_engine.settings().tcpMode() && !m_engine.serial().isOpen())
+        showPortFailure();
 }
 
 void TMainForm::setTrayIcon(int index)
@@ -562,6 +585,7 @@ void TMainForm::N_storeSettingsClick()
 
 void TMainForm::btnCstoreClick()
 {
+    using Group = CollectorSettings::Group;
     const LogFile &log = m_engine.logs().smdr;
     IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
     if (edtDelay->text().trimmed().isEmpty())
@@ -573,25 +597,53 @@ void TMainForm::btnCstoreClick()
         safeDated(log, QStringLiteral(", Ошибка № 2761 ") + ini.lastError());
         return;
     }
-    if (!s.write(ini))
-        safeDated(log, QStringLiteral(", Ошибка № 286 ") + ini.lastError());
+    // The other groups one after the other, each failure told on its own.
+    QString error = saveGroup(ini, s, Group::Calls);
+    if (!error.isEmpty())
+        safeDated(log, QStringLiteral(", Ошибка № 286 ") + error);
+    error = saveGroup(ini, s, Group::DateFormat);
+    if (!error.isEmpty()) {
+        safeDated(log, QStringLiteral(", Ошибка № 300-23 ") + error);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 300-23 ") + error, mtError, mbOK, false, 0);
+    }
+    error = saveGroup(ini, s, Group::Tcp);
+    if (!error.isEmpty())
+        safeDated(log, QStringLiteral(", Ошибка № 10-01 сохранения настроек ком порта ") + error);
     m_engine.setSettings(s);
 
-    if (s.tcpMode() != before.tcpMode()) {
+    const bool switched = s.tcpMode() != before.tcpMode();
+    if (switched) {
         // Another link type: the old link closes and the new one starts.
         if (!m_closing) {
             m_engine.stopLink();
             m_engine.startLink();
+            checkSerialOpened();
         }
     } else if (s.tcpMode()) {
         // The supervision connects again with the new address, port and line end.
-        if (!m_engine.tcp().isIdle())
-            m_engine.tcp().disconnectFromPbx();
-        m_engine.tcp().setup(s.tcp);
-        edtEOL->setText(s.tcp.eol);
-    } else if (!m_closing) {
-        m_engine.InitComm();
+        TcpSource &tcp = m_engine.tcp();
+        TcpSettings t = s.tcp;
+        bool ok = tcp.setup(t, &error);
+        if (ok && !tcp.isIdle()) {
+            tcp.disconnectFromPbx();
+            ok = tcp.setup(t, &error);
+        }
+        edtEOL->setText(t.eol);
+        if (!ok) {
+            safeDated(log, QStringLiteral(", Ошибка запуска клиента ") + error);
+            TimedMessageDlg(QStringLiteral("Ошибка"),
+                            QStringLiteral("Ошибка ...") + error + QStringLiteral("\r\n") + tcp.lastErrorText(),
+                            mtError, mbOK, false, 5);
+        }
     }
+
+    error = saveGroup(ini, s, Group::ComPort);
+    if (!error.isEmpty()) {
+        safeDated(log, QStringLiteral(", Ошибка № 1001 сохранения настроек ком порта ") + error);
+        return;
+    }
+    if (!s.tcpMode() && !switched && !m_closing && !m_engine.InitComm())
+        showPortFailure();
     setStatus(2, QStringLiteral("Настройки сохранены"));
 }
 
@@ -603,6 +655,7 @@ void TMainForm::btnCconnectClick()
     m_engine.setSettings(s);
     m_engine.stopLink();
     m_engine.startLink();
+    checkSerialOpened();
 }
 
 void TMainForm::btnCdisconnectClick()
@@ -698,6 +751,7 @@ void TMainForm::start()
     }
     setTrayIcon(0);
     m_engine.startLink();
+    checkSerialOpened();
     pc->setCurrentIndex(0);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CollectorEngine;
+class IniFile;
 class LineConvPanel;
 class QAction;
 class QCheckBox;
@@ -87,6 +88,8 @@ public:
     QString statusText(int panel) const;
     // The file dialog of "Загрузить текстовый smdr файл" (checks replace it).
     std::function<QString()> chooseLoadFile;
+    // Writes one group of settings: empty when saved, else the error (checks replace it).
+    std::function<QString(IniFile &, const CollectorSettings &, CollectorSettings::Group)> saveGroup;
     // Notices of the engine that must not block (template missing, file loaded).
     std::function<void(const QString &caption, const QString &text)> showNotice;
 
@@ -137,6 +140,8 @@ public:
     QTimer TimerRing;
 
     void addMemo(const QString &text);
+    // A click in the memo: the caret's line and column in the status bar.
+    void RxMemoClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -151,6 +156,9 @@ private:
     void applyToControls(const CollectorSettings &s);
     void setStatus(int panel, const QString &text);
     void setDefaultTrayItem(QAction *item);
+    // The serial port did not open: the window comes to the front.
+    void showPortFailure();
+    void checkSerialOpened();
     void setTrayIcon(int index);
     void setOpacity(int alpha);
     void balloon(const QString &title, const QString &text, bool error);

@@ -65,7 +65,7 @@ protected:
             d.edtLine->setText(line);
             d.edtLinePhone->setText(number);
             d.edtDescr->setText(descr);
-            d.cbbLlineType->setCurrentIndex(plan);
+            d.cbbLlineType->setCurrentIndex(d.cbbLlineType->findData(QString::number(plan))); // 0: none
         });
     }
     QStringList rows()
@@ -109,10 +109,21 @@ TEST_F(LineConv, AddEditAndTheDialogChecks)
         EXPECT_EQ(d.cbbLlineType->currentText(), QStringLiteral("Межгород"));
         EXPECT_EQ(d.DBMemo1->toPlainText(), QStringLiteral("дальняя связь"));
         d.edtLinePhone->setText(QStringLiteral("111"));
-        d.cbbLlineType->setCurrentIndex(1);
+        d.cbbLlineType->setCurrentIndex(d.cbbLlineType->findText(QStringLiteral("Город")));
     });
     EXPECT_EQ(rows()[1], QStringLiteral("2|111|вход \"А\"|Город"));
     EXPECT_EQ(currentLine(), QStringLiteral("2"));
+
+    // The plan list holds the plans only; a new line starts with none chosen and is stored with plan 0.
+    {
+        TfrmLineConv fresh(db(), LineConvVariant::Brenvik);
+        ASSERT_EQ(fresh.cbbLlineType->count(), 2);
+        EXPECT_EQ(fresh.cbbLlineType->itemText(0), QStringLiteral("Город"));
+        EXPECT_EQ(fresh.cbbLlineType->currentIndex(), -1);
+        EXPECT_TRUE(fresh.entry().tarPlan.isEmpty());
+        EXPECT_TRUE(fresh.DBMemo1->toPlainText().isEmpty());
+    }
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select tarPlan from ats_num_conversion where n_line=\"1\"")), 0);
 
     // Empty boxes keep the dialog open with their message and focus.
     const struct {
@@ -175,6 +186,46 @@ TEST_F(LineConv, DeleteSelectsThePreviousIdOrTheFirstRow)
     panel->btnAddLineClick(101);
     EXPECT_EQ(currentLine(), QStringLiteral("1")); // the first row
     EXPECT_EQ(rows().size(), 2);
+}
+
+TEST_F(LineConv, TitleClicksOrderTheListByOneColumn)
+{
+    Messages boxes;
+    add(QStringLiteral("1"), QStringLiteral("200"), QString(), 2);
+    add(QStringLiteral("2"), QStringLiteral("300"), QString(), 1);
+    add(QStringLiteral("3"), QStringLiteral("100"));
+    DataGrid *g = panel->grConvertLine;
+    const struct {
+        const char *title;
+        bool ctrl;
+        const char *marks;    // the marks after the click
+        const char *lastLine; // of the list's query
+        const char *lines;    // the rows' line numbers; empty: any order
+    } clicks[] = {
+        {"NameTarPlan", false, "NameTarPlan asc", " ORDER BY NameTarPlan ASC ", "3,2,1"},
+        {"NameTarPlan", false, "NameTarPlan desc", " ORDER BY NameTarPlan DESC ", "1,2,3"},
+        {"PrimTarPlan", false, "NameTarPlan desc", " ORDER BY NameTarPlan DESC ", "1,2,3"}, // not a sort title
+        {"n_number", true, "n_number asc", " ORDER BY n_number ASC ", "3,1,2"},             // one column at a time
+        {"n_number", true, "n_number desc", " ORDER BY n_number DESC ", "2,1,3"},
+        {"n_number", true, "", "", ""}, // the mark removed: no order
+    };
+    for (const auto &c : clicks) {
+        g->clickTitle(panel->query()->fieldIndex(QString::fromLatin1(c.title)), c.ctrl);
+        QStringList marks;
+        for (const SortMark &m : g->sortMarks())
+            marks << m.fieldName + (m.descending ? QStringLiteral(" desc") : QStringLiteral(" asc"));
+        EXPECT_EQ(marks.join(QLatin1Char(',')), QString::fromLatin1(c.marks)) << c.title;
+        EXPECT_EQ(panel->query()->sql().section(QLatin1Char('\n'), -1), QString::fromLatin1(c.lastLine)) << c.title;
+        EXPECT_TRUE(panel->query()->isOpen());
+        if (*c.lines) {
+            QStringList lines;
+            for (const QString &r : rows())
+                lines << r.section(QLatin1Char('|'), 0, 0);
+            EXPECT_EQ(lines.join(QLatin1Char(',')), QString::fromLatin1(c.lines)) << c.title;
+        }
+    }
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 TEST_F(LineConv, SortMarksOrderTheList)

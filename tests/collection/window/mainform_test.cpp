@@ -26,6 +26,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <optional>
+#include <stdlib.h>
+#include <unistd.h>
+
 TEST(SystemTime, JumpOfTheWallClockIsNoticed)
 {
     SystemTimeWatch w;
@@ -314,4 +319,141 @@ TEST_F(MainFormSuite, AutostartEntryAndTextFileLoad)
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_cdr")), 1);
     ASSERT_FALSE(notices.isEmpty());
     EXPECT_TRUE(notices.last().startsWith(QStringLiteral("Загрузка данных:Данные текстового файла загружены в базу данных.")));
+}
+
+TEST_F(MainFormSuite, PortThatCannotBeOpenedBringsTheWindowBack)
+{
+    Messages boxes;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const struct {
+        const char *name;
+        QString device;
+        int dataBits; // item of cbb_dataBits
+        QString reason;
+    } cases[] = {
+        {"missing device", home.filePath(QStringLiteral("no-such-tty")), 4, QString()},
+        {"4 data bits", QString::fromLocal8Bit(ptsname(master)), 0, QStringLiteral("4 бита данных")},
+    };
+    for (const auto &c : cases) {
+        makeForm(); // hidden, "Показать" the tray's default item
+        form->readSettings();
+        CollectorSettings s = engine->settings();
+        s.serial.device = c.device;
+        engine->setSettings(s);
+        form->rbComPort->setChecked(true);
+        form->cbb_dataBits->setCurrentIndex(c.dataBits);
+        ASSERT_EQ(form->defaultTrayItem(), form->N_showTray);
+        form->btnCconnectClick();
+        EXPECT_FALSE(engine->serial().isOpen()) << c.name;
+        EXPECT_TRUE(form->isVisible()) << c.name;
+        EXPECT_EQ(form->defaultTrayItem(), form->N_collapseTray) << c.name;
+        EXPECT_EQ(form->statusText(2), QStringLiteral("Ошибка порта № 1")) << c.name;
+        const QString memo = form->RxMemo->toPlainText();
+        EXPECT_TRUE(memo.contains(QStringLiteral("Ошибка № 101 применения параметров ком порта: \"Ошибка № 340-22 ")) &&
+                    memo.contains(c.reason))
+            << c.name << ": " << memo.toStdString();
+        // A click in the memo shows the caret's place instead.
+        QTest::mouseClick(form->RxMemo->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_EQ(form->statusText(2), QStringLiteral("Строка = 1 : Позиция = 1")) << c.name;
+        engine->stopLink();
+        form.reset();
+    }
+    ::close(master);
+}
+
+TEST_F(MainFormSuite, SavingGoesOnGroupByGroupAfterAFailure)
+{
+    Messages boxes;
+    {
+        IniFile f = ini();
+        f.writeValues(QStringLiteral("TCP"), {{QStringLiteral("TypeConnection"), QStringLiteral("1")},
+                                              {QStringLiteral("tcpPort"), QStringLiteral("5100")},
+                                              {QStringLiteral("ipAddress"), QStringLiteral("127.0.0.1")}});
+    }
+    makeForm();
+    form->readSettings();
+    using Group = CollectorSettings::Group;
+    const struct {
+        std::optional<Group> failing;
+        const char *port;
+        const char *logged; // after the date
+        const char *box;    // in the box's text; empty: no box
+    } cases[] = {
+        {Group::Calls, "5100", ", Ошибка № 286 диск полон", ""},
+        {Group::DateFormat, "5100", ", Ошибка № 300-23 диск полон", "Ошибка № 300-23 диск полон"},
+        {Group::Tcp, "5100", ", Ошибка № 10-01 сохранения настроек ком порта диск полон", ""},
+        {Group::ComPort, "5100", ", Ошибка № 1001 сохранения настроек ком порта диск полон", ""},
+        {std::nullopt, "abc", ", Ошибка запуска клиента Неверный номер TCP порта: \"abc\"",
+         "Ошибка ...Неверный номер TCP порта"},
+    };
+    int round = 0;
+    auto change = [&] {
+        form->cbbFormatDate->setCurrentIndex(round % 5);
+        form->cbb_port->setCurrentIndex(round);
+        form->edtIncMark->setText(QString(QChar(u'A' + round)));
+    };
+    change();
+    form->btnCstoreClick();
+    for (const auto &c : cases) {
+        ++round;
+        boxes.shown.clear();
+        form->saveGroup = [&c](IniFile &ini, const CollectorSettings &s, Group g) {
+            return c.failing == g ? QStringLiteral("диск полон") : (s.writeGroup(ini, g) ? QString() : ini.lastError());
+        };
+        form->edtTCPport->setText(QString::fromLatin1(c.port));
+        change();
+        form->btnCstoreClick();
+
+        const QString logged = QString::fromUtf8(c.logged);
+        EXPECT_EQ(smdrLines().filter(logged).size(), 1) << logged.toStdString();
+        if (*c.box) {
+            ASSERT_EQ(boxes.shown.size(), 1) << c.logged;
+            EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Ошибка"));
+            EXPECT_EQ(boxes.shown[0].kind, mtError);
+            EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromUtf8(c.box))) << boxes.shown[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(boxes.shown.isEmpty()) << c.logged;
+        }
+        // The other groups are saved all the same.
+        const IniFile f = ini();
+        EXPECT_EQ(f.readInteger(QStringLiteral("DateFormat"), QStringLiteral("Date"), -1),
+                  c.failing == Group::DateFormat ? (round - 1) % 5 : round % 5)
+            << c.logged;
+        EXPECT_EQ(f.readInteger(QStringLiteral("comPort"), QStringLiteral("ComPort"), -1),
+                  c.failing == Group::ComPort ? round - 1 : round)
+            << c.logged;
+        EXPECT_EQ(f.readString(QStringLiteral("Calls"), QStringLiteral("incomingMark")),
+                  QString(QChar(u'A' + (c.failing == Group::Calls ? round - 1 : round))))
+            << c.logged;
+        EXPECT_EQ(f.readString(QStringLiteral("TCP"), QStringLiteral("tcpPort")),
+                  c.failing == Group::Tcp ? QStringLiteral("5100") : QString::fromLatin1(c.port))
+            << c.logged;
+    }
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.shown.last().seconds, 5); // the client's box closes by itself
+}
+
+TEST_F(MainFormSuite, FirstConnectFailureIsShownInABox)
+{
+    Messages boxes;
+    {
+        IniFile f = ini();
+        f.writeValues(QStringLiteral("CONNECT"), {{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                                  {QStringLiteral("port"), QStringLiteral("1")},
+                                                  {QStringLiteral("socket"), QString()}});
+        f.writeString(QStringLiteral("comPort"), QStringLiteral("Device"),
+                      home.filePath(QStringLiteral("no-such-tty")));
+    }
+    makeForm();
+    form->start();
+    ASSERT_EQ(notices.filter(QStringLiteral("Не удалось подключиться")).size(), 1)
+        << notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(notices.filter(QStringLiteral("Не удалось подключиться"))
+                    .first()
+                    .startsWith(QStringLiteral("Brenvik:Не удалось подключиться к серверу MYSQL.\r\n")));
+    EXPECT_EQ(smdrLines().filter(QStringLiteral(", Ошибка № 121 ")).size(), 1);
+    EXPECT_TRUE(form->RxMemo->toPlainText().contains(QStringLiteral("Ошибка: - Подключение к базе данных \"")));
 }
