@@ -324,6 +324,13 @@ TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
     w.searchName();
     EXPECT_EQ(masks(), QStringList({"8029"}));
     EXPECT_TRUE(messages.shown.isEmpty());
+
+    // A sort click reads the codes once.
+    int opened = 0;
+    QObject::connect(w.query, &QAbstractItemModel::modelReset, [&] { opened += w.query->isOpen() ? 1 : 0; });
+    w.grid->clickTitle(w.query->fieldIndex("mask"), false);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(w.query->sql().contains("order by mask asc")) << w.query->sql().toStdString();
 }
 
 TEST(PeriodDialog, OpensInTheModeOfItsPeriod)
