@@ -968,6 +968,13 @@ TEST_F(MainWindowParts, CallListShowsItsDesignColumnsOnly)
     EXPECT_EQ(copied[1], w.qrMain->value(w.grMain->currentIndex().row(), "ats_name").toString());
     EXPECT_EQ(copied[4], "201");
     EXPECT_EQ(w.panel[2]->text(), "Копирование строки выполнено");
+
+    // The money format stays with its field when the column dialog moves the columns.
+    TfrmSetColumns dialog;
+    dialog.fillFrom(*w.grMain);
+    dialog.lvColumns->moveEntry(dialog.lvColumns->count() - 1, 0);
+    dialog.applyTo(*w.grMain);
+    EXPECT_EQ(m->index(w.grMain->currentIndex().row(), money).data().toString(), "1 234.5р.");
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
