@@ -569,6 +569,7 @@ void TfrmMain::sessionEnding()
     if (m_clockTimer)
         m_clockTimer->stop();
     m_refrRings->stop();
+    m_timerHint->stop();
     AppendLogLine(GetAppDir() + QStringLiteral("Program.log"),
                   DateTimeText() + QStringLiteral(", Завершение работы Windows"));
 }

@@ -1082,7 +1082,7 @@ TEST_F(MainWindowParts, OrganisationSelectorRefreshesOnEnterAndOnClosingItsList)
         opened = 0;
     };
     const auto settle = [&] {
-        QTest::qWaitFor([&] { return opened > 0; }, 1000);
+        (void)QTest::qWaitFor([&] { return opened > 0; }, 1000);
         QCoreApplication::processEvents();
     };
 
