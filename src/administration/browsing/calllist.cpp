@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "apphome.h"
+#include "applog.h"
 #include "database.h"
 #include "inifile.h"
 #include "sqltext.h"
@@ -13,10 +14,13 @@
 QString CallListSelect()
 {
     return QStringLiteral(
-        "select ph.*, ifNull(dp.name,\"???\") dp_name, ifNull(dv.name,\"???\") dv_name, ifNull(do.name,\"???\") do_name, "
-        "ifNull(pe.name,\"???\") pe_name, ifNull(org.NameOrg,\"???\") org_name, tp.NameTarPlan, r.name room, pm.formula "
+        "select ph.*, ifNull(dp.name,\"???\") dp_name, ifNull(dv.name,\"???\") dv_name, ifNull(do.name,\"???\") "
+        "do_name, "
+        "ifNull(pe.name,\"???\") pe_name, ifNull(org.NameOrg,\"???\") org_name, tp.NameTarPlan, r.name room, "
+        "pm.formula "
         "from ats_phone ph left outer join ats_org org on org.id=ph.org left outer join ats_departm dp on "
-        "dp.id_dep=ph.departm left outer join ats_division dv on dv.id_div=ph.division left outer join ats_people pe on "
+        "dp.id_dep=ph.departm left outer join ats_division dv on dv.id_div=ph.division left outer join ats_people pe "
+        "on "
         "pe.id_people=ph.owner_ext left outer join room r on r.id=ph.id_room left outer join ats_doljnost do on "
         "do.idDolj=ph.doljnost left outer join ats_tarplan tp on tp.idPlan=ph.tarPlan left outer join phoneMask pm on "
         "pm.idMask=ph.id_mask");
@@ -40,8 +44,8 @@ QString DateRangeCondition(const QDate &start, const QDate &end)
 QString CallListQuery(const QDate &periodStart, const QDate &periodEnd, const QString &orgKey)
 {
     return CallListSelect() + QStringLiteral(" where date(ph.ats_DateTime) between ") + SqlDate(periodStart) +
-           QStringLiteral(" and ") + SqlDate(periodEnd) + QStringLiteral(" ") + DateRangeCondition(periodStart, periodEnd) +
-           OrgCondition(orgKey) + QStringLiteral(" \r\n\r\n");
+           QStringLiteral(" and ") + SqlDate(periodEnd) + QStringLiteral(" ") +
+           DateRangeCondition(periodStart, periodEnd) + OrgCondition(orgKey) + QStringLiteral(" \r\n\r\n");
 }
 
 bool PeriodMenuBounds(int tag, const QDateTime &now, QDateTime &start, QDateTime &end)
@@ -109,9 +113,15 @@ OrgList LoadOrgList(Database &db)
     return list;
 }
 
-qint64 CallCount(Database &db) { return db.SelectInt(QStringLiteral("select count(id_phone) from ats_phone")); }
+qint64 CallCount(Database &db)
+{
+    return db.SelectInt(QStringLiteral("select count(id_phone) from ats_phone"));
+}
 
-void EmptyCallTable(Database &db) { db.ExecSql(QStringLiteral("truncate table ats_phone")); }
+void EmptyCallTable(Database &db)
+{
+    db.ExecSql(QStringLiteral("truncate table ats_phone"));
+}
 
 CallTotals ReadCallTotals(Database &db)
 {
@@ -163,18 +173,15 @@ QString ConstsIniPath()
 void MainSettings::read(const IniFile &ini)
 {
     const auto colour = [&](const char *key, quint32 def) {
-        return static_cast<quint32>(ini.readInteger(QStringLiteral("Color"), QLatin1String(key), static_cast<int>(def)));
+        return static_cast<quint32>(
+            ini.readInteger(QStringLiteral("Color"), QLatin1String(key), static_cast<int>(def)));
     };
     maxRingTime = ini.readInteger(QStringLiteral("MainGrid"), QStringLiteral("maxRingTime"), maxRingTime);
     maxRingTimeColor = colour("maxRingTimeColor", maxRingTimeColor);
-    startNumColor = ini.readString(QStringLiteral("MainGrid"), QStringLiteral("startNumColor"), startNumColor).trimmed();
+    startNumColor =
+        ini.readString(QStringLiteral("MainGrid"), QStringLiteral("startNumColor"), startNumColor).trimmed();
     startNumbColor = colour("startNumbColor", startNumbColor);
     holyDaysColor = colour("holyDaysColor", holyDaysColor);
-    sebraColors = ini.readBool(QStringLiteral("Color"), QStringLiteral("sebraColors"), sebraColors);
-    oddColor = colour("oddColor", oddColor);
-    evenColor = colour("evenColor", evenColor);
-    selectedColor = colour("selectedColor", selectedColor);
-    focusedColor = colour("focusedColor", focusedColor);
     newRingTimer = ini.readInteger(QStringLiteral("Rings"), QStringLiteral("newRingTimer"), newRingTimer);
     autoRefrRings = ini.readBool(QStringLiteral("Rings"), QStringLiteral("autoRefrRings"), autoRefrRings);
     designer = ini.readBool(QStringLiteral("Print"), QStringLiteral("designer"), designer);
@@ -196,11 +203,6 @@ bool MainSettings::write(IniFile &ini) const
     ok = ini.writeString(QStringLiteral("MainGrid"), QStringLiteral("startNumColor"), startNumColor) && ok;
     colour("startNumbColor", startNumbColor);
     colour("holyDaysColor", holyDaysColor);
-    ok = ini.writeBool(QStringLiteral("Color"), QStringLiteral("sebraColors"), sebraColors) && ok;
-    colour("oddColor", oddColor);
-    colour("evenColor", evenColor);
-    colour("selectedColor", selectedColor);
-    colour("focusedColor", focusedColor);
     ok = ini.writeInteger(QStringLiteral("Rings"), QStringLiteral("newRingTimer"), newRingTimer) && ok;
     ok = ini.writeBool(QStringLiteral("Rings"), QStringLiteral("autoRefrRings"), autoRefrRings) && ok;
     ok = ini.writeBool(QStringLiteral("Print"), QStringLiteral("designer"), designer) && ok;
@@ -208,6 +210,25 @@ bool MainSettings::write(IniFile &ini) const
     ok = ini.writeString(QStringLiteral("ARC"), QStringLiteral("timeArcDaily"), timeArcDaily) && ok;
     ok = ini.writeBool(QStringLiteral("Lines"), QStringLiteral("alowConvLines"), alowConvLines) && ok;
     return ok;
+}
+
+void FollowCurrentCall(const CallFollowers &followers, const QString &peName, const LogFile &log)
+{
+    const auto follow = [&](const char *number, const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const std::exception &e) {
+            try {
+                log.dated(QStringLiteral(", Ошибка № ") + QLatin1String(number) + QStringLiteral(" ") + ErrorText(e));
+            } catch (...) {
+            }
+            throw;
+        }
+    };
+    if (followers.callCard)
+        follow("99", followers.callCard);
+    if (followers.employeeCaption)
+        follow("93", [&] { followers.employeeCaption(peName); });
 }
 
 bool IsLongCall(qint64 seconds, int maxRingTime)

@@ -8,8 +8,11 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
+
 class Database;
 class IniFile;
+class LogFile;
 
 // The call list of the main window: its query, periods, organisations and totals.
 
@@ -72,18 +75,14 @@ QString DbUserText(const QString &database, const QString &user);
 // The seconds sum as "hh:mm:ss" (each part at least two digits).
 QString SecondsFooterText(qint64 seconds);
 
-// Settings of the main window and the program (Setting/consts.ini).
+// Settings of the main window and the program (Setting/consts.ini). The colours all
+// grids share (zebra, selection) are kept by the grids (SharedGridColors), not here.
 struct MainSettings {
     int maxRingTime = 10;
     quint32 maxRingTimeColor = 4227327;
     QString startNumColor = QStringLiteral("810");
     quint32 startNumbColor = 0xA6FFFF;
     quint32 holyDaysColor = 15456255;
-    bool sebraColors = true;
-    quint32 oddColor = 0xFFF0F0;
-    quint32 evenColor = 0xFFFFFF;
-    quint32 selectedColor = 14798534;
-    quint32 focusedColor = 14270903;
     int newRingTimer = 60;
     bool autoRefrRings = false;
     bool designer = false;
@@ -106,6 +105,16 @@ bool ArchiveTimeDue(const QString &timeArcDaily, const QTime &clock);
 QString PhotoQuery(qint64 ownerExt);
 // The image bytes; empty when the employee has none or does not exist.
 QByteArray ReadPhoto(Database &db, qint64 ownerExt);
+
+// The windows that follow the list's current call; each is set while its window is open.
+struct CallFollowers {
+    std::function<void()> callCard;                       // refreshes the call card's copy of the row
+    std::function<void(const QString &)> employeeCaption; // the print-by-employee window's caption
+};
+// Lets the open windows follow the current call (peName: its employee). A failure is
+// logged as ", Ошибка № 99 " (call card) or ", Ошибка № 93 " (caption) with the
+// message and raised again.
+void FollowCurrentCall(const CallFollowers &followers, const QString &peName, const LogFile &log);
 
 // Cell colouring rules of the call list.
 // A call of at least maxRingTime minutes is long.

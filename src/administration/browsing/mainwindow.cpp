@@ -1,10 +1,12 @@
 #include "mainwindow.h"
 
 #include "aboutbox.h"
-#include "buttonsdialog.h"
 #include "apperror.h"
-#include "applog.h"
 #include "apphome.h"
+#include "applog.h"
+#include "balloonhint.h"
+#include "buttonsdialog.h"
+#include "calendar.h"
 #include "callimport.h"
 #include "connection.h"
 #include "database.h"
@@ -14,11 +16,11 @@
 #include "inifile.h"
 #include "login.h"
 #include "loginwindow.h"
-#include "calendar.h"
 #include "mainexcept.h"
-#include "photowindow.h"
+#include "orgselector.h"
 #include "perioddialog.h"
 #include "periods.h"
+#include "photowindow.h"
 #include "ratingjob.h"
 #include "ratingrun.h"
 #include "searchwindows.h"
@@ -40,9 +42,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QStyle>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -68,13 +71,15 @@ const ButtonDef kButtons[] = {
     {3, "btnDiv", "Отделы", "Отделы|Звонки по отделам", QStyle::SP_DirIcon},
     {4, "btnDoljn", "Должности", "Должности|Звонки по должностям", QStyle::SP_FileDialogDetailedView},
     {5, "btnPeople", "Сотр.", "Сотрудники|Звонки по сотрудникам", QStyle::SP_FileDialogInfoView},
-    {6, "btnIntNumb", "Внутр.ном.", "Внутренний номер|Поиск звонков по внутренним и внешним номерам", QStyle::SP_ComputerIcon},
+    {6, "btnIntNumb", "Внутр.ном.", "Внутренний номер|Поиск звонков по внутренним и внешним номерам",
+     QStyle::SP_ComputerIcon},
     {7, "btnOutgoing", "Звонки", "Номера|Поиск входящих и исходящих звонков", QStyle::SP_DriveNetIcon},
     {8, "btnMaxTime", "Длит.", "Длительность|Поиск по длительности разговора", QStyle::SP_MediaSeekForward},
     {9, "btnLines", "Линии", "Линии|Поиск по внешним линиям", QStyle::SP_DriveHDIcon},
     {10, "btnMobiles", "Мобильные", "Мобильные номера|Поиск по мобильным операторам", QStyle::SP_DriveCDIcon},
     {11, "btnSelTarPlan", "Тарифн.планы", "Тарифные планы|Поиск по тарифным планам", QStyle::SP_FileDialogListView},
-    {12, "btnFindAll", "Поиск", "Выбор промежутка дат для отображения в таблице (F3)", QStyle::SP_FileDialogContentsView},
+    {12, "btnFindAll", "Поиск", "Выбор промежутка дат для отображения в таблице (F3)",
+     QStyle::SP_FileDialogContentsView},
     {13, "btnPeriod", "За период", "Быстрый поиск (F6)", QStyle::SP_FileDialogStart},
     {14, "btnRenewRecord", "Новые", "Проверить поступление новых звонков (F2)", QStyle::SP_ArrowDown},
     {15, "btnObrabot", "Тарификация", "Тарифицировать звонки (F7)", QStyle::SP_DialogApplyButton},
@@ -85,6 +90,7 @@ struct ColumnDef {
     const char *caption;
     int width;
     Qt::Alignment align;
+    const char *format = "";
 };
 
 const ColumnDef kColumns[] = {
@@ -99,7 +105,7 @@ const ColumnDef kColumns[] = {
     {"SpeakTimeSec", "Секунды", 60, Qt::AlignRight},
     {"SpeakTimeMin", "Минуты", 70, Qt::AlignRight},
     {"moneyTarif", "Тариф", 60, Qt::AlignRight},
-    {"ring_money", "Деньги", 80, Qt::AlignRight},
+    {"ring_money", "Деньги", 80, Qt::AlignRight, "# ### ##0.0#р."},
     {"NameTarPlan", "Тарифный план", 120, Qt::AlignLeft},
     {"DTarification", "Дата тарификации", 120, Qt::AlignLeft},
     {"dp_name", "Департамент", 120, Qt::AlignLeft},
@@ -178,12 +184,16 @@ void TfrmMain::buildGrid()
         c.width = def.width;
         c.titleBold = true;
         c.alignment = def.align | Qt::AlignVCenter;
+        c.displayFormat = QString::fromUtf8(def.format);
         columns << c;
     }
+    // The query brings more fields (keys, ids, the formula): they come in hidden.
+    grMain->setExtraFieldsHidden(true);
     grMain->setColumns(columns);
     grMain->setFooterVisible(true);
-    grMain->setFooterSum(QStringLiteral("SpeakTimeSec"));
-    grMain->setFooterSum(QStringLiteral("ring_money"));
+    grMain->setFooterSum(QStringLiteral("SpeakTimeSec"), QStringLiteral("# ### ###"));
+    grMain->setFooterSum(QStringLiteral("ring_money"), QStringLiteral("# ### ### ##0.0"));
+    grMain->setFooterColor(QColor(0x80, 0, 0)); // maroon
     grMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grMain->setCellColouring([this](const QModelIndex &index, bool selected, bool focused, CellLook &look) {
@@ -194,18 +204,26 @@ void TfrmMain::buildGrid()
     qrMain = new SqlGridModel(m_db, this);
     qrMain->setName(QStringLiteral("qrMain"));
     grMain->setDataModel(qrMain);
+    connect(qrMain, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_openComplete = false; });
     connect(qrMain, &QAbstractItemModel::modelReset, this, [this] {
         updateMinutesFooter();
-        // An open list always has a current call: the first one until the user moves.
-        if (!grMain->currentIndex().isValid() && grMain->model() && grMain->model()->rowCount() > 0)
-            grMain->setCurrentIndex(grMain->model()->index(0, 0));
+        // An open list always has a current call: the first one, in the leftmost shown
+        // column, until the user moves.
+        const int column = grMain->firstVisibleColumn();
+        if (!grMain->currentIndex().isValid() && grMain->model() && grMain->model()->rowCount() > 0 && column >= 0) {
+            grMain->setCurrentIndex(grMain->model()->index(0, column));
+            grMain->scrollTo(grMain->currentIndex());
+        }
+        m_openComplete = qrMain->isOpen();
         guarded([this] { followPhoto(); });
     });
-    connect(grMain->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { guarded([this] { followPhoto(); }); });
-    connect(grMain, &DataGrid::sortMarksChanged, this, [this] {
-        guarded([this] { ApplyGridSort(*grMain, *qrMain, m_db.log()); });
+    connect(grMain->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        guarded([this] {
+            followPhoto();
+            followCurrentCall();
+        });
     });
+    // A change of the sort marks re-sorts the list through the grid itself (once).
     setCentralWidget(grMain);
 }
 
@@ -222,7 +240,8 @@ void TfrmMain::buildStatusBar()
     stack->addWidget(gauge);
     bar->addWidget(stack);
     panel[0] = clock;
-    cbbOrg = new QComboBox(bar);
+    auto *selector = new OrgComboBox(bar);
+    cbbOrg = selector;
     cbbOrg->setObjectName(QStringLiteral("cbbOrg"));
     cbbOrg->setFixedWidth(178);
     bar->addWidget(cbbOrg);
@@ -236,10 +255,26 @@ void TfrmMain::buildStatusBar()
         panel[i] = label;
     }
     panel[1]->hide(); // the selector stands in panel 1
-    connect(cbbOrg, qOverload<int>(&QComboBox::activated), this, [this](int) { guarded([this] { btnRefreshClick(); }); });
+    connect(selector, &OrgComboBox::refreshWanted, this, [this] { guarded([this] { btnRefreshClick(); }); });
     m_clockTimer = new QTimer(this);
-    connect(m_clockTimer, &QTimer::timeout, this, [this] { guarded([this] { clockTick(QTime::currentTime()); }); });
+    connect(m_clockTimer, &QTimer::timeout, this, [this] {
+        guarded([this] { clockTick(QTime::currentTime()); });
+        if (m_timeWatch.changed())
+            guarded([this] { timeChanged(); });
+    });
     m_clockTimer->start(1000);
+    m_timerHint = new QTimer(this);
+    m_timerHint->setObjectName(QStringLiteral("TimerHint"));
+    m_timerHint->setSingleShot(true);
+    connect(m_timerHint, &QTimer::timeout, this, [this] {
+        try {
+            if (!m_balloon)
+                m_balloon = new BalloonHint(this);
+            m_balloon->showAt(m_hintControl, m_hintTitle, m_hintText);
+        } catch (...) {
+            // A balloon that cannot be shown is left out.
+        }
+    });
 }
 
 void TfrmMain::buildToolBar()
@@ -327,15 +362,18 @@ void TfrmMain::buildMenus()
 {
     QMenuBar *bar = menuBar();
     QMenu *file = bar->addMenu(QStringLiteral("Файл"));
-    addAction(file, QStringLiteral("N_reLogin"), QStringLiteral("Перерегистрация"), {}, [this] {
-        if (ShowLogin(m_db, this)) {
-            btnRefreshClick();
-        } else {
-            TimedMessageDlg(QStringLiteral("Авторизация"), QStringLiteral("\r\n Перерегистрация не выполнена "),
-                            mtWarning, mbOK, false, 10);
-            CurrentUserIsAdmin = false;
-        }
-    }, false, QStringLiteral("Смена пользователя программы"));
+    addAction(
+        file, QStringLiteral("N_reLogin"), QStringLiteral("Перерегистрация"), {},
+        [this] {
+            if (ShowLogin(m_db, this)) {
+                btnRefreshClick();
+            } else {
+                TimedMessageDlg(QStringLiteral("Авторизация"), QStringLiteral("\r\n Перерегистрация не выполнена "),
+                                mtWarning, mbOK, false, 10);
+                CurrentUserIsAdmin = false;
+            }
+        },
+        false, QStringLiteral("Смена пользователя программы"));
     addAction(file, QStringLiteral("N_reconnect"), QStringLiteral("Подключиться к другой базе данных"), {}, [this] {
         ConnectHooks hooks;
         hooks.beforeReconnect = [this] { qrMain->close(); };
@@ -363,9 +401,12 @@ void TfrmMain::buildMenus()
     addAction(file, QStringLiteral("N_terminate"), QStringLiteral("Закрыть программу"), {}, [this] { close(); });
 
     QMenu *service = bar->addMenu(QStringLiteral("Сервис"));
-    addAction(service, QStringLiteral("N_settings"), QStringLiteral("Настройки"), QKeySequence(QStringLiteral("Ctrl+N")), {}, true);
-    addAction(service, QStringLiteral("N_editMain"), QStringLiteral("Редактирование"), QKeySequence(QStringLiteral("Ctrl+E")), {}, true);
-    addAction(service, QStringLiteral("N_arxiv"), QStringLiteral("Архивация"), QKeySequence(QStringLiteral("Ctrl+A")), {}, true);
+    addAction(service, QStringLiteral("N_settings"), QStringLiteral("Настройки"),
+              QKeySequence(QStringLiteral("Ctrl+N")), {}, true);
+    addAction(service, QStringLiteral("N_editMain"), QStringLiteral("Редактирование"),
+              QKeySequence(QStringLiteral("Ctrl+E")), {}, true);
+    addAction(service, QStringLiteral("N_arxiv"), QStringLiteral("Архивация"), QKeySequence(QStringLiteral("Ctrl+A")),
+              {}, true);
     addAction(service, QStringLiteral("N_arcFromNet"), QStringLiteral("Управление базой данных"), {}, {}, true);
     QAction *photo = addAction(service, QStringLiteral("N_showPhoto"), QStringLiteral("Показывать фотографию"), {}, {});
     photo->setCheckable(true);
@@ -379,10 +420,11 @@ void TfrmMain::buildMenus()
                                 {"N_showTBvert", "Вертикально с надписями"}};
     for (int i = 0; i < 3; ++i) {
         const int tag = i + 1;
-        QAction *item = addAction(viewMenu, QString::fromLatin1(layouts[i][0]), QString::fromUtf8(layouts[i][1]), {}, [this, tag] {
-            view.setLayout(tag);
-            reorderToolBar(tag);
-        });
+        QAction *item =
+            addAction(viewMenu, QString::fromLatin1(layouts[i][0]), QString::fromUtf8(layouts[i][1]), {}, [this, tag] {
+                view.setLayout(tag);
+                reorderToolBar(tag);
+            });
         item->setCheckable(true);
         item->setData(tag);
     }
@@ -392,10 +434,13 @@ void TfrmMain::buildMenus()
 
     QMenu *books = bar->addMenu(QStringLiteral("Справочники"));
     addAction(books, QStringLiteral("N_org"), QStringLiteral("Организации"), {}, {}, true);
-    addAction(books, QStringLiteral("N_departm"), QStringLiteral("Департаменты"), QKeySequence(QStringLiteral("Ctrl+D")), {}, true);
-    addAction(books, QStringLiteral("N_division"), QStringLiteral("Отделы"), QKeySequence(QStringLiteral("Ctrl+O")), {}, true);
+    addAction(books, QStringLiteral("N_departm"), QStringLiteral("Департаменты"),
+              QKeySequence(QStringLiteral("Ctrl+D")), {}, true);
+    addAction(books, QStringLiteral("N_division"), QStringLiteral("Отделы"), QKeySequence(QStringLiteral("Ctrl+O")), {},
+              true);
     addAction(books, QStringLiteral("N_doljn"), QStringLiteral("Должности"), {}, {}, true);
-    addAction(books, QStringLiteral("N_sotr"), QStringLiteral("Сотрудники/абоненты АТС"), QKeySequence(QStringLiteral("Ctrl+W")), {}, true);
+    addAction(books, QStringLiteral("N_sotr"), QStringLiteral("Сотрудники/абоненты АТС"),
+              QKeySequence(QStringLiteral("Ctrl+W")), {}, true);
     addAction(books, QStringLiteral("N_rooms"), QStringLiteral("Комната/место"), {}, {}, true);
     addAction(books, QStringLiteral("N_eq"), QStringLiteral("Склад"), {}, {}, true);
 
@@ -443,7 +488,10 @@ void TfrmMain::buildMenus()
     key(Qt::Key_F5, [this] { refreshKey(); });
     key(Qt::Key_F2, [this] { newCallsCheck(false); });
     key(Qt::Key_F3, [this] { m_buttons[12]->click(); });
-    key(Qt::Key_F6, [this] { m_buttons[13]->showMenu(); });
+    key(Qt::Key_F6, [this] {
+        if (toolButtonShown(13))
+            m_buttons[13]->showMenu();
+    });
     key(Qt::Key_F7, [this] { btnObrabotClick(); });
     key(Qt::Key_F8, [this] {
         cbbOrg->setFocus();
@@ -469,9 +517,12 @@ void TfrmMain::buildMenus()
     auto *copyRowAction = context->addAction(QStringLiteral("Копировать строку"));
     auto *copyCellAction = context->addAction(QStringLiteral("Копировать ячейку"));
     QMenu *exportSub = context->addMenu(QStringLiteral("Экспорт"));
-    exportSub->addAction(QStringLiteral("Excel"), this, [this] { guarded([this] { ExportCallList(this, *grMain, CallListExport::Excel); }); });
-    exportSub->addAction(QStringLiteral("Html"), this, [this] { guarded([this] { ExportCallList(this, *grMain, CallListExport::Html); }); });
-    exportSub->addAction(QStringLiteral("Word"), this, [this] { guarded([this] { ExportCallList(this, *grMain, CallListExport::Word); }); });
+    exportSub->addAction(QStringLiteral("Excel"), this,
+                         [this] { guarded([this] { ExportCallList(this, *grMain, CallListExport::Excel); }); });
+    exportSub->addAction(QStringLiteral("Html"), this,
+                         [this] { guarded([this] { ExportCallList(this, *grMain, CallListExport::Html); }); });
+    exportSub->addAction(QStringLiteral("Word"), this,
+                         [this] { guarded([this] { ExportCallList(this, *grMain, CallListExport::Word); }); });
     connect(copyRowAction, &QAction::triggered, this, [this] { guarded([this] { copyRow(); }); });
     connect(copyCellAction, &QAction::triggered, this, [this] { guarded([this] { copyCell(); }); });
     connect(grMain, &QWidget::customContextMenuRequested, this,
@@ -515,6 +566,7 @@ void TfrmMain::sessionEnding()
     if (m_clockTimer)
         m_clockTimer->stop();
     m_refrRings->stop();
+    m_timerHint->stop();
     AppendLogLine(GetAppDir() + QStringLiteral("Program.log"),
                   DateTimeText() + QStringLiteral(", Завершение работы Windows"));
 }
@@ -532,8 +584,8 @@ void TfrmMain::readViewSettings()
         reorderToolBar(view.layout());
     } catch (const std::exception &e) {
         m_db.log().line(QStringLiteral("Ошибка № 8900-001 ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения настроек программы ") + ErrorText(e), mtError,
-                        mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения настроек программы ") + ErrorText(e),
+                        mtError, mbOK, false, 0);
     }
 }
 
@@ -550,8 +602,9 @@ bool TfrmMain::writeViewSettings()
             m_db.log().line(QStringLiteral("Ошибка № 8900-002 ") + ErrorText(e));
         } catch (...) {
         }
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка сохранения настроек программы ") + ErrorText(e),
-                        mtError, mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Ошибка"),
+                        QStringLiteral("Ошибка сохранения настроек программы ") + ErrorText(e), mtError, mbOK, false,
+                        0);
         return false;
     }
 }
@@ -569,10 +622,17 @@ void TfrmMain::reorderToolBar(int tag)
 {
     Qt::ToolButtonStyle style;
     switch (tag) {
-    case tlIconsOnly: style = Qt::ToolButtonIconOnly; break;
-    case tlCaptionBeside: style = Qt::ToolButtonTextBesideIcon; break;
-    case tlCaptionUnder: style = Qt::ToolButtonTextUnderIcon; break;
-    default: return;
+    case tlIconsOnly:
+        style = Qt::ToolButtonIconOnly;
+        break;
+    case tlCaptionBeside:
+        style = Qt::ToolButtonTextBesideIcon;
+        break;
+    case tlCaptionUnder:
+        style = Qt::ToolButtonTextUnderIcon;
+        break;
+    default:
+        return;
     }
     syncLayoutChecks();
     m_toolBar->setToolButtonStyle(style);
@@ -609,7 +669,8 @@ bool TfrmMain::editVisibleButtons()
         captions << QString::fromUtf8(def.caption);
         visible << toolButtonShown(def.tag);
     }
-    TfrDualList dialog(captions, visible, SettingsFilePath(QStringLiteral("buttons.ini")), [this] { show_VisButtons(); }, this);
+    TfrDualList dialog(
+        captions, visible, SettingsFilePath(QStringLiteral("buttons.ini")), [this] { show_VisButtons(); }, this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     show_VisButtons();
@@ -635,7 +696,8 @@ bool TfrmMain::toolButtonShown(int tag) const
 
 void TfrmMain::restoreWindowLayout()
 {
-    LoadWindowLayout(this, {grMain}, SettingsFilePath(QStringLiteral("General.ini")), QStringLiteral("TfrmMain"), wlAll);
+    LoadWindowLayout(this, {grMain}, SettingsFilePath(QStringLiteral("General.ini")), QStringLiteral("TfrmMain"),
+                     wlAll);
     KeepFormOnScreen(this); // a position stored on a larger or second screen
 }
 
@@ -648,7 +710,8 @@ void TfrmMain::saveWindowLayout()
         layoutSaveEnabled = true; // skipped once after a layout reset
         return;
     }
-    SaveWindowLayout(this, {grMain}, SettingsFilePath(QStringLiteral("General.ini")), QStringLiteral("TfrmMain"), wlAll);
+    SaveWindowLayout(this, {grMain}, SettingsFilePath(QStringLiteral("General.ini")), QStringLiteral("TfrmMain"),
+                     wlAll);
 }
 
 TfrmPhoto *TfrmMain::photoWindow() const
@@ -685,7 +748,8 @@ void TfrmMain::showPhoto(bool on, bool quiet)
         if (quiet)
             return;
         m_db.log().dated(QStringLiteral(", Ошибка № 2311") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ") + ErrorText(e), mtInformation, mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ") + ErrorText(e), mtInformation, mbOK, false,
+                        0);
     }
 }
 
@@ -731,15 +795,16 @@ void TfrmMain::clockTick(const QTime &now)
     if (openArchiveWindow)
         guarded(openArchiveWindow);
     else
-        m_db.log().dated(QStringLiteral(", Время ежедневной архивации: окно архивации появится в следующей версии программы"));
+        m_db.log().dated(
+            QStringLiteral(", Время ежедневной архивации: окно архивации появится в следующей версии программы"));
     m_archiveOpen = false;
 }
 
 void TfrmMain::collapseChildForm(bool hide)
 {
-    static const char *const names[] = {"frmSearchDeps", "frmSearchPeople", "frmSearchDiv", "frmEditMain",
-                                        "frmSearchCallNumb", "frmSearchIntNumb", "frmSearchDur", "frmPhoto",
-                                        "frmSelectedSotr", "frmSearchLineNumb", "frmSelectPlan"};
+    static const char *const names[] = {"frmSearchDeps",     "frmSearchPeople",   "frmSearchDiv", "frmEditMain",
+                                        "frmSearchCallNumb", "frmSearchIntNumb",  "frmSearchDur", "frmPhoto",
+                                        "frmSelectedSotr",   "frmSearchLineNumb", "frmSelectPlan"};
     try {
         if (hide) {
             m_collapsed.clear();
@@ -764,8 +829,8 @@ void TfrmMain::collapseChildForm(bool hide)
         }
     } catch (const std::exception &e) {
         m_db.log().dated(QStringLiteral(", Ошибка свертывания видимых форм ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка свертывания видимых форм ") + ErrorText(e), mtError,
-                        mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка свертывания видимых форм ") + ErrorText(e),
+                        mtError, mbOK, false, 0);
     }
 }
 
@@ -813,11 +878,12 @@ void TfrmMain::fillListOrg()
     orgKeys.clear();
     const OrgList list = LoadOrgList(m_db);
     if (list.isEmpty()) {
-        TimedMessageDlg(QStringLiteral("Заполнение списка организаций"),
-                        QStringLiteral("\r\nСписок организаций не формировался (или все организации удалены)\r\nВнесите в "
-                                       "справочник организаций хотябы одну организацию и сделайте её \"текущей\"\r\n"
-                                       "Работа программы не возможна."),
-                        mtError, mbOK, true, 0, QColor(Qt::red));
+        TimedMessageDlg(
+            QStringLiteral("Заполнение списка организаций"),
+            QStringLiteral("\r\nСписок организаций не формировался (или все организации удалены)\r\nВнесите в "
+                           "справочник организаций хотябы одну организацию и сделайте её \"текущей\"\r\n"
+                           "Работа программы не возможна."),
+            mtError, mbOK, true, 0, QColor(Qt::red));
         return;
     }
     cbbOrg->addItems(list.names);
@@ -829,12 +895,14 @@ void TfrmMain::btnRefreshClick(bool fromMenu)
 {
     if (cbbOrg->count() == 0) {
         raise();
-        TimedMessageDlg(QStringLiteral("Список организаций"),
-                        QStringLiteral("В справочнике организаций нет ни одной организации.\r\nВведите хотя бы одну "
-                                       "организацию и сделайте её \"текущей\".\r\n") +
-                            QStringLiteral("После ввода организаций назначьте каждому сотруднику свою организацию.").toUpper(),
-                        mtError, mbOK, true, 0);
-        setStatus(2, QStringLiteral("Не заполнен список организаций"));
+        activateWindow();
+        TimedMessageDlg(
+            QStringLiteral("Список организаций"),
+            QStringLiteral("В справочнике организаций нет ни одной организации.\r\nВведите хотя бы одну "
+                           "организацию и сделайте её \"текущей\".\r\n") +
+                QStringLiteral("После ввода организаций назначьте каждому сотруднику свою организацию.").toUpper(),
+            mtError, mbOK, true, 0);
+        showDelayedMessage(3000, QStringLiteral("Talvora"), cbbOrg, QStringLiteral("Не заполнен список организаций"));
         return;
     }
     StartStopwatch();
@@ -854,7 +922,8 @@ void TfrmMain::btnRefreshClick(bool fromMenu)
         setStatus(3, StopwatchText());
         QApplication::restoreOverrideCursor();
         m_db.log().dated(QStringLiteral(", Ошибка обновления ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 2211 ") + ErrorText(e), mtError, mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 2211 ") + ErrorText(e), mtError, mbOK, false,
+                        0);
     }
 }
 
@@ -931,11 +1000,7 @@ void TfrmMain::copyRow()
     const QModelIndex index = grMain->currentIndex();
     if (!index.isValid())
         return;
-    QStringList fields;
-    for (int c = 0; c < grMain->model()->columnCount(); ++c)
-        if (!grMain->isColumnHidden(c))
-            fields << grMain->model()->index(index.row(), c).data(Qt::DisplayRole).toString();
-    QApplication::clipboard()->setText(fields.join(QLatin1Char('\t')));
+    QApplication::clipboard()->setText(grMain->shownTexts(index.row()).join(QLatin1Char('\t')));
     setStatus(2, QStringLiteral("Копирование строки выполнено"));
 }
 
@@ -953,7 +1018,10 @@ JobHooks TfrmMain::jobHooks(int noticeSeconds)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     hooks.notice = [noticeSeconds](const QString &caption, const QString &text, NoticeKind kind) {
-        TimedMessageDlg(caption, text, kind == NoticeKind::Error ? mtError : kind == NoticeKind::Warning ? mtWarning : mtInformation,
+        TimedMessageDlg(caption, text,
+                        kind == NoticeKind::Error     ? mtError
+                        : kind == NoticeKind::Warning ? mtWarning
+                                                      : mtInformation,
                         mbOK, false, noticeSeconds);
     };
     return hooks;
@@ -1008,11 +1076,13 @@ void TfrmMain::newCallsCheck(bool fromButton)
         QApplication::beep();
         if (fromButton) {
             if (after > before)
-                TimedMessageDlg(QStringLiteral("Новые звонки..."), QStringLiteral("Новых звонков: ") + QString::number(after - before),
-                                mtInformation, mbOK, false, 30);
+                TimedMessageDlg(QStringLiteral("Новые звонки..."),
+                                QStringLiteral("Новых звонков: ") + QString::number(after - before), mtInformation,
+                                mbOK, false, 30);
             else
                 TimedMessageDlg(QStringLiteral("Новые звонки..."),
-                                QStringLiteral("Новых звонков (0). всего звонков в базе данных: ") + QString::number(after),
+                                QStringLiteral("Новых звонков (0). всего звонков в базе данных: ") +
+                                    QString::number(after),
                                 mtInformation, mbOK, false, 30);
         }
     } catch (...) {
@@ -1160,8 +1230,62 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 void TfrmMain::saveSettings()
 {
     IniFile consts(ConstsIniPath());
-    if (!settings.write(consts))
+    // The grid colours as the column dialog and the grids hold them now.
+    const bool written = settings.write(consts) && SharedGridColors().writeTo(consts);
+    if (!written)
         m_db.log().dated(QStringLiteral(", Ошибка № 101 сохранения настроек ") + consts.lastError());
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    // Hints go to the message panel; the other panels keep their contents.
+    if (event->type() == QEvent::StatusTip) {
+        setStatus(2, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::showDelayedMessage(int milliseconds, const QString &title, QWidget *control, const QString &text)
+{
+    m_hintTitle = title;
+    m_hintText = text;
+    m_hintControl = control;
+    m_timerHint->start(milliseconds);
+}
+
+void TfrmMain::followCurrentCall()
+{
+    if (!m_openComplete || !qrMain->isOpen())
+        return;
+    const QModelIndex current = grMain->currentIndex();
+    if (!current.isValid())
+        return;
+    const QString peName = qrMain->value(grMain->toData(current).row(), QStringLiteral("pe_name")).toString();
+    FollowCurrentCall(followers, peName, m_db.log());
+}
+
+void TfrmMain::timeChanged()
+{
+    QString serverTime;
+    try {
+        QString error;
+        if (!m_db.isConnected() && !m_db.connect(m_db.settings(), &error))
+            throw AppError(error);
+        serverTime = m_db.ServerTimeText();
+        return;
+    } catch (const std::exception &) {
+        // connected again below
+    }
+    QString error;
+    try {
+        if (m_db.connect(m_db.settings(), &error) || m_db.connect(m_db.settings(), &error))
+            return;
+    } catch (const std::exception &e) {
+        error = ErrorText(e);
+    }
+    m_db.log().dated(QStringLiteral(", Ошибка № 8499, изменено время компьютера: ") + serverTime +
+                     QStringLiteral(", ") + error);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
@@ -1184,8 +1308,9 @@ TfrmSearch *TfrmMain::openSearch(int tag)
         return nullptr;
     QPointer<TfrmSearch> &window = m_searches[tag];
     if (!window) {
-        window = new TfrmSearch(static_cast<SearchKind>(tag - 2), m_db, [this] { return orgKey(); },
-                                [this](const QString &sql) { showSearch(sql); }, this);
+        window = new TfrmSearch(
+            static_cast<SearchKind>(tag - 2), m_db, [this] { return orgKey(); },
+            [this](const QString &sql) { showSearch(sql); }, this);
         // Search errors carry their own numbers; they reach the program's handler
         // only after the search window added them.
         window->errorHandler = [this](const std::exception &e) { MyExcept(e); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calllist.h"
+#include "systemtimewatch.h"
 #include "viewsettings.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <functional>
 
+class BalloonHint;
 class Database;
 class DataGrid;
 class QComboBox;
@@ -97,8 +99,19 @@ public:
     // The menu action of a name (N_reLogin, ...).
     QAction *menuAction(const QString &name) const { return m_actions.value(name); }
 
-    // Writes consts.ini back (the program end).
+    // Writes consts.ini back (the program end), the grids' shared colours included.
     void saveSettings();
+
+    // Stores title, text and control and starts TimerHint; when it fires, a balloon with
+    // them points at the control (errors ignored).
+    void showDelayedMessage(int milliseconds, const QString &title, QWidget *control, const QString &text);
+    QTimer *timerHint() const { return m_timerHint; }
+    BalloonHint *balloon() const { return m_balloon; }
+
+    // The windows that follow the list's current call (set while they are open).
+    CallFollowers followers;
+    // The system clock was set: makes sure the connection is up ("Ошибка № 8499").
+    void timeChanged();
 
     // Settings of admin.ini: the photo and the toolbar layout (read by startUp, written
     // when a started window is destroyed).
@@ -151,6 +164,7 @@ public:
     std::function<bool(QDateTime &start, QDateTime &end)> askPeriod;
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -168,6 +182,7 @@ private:
     // The check marks of the three layout items from view.
     void syncLayoutChecks();
     void reopenAfterReconnect();
+    void followCurrentCall();
     // Status texts, gauge and boxes of an import or rating run; boxes close after noticeSeconds (0: stay).
     JobHooks jobHooks(int noticeSeconds);
     // The import, then the list reopened on the same call.
@@ -191,6 +206,14 @@ private:
     QPointer<TfrmPhoto> m_photo;
     QList<QPointer<QWidget>> m_collapsed; // hidden with the minimised window
     QHash<int, QPointer<TfrmSearch>> m_searches;
+    QTimer *m_timerHint = nullptr;
+    BalloonHint *m_balloon = nullptr;
+    QString m_hintTitle;
+    QString m_hintText;
+    QPointer<QWidget> m_hintControl;
+    // qrMain finished opening: its row changes are the user's (cleared while it opens).
+    bool m_openComplete = false;
+    SystemTimeWatch m_timeWatch;
 };
 
 // Text of actions whose window comes with a later version.

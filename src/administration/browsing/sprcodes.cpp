@@ -42,10 +42,14 @@ TfrmSprCodes::TfrmSprCodes(Database &db, QWidget *parent) : TfrmDialog(parent), 
     grid = new DataGrid(body());
     grid->setObjectName(QStringLiteral("grCodes"));
     grid->setLogFile(db.log());
-    const char *columns[][2] = {{"mask", "Код номера"},           {"pDirection", "Направление звонка"},
-                                {"costDay", "Тариф основной"},    {"costNight", "Тариф льготный"},
-                                {"costMestDay", "Местный основной"}, {"costMestNight", "Местный льготный"},
-                                {"formula", "Расчет"},            {"zone", "Зона"}};
+    const char *columns[][2] = {{"mask", "Код номера"},
+                                {"pDirection", "Направление звонка"},
+                                {"costDay", "Тариф основной"},
+                                {"costNight", "Тариф льготный"},
+                                {"costMestDay", "Местный основной"},
+                                {"costMestNight", "Местный льготный"},
+                                {"formula", "Расчет"},
+                                {"zone", "Зона"}};
     for (const auto &c : columns)
         grid->addColumn(QString::fromLatin1(c[0]), QString::fromUtf8(c[1]));
     query = new SqlGridModel(db, this);
@@ -65,7 +69,7 @@ TfrmSprCodes::TfrmSprCodes(Database &db, QWidget *parent) : TfrmDialog(parent), 
     });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmSprCodes::showCount);
     btnCancel()->hide();
-    connect(grid, &DataGrid::sortMarksChanged, this, [this] { ApplyGridSort(*grid, *query, m_db.log()); });
+    // a sort click re-sorts the codes through the grid itself
 
     try {
         QSqlQuery q = db.newQuery();
@@ -105,7 +109,7 @@ TfrmSprCodes::TfrmSprCodes(Database &db, QWidget *parent) : TfrmDialog(parent), 
     connect(edtName, &QLineEdit::textEdited, this, safe(&TfrmSprCodes::searchName));
     if (!m_planIds.isEmpty()) {
         cbbTarPlanSelect->setCurrentIndex(0);
-        safe(&TfrmSprCodes::planChosen)();
+        safe (&TfrmSprCodes::planChosen)();
     }
     resize(900, 600);
     finishSetUp();

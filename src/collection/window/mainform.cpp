@@ -87,28 +87,6 @@ QComboBox *combo(QWidget *parent, const QString &name, const QStringList &items)
 
 } // namespace
 
-// --- system time -----------------------------------------------------------------------
-
-SystemTimeWatch::SystemTimeWatch()
-{
-    m_clock.start();
-    m_wall = QDateTime::currentDateTimeUtc();
-}
-
-bool SystemTimeWatch::changed(qint64 toleranceMs)
-{
-    return changed(QDateTime::currentDateTimeUtc(), m_clock.elapsed(), toleranceMs);
-}
-
-bool SystemTimeWatch::changed(const QDateTime &now, qint64 elapsedMs, qint64 toleranceMs)
-{
-    const qint64 wallPassed = m_wall.msecsTo(now);
-    const qint64 passed = elapsedMs - m_elapsed;
-    m_wall = now;
-    m_elapsed = elapsedMs;
-    return qAbs(wallPassed - passed) > toleranceMs;
-}
-
 // --- window ----------------------------------------------------------------------------
 
 TMainForm::TMainForm(CollectorEngine &engine, QWidget *parent) : QMainWindow(parent), m_engine(engine)
@@ -205,18 +183,21 @@ void TMainForm::buildTabs()
     typeLayout->addStretch(1);
     linkLayout->addWidget(type);
     auto *serial = new QFormLayout;
-    cbb_port = combo(link, QStringLiteral("cbb_port"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                                         QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                                                         QStringLiteral("7"), QStringLiteral("8")});
+    cbb_port = combo(link, QStringLiteral("cbb_port"),
+                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                      QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
     QStringList rates{QStringLiteral("Custom")};
     for (int i = 1; i < 16; ++i)
         rates << SerialSettings::baudRateText(i);
     cbb_speed = combo(link, QStringLiteral("cbb_speed"), rates);
-    cbb_dataBits = combo(link, QStringLiteral("cbb_dataBits"), {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                                                                 QStringLiteral("7"), QStringLiteral("8")});
-    cbb_StopBits = combo(link, QStringLiteral("cbb_StopBits"), {QStringLiteral("1"), QStringLiteral("15"), QStringLiteral("2"), QString()});
-    cbb_parity = combo(link, QStringLiteral("cbb_parity"), {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
-                                                             QStringLiteral("Mark"), QStringLiteral("Space")});
+    cbb_dataBits = combo(
+        link, QStringLiteral("cbb_dataBits"),
+        {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
+    cbb_StopBits = combo(link, QStringLiteral("cbb_StopBits"),
+                         {QStringLiteral("1"), QStringLiteral("15"), QStringLiteral("2"), QString()});
+    cbb_parity = combo(link, QStringLiteral("cbb_parity"),
+                       {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"), QStringLiteral("Mark"),
+                        QStringLiteral("Space")});
     serial->addRow(QStringLiteral("Порт"), cbb_port);
     serial->addRow(QStringLiteral("Скорость"), cbb_speed);
     serial->addRow(QStringLiteral("Биты данных"), cbb_dataBits);
@@ -307,7 +288,8 @@ void TMainForm::buildTabs()
     edtIncMark = new QLineEdit(QStringLiteral("I"), incoming);
     edtIncMark->setObjectName(QStringLiteral("edtIncMark"));
     edtIncMark->setMaxLength(1);
-    connect(edtIncMark, &QLineEdit::textEdited, edtIncMark, [this](const QString &t) { edtIncMark->setText(t.toUpper()); });
+    connect(edtIncMark, &QLineEdit::textEdited, edtIncMark,
+            [this](const QString &t) { edtIncMark->setText(t.toUpper()); });
     incomingLayout->addRow(chbAlowIncoming);
     incomingLayout->addRow(QStringLiteral("Признак входящего"), edtIncMark);
     auto *startUp = new QGroupBox(QStringLiteral("Старт с Windows: "), general);
@@ -357,7 +339,8 @@ void TMainForm::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
     N_collapse = file->addAction(QStringLiteral("Свернуть к \"часам\""), this, &TMainForm::N_collapseTrayClick);
     smdr1 = file->addAction(QStringLiteral("Загрузить текстовый  smdr файл"), this, &TMainForm::smdr1Click);
-    N_checkConnect = file->addAction(QStringLiteral("Проверить подключение к базе данных"), this, &TMainForm::N_checkConnectClick);
+    N_checkConnect =
+        file->addAction(QStringLiteral("Проверить подключение к базе данных"), this, &TMainForm::N_checkConnectClick);
     N_startup = file->addAction(QStringLiteral("Добавить в автозагрузку Windows"), this, &TMainForm::N_startupClick);
     N_startCollapse = file->addAction(QStringLiteral("Скрывать при запуске"));
     N_startCollapse->setCheckable(true);
@@ -593,7 +576,8 @@ void TMainForm::btnCstoreClick()
     const CollectorSettings before = m_engine.settings();
     CollectorSettings s = settingsFromControls();
     // CONNECT: the connection in use and the start-up delay; a failure ends the saving.
-    if (!s.connection.toIni(ini) || !ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), s.connectDelay)) {
+    if (!s.connection.toIni(ini) ||
+        !ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), s.connectDelay)) {
         safeDated(log, QStringLiteral(", Ошибка № 2761 ") + ini.lastError());
         return;
     }
@@ -701,7 +685,9 @@ void TMainForm::N_checkConnectClick()
     CollectorSettings s = m_engine.settings();
     ConnectHooks hooks;
     hooks.balloon = [this](const QString &text, bool error) { balloon(kTitle, text, error); };
-    hooks.showDialog = [this, &s] { return ShowConnectionDialog(ConnectionVariant::Brenvik, &m_engine.database(), &s.connection, this); };
+    hooks.showDialog = [this, &s] {
+        return ShowConnectionDialog(ConnectionVariant::Brenvik, &m_engine.database(), &s.connection, this);
+    };
     if (CheckConnectionBrenvik(m_engine.database(), s.connection, hooks)) {
         m_engine.setSettings(s);
         reopenGrids();
@@ -712,7 +698,8 @@ void TMainForm::N_checkConnectClick()
 
 void TMainForm::reopenGrids()
 {
-    for (auto refresh : {std::function<void()>([this] { lines->refresh(); }), std::function<void()>([this] { templates->refresh(); })}) {
+    for (auto refresh : {std::function<void()>([this] { lines->refresh(); }),
+                         std::function<void()>([this] { templates->refresh(); })}) {
         try {
             refresh();
         } catch (const std::exception &e) {
@@ -727,7 +714,8 @@ void TMainForm::start()
     m_engine.logs().cutLargeLogs();
     m_engine.logStart();
     if (!m_tray)
-        safeDated(log, QStringLiteral(", Область уведомлений рабочего стола недоступна: окно программы не сворачивается в трей"));
+        safeDated(log, QStringLiteral(
+                           ", Область уведомлений рабочего стола недоступна: окно программы не сворачивается в трей"));
     restoreLayout();
     readSettings();
     const bool collapsed = N_startCollapse->isChecked() && m_tray;
@@ -758,7 +746,8 @@ void TMainForm::start()
 void TMainForm::N_terminateClick()
 {
     raise();
-    if (TimedMessageDlg(kTitle, QStringLiteral("  Закрыть программу?  "), mtConfirmation, mbYes | mbNo, true, 0) != mrYes)
+    if (TimedMessageDlg(kTitle, QStringLiteral("  Закрыть программу?  "), mtConfirmation, mbYes | mbNo, true, 0) !=
+        mrYes)
         return;
     finish();
     QCoreApplication::quit();
@@ -867,8 +856,8 @@ void TMainForm::N_startupClick()
         ShowPlainMessage(this, QStringLiteral("Ошибка добавления в автозагрузку: ") + error);
         return;
     }
-    TimedMessageDlg(QStringLiteral("Старт с Windows"), QStringLiteral("Программа добавлена в автозагрузку."), mtInformation,
-                    mbOK, false, 3);
+    TimedMessageDlg(QStringLiteral("Старт с Windows"), QStringLiteral("Программа добавлена в автозагрузку."),
+                    mtInformation, mbOK, false, 3);
 }
 
 // --- timers ----------------------------------------------------------------------------

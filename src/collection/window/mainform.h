@@ -1,9 +1,10 @@
 #pragma once
 
 #include "collectorsettings.h"
+#include "systemtimewatch.h"
 
-#include <QElapsedTimer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -24,21 +25,6 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
 class TemplateTab;
-
-// Notices a jump of the wall clock against the monotonic clock (the system time was set).
-class SystemTimeWatch {
-public:
-    SystemTimeWatch();
-    // True when the wall clock moved more than toleranceMs away from the time that passed.
-    bool changed(qint64 toleranceMs = 2000);
-    // The same with the readings given (for checks).
-    bool changed(const QDateTime &now, qint64 elapsedMs, qint64 toleranceMs);
-
-private:
-    QDateTime m_wall;
-    qint64 m_elapsed = 0;
-    QElapsedTimer m_clock;
-};
 
 // The collector's main window: the link, lines, templates and options on tabs, the memo
 // of messages, the status bar, the tray icon. It drives the same engine as the headless mode.

@@ -5,6 +5,7 @@
 #include "database.h"
 #include "gridcolors.h"
 #include "inifile.h"
+#include "numberformat.h"
 #include "sqlgridmodel.h"
 #include "timedmessage.h"
 
@@ -92,6 +93,13 @@ public:
         case Qt::DisplayRole:
             if (col && col->checkBoxes)
                 return QString();
+            if (col && !col->displayFormat.isEmpty()) {
+                const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
+                bool ok = false;
+                const double number = value.toDouble(&ok);
+                if (ok && !value.isNull())
+                    return FormatFloat(col->displayFormat, number);
+            }
             return QIdentityProxyModel::data(index, role);
         case Qt::ToolTipRole: {
             const QVariant tip = QIdentityProxyModel::data(index, role);
@@ -158,9 +166,11 @@ protected:
             const QPoint c(rect.right() - 8, rect.center().y());
             QPolygon tri;
             if (marks[i].descending)
-                tri << QPoint(c.x() - s, c.y() + s / 2) << QPoint(c.x() + s, c.y() + s / 2) << QPoint(c.x(), c.y() - s / 2 - 1);
+                tri << QPoint(c.x() - s, c.y() + s / 2) << QPoint(c.x() + s, c.y() + s / 2)
+                    << QPoint(c.x(), c.y() - s / 2 - 1);
             else
-                tri << QPoint(c.x() - s, c.y() - s / 2) << QPoint(c.x() + s, c.y() - s / 2) << QPoint(c.x(), c.y() + s / 2 + 1);
+                tri << QPoint(c.x() - s, c.y() - s / 2) << QPoint(c.x() + s, c.y() - s / 2)
+                    << QPoint(c.x(), c.y() + s / 2 + 1);
             painter->setBrush(Qt::darkGray);
             painter->setPen(Qt::NoPen);
             painter->drawPolygon(tri);
@@ -227,7 +237,7 @@ protected:
             p.drawLine(r.topRight(), r.bottomRight());
             if (text.isEmpty())
                 continue;
-            p.setPen(palette().buttonText().color());
+            p.setPen(m_grid->m_footerColor.isValid() ? m_grid->m_footerColor : palette().buttonText().color());
             const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, r.width() - 6);
             const GridColumn *col = m_grid->columnForSection(logical);
             const Qt::Alignment a = col ? (col->alignment & Qt::AlignHorizontal_Mask) : Qt::AlignLeft;
@@ -264,9 +274,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setFontSize(8);
 
-    connect(header, &QHeaderView::sectionClicked, this, [this, header](int logical) {
-        clickTitle(logical, header->clickModifiers.testFlag(Qt::ControlModifier));
-    });
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this, header](int logical) { clickTitle(logical, header->clickModifiers.testFlag(Qt::ControlModifier)); });
     connect(header, &QHeaderView::sectionMoved, this, [this] { syncFromHeader(); });
     connect(header, &QHeaderView::sectionResized, this, [this] {
         syncFromHeader();
@@ -367,6 +376,7 @@ void DataGrid::applyColumns()
         if (columnIndexOf(field) < 0) {
             GridColumn c;
             c.fieldName = field;
+            c.visible = !m_extraHidden;
             m_columns << c;
         }
     }
@@ -441,8 +451,12 @@ void DataGrid::recomputeSums()
         m->readSums(m_footerSums); // all footer sums in one statement
     for (const QString &field : std::as_const(m_footerSums)) {
         QString text;
-        if (m && m->isOpen())
-            text = SqlGridModel::displayText(m->sumOf(field));
+        if (m && m->isOpen()) {
+            const QVariant sum = m->sumOf(field);
+            const QString format = m_footerFormats.value(field.toLower());
+            text =
+                format.isEmpty() || sum.isNull() ? SqlGridModel::displayText(sum) : FormatFloat(format, sum.toDouble());
+        }
         m_footerTexts.insert(field.toLower(), text);
     }
     m_footer->update();
@@ -452,8 +466,10 @@ void DataGrid::setFlat(bool on)
 {
     m_flat = on;
     setFrameShape(on ? QFrame::NoFrame : QFrame::StyledPanel);
-    horizontalHeader()->setStyleSheet(on ? QStringLiteral("QHeaderView::section { border: none; border-right: 1px solid #c0c0c0; border-bottom: 1px solid #c0c0c0; background: #f0f0f0; padding: 2px; }")
-                                         : QString());
+    horizontalHeader()->setStyleSheet(
+        on ? QStringLiteral("QHeaderView::section { border: none; border-right: 1px solid #c0c0c0; border-bottom: 1px "
+                            "solid #c0c0c0; background: #f0f0f0; padding: 2px; }")
+           : QString());
 }
 
 void DataGrid::setFontSize(int points)
@@ -562,11 +578,41 @@ void DataGrid::setFooterText(const QString &fieldName, const QString &text)
     m_footer->update();
 }
 
-void DataGrid::setFooterSum(const QString &fieldName)
+void DataGrid::setFooterSum(const QString &fieldName, const QString &format)
 {
     if (!m_footerSums.contains(fieldName, Qt::CaseInsensitive))
         m_footerSums << fieldName;
+    m_footerFormats.insert(fieldName.toLower(), format);
     recomputeSums();
+}
+
+void DataGrid::setFooterColor(const QColor &color)
+{
+    m_footerColor = color;
+    m_footer->update();
+}
+
+int DataGrid::firstVisibleColumn() const
+{
+    const QHeaderView *h = horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (!h->isSectionHidden(logical))
+            return logical;
+    }
+    return -1;
+}
+
+QStringList DataGrid::shownTexts(int row) const
+{
+    QStringList texts;
+    const QHeaderView *h = horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (!h->isSectionHidden(logical))
+            texts << model()->index(row, logical).data(Qt::DisplayRole).toString();
+    }
+    return texts;
 }
 
 CellLook DataGrid::cellLook(const QModelIndex &viewIndex) const
@@ -612,7 +658,8 @@ void DataGrid::saveLayout(QList<QPair<QString, QString>> &values) const
         values << qMakePair(k + QStringLiteral("Caption"), c.caption.isEmpty() ? c.fieldName : c.caption);
         values << qMakePair(k + QStringLiteral("Width"), QString::number(c.width));
         values << qMakePair(k + QStringLiteral("Visible"), c.visible ? QStringLiteral("1") : QStringLiteral("0"));
-        values << qMakePair(k + QStringLiteral("Color"), c.color.isValid() ? QString::number(BgrFromColor(c.color)) : QStringLiteral("-1"));
+        values << qMakePair(k + QStringLiteral("Color"),
+                            c.color.isValid() ? QString::number(BgrFromColor(c.color)) : QStringLiteral("-1"));
         values << qMakePair(k + QStringLiteral("TitleBold"), c.titleBold ? QStringLiteral("1") : QStringLiteral("0"));
     }
     values << qMakePair(p + QStringLiteral("Columns"), order.join(QLatin1Char(',')));
@@ -629,7 +676,8 @@ void DataGrid::restoreLayout(const IniFile &ini, const QString &section)
     const QString p = objectName() + QLatin1Char('.');
     if (!ini.valueExists(section, p + QStringLiteral("Columns")))
         return;
-    const QStringList order = ini.readString(section, p + QStringLiteral("Columns")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList order =
+        ini.readString(section, p + QStringLiteral("Columns")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     QList<GridColumn> result;
     QList<GridColumn> design = m_columns;
     for (const QString &raw : order) {
@@ -645,7 +693,8 @@ void DataGrid::restoreLayout(const IniFile &ini, const QString &section)
         c.caption = ini.readString(section, k + QStringLiteral("Caption"), c.caption).trimmed();
         c.width = ini.readInteger(section, k + QStringLiteral("Width"), c.width);
         c.visible = ini.readBool(section, k + QStringLiteral("Visible"), c.visible);
-        const int color = ini.readInteger(section, k + QStringLiteral("Color"), c.color.isValid() ? int(BgrFromColor(c.color)) : -1);
+        const int color =
+            ini.readInteger(section, k + QStringLiteral("Color"), c.color.isValid() ? int(BgrFromColor(c.color)) : -1);
         c.color = color < 0 ? QColor() : ColorFromBgr(quint32(color));
         c.titleBold = ini.readBool(section, k + QStringLiteral("TitleBold"), c.titleBold);
         result << c;
@@ -738,7 +787,10 @@ void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyFie
     }
     QVariant key = 0;
     int oldRow = 0;
-    const int oldColumn = grid ? qMax(0, grid->currentIndex().column()) : 0; // reopening clears the current cell
+    // reopening clears the current cell
+    const int oldColumn =
+        grid ? (grid->currentIndex().isValid() ? grid->currentIndex().column() : qMax(0, grid->firstVisibleColumn()))
+             : 0;
     if (!keyField.isEmpty() && query.isOpen() && !query.isEmpty()) {
         oldRow = grid && grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
         key = query.value(oldRow, keyField).toLongLong();
@@ -753,7 +805,7 @@ void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyFie
             }
         }
     } catch (const std::exception &e) {
-        throw AppError(QStringLiteral("Ошибка № 1129, \"") + query.objectName() + QStringLiteral("\", ") + ErrorText(e) +
-                       QStringLiteral(" sql=") + query.sql());
+        throw AppError(QStringLiteral("Ошибка № 1129, \"") + query.objectName() + QStringLiteral("\", ") +
+                       ErrorText(e) + QStringLiteral(" sql=") + query.sql());
     }
 }

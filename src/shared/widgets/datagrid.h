@@ -19,14 +19,15 @@ class SqlGridModel;
 // One grid column as the user arranged it: which field it shows and how.
 struct GridColumn {
     QString fieldName;
-    QString caption;             // title; the field name when empty
-    int width = 0;               // pixels; 0 = the grid's choice
+    QString caption; // title; the field name when empty
+    int width = 0;   // pixels; 0 = the grid's choice
     bool visible = true;
-    QColor color;                // background; invalid = the grid's colours
+    QColor color; // background; invalid = the grid's colours
     bool titleBold = false;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::Alignment titleAlignment = Qt::AlignCenter;
-    bool checkBoxes = false;     // values shown as check boxes (non-zero = checked)
+    bool checkBoxes = false; // values shown as check boxes (non-zero = checked)
+    QString displayFormat;   // number pattern of FormatFloat for numeric values; empty = as read
 };
 
 // The look of one cell as a window's own colouring may change it.
@@ -58,12 +59,20 @@ public:
     // The row of the data model at a view index and back.
     QModelIndex toData(const QModelIndex &viewIndex) const;
 
-    // Columns in display order. Fields of the model without a column are shown after them.
+    // Columns in display order. Fields of the model without a column come after them:
+    // shown, or hidden while setExtraFieldsHidden is on.
     const QList<GridColumn> &columns() const { return m_columns; }
     void setColumns(const QList<GridColumn> &columns);
     // Shorthand for a window's design: field, caption, width.
     void addColumn(const QString &fieldName, const QString &caption, int width = 0);
     int columnIndexOf(const QString &fieldName) const; // index in columns(); -1 when none
+    // When on, fields of the model that no column names come in hidden (the user can
+    // still show them in the column dialog): a window whose design lists its columns.
+    void setExtraFieldsHidden(bool on) { m_extraHidden = on; }
+    // The model column shown leftmost on screen; -1 when none is shown.
+    int firstVisibleColumn() const;
+    // The texts of one row's shown cells, in on-screen order (what the user sees).
+    QStringList shownTexts(int row) const;
 
     // Look of the grid.
     bool flat() const { return m_flat; }
@@ -98,7 +107,12 @@ public:
     void setFooterVisible(bool on);
     bool footerVisible() const { return m_footerVisible; }
     void setFooterText(const QString &fieldName, const QString &text);
-    void setFooterSum(const QString &fieldName); // recomputed on every reset of the model
+    // A sum under the column, recomputed on every reset of the model; format: a number
+    // pattern of FormatFloat (empty: the sum as read).
+    void setFooterSum(const QString &fieldName, const QString &format = QString());
+    // Colour of the footer texts (invalid: the palette's).
+    void setFooterColor(const QColor &color);
+    QColor footerColor() const { return m_footerColor; }
     QString footerText(const QString &fieldName) const { return m_footerTexts.value(fieldName.toLower()); }
 
     // A window's own colouring, run after the shared colours for every cell.
@@ -144,6 +158,9 @@ private:
     QList<SortMark> m_marks;
     QHash<QString, QString> m_footerTexts; // lower-case field name -> text
     QStringList m_footerSums;
+    QHash<QString, QString> m_footerFormats; // lower-case field name -> pattern
+    QColor m_footerColor;
+    bool m_extraHidden = false;
     CellColouring m_colouring;
     LogFile *m_log = nullptr;
     bool m_flat = false;

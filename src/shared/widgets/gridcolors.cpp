@@ -28,13 +28,14 @@ void GridColors::readFrom(const IniFile &ini)
     focusedColor = quint32(ini.readInteger(s, QStringLiteral("focusedColor"), int(focusedColor)));
 }
 
-void GridColors::writeTo(IniFile &ini) const
+bool GridColors::writeTo(IniFile &ini) const
 {
-    ini.writeValues(QStringLiteral("Color"), {{QStringLiteral("sebraColors"), sebraColors ? QStringLiteral("1") : QStringLiteral("0")},
-                                              {QStringLiteral("oddColor"), QString::number(oddColor)},
-                                              {QStringLiteral("evenColor"), QString::number(evenColor)},
-                                              {QStringLiteral("selectedColor"), QString::number(selectedColor)},
-                                              {QStringLiteral("focusedColor"), QString::number(focusedColor)}});
+    return ini.writeValues(QStringLiteral("Color"),
+                           {{QStringLiteral("sebraColors"), sebraColors ? QStringLiteral("1") : QStringLiteral("0")},
+                            {QStringLiteral("oddColor"), QString::number(oddColor)},
+                            {QStringLiteral("evenColor"), QString::number(evenColor)},
+                            {QStringLiteral("selectedColor"), QString::number(selectedColor)},
+                            {QStringLiteral("focusedColor"), QString::number(focusedColor)}});
 }
 
 void PaintGridRow(const GridColors &colors, int recordNumber, bool selected, bool focused, QColor &background,

@@ -19,7 +19,8 @@ struct GridColors {
     static constexpr quint32 kDialogSelectedDefault = 14996428;
 
     void readFrom(const IniFile &ini);
-    void writeTo(IniFile &ini) const;
+    // False when the file could not be written (IniFile::lastError tells why).
+    bool writeTo(IniFile &ini) const;
 };
 
 // The colours in force for all grids of the program.

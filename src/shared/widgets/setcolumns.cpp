@@ -244,7 +244,8 @@ TfrmSetColumns::TfrmSetColumns(QWidget *parent) : TfrmDialog(parent)
     connect(btnReset, &QPushButton::clicked, this, &TfrmSetColumns::resetWindowLayout);
     connect(lvColumns, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const ColumnEntry &e = lvColumns->entryAt(lvColumns->row(item));
-        pnlInfo->setText(QString::number(e.initialIndex) + QStringLiteral(", ") + e.caption + QStringLiteral(", ") + e.fieldName);
+        pnlInfo->setText(QString::number(e.initialIndex) + QStringLiteral(", ") + e.caption + QStringLiteral(", ") +
+                         e.fieldName);
     });
     connect(lvColumns, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
@@ -308,6 +309,10 @@ void TfrmSetColumns::applyTo(DataGrid &grid) const
         c.width = e.width;
         c.titleAlignment = e.titleAlignment;
         c.alignment = e.alignment;
+        // the number format belongs to the field, wherever its column moved
+        const int old = grid.columnIndexOf(e.fieldName);
+        if (old >= 0)
+            c.displayFormat = grid.columns()[old].displayFormat;
         cols << c;
     }
     // columns the list did not show (fields added since) stay at the end
@@ -396,9 +401,10 @@ void TfrmSetColumns::resetSharedColour(bool cell)
 
 void TfrmSetColumns::resetWindowLayout()
 {
-    if (!confirm(QStringLiteral("Удаление настроек формы"),
-                 QStringLiteral("При удалении настроек форма будет закрыта. Убедитесь что данные сохранены.\r\nПродолжить?"),
-                 mtWarning, true))
+    if (!confirm(
+            QStringLiteral("Удаление настроек формы"),
+            QStringLiteral("При удалении настроек форма будет закрыта. Убедитесь что данные сохранены.\r\nПродолжить?"),
+            mtWarning, true))
         return;
     QWidget *window = m_grid ? m_grid->window() : nullptr;
     if (auto *owner = qobject_cast<TfrmDialog *>(window))
@@ -415,8 +421,8 @@ void EditGridColumns(QWidget *widget)
 {
     auto *grid = qobject_cast<DataGrid *>(widget);
     if (!grid) {
-        TimedMessageDlg(QStringLiteral("Управление столбцами"), QStringLiteral("Выделите таблицу, столбцы которой Вы хотите изменить"),
-                        mtError, mbOK, true, 5);
+        TimedMessageDlg(QStringLiteral("Управление столбцами"),
+                        QStringLiteral("Выделите таблицу, столбцы которой Вы хотите изменить"), mtError, mbOK, true, 5);
         return;
     }
     try {
@@ -425,7 +431,8 @@ void EditGridColumns(QWidget *widget)
         if (dlg.exec() == QDialog::Accepted)
             dlg.applyTo(*grid);
     } catch (const std::exception &e) {
-        TimedMessageDlg(QStringLiteral("Управление столбцами"), QStringLiteral("Ошибка ") + ErrorText(e), mtError, mbOK, true, 0);
+        TimedMessageDlg(QStringLiteral("Управление столбцами"), QStringLiteral("Ошибка ") + ErrorText(e), mtError, mbOK,
+                        true, 0);
     }
 }
 
@@ -483,8 +490,8 @@ void EditGridColumnsBrenvik(QWidget *widget)
 {
     auto *grid = qobject_cast<DataGrid *>(widget);
     if (!grid) {
-        TimedMessageDlg(QStringLiteral("Управление столбцами"), QStringLiteral("Выделите таблицу, столбцы которой Вы хотите изменить"),
-                        mtError, mbOK, true, 1);
+        TimedMessageDlg(QStringLiteral("Управление столбцами"),
+                        QStringLiteral("Выделите таблицу, столбцы которой Вы хотите изменить"), mtError, mbOK, true, 1);
         return;
     }
     try {
@@ -493,6 +500,7 @@ void EditGridColumnsBrenvik(QWidget *widget)
         if (dlg.exec() == QDialog::Accepted)
             dlg.applyTo(*grid);
     } catch (const std::exception &e) {
-        TimedMessageDlg(QStringLiteral("Управление столбцами"), QStringLiteral("Ошибка ") + ErrorText(e), mtError, mbOK, true, 5);
+        TimedMessageDlg(QStringLiteral("Управление столбцами"), QStringLiteral("Ошибка ") + ErrorText(e), mtError, mbOK,
+                        true, 5);
     }
 }

@@ -1,10 +1,12 @@
 // The main window on a real database: the list, periods, organisations, the jobs started from it.
 #include "apphome.h"
+#include "balloonhint.h"
 #include "buttonsdialog.h"
 #include "calendar.h"
-#include "cp1251.h"
 #include "callimport.h"
+#include "cp1251.h"
 #include "datagrid.h"
+#include "gridcolors.h"
 #include "inifile.h"
 #include "login.h"
 #include "mainexcept.h"
@@ -24,26 +26,33 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QSqlQuery>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QListWidget>
-#include <QMouseEvent>
-#include <QDateEdit>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QRadioButton>
 #include <QToolButton>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -133,6 +142,13 @@ TEST_F(MainWindow, EmptyOrganisationsRefusesToLoad)
     ASSERT_EQ(messages.shown.size(), 2);
     EXPECT_EQ(messages.shown[0].caption, "Заполнение списка организаций");
     EXPECT_EQ(messages.shown[1].caption, "Список организаций");
+    // Three seconds later a balloon points at the empty selector.
+    ASSERT_TRUE(w.timerHint()->isActive());
+    EXPECT_EQ(w.timerHint()->interval(), 3000);
+    w.timerHint()->setInterval(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.balloon() && w.balloon()->isVisible(); }, 2000));
+    EXPECT_EQ(w.balloon()->title(), "Talvora");
+    EXPECT_EQ(w.balloon()->text(), "Не заполнен список организаций");
 }
 
 TEST_F(MainWindow, RatingRefusedToANonAdministrator)
@@ -166,11 +182,14 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     const auto snapshot = [&] {
         QStringList out;
         QSqlQuery q = db().newQuery();
-        db().OpenSql(q, "select id_ats_cdr, CallNumb, SpeakTimeSec, ring_money, moneyTarif, Direction from ats_phone "
-                        "where id_ats_cdr>0 order by id_ats_cdr", true);
+        db().OpenSql(q,
+                     "select id_ats_cdr, CallNumb, SpeakTimeSec, ring_money, moneyTarif, Direction from ats_phone "
+                     "where id_ats_cdr>0 order by id_ats_cdr",
+                     true);
         while (q.next())
-            out << QString("%1|%2|%3|%4|%5|%6").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                                     q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
+            out << QString("%1|%2|%3|%4|%5|%6")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                            q.value(4).toString(), q.value(5).toString());
         return out;
     };
 
@@ -334,8 +353,9 @@ TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
     db().ExecSql("delete from zone");
     db().ExecSql("insert into zone (id, name) values (1, 'Город'), (2, 'Межгород')");
     db().ExecSql("insert into ats_tarplan (idPlan, NameTarPlan) values (2, 'Второй')");
-    db().ExecSql("insert into phonemask (tarPlan, mask, pDirection, id_zone) values "
-                 "(1, '8017', 'Минск', 1), (1, '8029', 'Мобильные', 2), (1, '80', 'Межгород', 2), (2, '7', 'Другой', 1)");
+    db().ExecSql(
+        "insert into phonemask (tarPlan, mask, pDirection, id_zone) values "
+        "(1, '8017', 'Минск', 1), (1, '8029', 'Мобильные', 2), (1, '80', 'Межгород', 2), (2, '7', 'Другой', 1)");
     Messages messages;
     TfrmSprCodes w(db());
     const auto masks = [&] {
@@ -366,6 +386,13 @@ TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
     w.searchName();
     EXPECT_EQ(masks(), QStringList({"8029"}));
     EXPECT_TRUE(messages.shown.isEmpty());
+
+    // A sort click reads the codes once.
+    int opened = 0;
+    QObject::connect(w.query, &QAbstractItemModel::modelReset, [&] { opened += w.query->isOpen() ? 1 : 0; });
+    w.grid->clickTitle(w.query->fieldIndex("mask"), false);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(w.query->sql().contains("order by mask asc")) << w.query->sql().toStdString();
 }
 
 TEST(PeriodDialog, OpensInTheModeOfItsPeriod)
@@ -559,11 +586,13 @@ TEST_F(MainWindowParts, PhotoFailureIsLoggedAndShown)
     db().ExecSql("alter table ats_people change picture image mediumblob null");
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].caption, "Ошибка");
-    EXPECT_TRUE(messages.shown[0].text.trimmed().startsWith("Ошибка Ошибка № 129 ")) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.trimmed().startsWith("Ошибка Ошибка № 129 "))
+        << messages.shown[0].text.toStdString();
     EXPECT_EQ(messages.shown[0].kind, mtInformation);
     bool logged = false;
     for (const QString &line : tdb().logLines())
-        logged = logged || line.contains(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d, Ошибка № 2311Ошибка № 129 "));
+        logged = logged || line.contains(QRegularExpression(
+                               "^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d, Ошибка № 2311Ошибка № 129 "));
     EXPECT_TRUE(logged) << tdb().logLines().join("\n").toStdString();
 }
 
@@ -772,7 +801,8 @@ TEST_F(MainWindowParts, UnhandledErrorsAreLoggedShownAndTheProgramGoesOn)
     w.guarded([] { std::function<void()>()(); }); // logged only
     w.guarded([] { throw SilentAbort(); });       // nothing at all
     ASSERT_EQ(messages.shown.size(), 4);
-    EXPECT_EQ(messages.shown[0].caption, "Ошибка получения данных. Если эта ошибка возникнет повторно, - перезапустите программу.  ");
+    EXPECT_EQ(messages.shown[0].caption,
+              "Ошибка получения данных. Если эта ошибка возникнет повторно, - перезапустите программу.  ");
     EXPECT_EQ(messages.shown[0].seconds, 30);
     EXPECT_EQ(messages.shown[1].caption, "Ошибка преобразования типов");
     EXPECT_EQ(messages.shown[2].caption, "Сообщение обработки     ");
@@ -792,10 +822,14 @@ TEST_F(MainWindowParts, UnhandledErrorsAreLoggedShownAndTheProgramGoesOn)
     tdb().clearLog();
     messages.shown.clear();
     const EscapedErrorHandler handler = [&](std::exception_ptr e, QObject *receiver) { w.handleEscaped(e, receiver); };
-    EXPECT_FALSE(DeliverGuarded(w.grMain, [] () -> bool { throw std::bad_cast(); }, handler));
-    EXPECT_FALSE(DeliverGuarded(w.grMain, [] () -> bool { throw SilentAbort(); }, handler));
-    EXPECT_FALSE(DeliverGuarded(&w, [] () -> bool { throw 42; }, handler));
-    EXPECT_TRUE(DeliverGuarded(&w, [] { return true; }, handler));
+    EXPECT_FALSE(DeliverGuarded(
+        w.grMain, []() -> bool { throw std::bad_cast(); }, handler));
+    EXPECT_FALSE(DeliverGuarded(
+        w.grMain, []() -> bool { throw SilentAbort(); }, handler));
+    EXPECT_FALSE(DeliverGuarded(
+        &w, []() -> bool { throw 42; }, handler));
+    EXPECT_TRUE(DeliverGuarded(
+        &w, [] { return true; }, handler));
     log = tdb().logLines();
     ASSERT_EQ(log.size(), 4) << log.join("|").toStdString(); // the access violation line holds two line breaks
     EXPECT_EQ(log[0], "$$$ Ошибка EAccessViolation: ");
@@ -917,5 +951,286 @@ TEST_F(MainWindowParts, ButtonsDialogFromTheMenuAppliesTheChoice)
     QFile saved(SettingsFilePath("buttons.ini"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "\xce\xe1\xed\xee\xe2\xe8\xf2\xfc\r\n"); // "Обновить" in code page 1251
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+namespace {
+
+// The fields of the call list's columns as the user sees them, left to right.
+QStringList shownFields(const DataGrid &grid)
+{
+    QStringList out;
+    const QHeaderView *h = grid.horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (!h->isSectionHidden(logical))
+            out << grid.model()->headerData(logical, Qt::Horizontal, FieldNameRole).toString().toLower();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(MainWindowParts, CallListShowsItsDesignColumnsOnly)
+{
+    db().ExecSql("update ats_phone set ring_money=1234.5, IntNumb=201 where CallNumb='81001'");
+    db().ExecSql("update ats_phone set ring_money=0.125 where CallNumb='17'");
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    const QStringList design = {"ats_name",   "ats_datetime", "curr_datetime", "intnumb",       "linenumb",
+                                "callnumb",   "direction",    "incomingmark",  "speaktimesec",  "speaktimemin",
+                                "moneytarif", "ring_money",   "nametarplan",   "dtarification", "dp_name",
+                                "dv_name",    "pe_name",      "do_name",       "org_name",      "disa_sec",
+                                "room",       "accountcode"};
+    EXPECT_EQ(shownFields(*w.grMain), design);
+    // The internal fields stay with the grid, hidden: the column dialog can show them.
+    for (const char *field : {"id_phone", "owner_ext", "org", "formula"}) {
+        const int i = w.grMain->columnIndexOf(field);
+        ASSERT_GE(i, 0) << field;
+        EXPECT_FALSE(w.grMain->columns()[i].visible) << field;
+    }
+    const QAbstractItemModel *m = w.grMain->model();
+    const int intNumb = w.qrMain->fieldIndex("IntNumb");
+    const int lineNumb = w.qrMain->fieldIndex("LineNumb");
+    const int atsName = w.qrMain->fieldIndex("ats_name");
+    EXPECT_EQ(m->headerData(intNumb, Qt::Horizontal).toString(), "Внутренний номер");
+    EXPECT_EQ(m->index(0, intNumb).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(m->index(0, lineNumb).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(w.grMain->horizontalHeader()->sectionSize(atsName), 85);
+
+    // Every refresh puts the current cell into the first shown column, at the left edge.
+    for (int pass = 0; pass < 2; ++pass) {
+        pass == 0 ? w.btnRefreshClick() : w.periodMenuClick(ptAll);
+        EXPECT_EQ(w.grMain->currentIndex().column(), atsName) << pass;
+        EXPECT_EQ(w.grMain->horizontalScrollBar()->value(), 0) << pass;
+    }
+
+    // Money and its footer in their number formats; the footers in maroon.
+    const int money = w.qrMain->fieldIndex("ring_money");
+    QStringList shownMoney;
+    for (int r = 0; r < w.qrMain->rowCount(); ++r)
+        shownMoney << m->index(r, money).data().toString();
+    shownMoney.sort();
+    EXPECT_EQ(shownMoney, QStringList({"0.0р.", "0.13р.", "1 234.5р."}));
+    EXPECT_EQ(w.grMain->footerText("ring_money"), "1 234.6");
+    EXPECT_EQ(w.grMain->footerText("SpeakTimeSec"), "635");
+    EXPECT_EQ(w.grMain->footerColor(), QColor(0x80, 0, 0));
+
+    // "Копировать строку": the shown texts in on-screen order, a moved column included.
+    QHeaderView *h = w.grMain->horizontalHeader();
+    h->moveSection(h->visualIndex(money), 0);
+    selectCall(w, "81001");
+    w.copyRow();
+    const QStringList copied = QApplication::clipboard()->text().split('\t');
+    ASSERT_EQ(copied.size(), design.size());
+    EXPECT_EQ(copied[0], "1 234.5р.");
+    EXPECT_EQ(copied[1], w.qrMain->value(w.grMain->currentIndex().row(), "ats_name").toString());
+    EXPECT_EQ(copied[4], "201");
+    EXPECT_EQ(w.panel[2]->text(), "Копирование строки выполнено");
+
+    // The money format stays with its field when the column dialog moves the columns.
+    TfrmSetColumns dialog;
+    dialog.fillFrom(*w.grMain);
+    dialog.lvColumns->moveEntry(dialog.lvColumns->count() - 1, 0);
+    dialog.applyTo(*w.grMain);
+    EXPECT_EQ(m->index(w.grMain->currentIndex().row(), money).data().toString(), "1 234.5р.");
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(MainWindowParts, HintsGoToTheMessagePanelOnly)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    const QString elapsed = w.panel[3]->text();
+    const QString dbUser = w.panel[4]->text();
+    QStatusTipEvent tip(w.toolButton(14)->statusTip());
+    QApplication::sendEvent(&w, &tip);
+    EXPECT_EQ(w.panel[2]->text(), "Проверить поступление новых звонков (F2)");
+    for (QWidget *kept :
+         {static_cast<QWidget *>(w.clock), static_cast<QWidget *>(w.cbbOrg), static_cast<QWidget *>(w.panel[2]),
+          static_cast<QWidget *>(w.panel[3]), static_cast<QWidget *>(w.panel[4])})
+        EXPECT_TRUE(kept->isVisible()) << kept->objectName().toStdString();
+    EXPECT_EQ(w.panel[3]->text(), elapsed);
+    EXPECT_EQ(w.panel[4]->text(), dbUser);
+    EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(MainWindowParts, SortFailureIsReportedOnce)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    tdb().clearLog();
+    int opened = 0;
+    QObject::connect(w.qrMain, &QAbstractItemModel::modelReset, [&] { opened += w.qrMain->isOpen() ? 1 : 0; });
+    w.grMain->clickTitle(w.qrMain->fieldIndex("SpeakTimeSec"), false);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(w.qrMain->sql().contains("order by SpeakTimeSec asc")) << w.qrMain->sql().toStdString();
+
+    db().ExecSql("rename table ats_phone to ats_phone_away");
+    w.grMain->clickTitle(w.qrMain->fieldIndex("SpeakTimeSec"), false);
+    db().ExecSql("rename table ats_phone_away to ats_phone");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.startsWith("Ошибка: ")) << messages.shown[0].text.toStdString();
+    EXPECT_EQ(tdb().logLines().filter(", Ошибка 700 ").size(), 1) << tdb().logLines().join("\n").toStdString();
+}
+
+TEST_F(MainWindowParts, GridColoursOfTheColumnDialogReachConstsIni)
+{
+    const GridColors saved = SharedGridColors();
+    writeFile(SettingsFilePath("consts.ini"),
+              "[Color]\r\nfocusedColor=111\r\nselectedColor=222\r\n[MainGrid]\r\nmaxRingTime=7\r\n");
+    Messages messages;
+    messages.answer = mrYes;
+    {
+        TfrmMain w(db());
+        w.confirmClose = false;
+        EXPECT_EQ(SharedGridColors().focusedColor, 111u);
+        TfrmSetColumns dialog;
+        dialog.resetSharedColour(true);  // "Цвет ячейки" back to the dialog's default
+        dialog.resetSharedColour(false); // "Цвет строки"
+        w.saveSettings();
+    }
+    const IniFile consts(ConstsIniPath());
+    EXPECT_EQ(consts.readInteger("Color", "focusedColor", 0), int(GridColors::kDialogFocusedDefault));
+    EXPECT_EQ(consts.readInteger("Color", "selectedColor", 0), int(GridColors::kDialogSelectedDefault));
+    EXPECT_EQ(consts.readInteger("MainGrid", "maxRingTime", 0), 7);
+    SharedGridColors() = saved;
+    QFile::remove(ConstsIniPath());
+}
+
+TEST_F(MainWindowParts, PeriodMenuKeyOnlyWithItsButton)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    int shown = 0;
+    QObject::connect(w.periodMenu, &QMenu::aboutToShow, [&] {
+        ++shown;
+        QTimer::singleShot(0, w.periodMenu, &QMenu::close);
+    });
+    QAction *f6 = w.menuAction("key F6");
+    ASSERT_NE(f6, nullptr);
+    ASSERT_TRUE(w.toolButtonShown(13)); // a default button
+    f6->trigger();
+    EXPECT_EQ(shown, 1);
+    writeFile(SettingsFilePath("buttons.ini"), "Обновить\r\n");
+    w.show_VisButtons();
+    ASSERT_FALSE(w.toolButtonShown(13));
+    f6->trigger();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(MainWindowParts, OrganisationSelectorRefreshesOnEnterAndOnClosingItsList)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    int opened = 0;
+    QObject::connect(w.qrMain, &QAbstractItemModel::modelReset, [&] { opened += w.qrMain->isOpen() ? 1 : 0; });
+    const auto searchAll = [&] {
+        w.showSearch(CallListSelect() + " where 1=1");
+        opened = 0;
+    };
+    const auto settle = [&] {
+        (void)QTest::qWaitFor([&] { return opened > 0; }, 1000);
+        QCoreApplication::processEvents();
+    };
+
+    searchAll();
+    QTest::keyClick(w.cbbOrg, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(rows(w), QStringList({"81001"})); // the period query again
+
+    searchAll();
+    w.cbbOrg->showPopup();
+    w.cbbOrg->hidePopup(); // closed without a choice
+    settle();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(rows(w), QStringList({"81001"}));
+
+    // A new entry chosen in the drop-down: one refresh, for that organisation.
+    searchAll();
+    w.cbbOrg->showPopup();
+    QAbstractItemView *view = w.cbbOrg->view();
+    view->setCurrentIndex(view->model()->index(2, 0)); // Beta
+    QTest::keyClick(view, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(w.orgKey(), "2");
+    EXPECT_TRUE(w.qrMain->sql().contains(" and ph.org=2")) << w.qrMain->sql().toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(MainWindowParts, OpenWindowsFollowTheCurrentCall)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    w.periodMenuClick(ptAll);
+    int cards = 0;
+    QStringList captions;
+    w.followers.callCard = [&] { ++cards; };
+    w.followers.employeeCaption = [&](const QString &name) { captions << name; };
+    selectCall(w, "81001");
+    EXPECT_EQ(cards, 1);
+    EXPECT_EQ(captions, QStringList({"Petrov"}));
+    w.btnRefreshClick(); // opening the list is no row change of the user's
+    EXPECT_EQ(cards, 1);
+
+    // A failure of either is logged with its number and reaches the program's handler.
+    const struct {
+        bool card;
+        const char *line;
+    } cases[] = {{true, ", Ошибка № 99 broken"}, {false, ", Ошибка № 93 broken"}};
+    for (const auto &c : cases) {
+        w.periodMenuClick(ptAll);
+        tdb().clearLog();
+        messages.shown.clear();
+        w.followers = {};
+        if (c.card)
+            w.followers.callCard = [] { throw AppError("broken"); };
+        else
+            w.followers.employeeCaption = [](const QString &) { throw AppError("broken"); };
+        selectCall(w, "17");
+        const QStringList log = tdb().logLines();
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(log[0].endsWith(c.line)) << log.join("\n").toStdString();
+        EXPECT_EQ(messages.shown.size(), 1) << c.line;
+    }
+}
+
+TEST_F(MainWindowParts, ClockChangeChecksTheConnection)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.timeChanged();
+    EXPECT_TRUE(tdb().logLines().isEmpty());
+
+    const ConnectionSettings good = db().settings();
+    ConnectionSettings bad = good;
+    bad.password = "wrong password";
+    ASSERT_FALSE(db().connect(bad));
+    w.timeChanged();
+    ASSERT_TRUE(db().connect(good));
+    const QStringList log = tdb().logLines();
+    ASSERT_EQ(log.size(), 1) << log.join("\n").toStdString();
+    EXPECT_TRUE(log[0].contains(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d, Ошибка № 8499, "
+                                                   "изменено время компьютера: , .")))
+        << log[0].toStdString();
     EXPECT_TRUE(messages.shown.isEmpty());
 }
