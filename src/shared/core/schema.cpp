@@ -141,7 +141,7 @@ void UpgradeRepair(Database &db)
                       phoneMoneyTarif(), changeDouble("costDay"), maskFormula(), maskZone(), changeDouble("costNight"),
                       changeDouble("costMestDay"), changeDouble("costMestNight")});
     } catch (const AppError &e) {
-        throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text());
+        throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }
 }
 
@@ -180,7 +180,8 @@ void RunSqlScript(Database &db, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, file.errorString()));
+        throw AppError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, file.errorString()),
+                       ErrorKind::FileIo);
     const QStringList statements = SplitSqlScript(QString::fromUtf8(file.readAll()));
     for (const QString &sql : statements)
         db.ExecSql(sql);
