@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class Database;
 class IniFile;
 
@@ -54,6 +56,10 @@ bool PasswordMatches(const TPwdObject &user, const QString &typed);
 // then holds the hash; a failure to store it is logged, the login stands) and writes
 // lastUser when ini is given. On a mismatch clears both and returns false.
 bool AcceptLogin(Database &db, TPwdObject &user, const QString &typed, IniFile *ini);
+
+// The login at program start: runs showLogin and returns its answer. An error that
+// escapes it is raised again as AppError("Ошибка № 3001 " + its text), of the same kind.
+bool LoginAtStart(const std::function<bool()> &showLogin);
 
 // Outcome of a password change.
 enum class ChangeResult {
