@@ -176,11 +176,11 @@ bool UpgradeCollector(Database &db)
 void UpgradeRepair(Database &db)
 {
     try {
-        runSteps(db,
-                 {roomTable(), peopleRoom(), index("ats_people", "id_room"), cdrDisa(), templateDisa(), templateClip(),
-                  phoneDisa(), phoneRoom(), index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(),
-                  phoneMoneyTarif(), changeDouble("costDay"), maskFormula(), maskZone(), changeDouble("costNight"),
-                  changeDouble("costMestDay"), changeDouble("costMestNight"), peoplePwdWidth()});
+        runSteps(db, {roomTable(), peopleRoom(), index("ats_people", "id_room"), cdrDisa(), templateDisa(),
+                      templateClip(), phoneDisa(), phoneRoom(), index("ats_phone", "id_room"), phoneCallListIndex(),
+                      phoneLineOrig(),
+                      phoneMoneyTarif(), changeDouble("costDay"), maskFormula(), maskZone(), changeDouble("costNight"),
+                      changeDouble("costMestDay"), changeDouble("costMestNight"), peoplePwdWidth()});
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }
