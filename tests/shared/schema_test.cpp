@@ -24,7 +24,7 @@ const char *sequenceName(Sequence s)
 struct Missing {
     const char *name;
     const char *drop;
-    enum class Kind { Table, Column, Index, NamedIndex, DoubleColumn } kind;
+    enum class Kind { Table, Column, Index, NamedIndex, DoubleColumn, WideColumn } kind;
     const char *table;
     const char *column; // the index name for NamedIndex
     std::vector<Sequence> restoredBy;
@@ -62,6 +62,8 @@ const Missing kMissing[] = {
      "costDay", {Sequence::Repair}},
     {"mask_cost_night_float", "alter table phonemask modify costNight float", Missing::Kind::DoubleColumn, "phonemask",
      "costNight", {Sequence::Repair}},
+    {"people_pwd_narrow", "alter table ats_people modify pwd varchar(20) not null default ''", Missing::Kind::WideColumn,
+     "ats_people", "pwd", {Sequence::Start, Sequence::Repair}},
 };
 
 struct UpgradeCase {
@@ -126,6 +128,7 @@ protected:
         case Missing::Kind::Index: return db().ColumnExists(table, column) && db().IndexExists(table, column);
         case Missing::Kind::NamedIndex: return db().IndexExists(table, column);
         case Missing::Kind::DoubleColumn: return columnType(m.table, m.column) == QLatin1String("double");
+        case Missing::Kind::WideColumn: return columnType(m.table, m.column) == QLatin1String("varchar(255)");
         }
         return false;
     }

@@ -5,6 +5,7 @@
 #include "database.h"
 #include "inifile.h"
 #include "passwords.h"
+#include "schema.h"
 #include "sqltext.h"
 
 #include <QSqlQuery>
@@ -76,6 +77,7 @@ bool AcceptLogin(Database &db, TPwdObject &user, const QString &typed, IniFile *
         // A password left in clear by an older version: store its hash from now on.
         try {
             const QString hash = passwords::Hash(typed.trimmed());
+            schema::WidenPasswordColumn(db);
             db.ExecSql(QStringLiteral("update ats_people set pwd=") + SqlQuote(hash) +
                        QStringLiteral(" where id_people=") + SqlNumber(user.id_people));
             user.pwd = hash;
@@ -86,6 +88,15 @@ bool AcceptLogin(Database &db, TPwdObject &user, const QString &typed, IniFile *
     if (ini)
         WriteLastUser(*ini, user.name);
     return true;
+}
+
+bool LoginAtStart(const std::function<bool()> &showLogin)
+{
+    try {
+        return showLogin();
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("Ошибка № 3001 ") + ErrorText(e), ErrorKindOf(e));
+    }
 }
 
 QString ChangeSelectText(const QString &userName)
@@ -116,6 +127,7 @@ ChangeResult ChangePassword(Database &db, const QString &listText, const QString
         if (name != listText || !oldMatches)
             return ChangeResult::WrongOld;
         const QString hash = passwords::Hash(newPwd.trimmed());
+        schema::WidenPasswordColumn(db);
         db.ExecSql(QStringLiteral("update ats_people set pwd=") + SqlQuote(hash) + QStringLiteral(" where id_people=") +
                    SqlNumber(id));
         if (newHash)

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class Database;
 class IniFile;
 
@@ -50,10 +52,15 @@ int FindUser(const QList<LoginEntry> &entries, const QString &name);
 bool PasswordMatches(const TPwdObject &user, const QString &typed);
 
 // The login check of the dialog's OK. On a match sets CurrentUserName and
-// CurrentUserIsAdmin, replaces a plain stored password by its hash (the user's pwd
-// then holds the hash; a failure to store it is logged, the login stands) and writes
+// CurrentUserIsAdmin, replaces a plain stored password by its hash (a pwd column too
+// short for it is widened first; the user's pwd then holds the hash; a failure to
+// store it is logged, the plain password stays and the login stands) and writes
 // lastUser when ini is given. On a mismatch clears both and returns false.
 bool AcceptLogin(Database &db, TPwdObject &user, const QString &typed, IniFile *ini);
+
+// The login at program start: runs showLogin and returns its answer. An error that
+// escapes it is raised again as AppError("Ошибка № 3001 " + its text), of the same kind.
+bool LoginAtStart(const std::function<bool()> &showLogin);
 
 // Outcome of a password change.
 enum class ChangeResult {
@@ -66,7 +73,8 @@ enum class ChangeResult {
 
 // The password change for the user named listText (the login list's text): checks the
 // confirmation, reads the user's row, compares the old password and writes the hash of
-// the new one (trimmed). newHash gets the stored hash on success.
+// the new one (trimmed; a pwd column too short for it is widened first). newHash gets
+// the stored hash on success.
 ChangeResult ChangePassword(Database &db, const QString &listText, const QString &oldPwd, const QString &newPwd,
                             const QString &confirm, QString *newHash = nullptr, QString *error = nullptr);
 

@@ -44,6 +44,12 @@ TfrmPwd::TfrmPwd(Database &db, const QString &iniPath, QWidget *parent)
     btnChPwd->setObjectName(QStringLiteral("btnChPwd"));
     buttonBar()->insertWidget(0, btnChPwd);
     connect(btnChPwd, &QPushButton::clicked, this, &TfrmPwd::changePassword);
+    // Enter logs in: OK is the default button, not the first button after the user list.
+    btnOk()->setDefault(true);
+    setTabOrder(cbbPwd, edtPwd);
+    setTabOrder(edtPwd, btnOk());
+    setTabOrder(btnOk(), btnCancel());
+    setTabOrder(btnCancel(), btnChPwd);
     // Closing the drop-down moves on to the password.
     connect(cbbPwd, qOverload<int>(&QComboBox::activated), this, [this](int) { edtPwd->setFocus(); });
     finishSetUp();
@@ -82,8 +88,12 @@ void TfrmPwd::showEvent(QShowEvent *event)
     TfrmDialog::showEvent(event);
     if (!m_preselected) {
         m_preselected = true;
-        cbbPwd->setFocus();
         selectLastUser();
+        // With the last user chosen, the password is what is left to type.
+        if (selectedUser())
+            edtPwd->setFocus();
+        else
+            cbbPwd->setFocus();
     }
 }
 
@@ -130,6 +140,11 @@ TForm_renew_pwd::TForm_renew_pwd(Database &db, const QString &userName, QWidget 
     form->addRow(QStringLiteral("Введите старый пароль:"), edtOldPwd);
     form->addRow(QStringLiteral("Новый пароль:"), Edit2);
     form->addRow(QStringLiteral("Подтверждение:"), Edit3);
+    btnOk()->setDefault(true);
+    setTabOrder(edtOldPwd, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, btnOk());
+    setTabOrder(btnOk(), btnCancel());
     finishSetUp();
 }
 

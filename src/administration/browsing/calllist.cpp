@@ -31,7 +31,7 @@ QString OrgCondition(const QString &orgKey)
     if (orgKey == QLatin1String(AllOrgKey))
         return {};
     if (!IsDigits(orgKey) || orgKey.isEmpty())
-        throw AppError(QStringLiteral("Неверный код организации: ") + orgKey);
+        throw AppError(QStringLiteral("Неверный код организации: ") + orgKey, ErrorKind::Conversion);
     return QStringLiteral(" and ph.org=") + orgKey;
 }
 
@@ -271,7 +271,8 @@ bool ArchiveTimeDue(const QString &timeArcDaily, const QTime &clock)
     }
     const QTime stored(values[0], values[1], values[2]);
     if (!ok || !stored.isValid())
-        throw AppError(QStringLiteral("\"") + text + QStringLiteral("\" не является правильным временем"));
+        throw AppError(QStringLiteral("\"") + text + QStringLiteral("\" не является правильным временем"),
+                       ErrorKind::Conversion);
     const QString format = QStringLiteral("hh:mm:ss");
     return stored.toString(format) == clock.toString(format);
 }

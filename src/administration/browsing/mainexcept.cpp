@@ -2,31 +2,29 @@
 
 #include "apperror.h"
 
-#include <any>
 #include <cxxabi.h>
-#include <filesystem>
 #include <functional>
-#include <ios>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <typeinfo>
 #include <variant>
 
 ExceptKind ClassifyException(const std::exception &e)
 {
-    if (dynamic_cast<const AppError *>(&e))
-        return ExceptKind::Database;
-    if (dynamic_cast<const std::invalid_argument *>(&e) || dynamic_cast<const std::out_of_range *>(&e) ||
-        dynamic_cast<const std::range_error *>(&e) || dynamic_cast<const std::overflow_error *>(&e) ||
-        dynamic_cast<const std::underflow_error *>(&e))
-        return ExceptKind::Conversion;
     if (dynamic_cast<const std::bad_cast *>(&e) || dynamic_cast<const std::bad_typeid *>(&e) ||
         dynamic_cast<const std::bad_function_call *>(&e) || dynamic_cast<const std::bad_optional_access *>(&e) ||
         dynamic_cast<const std::bad_variant_access *>(&e) || dynamic_cast<const std::bad_weak_ptr *>(&e))
         return ExceptKind::AccessViolation;
-    if (dynamic_cast<const std::ios_base::failure *>(&e) || dynamic_cast<const std::filesystem::filesystem_error *>(&e))
+    switch (ErrorKindOf(e)) {
+    case ErrorKind::Database:
+        return ExceptKind::Database;
+    case ErrorKind::Conversion:
+        return ExceptKind::Conversion;
+    case ErrorKind::FileIo:
         return ExceptKind::FileIo;
+    case ErrorKind::Other:
+        break;
+    }
     return ExceptKind::Other;
 }
 

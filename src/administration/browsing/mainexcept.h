@@ -7,13 +7,13 @@
 // What the program's handler of unhandled errors makes of an exception.
 //
 // Kinds, by the exception's type:
-// - Database: AppError (the data access routines raise it for every failed statement);
-// - Conversion: std::invalid_argument, std::out_of_range, std::range_error,
-//   std::overflow_error, std::underflow_error (number and date conversions);
 // - AccessViolation: the faults of reaching what is not there: std::bad_cast,
 //   std::bad_typeid, std::bad_function_call, std::bad_optional_access,
 //   std::bad_variant_access, std::bad_weak_ptr;
-// - FileIo: std::ios_base::failure, std::filesystem::filesystem_error;
+// - otherwise the error's kind (ErrorKindOf): an AppError says its own (Database
+//   unless its raiser chose another); std::invalid_argument and the other number
+//   conversion errors are Conversion; std::ios_base::failure and
+//   std::filesystem::filesystem_error are FileIo;
 // - Other: every other exception, and exceptions that are not std::exception.
 enum class ExceptKind { Database, Conversion, AccessViolation, FileIo, Other };
 

@@ -182,7 +182,7 @@ void TfrmSearch::loadControls()
     try {
         const IniFile ini(layoutFile());
         if (!ini.lastError().isEmpty())
-            throw AppError(ini.lastError());
+            throw AppError(ini.lastError(), ErrorKind::FileIo);
         const QString s = layoutSection();
         if (edText && ini.valueExists(s, kEdText))
             edText->setText(ini.readString(s, kEdText));
@@ -222,7 +222,7 @@ void TfrmSearch::storeControls()
     try {
         IniFile ini(layoutFile());
         if (!ini.writeValues(layoutSection(), values))
-            throw AppError(ini.lastError());
+            throw AppError(ini.lastError(), ErrorKind::FileIo);
     } catch (const std::exception &e) {
         try {
             WidgetsLog().dated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
@@ -435,6 +435,6 @@ void TfrmSearch::runSearch()
         const QString prefix = errorPrefix(m_kind);
         if (prefix.isEmpty())
             throw;
-        throw AppError(prefix + ErrorText(e));
+        throw AppError(prefix + ErrorText(e), ErrorKindOf(e));
     }
 }

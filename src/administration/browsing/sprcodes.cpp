@@ -134,7 +134,7 @@ void TfrmSprCodes::openSql(const QString &sql, const QString &errorPrefix)
         query->setSql(sql);
         query->open();
     } catch (const std::exception &e) {
-        throw AppError(errorPrefix + ErrorText(e));
+        throw AppError(errorPrefix + ErrorText(e), ErrorKindOf(e));
     }
 }
 
@@ -150,7 +150,7 @@ void TfrmSprCodes::zoneChosen()
     try {
         ReopenKeepingRow(*query, grid, QString(), m_db.log());
     } catch (const std::exception &e) {
-        throw AppError(QStringLiteral("Ошибка №  ") + ErrorText(e));
+        throw AppError(QStringLiteral("Ошибка №  ") + ErrorText(e), ErrorKindOf(e));
     }
 }
 

@@ -57,14 +57,21 @@ int RunTalvoraWindow(int argc, char **argv)
 
     if (!ConnectAtStartTalvora(db))
         return 0;
+    // However the program ends from here on, the host and database it worked with are kept.
+    struct ConnectionKeeper {
+        const Database &db;
+        const LogFile &log;
+        ~ConnectionKeeper() { SaveConnectionAtEnd(db.settings(), ConnectionSettingsPath(), log); }
+    } keeper{db, log};
     const QStringList rest = commandArguments(arguments);
     if (rest.size() == 2 && rest[1] == QLatin1String("r"))
         log.dated(QStringLiteral(", Окно восстановления базы данных появится в следующей версии программы"));
     try {
-        if (!ShowLogin(db))
+        if (!login::LoginAtStart([&db] { return ShowLogin(db); }))
             return 0;
-    } catch (const std::exception &e) {
-        log.dated(QStringLiteral(", Ошибка № 3001 ") + ErrorText(e));
+    } catch (...) {
+        // Logged and shown by the kind of the error; without a login the program ends.
+        ReportEscapedError(std::current_exception(), nullptr);
         return 1;
     }
     schema::UpgradeAtStart(db);

@@ -17,7 +17,8 @@ QStringList loadLines(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Не удалось прочитать файл \"") + path + QStringLiteral("\": ") +
-                       file.errorString());
+                           file.errorString(),
+                       ErrorKind::FileIo);
     const QByteArray bytes = file.readAll();
     const QString text = cp1251::looksLikeUtf8(bytes) ? QString::fromUtf8(bytes) : cp1251::decode(bytes);
     // The whole text trimmed: blank lines at its start and end go.
@@ -36,7 +37,7 @@ QStringList loadLines(const QString &path)
 void ViewSettings::read(const IniFile &ini)
 {
     if (!ini.lastError().isEmpty())
-        throw AppError(ini.lastError());
+        throw AppError(ini.lastError(), ErrorKind::FileIo);
     showPhoto = ini.readBool(kGeneral, QStringLiteral("showPhoto"), showPhoto);
     bool *items[] = {&showCaptions, &showTBlist, &showTBvert};
     const char *keys[] = {"showCaptions", "showTBlist", "showTBvert"};
@@ -56,7 +57,7 @@ void ViewSettings::write(IniFile &ini) const
         !ini.writeValues(kView, {{QStringLiteral("showCaptions"), flag(showCaptions)},
                                  {QStringLiteral("showTBlist"), flag(showTBlist)},
                                  {QStringLiteral("showTBvert"), flag(showTBvert)}}))
-        throw AppError(ini.lastError());
+        throw AppError(ini.lastError(), ErrorKind::FileIo);
 }
 
 ToolbarLayout ViewSettings::layout() const
@@ -91,7 +92,8 @@ void SaveButtonsFile(const QString &path, const QStringList &captions)
         bytes += cp1251::encode(caption) + "\r\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw AppError(QStringLiteral("Не удалось записать файл \"") + path + QStringLiteral("\": ") +
-                       file.errorString());
+                           file.errorString(),
+                       ErrorKind::FileIo);
 }
 
 QList<bool> VisibleButtons(const QString &path, const QStringList &captions)

@@ -305,7 +305,7 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
     bool keyOk = false;
     const qint64 org = options.orgKey.trimmed().toLongLong(&keyOk);
     if (!keyOk)
-        throw AppError(QStringLiteral("Неверный код организации: ") + options.orgKey);
+        throw AppError(QStringLiteral("Неверный код организации: ") + options.orgKey, ErrorKind::Conversion);
     const QString key = QString::number(org);
     const QString d1 = SqlDate(options.from, &db.log());
     const QString d2 = SqlDate(options.to, &db.log());
@@ -366,7 +366,7 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
             hooks.reopenList();
     } catch (const std::exception &e) {
         q.finish();
-        throw AppError(QStringLiteral("Ошибка № 5000 ") + ErrorText(e));
+        throw AppError(QStringLiteral("Ошибка № 5000 ") + ErrorText(e), ErrorKindOf(e));
     }
     result.elapsed = StopwatchText();
     hooks.setElapsed(result.elapsed);

@@ -32,7 +32,9 @@ void appendLines(const LogFile &log, const QStringList &lines)
     }
     QFile file(log.path());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
-        throw AppError(QStringLiteral("Не удалось записать в файл журнала \"%1\": %2").arg(log.path(), file.errorString()));
+        throw AppError(
+            QStringLiteral("Не удалось записать в файл журнала \"%1\": %2").arg(log.path(), file.errorString()),
+            ErrorKind::FileIo);
 }
 
 // MySQL compares a text column with a number as numbers: the leading number of the text.

@@ -200,7 +200,7 @@ void CollectorEngine::writeTemplate(const QSqlRecord &row)
     } catch (const std::exception &e) {
         m_parser.setTemplate(m_template);
         log(QStringLiteral(", Ошибка № 254 применения шаблона: ") + ErrorText(e));
-        throw AppError(QStringLiteral("Ошибка № 254 ") + ErrorText(e));
+        throw AppError(QStringLiteral("Ошибка № 254 ") + ErrorText(e), ErrorKindOf(e));
     }
     setCurrentTemplate(m_template);
 }

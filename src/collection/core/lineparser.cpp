@@ -37,7 +37,7 @@ QStringView trimmed(QStringView s)
 QStringView rawField(QStringView line, const FieldPos &pos)
 {
     if (!pos.error.isEmpty())
-        throw AppError(pos.error);
+        throw AppError(pos.error, ErrorKind::Conversion);
     const qsizetype start = std::max(pos.start, 1) - 1;
     if (pos.length <= 0 || start >= line.size())
         return {};
@@ -67,7 +67,7 @@ int toInt(QStringView s)
 {
     int value = 0;
     if (!ParseInteger(s, value))
-        throw AppError(NotAnIntegerMessage(s.toString()));
+        throw AppError(NotAnIntegerMessage(s.toString()), ErrorKind::Conversion);
     return value;
 }
 
@@ -135,7 +135,7 @@ QDate normalizedDate(QStringView text)
     }
     QDate date;
     if (!readDate(viewOf(t), date))
-        throw AppError(QStringLiteral("Ошибка 1050 ") + notADate(viewOf(t)));
+        throw AppError(QStringLiteral("Ошибка 1050 ") + notADate(viewOf(t)), ErrorKind::Conversion);
     return date;
 }
 
@@ -155,16 +155,16 @@ QTime readTime(QStringView text)
         qsizetype at = t.indexOf(QLatin1Char(':'), from);
         const QStringView part = t.mid(from, at < 0 ? -1 : at - from);
         if (part.size() > 2 || !digitsValue(part, parts[count]))
-            throw AppError(notATime(text));
+            throw AppError(notATime(text), ErrorKind::Conversion);
         ++count;
         if (at < 0)
             break;
         from = at + 1;
         if (count == 3)
-            throw AppError(notATime(text));
+            throw AppError(notATime(text), ErrorKind::Conversion);
     }
     if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
-        throw AppError(notATime(text));
+        throw AppError(notATime(text), ErrorKind::Conversion);
     return QTime(parts[0], parts[1], parts[2]);
 }
 
@@ -179,7 +179,7 @@ int durationSeconds(QStringView text)
         const QStringView part = trimmed(text.mid(from, at < 0 ? -1 : at - from));
         int v = 0;
         if (!digitsValue(part, v))
-            throw AppError(NotAnIntegerMessage(part.toString()));
+            throw AppError(NotAnIntegerMessage(part.toString()), ErrorKind::Conversion);
         parts[count++] = v;
         if (at < 0)
             break;
@@ -247,7 +247,7 @@ QDate dateFormatB(QStringView field, int format, const QDate &today)
     }
     QDate date;
     if (!readDate(viewOf(text), date))
-        throw AppError(notADate(viewOf(text)));
+        throw AppError(notADate(viewOf(text)), ErrorKind::Conversion);
     return date;
 }
 
@@ -368,10 +368,11 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
             append(text, u"20");
             append(text, piece(0));
             if (!readDate(viewOf(text), r.date))
-                throw AppError(notADate(viewOf(text)));
+                throw AppError(notADate(viewOf(text)), ErrorKind::Conversion);
             break;
         }
-        case MakeVariant::None: throw AppError(QStringLiteral("no make variant"));
+        case MakeVariant::None:
+            throw AppError(QStringLiteral("no make variant"), ErrorKind::Other);
         }
 
         // time

@@ -43,7 +43,7 @@ int ToInteger(const QString &text)
 {
     int value = 0;
     if (!ParseInteger(text, value))
-        throw AppError(NotAnIntegerMessage(text));
+        throw AppError(NotAnIntegerMessage(text), ErrorKind::Conversion);
     return value;
 }
 

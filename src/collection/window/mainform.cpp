@@ -950,7 +950,7 @@ void TMainForm::saveLayout()
         lines->grConvertLine->saveLayout(values);
         templates->grTemplate->saveLayout(values);
         if (!ini.writeValues(QStringLiteral("MainForm"), values))
-            throw AppError(ini.lastError());
+            throw AppError(ini.lastError(), ErrorKind::FileIo);
     } catch (const std::exception &e) {
         safeDated(m_engine.logs().smdr, QStringLiteral(", Ошибка записи позиции главной формы ") + ErrorText(e));
     }

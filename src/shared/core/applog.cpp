@@ -19,14 +19,16 @@ bool AppendLogLine(const QString &path, const QString &text)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw AppError(QStringLiteral("Не удалось открыть файл журнала \"%1\": %2").arg(path, file.errorString()));
+        throw AppError(QStringLiteral("Не удалось открыть файл журнала \"%1\": %2").arg(path, file.errorString()),
+                       ErrorKind::FileIo);
     QByteArray bytes = cp1251::encode(text);
     bytes.append("\r\n", 2);
     const bool written = file.write(bytes) == bytes.size();
     const QString error = file.errorString();
     file.close();
     if (!written)
-        throw AppError(QStringLiteral("Не удалось записать в файл журнала \"%1\": %2").arg(path, error));
+        throw AppError(QStringLiteral("Не удалось записать в файл журнала \"%1\": %2").arg(path, error),
+                       ErrorKind::FileIo);
     return true;
 }
 

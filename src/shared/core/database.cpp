@@ -295,7 +295,7 @@ void Database::CreateTempTable(const QString &name, const QString &select)
         ExecSql(QStringLiteral("create temporary table ") + name + QLatin1Char(' ') + select);
     } catch (const AppError &e) {
         m_log.line(QStringLiteral("Ошибка № 3022 ") + e.text() + QStringLiteral("\r\n") + select);
-        throw AppError(QStringLiteral("Ошибка № 3022 ") + e.text());
+        throw AppError(QStringLiteral("Ошибка № 3022 ") + e.text(), e.kind());
     }
 }
 

@@ -11,7 +11,7 @@ void ensureInit()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw AppError(QStringLiteral("Не удалось инициализировать библиотеку libsodium"));
+        throw AppError(QStringLiteral("Не удалось инициализировать библиотеку libsodium"), ErrorKind::Other);
 }
 
 } // namespace
@@ -23,7 +23,7 @@ QString Hash(const QString &password)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw AppError(QStringLiteral("Не удалось вычислить хеш пароля: недостаточно памяти"));
+        throw AppError(QStringLiteral("Не удалось вычислить хеш пароля: недостаточно памяти"), ErrorKind::Other);
     return QString::fromLatin1(out);
 }
 

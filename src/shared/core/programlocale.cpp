@@ -1,15 +1,67 @@
 #include "programlocale.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QStringList>
+#include <QVariant>
 
 #include <clocale>
+
+namespace {
+
+// Gives every date widget of the windows (date edits, calendars, the calendars that
+// drop down from date edits) the program's date form as it is first shown. The
+// widgets are told by class name and set through their properties, so this core
+// needs no widgets library.
+class DateWidgetLocale : public QObject {
+public:
+    explicit DateWidgetLocale(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("programDateLocale")); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType())
+            ApplyProgramDateForm(watched);
+        return false;
+    }
+};
+
+} // namespace
 
 void ApplyProgramLocale()
 {
     // Numbers: "." as decimal separator for every conversion, C library included.
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, "C");
+    // Dates shown in windows: Russian names, "dd.mm.yyyy".
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && !app->findChild<QObject *>(QStringLiteral("programDateLocale"), Qt::FindDirectChildrenOnly))
+        app->installEventFilter(new DateWidgetLocale(app));
+}
+
+QLocale ProgramDateLocale()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+void ApplyProgramDateForm(QObject *widget)
+{
+    const bool dateEdit = widget->inherits("QDateTimeEdit");
+    if (!dateEdit && !widget->inherits("QCalendarWidget"))
+        return;
+    widget->setProperty("locale", ProgramDateLocale());
+    if (!dateEdit)
+        return;
+    // A format the window chose stays; the one a date edit takes from the default
+    // locale when made ("1 Dec 2026") becomes the program's.
+    const QString format = widget->property("displayFormat").toString();
+    const QLocale made;
+    if (format == made.dateFormat(QLocale::ShortFormat))
+        widget->setProperty("displayFormat", QStringLiteral("dd.MM.yyyy"));
+    else if (format == made.dateTimeFormat(QLocale::ShortFormat))
+        widget->setProperty("displayFormat", QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    else if (format == made.timeFormat(QLocale::ShortFormat))
+        widget->setProperty("displayFormat", QStringLiteral("hh:mm:ss"));
 }
 
 QString DateText(const QDate &date)

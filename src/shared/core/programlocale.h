@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QTime>
 
@@ -9,8 +10,18 @@
 // blank between thousands. Every number written into SQL text and every date read
 // from user text depends on them.
 
-// Called first at start, before any window or connection exists.
+// Called first at start, once the application object exists and before any window or
+// connection does. The default locale stays the C one, for numbers; the date widgets
+// of the windows get the program's date form (ApplyProgramDateForm) as they are shown.
 void ApplyProgramLocale();
+
+// The locale of dates shown to the user: Russian month and day names, weeks from Monday.
+QLocale ProgramDateLocale();
+
+// Gives a date edit or a calendar (any other object is left alone) the Russian names
+// of ProgramDateLocale and, unless the window chose a display format of its own,
+// "dd.mm.yyyy" ("dd.mm.yyyy hh:mm:ss", "hh:mm:ss" for date-time and time edits).
+void ApplyProgramDateForm(QObject *widget);
 
 // "dd.mm.yyyy"
 QString DateText(const QDate &date);

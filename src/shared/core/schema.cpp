@@ -7,17 +7,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlQuery>
+#include <QVariant>
 
 namespace schema {
 namespace {
 
 // One upgrade step: a test of the schema and the statements to run when it says so.
 struct Step {
-    enum class When { TableMissing, ColumnMissing, ColumnPresent, IndexMissing, NamedIndexMissing };
+    enum class When { TableMissing, ColumnMissing, ColumnPresent, IndexMissing, NamedIndexMissing, ColumnNarrower };
     When when;
     const char *table;
     const char *column; // unused for TableMissing; the index name for NamedIndexMissing
     QStringList statements;
+    int width = 0; // ColumnNarrower: the characters the column must hold
 };
 
 const QString kDefaultFormula = QStringLiteral("((Cena/60)*sec+(cenaMestn/60)*sec+(Cena/2))*1.2");
@@ -75,6 +78,38 @@ Step maskFormula()
 }
 Step maskZone() { return addColumn("phonemask", "id_zone", "integer not null default \"0\""); }
 
+// Older databases keep the login password in a short text column; a password hash (up
+// to 127 characters) cut to its width would never verify and would lock the user out.
+Step peoplePwdWidth()
+{
+    return {Step::When::ColumnNarrower,
+            "ats_people",
+            "pwd",
+            {QStringLiteral("alter table ats_people modify pwd varchar(255) not null default \"\"")},
+            128};
+}
+
+// The characters a column holds, from its type as "show fields" gives it: N of
+// char(N), varchar(N), binary(N) and varbinary(N); -1 for the text types and any
+// other type without a length.
+int typeWidth(const QString &type)
+{
+    static const QRegularExpression sized(QStringLiteral("^(?:var)?(?:char|binary)\\((\\d+)\\)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = sized.match(type.trimmed());
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The width of table.column; -1 when it has no length or the column is missing.
+int columnWidth(Database &db, const QString &table, const QString &column)
+{
+    QSqlQuery query = db.newQuery();
+    db.OpenSql(query,
+               QStringLiteral("show fields from ") + table + QStringLiteral(" like \"") + column + QLatin1Char('"'),
+               true);
+    return query.next() ? typeWidth(query.value(QStringLiteral("Type")).toString()) : -1;
+}
+
 // Runs the steps in order; the first failure raises AppError with the server's message.
 void runSteps(Database &db, const QList<Step> &steps)
 {
@@ -101,6 +136,12 @@ void runSteps(Database &db, const QList<Step> &steps)
             if (db.IndexExists(table, column))
                 continue;
             break;
+        case Step::When::ColumnNarrower: {
+            const int width = columnWidth(db, table, column);
+            if (width < 0 || width >= step.width)
+                continue;
+            break;
+        }
         }
         for (const QString &sql : step.statements)
             db.ExecSql(sql);
@@ -114,7 +155,7 @@ bool UpgradeAtStart(Database &db)
     try {
         runSteps(db, {roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
                       index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(), phoneMoneyTarif(),
-                      maskFormula()});
+                      maskFormula(), peoplePwdWidth()});
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -140,10 +181,15 @@ void UpgradeRepair(Database &db)
                       templateClip(), phoneDisa(), phoneRoom(), index("ats_phone", "id_room"), phoneCallListIndex(),
                       phoneLineOrig(),
                       phoneMoneyTarif(), changeDouble("costDay"), maskFormula(), maskZone(), changeDouble("costNight"),
-                      changeDouble("costMestDay"), changeDouble("costMestNight")});
+                      changeDouble("costMestDay"), changeDouble("costMestNight"), peoplePwdWidth()});
     } catch (const AppError &e) {
-        throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text());
+        throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }
+}
+
+void WidenPasswordColumn(Database &db)
+{
+    runSteps(db, {peoplePwdWidth()});
 }
 
 QStringList SplitSqlScript(const QString &script)
@@ -181,7 +227,8 @@ void RunSqlScript(Database &db, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, file.errorString()));
+        throw AppError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(path, file.errorString()),
+                       ErrorKind::FileIo);
     const QStringList statements = SplitSqlScript(QString::fromUtf8(file.readAll()));
     for (const QString &sql : statements)
         db.ExecSql(sql);

@@ -21,6 +21,11 @@ bool UpgradeCollector(Database &db);
 // AppError("Ошибка № 345456 " + message); steps already done stay done.
 void UpgradeRepair(Database &db);
 
+// Widens ats_people.pwd when it is too short for a password hash. Runs before a
+// login or a password change stores a hash (and with the upgrades above), so that no
+// hash is cut and no user locked out. Raises AppError when the widening fails.
+void WidenPasswordColumn(Database &db);
+
 // The statements of an SQL script: split at ';' ending a line, comments and blank lines dropped.
 QStringList SplitSqlScript(const QString &script);
 

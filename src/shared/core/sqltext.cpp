@@ -51,7 +51,7 @@ namespace {
 {
     if (log)
         log->dated(QStringLiteral(", Ошибка преобразования даты. ") + message);
-    throw AppError(QStringLiteral("Ошибка преобразования даты. ") + message);
+    throw AppError(QStringLiteral("Ошибка преобразования даты. ") + message, ErrorKind::Conversion);
 }
 
 } // namespace

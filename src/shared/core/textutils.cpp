@@ -45,7 +45,8 @@ QTime SecondsToTime(qint64 seconds)
     if (seconds <= 0)
         return QTime(0, 0, 0);
     if (seconds >= 24 * 3600)
-        throw AppError(QStringLiteral("\"%1\" is not a valid time").arg(SecondsToTimeText(seconds)));
+        throw AppError(QStringLiteral("\"%1\" is not a valid time").arg(SecondsToTimeText(seconds)),
+                       ErrorKind::Conversion);
     return QTime(int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
 }
 
@@ -150,7 +151,8 @@ QString MonthName(const QString &monthText, bool genitive)
     const int month = digits ? monthText.toInt() : 0;
     if (month < 1 || month > 12)
         throw AppError(QStringLiteral("Номер месяца находится вне допустимого диапазона: \"") + monthText +
-                       QStringLiteral("\"\r\n или присутствует не цифровой символ."));
+                           QStringLiteral("\"\r\n или присутствует не цифровой символ."),
+                       ErrorKind::Conversion);
     return QString::fromUtf8(genitive ? kGenitive[month - 1] : kNominative[month - 1]);
 }
 

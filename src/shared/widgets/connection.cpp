@@ -318,6 +318,15 @@ bool ReconnectTalvora(Database &db, ConnectHooks hooks)
     return true;
 }
 
+void SaveConnectionAtEnd(const ConnectionSettings &settings, const QString &iniPath, const LogFile &log)
+{
+    IniFile ini(iniPath, true);
+    if (ini.lastError().isEmpty() &&
+        ini.writeValues(kConnect, {{QStringLiteral("host"), settings.host}, {QStringLiteral("db"), settings.database}}))
+        return;
+    safeDated(log, QStringLiteral(", Ошибка сохранения настроек dataModule finalization: ") + ini.lastError());
+}
+
 void ConnectAtStartBrenvik(ConnectHooks hooks)
 {
     hooks = withDefaults(std::move(hooks), ConnectionVariant::Brenvik, nullptr);

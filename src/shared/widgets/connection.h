@@ -90,6 +90,11 @@ bool ConnectAtStartTalvora(Database &db, ConnectHooks hooks = {});
 // chose to close the program after a failed login (hooks.terminate ran).
 bool ReconnectTalvora(Database &db, ConnectHooks hooks = {});
 
+// The end of the administration program: the host and database it last connected to
+// go back to [CONNECT] of the settings file at iniPath (the other keys stay as they
+// are). A failure is logged with ", Ошибка сохранения настроек dataModule finalization: ".
+void SaveConnectionAtEnd(const ConnectionSettings &settings, const QString &iniPath, const LogFile &log);
+
 // The collector's start: while Ctrl is held and the dialog gives OK, show it again.
 void ConnectAtStartBrenvik(ConnectHooks hooks = {});
 // The collector's connection variables and start-up delay (seconds, text) from admin.ini.

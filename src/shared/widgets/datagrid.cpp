@@ -806,6 +806,7 @@ void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyFie
         }
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("Ошибка № 1129, \"") + query.objectName() + QStringLiteral("\", ") +
-                       ErrorText(e) + QStringLiteral(" sql=") + query.sql());
+                           ErrorText(e) + QStringLiteral(" sql=") + query.sql(),
+                       ErrorKindOf(e));
     }
 }

@@ -13,7 +13,7 @@ bool IsDefaultDpi(int &dpi)
     try {
         QScreen *screen = QGuiApplication::primaryScreen();
         if (!screen)
-            throw AppError(QStringLiteral("no screen"));
+            throw AppError(QStringLiteral("no screen"), ErrorKind::Other);
         dpi = qRound(screen->logicalDotsPerInchX());
         return dpi == 96;
     } catch (const std::exception &e) {
@@ -49,7 +49,9 @@ void SetControlFonts(QWidget *control, int height)
     try {
         setOwnFont(control, height);
     } catch (const std::exception &) {
-        throw AppError(QStringLiteral("Ошибка изменения размера одного из шрифтов в контроле: ") + control->objectName());
+        throw AppError(QStringLiteral("Ошибка изменения размера одного из шрифтов в контроле: ") +
+                           control->objectName(),
+                       ErrorKind::Other);
     }
     for (QWidget *child : control->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         try {

@@ -92,7 +92,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw AppError(QStringLiteral("Не удалось записать файл \"") + path + QStringLiteral("\": ") + f.errorString());
+        throw AppError(QStringLiteral("Не удалось записать файл \"") + path + QStringLiteral("\": ") + f.errorString(),
+                       ErrorKind::FileIo);
 }
 
 } // namespace
@@ -100,14 +101,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
 void ExportXlsx(const ExportTable &table, const QString &path)
 {
     if (table.rowCount + 1 > 1048576)
-        throw AppError(QStringLiteral("Слишком много строк для листа Excel: ") + QString::number(table.rowCount));
+        throw AppError(QStringLiteral("Слишком много строк для листа Excel: ") + QString::number(table.rowCount),
+                       ErrorKind::Other);
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     QFile::remove(path);
     lxw_workbook *wb = workbook_new_opt(file.constData(), &options);
     if (!wb)
-        throw AppError(QStringLiteral("Не удалось создать файл \"") + path + QStringLiteral("\""));
+        throw AppError(QStringLiteral("Не удалось создать файл \"") + path + QStringLiteral("\""), ErrorKind::FileIo);
     lxw_worksheet *ws = workbook_add_worksheet(wb, "Лист1");
     lxw_format *bold = workbook_add_format(wb);
     format_set_bold(bold);
@@ -148,7 +150,9 @@ void ExportXlsx(const ExportTable &table, const QString &path)
     }
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR)
-        throw AppError(QStringLiteral("Ошибка записи файла \"") + path + QStringLiteral("\": ") + QString::fromUtf8(lxw_strerror(err)));
+        throw AppError(QStringLiteral("Ошибка записи файла \"") + path + QStringLiteral("\": ") +
+                           QString::fromUtf8(lxw_strerror(err)),
+                       ErrorKind::FileIo);
 }
 
 QString XlsxFileName(const QString &chosen)

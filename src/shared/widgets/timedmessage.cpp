@@ -140,7 +140,7 @@ int TimedMessageDlg(const QString &caption, const QString &text, MsgKind kind, u
     } catch (const std::exception &e) {
         QGuiApplication::restoreOverrideCursor();
         delete box;
-        throw AppError(QStringLiteral("Error № 100-0 ") + ErrorText(e));
+        throw AppError(QStringLiteral("Error № 100-0 ") + ErrorText(e), ErrorKind::Other);
     }
 
     while (QGuiApplication::overrideCursor())

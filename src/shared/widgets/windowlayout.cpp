@@ -18,7 +18,7 @@ bool LoadWindowLayout(QWidget *window, const QList<DataGrid *> &grids, const QSt
     try {
         IniFile ini(file);
         if (!ini.lastError().isEmpty())
-            throw AppError(ini.lastError());
+            throw AppError(ini.lastError(), ErrorKind::FileIo);
         if (flags & wlPosition) {
             if (ini.valueExists(section, QStringLiteral("Left")) && ini.valueExists(section, QStringLiteral("Top")))
                 window->move(ini.readInteger(section, QStringLiteral("Left"), window->x()),
@@ -67,7 +67,7 @@ bool SaveWindowLayout(const QWidget *window, const QList<DataGrid *> &grids, con
             return true;
         IniFile ini(file);
         if (!ini.writeValues(section, values))
-            throw AppError(ini.lastError());
+            throw AppError(ini.lastError(), ErrorKind::FileIo);
         return true;
     } catch (const std::exception &e) {
         try {

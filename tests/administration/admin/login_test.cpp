@@ -1,4 +1,5 @@
 // Login: stored passwords (plain and hashed), last user, the dialog, the password change, RequireAdmin.
+#include "apperror.h"
 #include "apphome.h"
 #include "inifile.h"
 #include "login.h"
@@ -7,10 +8,16 @@
 #include "testdb.h"
 #include "timedmessage.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -100,6 +107,94 @@ TEST_F(Login, DialogPreselectsLastUserAndStaysOpenOnWrongPassword)
     again.btnOk()->click();
     EXPECT_TRUE(messages.shown.last().text.endsWith("Не указан пользователь"));
     EXPECT_NE(again.result(), QDialog::Accepted);
+}
+
+TEST_F(Login, EnterAfterThePasswordOfTheLastUserLogsIn)
+{
+    {
+        IniFile ini(SettingsFilePath("admin.ini"), true);
+        login::WriteLastUser(ini, "petrov");
+    }
+    Messages messages;
+    TfrmPwd dialog(db(), SettingsFilePath("admin.ini"));
+    ASSERT_TRUE(dialog.fillUsers());
+    // Any other window that Enter opens (the password change) is closed and noted.
+    QStringList opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget()); other && other != &dialog) {
+            opened << other->windowTitle();
+            other->reject();
+        }
+    });
+    watch.start(20);
+    dialog.show();
+    EXPECT_EQ(dialog.focusWidget(), dialog.edtPwd);
+    QTest::keyClicks(dialog.edtPwd, "p1");
+    QTest::keyClick(dialog.edtPwd, Qt::Key_Return);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(CurrentUserName, "petrov");
+
+    // Nobody preselected: the user list keeps the focus.
+    {
+        IniFile ini(SettingsFilePath("admin.ini"), true);
+        login::WriteLastUser(ini, "Barred");
+    }
+    TfrmPwd again(db(), SettingsFilePath("admin.ini"));
+    ASSERT_TRUE(again.fillUsers());
+    again.show();
+    EXPECT_EQ(again.focusWidget(), again.cbbPwd);
+}
+
+TEST_F(Login, ShortPasswordColumnIsWidenedBeforeAHashIsStored)
+{
+    // A database from an older version: the column holds 20 characters, the hash ~100.
+    const struct {
+        const char *what;
+        std::function<void()> store;
+        int id;
+        const char *password;
+    } cases[] = {
+        {"login",
+         [this] {
+             TPwdObject u = login::LoadUsers(db())[0].user;
+             login::AcceptLogin(db(), u, "secret", nullptr);
+         },
+         1, "secret"},
+        {"password change", [this] { login::ChangePassword(db(), "petrov ", "p1", "new", "new"); }, 2, "new"},
+    };
+    for (const auto &c : cases) {
+        db().ExecSql("update ats_people set pwd=if(id_people=1, '  secret  ', 'p1')");
+        db().ExecSql("alter table ats_people modify pwd varchar(20) not null default ''");
+        c.store();
+        EXPECT_TRUE(passwords::Verify(storedPwd(c.id), c.password)) << c.what << ": " << storedPwd(c.id).toStdString();
+    }
+    db().ExecSql("alter table ats_people modify pwd varchar(255) not null default ''");
+}
+
+TEST(LoginAtStart, AnErrorComesBackAsError3001OfItsKind)
+{
+    EXPECT_TRUE(login::LoginAtStart([] { return true; }));
+    EXPECT_FALSE(login::LoginAtStart([] { return false; }));
+    const struct {
+        std::function<bool()> login;
+        const char *text;
+        ErrorKind kind;
+    } cases[] = {
+        {[]() -> bool { throw AppError("Ошибка № 129 gone away"); }, "Ошибка № 3001 Ошибка № 129 gone away",
+         ErrorKind::Database},
+        {[]() -> bool { throw std::runtime_error("odd"); }, "Ошибка № 3001 odd", ErrorKind::Other},
+    };
+    for (const auto &c : cases) {
+        try {
+            login::LoginAtStart(c.login);
+            ADD_FAILURE() << c.text;
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(c.text));
+            EXPECT_EQ(e.kind(), c.kind) << c.text;
+        }
+    }
 }
 
 TEST_F(Login, NoUserAllowedIsLoggedAndRefused)

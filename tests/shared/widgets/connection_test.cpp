@@ -1,6 +1,7 @@
 // The connection dialog, its settings and the connect loops.
 #include "aboutbox.h"
 #include "apphome.h"
+#include "applog.h"
 #include "connection.h"
 #include "cp1251.h"
 #include "inifile.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +85,38 @@ TEST(ConnectionDialog, DefaultsRoundTripAndTrimming)
         SetMessageInterceptor({});
     }
     EXPECT_EQ(IniFile(ini).readString(QStringLiteral("CONNECT"), QStringLiteral("host")), QStringLiteral("db.local"));
+}
+
+TEST(ConnectionDialog, HostAndDatabaseWrittenBackAtTheEnd)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("admin.ini"));
+    {
+        IniFile file(ini, true);
+        file.writeValues(QStringLiteral("CONNECT"), {{QStringLiteral("user"), QStringLiteral("op")},
+                                                     {QStringLiteral("password"), QStringLiteral("pw")}});
+    }
+    const LogFile log(dir.filePath(QStringLiteral("error.log")));
+    ConnectionSettings worked;
+    worked.host = QStringLiteral("db2");
+    worked.database = QStringLiteral("cdr0703151230");
+    worked.password = QStringLiteral("other");
+    SaveConnectionAtEnd(worked, ini, log);
+    const IniFile after(ini);
+    EXPECT_EQ(after.readString(QStringLiteral("CONNECT"), QStringLiteral("host")), QStringLiteral("db2"));
+    EXPECT_EQ(after.readString(QStringLiteral("CONNECT"), QStringLiteral("db")), QStringLiteral("cdr0703151230"));
+    EXPECT_EQ(after.readString(QStringLiteral("CONNECT"), QStringLiteral("user")), QStringLiteral("op"));
+    EXPECT_EQ(after.readString(QStringLiteral("CONNECT"), QStringLiteral("password")), QStringLiteral("pw"));
+    EXPECT_FALSE(QFile::exists(log.path()));
+
+    // A settings folder that cannot be made: logged, nothing raised.
+    QFile blocker(dir.filePath(QStringLiteral("Setting")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SaveConnectionAtEnd(worked, dir.filePath(QStringLiteral("Setting/admin.ini")), log);
+    EXPECT_TRUE(cp1251::decode(rawFile(log.path()).toLatin1())
+                    .contains(", Ошибка сохранения настроек dataModule finalization: "))
+        << rawFile(log.path()).toStdString();
 }
 
 TEST(ConnectionDialog, DatabaseListSelectsAndShowsArchiveDate)
