@@ -18,8 +18,28 @@ const QString kTitle = QStringLiteral("Phone Brenvik");
 const QString kNoTemplate = QStringLiteral("Не найден шаблон. Обратитесь к разработчику программы");
 // Lines of a text file stored with one duplicate query and one insert.
 constexpr int kLoadChunk = 500;
+// Longer lines of a text file are not loaded (they are logged).
+constexpr int kMaxFileLine = 200;
 
 } // namespace
+
+QStringList SavedFileLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}
 
 qint64 MillisecondsSinceBoot()
 {
@@ -538,12 +558,7 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
     const QByteArray bytes = file.readAll();
     file.close();
     const QString text = cp1251::looksLikeUtf8(bytes) ? QString::fromUtf8(bytes) : cp1251::decode(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    const QStringList lines = SavedFileLines(text);
     if (lines.isEmpty()) {
         result.empty = true;
         emit notice(QStringLiteral("Загрузка данных"), QStringLiteral("Файл пуст"));
@@ -563,9 +578,20 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     };
+    int lineNumber = 0;
     for (const QString &line : std::as_const(lines)) {
-        if (line.size() > 200 || line.trimmed().isEmpty())
+        ++lineNumber;
+        if (line.trimmed().isEmpty())
             continue;
+        if (line.size() > kMaxFileLine) {
+            ++result.skipped;
+            log(QStringLiteral(", Строка %1 файла длиннее %2 символов (%3), не загружена: ->")
+                    .arg(lineNumber)
+                    .arg(kMaxFileLine)
+                    .arg(line.size()) +
+                line.left(kMaxFileLine) + QStringLiteral("...<-"));
+            continue;
+        }
         chunk << line;
         if (chunk.size() >= kLoadChunk) {
             flush();
@@ -584,9 +610,15 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
     result.duplicates = DuplicateCount - duplicates0;
     result.failed = FailedCount - failed0;
     result.spooled = SpooledCount - spooled0;
-    emit notice(QStringLiteral("Загрузка данных"),
-                QStringLiteral("Данные текстового файла загружены в базу данных.\r\nНе загруженные данные записаны в файл "
-                               "\"notInserted.log\""));
+    emit notice(
+        QStringLiteral("Загрузка данных"),
+        QStringLiteral("Данные текстового файла загружены в базу данных.\r\nНе загруженные данные записаны в файл "
+                       "\"notInserted.log\"\r\nОбработано строк: %1, добавлено: %2, пропущено строк длиннее %3 "
+                       "символов: %4")
+            .arg(result.processed)
+            .arg(result.added)
+            .arg(kMaxFileLine)
+            .arg(result.skipped));
     return result;
 }
 

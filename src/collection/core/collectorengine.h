@@ -78,6 +78,7 @@ public:
         bool stopped = false;
         QString error;
         int processed = 0, added = 0, duplicates = 0, failed = 0, spooled = 0;
+        int skipped = 0; // lines too long to be a call, logged in smdr.log
     };
     LoadResult loadTextFile(const QString &path);
     void stopLoad() { m_stop = true; }
@@ -137,6 +138,9 @@ private:
     bool m_loadDatabaseLost = false;
     QString m_lastReopenError;
 };
+
+// The lines of a saved text file: CR LF, LF and CR alone each end a line.
+QStringList SavedFileLines(const QString &text);
 
 // Milliseconds since the computer started; -1 when unknown.
 qint64 MillisecondsSinceBoot();
