@@ -303,6 +303,8 @@ TEST_F(Storage, SpoolKeepsLinesWhileTheDatabaseIsAway)
     dead->write_to_mysql(lines[0], make);
     dead->write_to_mysql(lines[1], make);
     EXPECT_EQ(dead->spool().lines(), (QStringList{lines[0], lines[1]}));
+    for (const Spool::Entry &e : dead->spool().entries())
+        EXPECT_LE(qAbs(e.received.secsTo(QDateTime::currentDateTime())), 60);
     EXPECT_EQ(dead->ProcessedCount, 0);
     const QStringList log = fileLines(QStringLiteral("smdr.log"));
     EXPECT_EQ(log.filter(Utf(", Нет подключения: ")).size(), 4); // two checks per line
@@ -335,4 +337,60 @@ TEST_F(Storage, SpoolKeepsLinesWhileTheDatabaseIsAway)
     EXPECT_EQ(rows(QStringLiteral("ats_DateTime")).last(), QStringLiteral("2026-01-31T11:04:00.000"));
     EXPECT_EQ(rows(QStringLiteral("ats_DateTime"))[3], QStringLiteral("2026-01-31T11:03:00.000"));
     EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")), QStringList{Utf("Строка не добавлена(уже есть): ") + lines[2]});
+}
+
+TEST_F(Storage, SpooledLinesKeepTheDayTheyCameIn)
+{
+    // A make that prints no year: a call of 31 December spooled that evening and replayed
+    // in the new year still belongs to the old one.
+    useTemplate(QStringLiteral("Samsung"));
+    setParser([](ParserSettings &p) { p.dateFormat = 0; });
+    const int year = QDate::currentDate().year();
+    const QString eve = CallLine("31/12", "23:50", "101", "1", "5550000", "10");
+    const QString old = CallLine("30/12", "23:50", "101", "1", "5550001", "10");
+    {
+        // A line spooled by an earlier version, without its time: read as of today.
+        QFile file(engine().spool().path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old.toUtf8() + '\n');
+    }
+    ASSERT_TRUE(engine().spool().append(eve, QDateTime(QDate(year - 1, 12, 31), QTime(23, 55))));
+    EXPECT_EQ(engine().replaySpool(), 2);
+    EXPECT_EQ(rows(QStringLiteral("ats_DateTime")).join(QLatin1Char(' ')).toStdString(),
+              QStringLiteral("%1-12-30T23:50:00.000 %2-12-31T23:50:00.000").arg(year).arg(year - 1).toStdString());
+}
+
+TEST(SpoolFile, LinesKeepTheirTimeOfReceipt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("smdr.spool"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old \\\\ line\n"); // written by an earlier version: no time
+    }
+    Spool spool(path);
+    const QDateTime eve(QDate(2025, 12, 31), QTime(23, 59, 58, 120));
+    ASSERT_TRUE(spool.append(QStringLiteral("a\\b\r\nc"), eve));
+    ASSERT_TRUE(spool.append(QStringLiteral("\\@not a time"), QDateTime()));
+    ASSERT_TRUE(spool.append(QStringLiteral("\\@d e"), eve.addSecs(5)));
+    struct Expected {
+        QString line;
+        QDateTime received;
+    };
+    const QList<Expected> expected = {{QStringLiteral("old \\ line"), {}},
+                                      {QStringLiteral("a\\b\r\nc"), eve},
+                                      {QStringLiteral("\\@not a time"), {}},
+                                      {QStringLiteral("\\@d e"), eve.addSecs(5)}};
+    for (int dropped : {0, 1}) {
+        SCOPED_TRACE(dropped);
+        if (dropped)
+            ASSERT_TRUE(spool.dropFirst(dropped));
+        const QList<Spool::Entry> entries = spool.entries();
+        ASSERT_EQ(entries.size(), expected.size() - dropped);
+        for (int i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].line, expected[i + dropped].line);
+            EXPECT_EQ(entries[i].received, expected[i + dropped].received);
+        }
+    }
 }

@@ -435,13 +435,13 @@ void CollectorEngine::write_to_mysql(const QString &line, const QString &atsName
         spoolLine(line);
         return;
     }
-    processLine(line, atsName, !m_replaying);
+    processLine(line, atsName, !m_replaying, QDate::currentDate());
 }
 
 void CollectorEngine::spoolLine(const QString &line)
 {
     QString error;
-    if (m_spool.append(line, &error)) {
+    if (m_spool.append(line, QDateTime::currentDateTime(), &error)) {
         ++SpooledCount;
         log(QStringLiteral(", Нет подключения к базе данных, строка записана в очередь \"smdr.spool\": ->") + line +
             QStringLiteral("<-"));
@@ -466,7 +466,8 @@ void CollectorEngine::reportNoTemplate()
     emit templateNotFound(kNoTemplate);
 }
 
-CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const QString &atsName, bool spoolOnLoss)
+CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const QString &atsName, bool spoolOnLoss,
+                                                      const QDate &today)
 {
     ++ProcessedCount;
     const MakeVariant variant = MakeVariantOf(atsName);
@@ -475,7 +476,7 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
         emitCounters();
         return LineEnd::NoTemplate;
     }
-    ParsedLine parsed = m_parser.parse(line, variant, QDate::currentDate());
+    ParsedLine parsed = m_parser.parse(line, variant, today);
     for (const ParseNote &note : std::as_const(parsed.notes)) {
         if (!note.log.isEmpty())
             log(note.log);
@@ -525,14 +526,16 @@ int CollectorEngine::replaySpool()
 {
     if (m_replaying)
         return 0;
-    const QStringList lines = m_spool.lines();
-    if (lines.isEmpty())
+    const QList<Spool::Entry> entries = m_spool.entries();
+    if (entries.isEmpty())
         return 0;
     m_replaying = true;
-    log(QStringLiteral(", Запись строк из очереди \"smdr.spool\": %1").arg(lines.size()));
+    log(QStringLiteral(", Запись строк из очереди \"smdr.spool\": %1").arg(entries.size()));
     int handled = 0;
-    for (const QString &line : lines) {
-        if (processLine(line, m_template.ats_name, false) == LineEnd::DatabaseLost)
+    for (const Spool::Entry &entry : entries) {
+        // A line kept without its time (older spool files) is read as of today.
+        const QDate received = entry.received.isValid() ? entry.received.toLocalTime().date() : QDate::currentDate();
+        if (processLine(entry.line, m_template.ats_name, false, received) == LineEnd::DatabaseLost)
             break;
         ++handled;
     }

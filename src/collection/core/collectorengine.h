@@ -108,7 +108,8 @@ signals:
 
 private:
     enum class LineEnd { Stored, Duplicate, Skipped, Failed, NoTemplate, DatabaseLost };
-    LineEnd processLine(const QString &line, const QString &atsName, bool spoolOnLoss);
+    // today gives the year of dates printed without one (the day the line was received).
+    LineEnd processLine(const QString &line, const QString &atsName, bool spoolOnLoss, const QDate &today);
     void processChunk(const QStringList &lines, LoadResult &result);
     void spoolLine(const QString &line);
     void failLine(const QString &line, const QString &message);
