@@ -64,6 +64,7 @@ CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *p
     connect(&m_supervision, &QTimer::timeout, this, &CollectorEngine::supervise);
 
     connect(&m_serial, &SerialSource::lineReceived, this, &CollectorEngine::handleSerialLine);
+    connect(&m_serial, &SerialSource::lineCut, this, &CollectorEngine::handleSerialCut);
     connect(&m_serial, &SerialSource::opened, this, [this] {
         emit linkState(QStringLiteral("ком %1 открыт").arg(m_settings.serial.portNumber()));
     });
@@ -386,6 +387,19 @@ void CollectorEngine::handleSerialLine(const QByteArray &raw)
         }
         emit memo(QStringLiteral("Ошибка обработки строки \r\n") + trimmed);
     }
+}
+
+void CollectorEngine::handleSerialCut(const QByteArray &raw)
+{
+    // The bytes as received go to ComPort.log, so that nothing received is lost.
+    try {
+        m_logs.comPort.line(cp1251::decode(raw));
+    } catch (const AppError &) {
+    }
+    const QString text =
+        QStringLiteral("Ошибка ком порта: %1 байт без признака конца строки, записаны в ComPort.log").arg(raw.size());
+    log(QStringLiteral(", ") + text);
+    emit memo(text);
 }
 
 void CollectorEngine::handleTcpText(const QByteArray &raw)

@@ -69,6 +69,8 @@ public:
     void write_to_mysql(const QString &line, const QString &atsName);
     // A complete serial line and a block of TCP text, as the link delivers them.
     void handleSerialLine(const QByteArray &raw);
+    // Serial bytes cut off because no line end came: logged, not parsed.
+    void handleSerialCut(const QByteArray &raw);
     void handleTcpText(const QByteArray &raw);
 
     // Loads a text file of saved PBX lines without asking.
