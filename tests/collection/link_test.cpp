@@ -73,6 +73,9 @@ TEST(LineAssembly, SerialBufferIsCapped)
     EXPECT_EQ(a.takeCut(), QList<QByteArray>{QByteArray(1023, 'x')});
     EXPECT_TRUE(a.takeCut().isEmpty());
     EXPECT_EQ(a.feed("\r", 1), QList<QByteArray>{QByteArray(77, 'x')});
+    // 1023 bytes are still a line.
+    EXPECT_EQ(a.feed(QByteArray(1023, 'y') + '\r', 2), QList<QByteArray>{QByteArray(1023, 'y')});
+    EXPECT_TRUE(a.takeCut().isEmpty());
 
     // Line feeds but no CR in 1023 bytes: the line feeds end the lines at once.
     QByteArray burst;
@@ -81,7 +84,7 @@ TEST(LineAssembly, SerialBufferIsCapped)
         lines << QByteArray(59, char('a' + i));
         burst += lines.last() + '\n';
     }
-    EXPECT_EQ(a.feed(burst, 2), lines);
+    EXPECT_EQ(a.feed(burst, 3), lines);
     EXPECT_TRUE(a.takeCut().isEmpty());
 }
 

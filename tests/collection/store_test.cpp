@@ -384,8 +384,9 @@ TEST(SpoolFile, LinesKeepTheirTimeOfReceipt)
                                       {QStringLiteral("\\@d e"), eve.addSecs(5)}};
     for (int dropped : {0, 1}) {
         SCOPED_TRACE(dropped);
-        if (dropped)
+        if (dropped) {
             ASSERT_TRUE(spool.dropFirst(dropped));
+        }
         const QList<Spool::Entry> entries = spool.entries();
         ASSERT_EQ(entries.size(), expected.size() - dropped);
         for (int i = 0; i < entries.size(); ++i) {

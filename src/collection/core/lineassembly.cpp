@@ -27,7 +27,6 @@ QList<QByteArray> SerialLineAssembler::feed(const QByteArray &bytes, qint64 now)
                 m_lineFeedSince = now;
             continue;
         }
-        m_buffer.append(c);
         if (m_buffer.size() >= kMaxLine) {
             if (m_lineFeedSince >= 0) {
                 // So much without a carriage return: the line feeds are the line ends.
@@ -38,6 +37,7 @@ QList<QByteArray> SerialLineAssembler::feed(const QByteArray &bytes, qint64 now)
                 m_buffer.clear();
             }
         }
+        m_buffer.append(c);
     }
     return lines;
 }
