@@ -22,6 +22,72 @@ TEST(LineAssembly, SerialLinesEndAtCarriageReturn)
     EXPECT_EQ(a.feed("\r"), QList<QByteArray>{"GH"});
 }
 
+TEST(LineAssembly, SerialLineFeedEndsLinesOnlyWithoutCarriageReturns)
+{
+    // Each step feeds bytes at a time (no bytes: the delay timer fires) and gives lines.
+    struct Step {
+        qint64 at;
+        QByteArray bytes;
+        QList<QByteArray> lines;
+    };
+    struct Case {
+        const char *name;
+        qint64 delay;
+        QList<Step> steps;
+        QByteArray pending;
+    } cases[] = {
+        {"CR LF", 1000, {{0, "A1\r\n", {"A1"}}, {5000, {}, {}}, {6000, "A2\r\n", {"A2"}}}, {}},
+        {"LF CR", 1000, {{0, "A1\n\r", {"A1"}}, {5000, "A2\n", {}}, {5001, "\r", {"A2"}}}, {}},
+        {"LF inside a line whose CR comes in time", 1000, {{0, "ABC\nDE", {}}, {900, "F\r", {"ABCDEF"}}}, {}},
+        {"LF only",
+         1000,
+         {{0, "L1\nL2\nL3", {}},
+          {999, {}, {}},
+          {1000, {}, {"L1", "L2"}},
+          {1100, "\nL4\n\nL5", {"L3", "L4"}}, // from now on at once
+          {1200, "\nC1\r", {"L5", "C1"}},     // a CR: line feeds wait again
+          {1300, "X\nY\r", {"XY"}}},
+         {}},
+        {"the delay passed before more bytes came", 1000, {{0, "L1\n", {}}, {3000, "L2\nL3", {"L1", "L2"}}}, "L3"},
+        {"switched off", 0, {{0, "L1\nL2\n", {}}, {100000, {}, {}}}, "L1L2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialLineAssembler a;
+        a.setLineFeedDelay(c.delay);
+        for (const Step &step : c.steps) {
+            SCOPED_TRACE(step.at);
+            EXPECT_EQ(step.bytes.isEmpty() ? a.expire(step.at) : a.feed(step.bytes, step.at), step.lines);
+        }
+        EXPECT_EQ(a.pending(), c.pending);
+        EXPECT_TRUE(a.takeCut().isEmpty());
+    }
+}
+
+TEST(LineAssembly, SerialBufferIsCapped)
+{
+    // No line end at all: cut off at 1023 bytes, the rest waits.
+    SerialLineAssembler a;
+    a.setLineFeedDelay(1000);
+    EXPECT_TRUE(a.feed(QByteArray(1100, 'x'), 0).isEmpty());
+    EXPECT_EQ(a.takeCut(), QList<QByteArray>{QByteArray(1023, 'x')});
+    EXPECT_TRUE(a.takeCut().isEmpty());
+    EXPECT_EQ(a.feed("\r", 1), QList<QByteArray>{QByteArray(77, 'x')});
+    // 1023 bytes are still a line.
+    EXPECT_EQ(a.feed(QByteArray(1023, 'y') + '\r', 2), QList<QByteArray>{QByteArray(1023, 'y')});
+    EXPECT_TRUE(a.takeCut().isEmpty());
+
+    // Line feeds but no CR in 1023 bytes: the line feeds end the lines at once.
+    QByteArray burst;
+    QList<QByteArray> lines;
+    for (int i = 0; i < 20; ++i) {
+        lines << QByteArray(59, char('a' + i));
+        burst += lines.last() + '\n';
+    }
+    EXPECT_EQ(a.feed(burst, 3), lines);
+    EXPECT_TRUE(a.takeCut().isEmpty());
+}
+
 TEST(LineAssembly, TcpAcceptanceRules)
 {
     const QString sixty(60, QLatin1Char('1'));
@@ -162,6 +228,7 @@ TEST_F(Links, SerialLinkThroughPseudoTerminal)
     CollectorSettings s = engine().settings();
     s.tcp.typeConnection = 0;
     s.serial.device = QString::fromLocal8Bit(ptsname(master));
+    s.serial.lineFeedDelay = 1;
     engine().setSettings(s);
     QStringList shown;
     QObject::connect(&engine(), &CollectorEngine::lineShown, &engine(), [&](const QString &l) { shown << l; });
@@ -192,6 +259,20 @@ TEST_F(Links, SerialLinkThroughPseudoTerminal)
     EXPECT_TRUE(engine().serial().isOpen());
     EXPECT_TRUE(engine().spool().isEmpty());
     EXPECT_EQ(count(), 4);
+
+    // A PBX that ends its lines with LF alone: the line is taken once no CR came for a second.
+    send(callLine(5).toLatin1() + "\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() == 5; }, 5000));
+    // A run without any line end is cut, logged and kept in ComPort.log, not parsed.
+    send(QByteArray(1100, 'z'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileLines(QStringLiteral("ComPort.log")).size() == 5; }, 5000));
+    EXPECT_EQ(fileLines(QStringLiteral("ComPort.log")).last(), QString(1023, QLatin1Char('z')));
+    EXPECT_EQ(fileLines(QStringLiteral("smdr.log"))
+                  .filter(Utf("Ошибка ком порта: 1023 байт без признака конца строки, записаны в ComPort.log"))
+                  .size(),
+              1);
+    EXPECT_EQ(engine().serial().pending(), QByteArray(77, 'z'));
+    EXPECT_EQ(count(), 5);
     engine().stopLink();
     ::close(master);
 }

@@ -325,7 +325,18 @@ TEST(CollectorFiles, SettingsDefaultsAndBadValues)
     EXPECT_EQ(s.tcp.tcpPort, QStringLiteral("5100"));
     EXPECT_EQ(s.tcp.eol, QStringLiteral("#13#10"));
     EXPECT_EQ(s.serial.baudRate, 13);
+    EXPECT_EQ(s.serial.lineFeedDelay, 5);
     EXPECT_EQ(s.connectDelayMs(), 10000);
+
+    // The line feed delay: seconds, 0 switches it off; what is not a sensible number keeps the default.
+    for (const auto &[text, expected] : {std::pair{"0", 0}, {"30", 30}, {"-1", 5}, {"x", 5}, {"100000", 5}}) {
+        ini.writeString(QStringLiteral("comPort"), QStringLiteral("LineFeedDelay"), QString::fromLatin1(text));
+        EXPECT_EQ(CollectorSettings::read(ini).serial.lineFeedDelay, expected) << text;
+    }
+    s.serial.lineFeedDelay = 12;
+    ASSERT_TRUE(s.write(ini));
+    EXPECT_EQ(CollectorSettings::read(ini).serial.lineFeedDelay, 12);
+    s = CollectorSettings::read(ini);
 
     ini.writeValues(QStringLiteral("Calls"), {{QStringLiteral("minLength"), QStringLiteral("x")},
                                               {QStringLiteral("incomingMark"), QStringLiteral(" v ")}});

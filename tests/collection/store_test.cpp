@@ -169,7 +169,11 @@ QStringList mixedLines(int n)
         case 5: lines << CallLine("01/31/2026", time, "101", "1", "12", "10"); break;      // short number
         case 7: lines << lines[i - 1]; break;                                               // repeat
         case 8: lines << CallLine("01/31/2026", time, "102", "1", number, "20", "", "", "x"); break; // bad cost
-        default: lines << CallLine("01/31/2026", time, "101", "1", number, "1:05", "", "Q\"\\"); break;
+        default: {
+            static const char *const trunks[] = {"1", "9", "10"};
+            lines << CallLine("01/31/2026", time, "101", trunks[i % 3], number, "1:05", "", "Q\"\\");
+            break;
+        }
         }
     }
     lines << lines[0] << lines[1];
@@ -181,11 +185,18 @@ QStringList mixedLines(int n)
 TEST_F(Storage, FileLoadMatchesLineByLine)
 {
     useTemplate(QStringLiteral("Panasonic"));
+    setParser([](ParserSettings &p) { p.convertLine = true; });
+    // The server compares n_line with the line number as numbers: "9.5" is not line 9,
+    // "1e1" is line 10 and not line 1.
+    db().ExecSql(QStringLiteral("insert into ats_num_conversion (n_line,n_number,tarPlan) values "
+                                "(\"9.5\",\"9500\",4),(\"1e1\",\"1010\",5)"));
     const QStringList lines = mixedLines(1200);
 
     for (const QString &line : lines)
         engine().write_to_mysql(line, QStringLiteral("Panasonic"));
     const QStringList expectedRows = rows();
+    ASSERT_EQ(rows(QStringLiteral("distinct LineNumb,tarPlan")),
+              (QStringList{QStringLiteral("1|1"), QStringLiteral("9|1"), QStringLiteral("1010|5")}));
     const QStringList expectedValid = fileLines(QStringLiteral("validStr.log"));
     const QStringList expectedDuplicates = fileLines(QStringLiteral("notInserted.log"));
     const int added = engine().AddedCount;
@@ -214,7 +225,7 @@ TEST_F(Storage, FileLoadMatchesLineByLine)
     EXPECT_EQ(r.added, added);
     EXPECT_EQ(r.duplicates, expectedDuplicates.size());
     EXPECT_EQ(r.failed, 120);
-    EXPECT_EQ(rows(), expectedRows);
+    EXPECT_EQ(rows().join(QLatin1Char('\n')).toStdString(), expectedRows.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(fileLines(QStringLiteral("validStr.log")), expectedValid);
     EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")), expectedDuplicates);
 
@@ -222,6 +233,55 @@ TEST_F(Storage, FileLoadMatchesLineByLine)
     const QString empty = folder() + QStringLiteral("empty.txt");
     QFile(empty).open(QIODevice::WriteOnly);
     EXPECT_TRUE(engine().loadTextFile(empty).empty);
+}
+
+TEST_F(Storage, FileLoadTakesEveryLineEnd)
+{
+    useTemplate(QStringLiteral("Panasonic"));
+    QStringList notices;
+    QObject::connect(&engine(), &CollectorEngine::notice, &engine(),
+                     [&](const QString &, const QString &text) { notices << text; });
+    QStringList lines;
+    for (int i = 0; i < 7; ++i)
+        lines << CallLine("01/31/2026", QStringLiteral("09:0%1").arg(i).toLatin1(), "101", "1", "5550000", "10");
+    const QString tooLong = lines[0].leftJustified(201, QLatin1Char('9'));
+    struct Case {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"CR", lines.mid(0, 3).join(QLatin1Char('\r')) + QStringLiteral("\r") + tooLong + QStringLiteral("\r") +
+                   lines.mid(3).join(QLatin1Char('\r'))},
+        {"LF without a last line end", lines.mid(0, 3).join(QLatin1Char('\n')) + QStringLiteral("\n") + tooLong +
+                                           QStringLiteral("\n") + lines.mid(3).join(QLatin1Char('\n'))},
+        {"mixed", lines.mid(0, 3).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r") + tooLong +
+                      QStringLiteral("\n") + lines.mid(3).join(QLatin1Char('\r')) + QStringLiteral("\r\n")},
+    };
+    const QString path = folder() + QStringLiteral("saved.txt");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db().ExecSql(QStringLiteral("delete from ats_cdr"));
+        QFile::remove(folder() + QStringLiteral("smdr.log"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(cp1251::encode(c.text));
+        }
+        const CollectorEngine::LoadResult r = engine().loadTextFile(path);
+        EXPECT_EQ(r.processed, 7);
+        EXPECT_EQ(r.added, 7);
+        EXPECT_EQ(r.skipped, 1);
+        EXPECT_EQ(count(), 7);
+        // The line that is too long is told with its place in the file, and counted.
+        const QStringList log = fileLines(QStringLiteral("smdr.log"));
+        ASSERT_EQ(log.filter(Utf("файла длиннее 200 символов (201), не загружена: ->")).size(), 1);
+        EXPECT_TRUE(log.filter(Utf("файла длиннее"))
+                        .first()
+                        .contains(QStringLiteral("->") + tooLong.left(200) + QStringLiteral("...<-")));
+        ASSERT_FALSE(notices.isEmpty());
+        EXPECT_TRUE(notices.last().endsWith(Utf("Обработано строк: 7, добавлено: 7, пропущено строк длиннее 200 "
+                                                "символов: 1")))
+            << notices.last().toStdString();
+    }
 }
 
 TEST_F(Storage, SpoolKeepsLinesWhileTheDatabaseIsAway)
@@ -243,6 +303,8 @@ TEST_F(Storage, SpoolKeepsLinesWhileTheDatabaseIsAway)
     dead->write_to_mysql(lines[0], make);
     dead->write_to_mysql(lines[1], make);
     EXPECT_EQ(dead->spool().lines(), (QStringList{lines[0], lines[1]}));
+    for (const Spool::Entry &e : dead->spool().entries())
+        EXPECT_LE(qAbs(e.received.secsTo(QDateTime::currentDateTime())), 60);
     EXPECT_EQ(dead->ProcessedCount, 0);
     const QStringList log = fileLines(QStringLiteral("smdr.log"));
     EXPECT_EQ(log.filter(Utf(", Нет подключения: ")).size(), 4); // two checks per line
@@ -275,4 +337,61 @@ TEST_F(Storage, SpoolKeepsLinesWhileTheDatabaseIsAway)
     EXPECT_EQ(rows(QStringLiteral("ats_DateTime")).last(), QStringLiteral("2026-01-31T11:04:00.000"));
     EXPECT_EQ(rows(QStringLiteral("ats_DateTime"))[3], QStringLiteral("2026-01-31T11:03:00.000"));
     EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")), QStringList{Utf("Строка не добавлена(уже есть): ") + lines[2]});
+}
+
+TEST_F(Storage, SpooledLinesKeepTheDayTheyCameIn)
+{
+    // A make that prints no year: a call of 31 December spooled that evening and replayed
+    // in the new year still belongs to the old one.
+    useTemplate(QStringLiteral("Samsung"));
+    setParser([](ParserSettings &p) { p.dateFormat = 0; });
+    const int year = QDate::currentDate().year();
+    const QString eve = CallLine("31/12", "23:50", "101", "1", "5550000", "10");
+    const QString old = CallLine("30/12", "23:50", "101", "1", "5550001", "10");
+    {
+        // A line spooled by an earlier version, without its time: read as of today.
+        QFile file(engine().spool().path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old.toUtf8() + '\n');
+    }
+    ASSERT_TRUE(engine().spool().append(eve, QDateTime(QDate(year - 1, 12, 31), QTime(23, 55))));
+    EXPECT_EQ(engine().replaySpool(), 2);
+    EXPECT_EQ(rows(QStringLiteral("ats_DateTime")).join(QLatin1Char(' ')).toStdString(),
+              QStringLiteral("%1-12-30T23:50:00.000 %2-12-31T23:50:00.000").arg(year).arg(year - 1).toStdString());
+}
+
+TEST(SpoolFile, LinesKeepTheirTimeOfReceipt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("smdr.spool"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old \\\\ line\n"); // written by an earlier version: no time
+    }
+    Spool spool(path);
+    const QDateTime eve(QDate(2025, 12, 31), QTime(23, 59, 58, 120));
+    ASSERT_TRUE(spool.append(QStringLiteral("a\\b\r\nc"), eve));
+    ASSERT_TRUE(spool.append(QStringLiteral("\\@not a time"), QDateTime()));
+    ASSERT_TRUE(spool.append(QStringLiteral("\\@d e"), eve.addSecs(5)));
+    struct Expected {
+        QString line;
+        QDateTime received;
+    };
+    const QList<Expected> expected = {{QStringLiteral("old \\ line"), {}},
+                                      {QStringLiteral("a\\b\r\nc"), eve},
+                                      {QStringLiteral("\\@not a time"), {}},
+                                      {QStringLiteral("\\@d e"), eve.addSecs(5)}};
+    for (int dropped : {0, 1}) {
+        SCOPED_TRACE(dropped);
+        if (dropped) {
+            ASSERT_TRUE(spool.dropFirst(dropped));
+        }
+        const QList<Spool::Entry> entries = spool.entries();
+        ASSERT_EQ(entries.size(), expected.size() - dropped);
+        for (int i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].line, expected[i + dropped].line);
+            EXPECT_EQ(entries[i].received, expected[i + dropped].received);
+        }
+    }
 }

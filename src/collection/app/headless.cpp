@@ -146,13 +146,16 @@ int RunLoadFile(const QString &path)
         }
         if (r.empty)
             return 0;
-        const QByteArray out = QStringLiteral("Обработано: %1/Добавлено: %2\nДубликатов: %3\nОшибок: %4\nВ очереди: %5\n")
-                                   .arg(r.processed)
-                                   .arg(r.added)
-                                   .arg(r.duplicates)
-                                   .arg(r.failed)
-                                   .arg(r.spooled)
-                                   .toUtf8();
+        const QByteArray out =
+            QStringLiteral("Обработано: %1/Добавлено: %2\nДубликатов: %3\nОшибок: %4\nВ очереди: %5\n"
+                           "Пропущено длинных строк: %6\n")
+                .arg(r.processed)
+                .arg(r.added)
+                .arg(r.duplicates)
+                .arg(r.failed)
+                .arg(r.spooled)
+                .arg(r.skipped)
+                .toUtf8();
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         engine.logs().smdr.dated(QStringLiteral(", Данные текстового файла загружены в базу данных: ") + path + QStringLiteral(", ") +
                                  engine.countersText().trimmed());

@@ -37,20 +37,6 @@ void appendLines(const LogFile &log, const QStringList &lines)
             ErrorKind::FileIo);
 }
 
-// MySQL compares a text column with a number as numbers: the leading number of the text.
-qint64 leadingNumber(const QString &text)
-{
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        negative = t[i++] == QLatin1Char('-');
-    qint64 v = 0;
-    for (; i < t.size() && t[i].isDigit() && v < (qint64(1) << 40); ++i)
-        v = v * 10 + t[i].digitValue();
-    return negative ? -v : v;
-}
-
 } // namespace
 
 int CallStore::planOf(qint64 rawPlan)
@@ -166,17 +152,22 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
 {
     if (items.isEmpty())
         return true;
-    // Lines of the run: one query for every line number.
-    QHash<qint64, LineInfo> lines;
-    {
+    // Lines of the run: the lookup of the one-by-one path, once for every line number, so
+    // that the server compares n_line with the number the same way for both paths.
+    QHash<int, LineInfo> lines;
+    for (const Item &item : std::as_const(items)) {
+        const int lineNumb = item.parsed.record.LineNumb;
+        if (lines.contains(lineNumb))
+            continue;
         QSqlQuery q = m_db.newQuery();
-        if (!m_db.isConnected() || !q.exec(QStringLiteral("select n_line,n_number,tarPlan from ats_num_conversion")))
+        if (!m_db.isConnected() || !q.exec(lineLookupSql(lineNumb)))
             return false;
-        while (q.next()) {
-            const qint64 key = leadingNumber(q.value(0).toString());
-            if (!lines.contains(key))
-                lines.insert(key, {q.value(1).toString().trimmed(), planOf(q.value(2).toLongLong())});
+        LineInfo info;
+        if (q.next()) {
+            info.number = q.value(0).toString().trimmed();
+            info.tarPlan = planOf(q.value(1).toLongLong());
         }
+        lines.insert(lineNumb, info);
     }
 
     // Filters, in order; a working copy so that a fallback starts from the parsed records.

@@ -18,8 +18,28 @@ const QString kTitle = QStringLiteral("Phone Brenvik");
 const QString kNoTemplate = QStringLiteral("Не найден шаблон. Обратитесь к разработчику программы");
 // Lines of a text file stored with one duplicate query and one insert.
 constexpr int kLoadChunk = 500;
+// Longer lines of a text file are not loaded (they are logged).
+constexpr int kMaxFileLine = 200;
 
 } // namespace
+
+QStringList SavedFileLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}
 
 qint64 MillisecondsSinceBoot()
 {
@@ -44,6 +64,7 @@ CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *p
     connect(&m_supervision, &QTimer::timeout, this, &CollectorEngine::supervise);
 
     connect(&m_serial, &SerialSource::lineReceived, this, &CollectorEngine::handleSerialLine);
+    connect(&m_serial, &SerialSource::lineCut, this, &CollectorEngine::handleSerialCut);
     connect(&m_serial, &SerialSource::opened, this, [this] {
         emit linkState(QStringLiteral("ком %1 открыт").arg(m_settings.serial.portNumber()));
     });
@@ -382,6 +403,19 @@ void CollectorEngine::handleSerialLine(const QByteArray &raw)
     }
 }
 
+void CollectorEngine::handleSerialCut(const QByteArray &raw)
+{
+    // The bytes as received go to ComPort.log, so that nothing received is lost.
+    try {
+        m_logs.comPort.line(cp1251::decode(raw));
+    } catch (const AppError &) {
+    }
+    const QString text =
+        QStringLiteral("Ошибка ком порта: %1 байт без признака конца строки, записаны в ComPort.log").arg(raw.size());
+    log(QStringLiteral(", ") + text);
+    emit memo(text);
+}
+
 void CollectorEngine::handleTcpText(const QByteArray &raw)
 {
     // The receive buffer ends at the first NUL byte.
@@ -429,13 +463,13 @@ void CollectorEngine::write_to_mysql(const QString &line, const QString &atsName
         spoolLine(line);
         return;
     }
-    processLine(line, atsName, !m_replaying);
+    processLine(line, atsName, !m_replaying, QDate::currentDate());
 }
 
 void CollectorEngine::spoolLine(const QString &line)
 {
     QString error;
-    if (m_spool.append(line, &error)) {
+    if (m_spool.append(line, QDateTime::currentDateTime(), &error)) {
         ++SpooledCount;
         log(QStringLiteral(", Нет подключения к базе данных, строка записана в очередь \"smdr.spool\": ->") + line +
             QStringLiteral("<-"));
@@ -460,7 +494,8 @@ void CollectorEngine::reportNoTemplate()
     emit templateNotFound(kNoTemplate);
 }
 
-CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const QString &atsName, bool spoolOnLoss)
+CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const QString &atsName, bool spoolOnLoss,
+                                                      const QDate &today)
 {
     ++ProcessedCount;
     const MakeVariant variant = MakeVariantOf(atsName);
@@ -469,7 +504,7 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
         emitCounters();
         return LineEnd::NoTemplate;
     }
-    ParsedLine parsed = m_parser.parse(line, variant, QDate::currentDate());
+    ParsedLine parsed = m_parser.parse(line, variant, today);
     for (const ParseNote &note : std::as_const(parsed.notes)) {
         if (!note.log.isEmpty())
             log(note.log);
@@ -519,14 +554,16 @@ int CollectorEngine::replaySpool()
 {
     if (m_replaying)
         return 0;
-    const QStringList lines = m_spool.lines();
-    if (lines.isEmpty())
+    const QList<Spool::Entry> entries = m_spool.entries();
+    if (entries.isEmpty())
         return 0;
     m_replaying = true;
-    log(QStringLiteral(", Запись строк из очереди \"smdr.spool\": %1").arg(lines.size()));
+    log(QStringLiteral(", Запись строк из очереди \"smdr.spool\": %1").arg(entries.size()));
     int handled = 0;
-    for (const QString &line : lines) {
-        if (processLine(line, m_template.ats_name, false) == LineEnd::DatabaseLost)
+    for (const Spool::Entry &entry : entries) {
+        // A line kept without its time (older spool files) is read as of today.
+        const QDate received = entry.received.isValid() ? entry.received.toLocalTime().date() : QDate::currentDate();
+        if (processLine(entry.line, m_template.ats_name, false, received) == LineEnd::DatabaseLost)
             break;
         ++handled;
     }
@@ -552,12 +589,7 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
     const QByteArray bytes = file.readAll();
     file.close();
     const QString text = cp1251::looksLikeUtf8(bytes) ? QString::fromUtf8(bytes) : cp1251::decode(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    const QStringList lines = SavedFileLines(text);
     if (lines.isEmpty()) {
         result.empty = true;
         emit notice(QStringLiteral("Загрузка данных"), QStringLiteral("Файл пуст"));
@@ -577,9 +609,20 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     };
+    int lineNumber = 0;
     for (const QString &line : std::as_const(lines)) {
-        if (line.size() > 200 || line.trimmed().isEmpty())
+        ++lineNumber;
+        if (line.trimmed().isEmpty())
             continue;
+        if (line.size() > kMaxFileLine) {
+            ++result.skipped;
+            log(QStringLiteral(", Строка %1 файла длиннее %2 символов (%3), не загружена: ->")
+                    .arg(lineNumber)
+                    .arg(kMaxFileLine)
+                    .arg(line.size()) +
+                line.left(kMaxFileLine) + QStringLiteral("...<-"));
+            continue;
+        }
         chunk << line;
         if (chunk.size() >= kLoadChunk) {
             flush();
@@ -598,9 +641,15 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
     result.duplicates = DuplicateCount - duplicates0;
     result.failed = FailedCount - failed0;
     result.spooled = SpooledCount - spooled0;
-    emit notice(QStringLiteral("Загрузка данных"),
-                QStringLiteral("Данные текстового файла загружены в базу данных.\r\nНе загруженные данные записаны в файл "
-                               "\"notInserted.log\""));
+    emit notice(
+        QStringLiteral("Загрузка данных"),
+        QStringLiteral("Данные текстового файла загружены в базу данных.\r\nНе загруженные данные записаны в файл "
+                       "\"notInserted.log\"\r\nОбработано строк: %1, добавлено: %2, пропущено строк длиннее %3 "
+                       "символов: %4")
+            .arg(result.processed)
+            .arg(result.added)
+            .arg(kMaxFileLine)
+            .arg(result.skipped));
     return result;
 }
 

@@ -69,6 +69,8 @@ public:
     void write_to_mysql(const QString &line, const QString &atsName);
     // A complete serial line and a block of TCP text, as the link delivers them.
     void handleSerialLine(const QByteArray &raw);
+    // Serial bytes cut off because no line end came: logged, not parsed.
+    void handleSerialCut(const QByteArray &raw);
     void handleTcpText(const QByteArray &raw);
 
     // Loads a text file of saved PBX lines without asking.
@@ -78,6 +80,7 @@ public:
         bool stopped = false;
         QString error;
         int processed = 0, added = 0, duplicates = 0, failed = 0, spooled = 0;
+        int skipped = 0; // lines too long to be a call, logged in smdr.log
     };
     LoadResult loadTextFile(const QString &path);
     void stopLoad() { m_stop = true; }
@@ -107,7 +110,8 @@ signals:
 
 private:
     enum class LineEnd { Stored, Duplicate, Skipped, Failed, NoTemplate, DatabaseLost };
-    LineEnd processLine(const QString &line, const QString &atsName, bool spoolOnLoss);
+    // today gives the year of dates printed without one (the day the line was received).
+    LineEnd processLine(const QString &line, const QString &atsName, bool spoolOnLoss, const QDate &today);
     void processChunk(const QStringList &lines, LoadResult &result);
     void spoolLine(const QString &line);
     void failLine(const QString &line, const QString &message);
@@ -138,6 +142,9 @@ private:
     bool m_loadDatabaseLost = false;
     QString m_lastReopenError;
 };
+
+// The lines of a saved text file: CR LF, LF and CR alone each end a line.
+QStringList SavedFileLines(const QString &text);
 
 // Milliseconds since the computer started; -1 when unknown.
 qint64 MillisecondsSinceBoot();

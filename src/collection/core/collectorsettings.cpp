@@ -92,6 +92,8 @@ CollectorSettings CollectorSettings::read(const IniFile &ini)
     c.parity = clampIndex(ini.readInteger(com, QStringLiteral("Parity"), c.parity), 5, 0);
     c.stopBits = clampIndex(ini.readInteger(com, QStringLiteral("StopBits"), c.stopBits), 4, 0);
     c.device = ini.readString(com, QStringLiteral("Device")).trimmed();
+    const int lineFeedDelay = ini.readInteger(com, QStringLiteral("LineFeedDelay"), c.lineFeedDelay);
+    c.lineFeedDelay = lineFeedDelay >= 0 && lineFeedDelay <= 3600 ? lineFeedDelay : 5;
 
     const QString tcp = QStringLiteral("TCP");
     TcpSettings &t = s.tcp;
@@ -131,7 +133,8 @@ bool CollectorSettings::writeGroup(IniFile &ini, Group group) const
                                               {QStringLiteral("BaudRate"), QString::number(serial.baudRate)},
                                               {QStringLiteral("DataBits"), QString::number(serial.dataBits)},
                                               {QStringLiteral("Parity"), QString::number(serial.parity)},
-                                              {QStringLiteral("StopBits"), QString::number(serial.stopBits)}};
+                                              {QStringLiteral("StopBits"), QString::number(serial.stopBits)},
+                                              {QStringLiteral("LineFeedDelay"), QString::number(serial.lineFeedDelay)}};
         if (!serial.device.isEmpty())
             com.append({QStringLiteral("Device"), serial.device});
         return ini.writeValues(QStringLiteral("comPort"), com);

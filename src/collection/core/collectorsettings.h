@@ -27,6 +27,9 @@ struct SerialSettings {
     int stopBits = 0;  // 1
     // Device file of the port; empty means the standard device of the port number.
     QString device;
+    // Seconds a line feed waits for a carriage return before it counts as the line end
+    // (for a PBX that ends its lines with line feed alone); 0: only CR ends a line.
+    int lineFeedDelay = 5;
 
     int portNumber() const { return comPort + 1; }
     QString deviceName() const;

@@ -1,19 +1,87 @@
 #include "lineassembly.h"
 
-QList<QByteArray> SerialLineAssembler::feed(const QByteArray &bytes)
+QList<QByteArray> SerialLineAssembler::feed(const QByteArray &bytes, qint64 now)
 {
-    QList<QByteArray> lines;
+    QList<QByteArray> lines = expire(now);
     for (const char c : bytes) {
-        if (c == 0 || c == '\n')
+        if (c == 0)
             continue;
         if (c == '\r') {
-            lines.append(m_buffer);
+            lines.append(pending());
             m_buffer.clear();
+            m_lineFeedSince = -1;
+            m_lineFeedEnds = false;
             continue;
+        }
+        if (c == '\n') {
+            // A line feed right after a line end (CR LF) or another line feed is no line end.
+            if (m_lineFeedDelay <= 0 || m_buffer.isEmpty() || m_buffer.endsWith('\n'))
+                continue;
+            if (m_lineFeedEnds) {
+                lines.append(m_buffer);
+                m_buffer.clear();
+                continue;
+            }
+            m_buffer.append(c);
+            if (m_lineFeedSince < 0)
+                m_lineFeedSince = now;
+            continue;
+        }
+        if (m_buffer.size() >= kMaxLine) {
+            if (m_lineFeedSince >= 0) {
+                // So much without a carriage return: the line feeds are the line ends.
+                splitAtLineFeeds(lines);
+            }
+            if (m_buffer.size() >= kMaxLine) {
+                m_cut.append(m_buffer);
+                m_buffer.clear();
+            }
         }
         m_buffer.append(c);
     }
     return lines;
+}
+
+QList<QByteArray> SerialLineAssembler::expire(qint64 now)
+{
+    QList<QByteArray> lines;
+    if (m_lineFeedSince >= 0 && now - m_lineFeedSince >= m_lineFeedDelay)
+        splitAtLineFeeds(lines);
+    return lines;
+}
+
+void SerialLineAssembler::splitAtLineFeeds(QList<QByteArray> &lines)
+{
+    const qsizetype last = m_buffer.lastIndexOf('\n');
+    if (last >= 0) {
+        for (const QByteArray &line : m_buffer.left(last).split('\n'))
+            lines.append(line);
+        m_buffer.remove(0, last + 1);
+    }
+    m_lineFeedSince = -1;
+    m_lineFeedEnds = true;
+}
+
+QList<QByteArray> SerialLineAssembler::takeCut()
+{
+    QList<QByteArray> cut;
+    cut.swap(m_cut);
+    return cut;
+}
+
+QByteArray SerialLineAssembler::pending() const
+{
+    QByteArray line = m_buffer;
+    line.replace('\n', QByteArray());
+    return line;
+}
+
+void SerialLineAssembler::clear()
+{
+    m_buffer.clear();
+    m_cut.clear();
+    m_lineFeedSince = -1;
+    m_lineFeedEnds = false;
 }
 
 QList<QByteArray> TcpLineSplitter::feed(const QByteArray &bytes)

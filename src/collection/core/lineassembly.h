@@ -4,16 +4,36 @@
 #include <QList>
 #include <QString>
 
-// Serial link: bytes become a line at carriage return; NUL and line feed are ignored.
-// The part of a line received so far is kept between calls.
+// Serial link: bytes become a line at carriage return; NUL is ignored, and so is line
+// feed, unless no carriage return follows it within the line feed delay: such a PBX ends
+// its lines with line feed alone, and from then on every line feed ends a line, until
+// a carriage return comes again. The part of a line received so far is kept between
+// calls, up to kMaxLine bytes: a longer run without line end is cut off (takeCut).
+// Times are milliseconds of one steady clock, given by the caller.
 class SerialLineAssembler {
 public:
-    QList<QByteArray> feed(const QByteArray &bytes);
-    const QByteArray &pending() const { return m_buffer; }
-    void clear() { m_buffer.clear(); }
+    static constexpr qsizetype kMaxLine = 1023;
+
+    // 0 or less: a line feed never ends a line.
+    void setLineFeedDelay(qint64 ms) { m_lineFeedDelay = ms; }
+    QList<QByteArray> feed(const QByteArray &bytes, qint64 now = 0);
+    // The lines ended by line feeds that waited the delay for a carriage return in vain.
+    QList<QByteArray> expire(qint64 now);
+    // When expire has lines to give; -1 when no line feed is waiting.
+    qint64 deadline() const { return m_lineFeedSince < 0 ? -1 : m_lineFeedSince + m_lineFeedDelay; }
+    // Runs of kMaxLine bytes without line end cut off since the last call.
+    QList<QByteArray> takeCut();
+    QByteArray pending() const;
+    void clear();
 
 private:
-    QByteArray m_buffer;
+    void splitAtLineFeeds(QList<QByteArray> &lines);
+
+    QByteArray m_buffer; // waiting line feeds stay in it
+    QList<QByteArray> m_cut;
+    qint64 m_lineFeedDelay = 0;
+    qint64 m_lineFeedSince = -1; // first line feed still waiting for a carriage return
+    bool m_lineFeedEnds = false;
 };
 
 // TCP link in line mode with line editing: a backspace removes the character before it

@@ -21,6 +21,9 @@ SerialSource::SerialSource(QObject *parent) : QObject(parent)
     // The port reports no ring event of its own: the line is looked at twice a second.
     m_ringPoll.setInterval(500);
     connect(&m_ringPoll, &QTimer::timeout, this, &SerialSource::pollRing);
+    m_clock.start();
+    m_lineFeedTimer.setSingleShot(true);
+    connect(&m_lineFeedTimer, &QTimer::timeout, this, &SerialSource::expireLineFeeds);
 }
 
 void SerialSource::pollRing()
@@ -78,6 +81,7 @@ bool SerialSource::open(const SerialSettings &settings, QString *error)
     m_port.setRequestToSend(true);
     m_port.clear();
     m_assembler.clear();
+    m_assembler.setLineFeedDelay(qint64(settings.lineFeedDelay) * 1000);
     m_ringOn = false;
     m_ringPoll.start();
     emit opened();
@@ -87,6 +91,7 @@ bool SerialSource::open(const SerialSettings &settings, QString *error)
 void SerialSource::close()
 {
     m_ringPoll.stop();
+    m_lineFeedTimer.stop();
     if (!m_port.isOpen())
         return;
     m_port.close();
@@ -96,7 +101,23 @@ void SerialSource::close()
 void SerialSource::readAvailable()
 {
     const QByteArray bytes = m_port.readAll();
-    const QList<QByteArray> lines = m_assembler.feed(bytes);
+    handOn(m_assembler.feed(bytes, m_clock.elapsed()));
+}
+
+void SerialSource::expireLineFeeds()
+{
+    handOn(m_assembler.expire(m_clock.elapsed()));
+}
+
+void SerialSource::handOn(const QList<QByteArray> &lines)
+{
+    for (const QByteArray &cut : m_assembler.takeCut())
+        emit lineCut(cut);
     for (const QByteArray &line : lines)
         emit lineReceived(line);
+    const qint64 deadline = m_assembler.deadline();
+    if (deadline < 0)
+        m_lineFeedTimer.stop();
+    else
+        m_lineFeedTimer.start(int(std::max<qint64>(0, deadline - m_clock.elapsed())));
 }

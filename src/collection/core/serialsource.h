@@ -3,12 +3,14 @@
 #include "collectorsettings.h"
 #include "lineassembly.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
 
 // The serial link to the PBX: opens the port with the configured settings (DTR and
-// RTS raised, no flow control) and hands every complete line (ended by CR) on.
+// RTS raised, no flow control) and hands every complete line (ended by CR, or by LF
+// when the PBX sends no CR, see SerialLineAssembler) on.
 class SerialSource : public QObject {
     Q_OBJECT
 public:
@@ -20,10 +22,12 @@ public:
     void close();
     bool isOpen() const { return m_port.isOpen(); }
     // What has been received of the current line.
-    const QByteArray &pending() const { return m_assembler.pending(); }
+    QByteArray pending() const { return m_assembler.pending(); }
 
 signals:
     void lineReceived(const QByteArray &line);
+    // A run of bytes without line end too long for a line, cut off the buffer.
+    void lineCut(const QByteArray &bytes);
     void opened();
     void closed();
     // The ring indicator came on.
@@ -34,10 +38,14 @@ signals:
 private:
     void readAvailable();
     void pollRing();
+    void expireLineFeeds();
+    void handOn(const QList<QByteArray> &lines);
 
     QSerialPort m_port;
     QTimer m_ringPoll;
     bool m_ringOn = false;
     QString m_device;
     SerialLineAssembler m_assembler;
+    QElapsedTimer m_clock;
+    QTimer m_lineFeedTimer;
 };

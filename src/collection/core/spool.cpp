@@ -8,7 +8,12 @@
 
 namespace {
 
-// One line per entry, UTF-8; backslash, CR and LF escaped.
+// One line per entry, UTF-8; backslash, CR and LF escaped. An entry with its time of
+// receipt starts with a backslash, "@", the time (UTC, ISO 8601) and a blank; the
+// escaping never puts "@" after a backslash, so entries without a time (written by
+// earlier versions) are told apart.
+const QByteArray kTimeMark = QByteArrayLiteral("\\@");
+
 QByteArray encodeLine(const QString &line)
 {
     QString t;
@@ -23,7 +28,7 @@ QByteArray encodeLine(const QString &line)
         else
             t += c;
     }
-    return t.toUtf8() + '\n';
+    return t.toUtf8();
 }
 
 QString decodeLine(const QByteArray &bytes)
@@ -42,11 +47,34 @@ QString decodeLine(const QByteArray &bytes)
     return out;
 }
 
+QByteArray encodeEntry(const QString &line, const QDateTime &received)
+{
+    QByteArray bytes;
+    if (received.isValid())
+        bytes = kTimeMark + received.toUTC().toString(Qt::ISODateWithMs).toLatin1() + ' ';
+    return bytes + encodeLine(line) + '\n';
+}
+
+Spool::Entry decodeEntry(const QByteArray &record)
+{
+    Spool::Entry entry;
+    QByteArray text = record;
+    if (record.startsWith(kTimeMark)) {
+        const qsizetype blank = record.indexOf(' ');
+        if (blank > 0) {
+            entry.received = QDateTime::fromString(QString::fromLatin1(record.mid(2, blank - 2)), Qt::ISODateWithMs);
+            text = record.mid(blank + 1);
+        }
+    }
+    entry.line = decodeLine(text);
+    return entry;
+}
+
 } // namespace
 
 Spool::Spool(QString path) : m_path(std::move(path)) {}
 
-bool Spool::append(const QString &line, QString *error)
+bool Spool::append(const QString &line, const QDateTime &received, QString *error)
 {
     QFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -54,7 +82,7 @@ bool Spool::append(const QString &line, QString *error)
             *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = encodeLine(line);
+    const QByteArray bytes = encodeEntry(line, received);
     const bool ok = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
     if (!ok && error)
         *error = file.errorString();
@@ -68,22 +96,39 @@ bool Spool::isEmpty() const
     return !info.exists() || info.size() == 0;
 }
 
-QStringList Spool::lines() const
+QList<QByteArray> Spool::records() const
 {
     QFile file(m_path);
-    QStringList out;
+    QList<QByteArray> out;
     if (!file.open(QIODevice::ReadOnly))
         return out;
     const QList<QByteArray> parts = file.readAll().split('\n');
     for (const QByteArray &p : parts)
         if (!p.isEmpty())
-            out << decodeLine(p);
+            out << p;
+    return out;
+}
+
+QList<Spool::Entry> Spool::entries() const
+{
+    QList<Entry> out;
+    for (const QByteArray &record : records())
+        out << decodeEntry(record);
+    return out;
+}
+
+QStringList Spool::lines() const
+{
+    QStringList out;
+    for (const Entry &e : entries())
+        out << e.line;
     return out;
 }
 
 bool Spool::dropFirst(int count, QString *error)
 {
-    const QStringList all = lines();
+    // The records that stay are written back as they are, time and all.
+    const QList<QByteArray> all = records();
     if (count >= all.size())
         return QFile::remove(m_path) || !QFileInfo::exists(m_path);
     QSaveFile file(m_path);
@@ -93,7 +138,7 @@ bool Spool::dropFirst(int count, QString *error)
         return false;
     }
     for (int i = count; i < all.size(); ++i)
-        file.write(encodeLine(all[i]));
+        file.write(all[i] + '\n');
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
