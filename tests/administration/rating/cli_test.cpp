@@ -1,4 +1,4 @@
-// The talvora command line: eval-formula, import and rate against a real database.
+// The talvora command line (talvora-nox, and talvora alike): eval-formula, import and rate against a real database.
 #include "inifile.h"
 #include "ratingdata.h"
 #include "testdb.h"
@@ -13,16 +13,21 @@ struct Outcome {
     QString out, err;
 };
 
-Outcome talvora(const QStringList &args)
+Outcome run(const QString &program, const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral(TALVORA_BIN), args);
+    p.start(program, args);
     p.waitForFinished(120000);
     Outcome r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+Outcome talvora(const QStringList &args)
+{
+    return run(QStringLiteral(TALVORA_BIN), args);
 }
 
 } // namespace
@@ -54,6 +59,29 @@ TEST(TalvoraCommandLine, EvalFormulaPrintsTheNumberTheRatingWrites)
         EXPECT_EQ(r.out.section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(c.firstLine))
             << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.error))) << r.err.toStdString();
+    }
+}
+
+TEST(TalvoraCommandLine, TheWindowProgramRunsTheSameJobs)
+{
+    // `talvora` hands every command line with a command to the jobs of `talvora-nox`.
+    const QStringList cases[] = {
+        {QStringLiteral("eval-formula"), QStringLiteral("cena*sec/60"), QStringLiteral("cena=0.5"),
+         QStringLiteral("sec=90")},
+        {QStringLiteral("eval-formula"), QStringLiteral("sin 2")},
+        {QStringLiteral("rate"), QStringLiteral("--from"), QStringLiteral("14.12.2026"), QStringLiteral("--to"),
+         QStringLiteral("2026-12-14")},
+        {QStringLiteral("import"), QStringLiteral("extra")},
+        {QStringLiteral("--help")},
+        {QStringLiteral("no-such-job")},
+    };
+    for (const QStringList &args : cases) {
+        const Outcome nox = talvora(args);
+        const Outcome window = run(QStringLiteral(TALVORA_WINDOW_BIN), args);
+        EXPECT_EQ(window.status, nox.status) << args.join(' ').toStdString();
+        EXPECT_EQ(window.out, nox.out) << args.join(' ').toStdString();
+        EXPECT_EQ(window.err, nox.err) << args.join(' ').toStdString();
+        EXPECT_FALSE(nox.out.isEmpty() && nox.err.isEmpty()) << args.join(' ').toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "database.h"
 #include "datagrid.h"
+#include "schema.h"
 #include "setcolumns.h"
 #include "sqlgridmodel.h"
 #include "tfrmdialog.h"
@@ -32,25 +33,13 @@ void RegisterModalSnapshot(const QString &name, std::function<void(SnapshotConte
 
 void InsertSnapshotSampleData(Database &db)
 {
-    const QStringList statements = {
-        QStringLiteral("insert into ats_phone (ats_name, ats_DateTime, IntNumb, LineNumb, CallNumb, Direction, IncomingMark, "
-                       "SpeakTimeSec, SpeakTimeMin, moneyTarif) values "
-                       "(\"Станция 1\", \"2024-03-04 09:12:05\", 101, \"01\", \"84951234567\", \"Москва\", \"\", 125, \"00:03:00\", 4.5),"
-                       "(\"Станция 1\", \"2024-03-04 09:40:51\", 102, \"02\", \"88123456789\", \"Санкт-Петербург\", \"\", 61, \"00:02:00\", 6.2),"
-                       "(\"Станция 1\", \"2024-03-04 10:02:17\", 101, \"01\", \"84957654321\", \"Москва\", \"I\", 340, \"00:06:00\", 0),"
-                       "(\"Станция 1\", \"2024-03-04 11:30:00\", 205, \"03\", \"89161112233\", \"Мобильная связь\", \"\", 15, \"00:01:00\", 3.9),"
-                       "(\"Станция 1\", \"2024-03-05 12:05:44\", 110, \"01\", \"84959998877\", \"Москва\", \"\", 1800, \"00:30:00\", 45),"
-                       "(\"Станция 1\", \"2024-03-05 14:47:09\", 102, \"02\", \"83433221100\", \"Екатеринбург\", \"\", 75, \"00:02:00\", 12.8),"
-                       "(\"Станция 1\", \"2024-03-05 16:20:31\", 205, \"04\", \"84950001122\", \"Москва\", \"I\", 230, \"00:04:00\", 0),"
-                       "(\"Станция 1\", \"2024-03-06 08:55:12\", 101, \"01\", \"88001234567\", \"Бесплатный вызов\", \"\", 95, \"00:02:00\", 0)"),
-    };
-    for (const QString &sql : statements)
-        db.ExecSql(sql);
+    schema::RunSqlScript(db, QStringLiteral(PBX_SOURCE_DIR "/tools/snapshots/sample-data.sql"));
 }
 
 namespace {
 
-const char *kCallsSql = "select ats_DateTime, IntNumb, LineNumb, CallNumb, Direction, SpeakTimeSec, moneyTarif from ats_phone order by ats_DateTime";
+const char *kCallsSql = "select ats_DateTime, IntNumb, LineNumb, CallNumb, Direction, SpeakTimeSec, moneyTarif from "
+                        "ats_phone order by ats_DateTime";
 
 // A window of the base with a grid over the sample calls, as the reference windows look.
 class TfrmGridSample : public TfrmDialog {
@@ -76,14 +65,14 @@ public:
                 c.alignment = Qt::AlignRight | Qt::AlignVCenter;
             return c;
         };
-        grid->setColumns({column("ats_DateTime", QStringLiteral("Дата и время"), 130),
-                          column("IntNumb", QStringLiteral("Внутр."), 55),
-                          column("LineNumb", QStringLiteral("Линия"), 50),
-                          column("CallNumb", QStringLiteral("Номер"), 100),
-                          column("Direction", QStringLiteral("Направление"), 120),
-                          column("SpeakTimeSec", QStringLiteral("Сек."), 50, true),
-                          column("moneyTarif", QStringLiteral("Сумма"), 60, true)});
-        grid->setSortMarks({SortMark{QStringLiteral("ats_DateTime"), false}, SortMark{QStringLiteral("CallNumb"), true}});
+        grid->setColumns(
+            {column("ats_DateTime", QStringLiteral("Дата и время"), 130),
+             column("IntNumb", QStringLiteral("Внутр."), 55), column("LineNumb", QStringLiteral("Линия"), 50),
+             column("CallNumb", QStringLiteral("Номер"), 100), column("Direction", QStringLiteral("Направление"), 120),
+             column("SpeakTimeSec", QStringLiteral("Сек."), 50, true),
+             column("moneyTarif", QStringLiteral("Сумма"), 60, true)});
+        grid->setSortMarks(
+            {SortMark{QStringLiteral("ats_DateTime"), false}, SortMark{QStringLiteral("CallNumb"), true}});
         grid->setFooterVisible(true);
         grid->setFooterText(QStringLiteral("ats_DateTime"), QStringLiteral("Итого:"));
         grid->setFooterSum(QStringLiteral("SpeakTimeSec"));
@@ -100,7 +89,8 @@ public:
 
 void RegisterSharedSnapshots()
 {
-    RegisterSnapshot(QStringLiteral("TfrmDialog"), [](SnapshotContext &c) -> QWidget * { return new TfrmGridSample(c.db); });
+    RegisterSnapshot(QStringLiteral("TfrmDialog"),
+                     [](SnapshotContext &c) -> QWidget * { return new TfrmGridSample(c.db); });
     RegisterSnapshot(QStringLiteral("TfrmSetColumns"), [](SnapshotContext &c) -> QWidget * {
         auto *owner = new TfrmGridSample(c.db);
         auto *dlg = new TfrmSetColumns(owner);
@@ -124,13 +114,16 @@ void RegisterSharedSnapshots()
     RegisterSnapshot(QStringLiteral("TfrmChangeConnectionBrenvik"), [](SnapshotContext &c) -> QWidget * {
         return new TfrmChangeConnection(ConnectionVariant::Brenvik, &c.db, ConnectionSettingsPath());
     });
-    RegisterSnapshot(QStringLiteral("TfrmAbout"), [](SnapshotContext &) -> QWidget * { return new TfrmAbout(AboutVariant::Talvora); });
-    RegisterSnapshot(QStringLiteral("TfrmAboutBrenvik"), [](SnapshotContext &) -> QWidget * { return new TfrmAbout(AboutVariant::Brenvik); });
+    RegisterSnapshot(QStringLiteral("TfrmAbout"),
+                     [](SnapshotContext &) -> QWidget * { return new TfrmAbout(AboutVariant::Talvora); });
+    RegisterSnapshot(QStringLiteral("TfrmAboutBrenvik"),
+                     [](SnapshotContext &) -> QWidget * { return new TfrmAbout(AboutVariant::Brenvik); });
     RegisterSnapshot(QStringLiteral("Tfrm_about"), [](SnapshotContext &) -> QWidget * { return new Tfrm_about; });
     RegisterModalSnapshot(QStringLiteral("TimedMessageDlg"), [](SnapshotContext &) {
-        TimedMessageDlg(QStringLiteral("Удаление настроек формы"),
-                        QStringLiteral("При удалении настроек форма будет закрыта. Убедитесь что данные сохранены.\r\nПродолжить?"),
-                        mtWarning, mbYes | mbNo, true, 0);
+        TimedMessageDlg(
+            QStringLiteral("Удаление настроек формы"),
+            QStringLiteral("При удалении настроек форма будет закрыта. Убедитесь что данные сохранены.\r\nПродолжить?"),
+            mtWarning, mbYes | mbNo, true, 0);
     });
 }
 

@@ -11,11 +11,11 @@ class Database;
 // Pictures of the windows for review without a display: the program `snapshots`
 // renders every registered window, filled from a scratch database with sample data,
 // to <folder>/<ClassName>.png. Each subsystem registers its windows in a function
-// that the program calls (one line per subsystem in snapshots/main.cpp).
+// that the program calls (one line per subsystem in main.cpp); all of it lives in tools/snapshots.
 
 struct SnapshotContext {
-    Database &db;     // the scratch database, with the sample data
-    QString home;     // the temporary program folder (Setting/, logs)
+    Database &db; // the scratch database, with the sample data
+    QString home; // the temporary program folder (Setting/, logs)
 };
 
 struct SnapshotEntry {
@@ -34,5 +34,5 @@ void RegisterModalSnapshot(const QString &name, std::function<void(SnapshotConte
 // the timed message box and a grid window over the sample calls.
 void RegisterSharedSnapshots();
 
-// Sample rows for the pictures: a few organisations, employees and calls.
+// The sample rows of the pictures (sample-data.sql beside this file): calls, templates, lines.
 void InsertSnapshotSampleData(Database &db);

@@ -1,0 +1,12 @@
+#pragma once
+
+// The administration program's jobs from the command line, the same for `talvora`
+// (window program) and `talvora-nox` (no QtWidgets, for servers and scripts):
+//   talvora import [--home DIR] [--reference]
+//   talvora rate --from YYYY-MM-DD --to YYYY-MM-DD [--org ID] [--home DIR] [--reference]
+//   talvora eval-formula EXPRESSION [name=value ...]
+
+// Makes its own QCoreApplication, sets the program folder (--home DIR or PBX_HOME) and
+// runs the command of the arguments; without one it prints the commands. Returns the
+// exit status.
+int RunTalvoraCommandLine(int argc, char *argv[]);
