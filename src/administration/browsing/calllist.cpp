@@ -218,10 +218,7 @@ void FollowCurrentCall(const CallFollowers &followers, const QString &peName, co
         try {
             step();
         } catch (const std::exception &e) {
-            try {
-                log.dated(QStringLiteral(", Ошибка № ") + QLatin1String(number) + QStringLiteral(" ") + ErrorText(e));
-            } catch (...) {
-            }
+            log.tryDated(QStringLiteral(", Ошибка № ") + QLatin1String(number) + QStringLiteral(" ") + ErrorText(e));
             throw;
         }
     };

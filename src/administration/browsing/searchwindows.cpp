@@ -196,10 +196,7 @@ void TfrmSearch::loadControls()
         if (seMinutes)
             seMinutes->setValue(ini.readInteger(s, kMinutes, seMinutes->value()));
     } catch (const std::exception &e) {
-        try {
-            WidgetsLog().dated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
-        } catch (...) {
-        }
+        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
         TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK, false, 0);
     }
 }
@@ -224,10 +221,7 @@ void TfrmSearch::storeControls()
         if (!ini.writeValues(layoutSection(), values))
             throw AppError(ini.lastError(), ErrorKind::FileIo);
     } catch (const std::exception &e) {
-        try {
-            WidgetsLog().dated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
-        } catch (...) {
-        }
+        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
         TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK, false, 1);
     }
 }

@@ -43,14 +43,11 @@ void ReportEscapedError(std::exception_ptr error, QObject *receiver)
     } catch (...) {
         report = MakeExceptReport(ExceptKind::Other, QStringLiteral("Неизвестная ошибка"));
     }
-    try {
-        if (report.dated)
-            WidgetsLog().dated(report.logText);
-        else
-            WidgetsLog().line(report.logText);
-    } catch (const std::exception &) {
-        // The box still tells the user.
-    }
+    // A log that cannot be written is passed over: the box still tells the user.
+    if (report.dated)
+        WidgetsLog().tryDated(report.logText);
+    else
+        WidgetsLog().tryLine(report.logText);
     if (report.show)
         TimedMessageDlg(report.caption, report.text, mtError, mbOK, true, report.seconds);
 }

@@ -68,12 +68,8 @@ CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *p
     connect(&m_serial, &SerialSource::opened, this, [this] {
         emit linkState(QStringLiteral("ком %1 открыт").arg(m_settings.serial.portNumber()));
     });
-    connect(&m_serial, &SerialSource::ring, this, [this] {
-        try {
-            m_logs.ring.dated(QStringLiteral(", Обнаружение звонка"));
-        } catch (const AppError &) {
-        }
-    });
+    connect(&m_serial, &SerialSource::ring, this,
+            [this] { m_logs.ring.tryDated(QStringLiteral(", Обнаружение звонка")); });
     connect(&m_serial, &SerialSource::failed, this, [this](const QString &message) {
         // Opened again by the supervision once the device is back.
         log(QStringLiteral(", Ошибка порта: ") + message);
@@ -135,20 +131,13 @@ void CollectorEngine::emitCounters()
 
 void CollectorEngine::log(const QString &text)
 {
-    try {
-        m_logs.smdr.dated(text);
-    } catch (const AppError &) {
-        // the log itself cannot be written: the signal still tells it
-    }
+    m_logs.smdr.tryDated(text); // a log that cannot be written: the signal still tells it
     emit logged(text.startsWith(QLatin1String(", ")) ? text.mid(2) : text);
 }
 
 void CollectorEngine::logStart()
 {
-    try {
-        m_logs.smdr.line(QString());
-    } catch (const AppError &) {
-    }
+    m_logs.smdr.tryLine(QString());
     log(QStringLiteral(", Старт программы"));
 }
 
@@ -395,10 +384,7 @@ void CollectorEngine::handleSerialLine(const QByteArray &raw)
             write_to_mysql(line, m_template.ats_name);
         }
     } catch (const std::exception &) {
-        try {
-            m_logs.cdr.dated(QStringLiteral(", Ошибка обработки строки \r\n") + trimmed);
-        } catch (const AppError &) {
-        }
+        m_logs.cdr.tryDated(QStringLiteral(", Ошибка обработки строки \r\n") + trimmed);
         emit memo(QStringLiteral("Ошибка обработки строки \r\n") + trimmed);
     }
 }
@@ -406,10 +392,7 @@ void CollectorEngine::handleSerialLine(const QByteArray &raw)
 void CollectorEngine::handleSerialCut(const QByteArray &raw)
 {
     // The bytes as received go to ComPort.log, so that nothing received is lost.
-    try {
-        m_logs.comPort.line(cp1251::decode(raw));
-    } catch (const AppError &) {
-    }
+    m_logs.comPort.tryLine(cp1251::decode(raw));
     const QString text =
         QStringLiteral("Ошибка ком порта: %1 байт без признака конца строки, записаны в ComPort.log").arg(raw.size());
     log(QStringLiteral(", ") + text);

@@ -42,3 +42,23 @@ void LogFile::dated(const QString &text) const
 {
     line(DateTimeText() + text);
 }
+
+bool LogFile::tryLine(const QString &text) const noexcept
+{
+    try {
+        line(text);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LogFile::tryDated(const QString &text) const noexcept
+{
+    try {
+        dated(text);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -27,6 +27,13 @@ public:
     // Appends the date-time text followed by text.
     void dated(const QString &text) const;
 
+    // The same for the paths that report a failure and must go on (error
+    // handlers, destructors, the collector's line loop): a log that cannot be
+    // written is passed over. Return whether the line was written (true for an
+    // empty path, which writes nothing by design).
+    bool tryLine(const QString &text) const noexcept;
+    bool tryDated(const QString &text) const noexcept;
+
 private:
     QString m_path;
 };

@@ -32,14 +32,6 @@ qint64 systemUptimeMs()
     return qint64(QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0).toDouble() * 1000);
 }
 
-void safeDated(const LogFile &log, const QString &text)
-{
-    try {
-        log.dated(text);
-    } catch (...) {
-    }
-}
-
 // Fills the hooks a caller left empty with the real actions.
 ConnectHooks withDefaults(ConnectHooks h, ConnectionVariant variant, Database *db, ConnectionSettings *vars = nullptr)
 {
@@ -79,7 +71,7 @@ ConnectionSettings readTalvoraSettings(const LogFile &log, const ConnectHooks &h
 {
     IniFile ini(ConnectionSettingsPath(), true);
     if (!ini.lastError().isEmpty()) {
-        safeDated(log, QStringLiteral(", Чтение настроек подключения программы"));
+        log.tryDated(QStringLiteral(", Чтение настроек подключения программы"));
         hooks.message(QStringLiteral("Ошибка чтения настроек подключения: ") + ini.lastError());
     }
     return ConnectionSettings::fromIni(ini);
@@ -166,7 +158,7 @@ TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *
     IniFile ini(m_iniPath, true);
     if (!ini.lastError().isEmpty() && !admin) {
         const LogFile &log = db ? db->log() : WidgetsLog();
-        safeDated(log, QStringLiteral(", Ошибка № 220-1 ") + ini.lastError());
+        log.tryDated(QStringLiteral(", Ошибка № 220-1 ") + ini.lastError());
         TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 220-1 ") + ini.lastError(), mtError, mbOK, false, 0);
     }
     edHost->setText(ini.readString(kConnect, QStringLiteral("host"), QStringLiteral("localhost")));
@@ -187,10 +179,7 @@ void TfrmChangeConnection::fillDatabaseList(Database *db)
     QSqlQuery q(db->connection());
     if (!db->isConnected() || !q.exec(QStringLiteral("show databases LIKE \"cdr%\""))) {
         const QString message = db->isConnected() ? Database::errorMessage(q.lastError()) : QStringLiteral("нет подключения к серверу");
-        try {
-            db->log().line(QStringLiteral("Ошибка № 34679-654 получения списка баз данных ") + message);
-        } catch (...) {
-        }
+        db->log().tryLine(QStringLiteral("Ошибка № 34679-654 получения списка баз данных ") + message);
         return;
     }
     lblBases->setText(QStringLiteral("Список баз данных на:\"") + db->settings().host + QStringLiteral("\""));
@@ -272,7 +261,7 @@ bool ConnectAtStartTalvora(Database &db, ConnectHooks hooks)
         QString error;
         if (db.connect(s, &error) && db.isConnected())
             return true;
-        safeDated(db.log(), QStringLiteral(", Ошибка № 121 ") + error);
+        db.log().tryDated(QStringLiteral(", Ошибка № 121 ") + error);
         hooks.message(QStringLiteral("Не удалось подключиться к серверу. Сервер MYSQL не найден \r\n") + error);
         db.disconnect();
         if (!hooks.showDialog()) {
@@ -300,7 +289,7 @@ bool ReconnectTalvora(Database &db, ConnectHooks hooks)
             hooks.afterReconnect();
             break;
         } catch (const std::exception &e) {
-            safeDated(db.log(), QStringLiteral(", Ошибка подключения ") + ErrorText(e));
+            db.log().tryDated(QStringLiteral(", Ошибка подключения ") + ErrorText(e));
             TimedMessageDlg(QStringLiteral("Чтение настроек подключения"),
                             QStringLiteral("Ошибка подключения к \"") + s.database + QStringLiteral("\"\r\n") + ErrorText(e),
                             mtWarning, mbOK, false, 5, ButtonFaceColor());
@@ -324,7 +313,7 @@ void SaveConnectionAtEnd(const ConnectionSettings &settings, const QString &iniP
     if (ini.lastError().isEmpty() &&
         ini.writeValues(kConnect, {{QStringLiteral("host"), settings.host}, {QStringLiteral("db"), settings.database}}))
         return;
-    safeDated(log, QStringLiteral(", Ошибка сохранения настроек dataModule finalization: ") + ini.lastError());
+    log.tryDated(QStringLiteral(", Ошибка сохранения настроек dataModule finalization: ") + ini.lastError());
 }
 
 void ConnectAtStartBrenvik(ConnectHooks hooks)
@@ -339,7 +328,7 @@ ConnectionSettings ReadBrenvikConnection(const LogFile &log, QString *connectDel
     hooks = withDefaults(std::move(hooks), ConnectionVariant::Brenvik, nullptr);
     IniFile ini(ConnectionSettingsPath(), true);
     if (!ini.lastError().isEmpty()) {
-        safeDated(log, QStringLiteral(", Чтение настроек подключения программы"));
+        log.tryDated(QStringLiteral(", Чтение настроек подключения программы"));
         QApplication::beep();
         hooks.message(QStringLiteral("Ошибка чтения настроек подключения: ") + ini.lastError());
     }
@@ -358,7 +347,7 @@ bool FirstConnectBrenvik(Database &db, const ConnectionSettings &variables, int 
     QString error;
     if (db.connect(variables, &error))
         return true;
-    safeDated(db.log(), QStringLiteral(", Ошибка № 121 ") + error);
+    db.log().tryDated(QStringLiteral(", Ошибка № 121 ") + error);
     const QString text = QStringLiteral("Не удалось подключиться к серверу MYSQL.\r\n") + error;
     hooks.message(text);
     hooks.balloon(text, true);

@@ -769,10 +769,7 @@ bool ApplyGridSort(DataGrid &grid, SqlGridModel &query, const LogFile &log, bool
     } catch (const std::exception &e) {
         QGuiApplication::restoreOverrideCursor();
         const QString message = ErrorText(e);
-        try {
-            log.dated(QStringLiteral(", Ошибка 700 ") + message + QStringLiteral("\r\n") + sql);
-        } catch (...) {
-        }
+        log.tryDated(QStringLiteral(", Ошибка 700 ") + message + QStringLiteral("\r\n") + sql);
         if (showMessage)
             ShowPlainMessage(grid.window(), QStringLiteral("Ошибка: ") + message + QStringLiteral("\r\n") + sql);
         return false;

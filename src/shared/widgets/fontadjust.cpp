@@ -17,10 +17,7 @@ bool IsDefaultDpi(int &dpi)
         dpi = qRound(screen->logicalDotsPerInchX());
         return dpi == 96;
     } catch (const std::exception &e) {
-        try {
-            WidgetsLog().dated(QStringLiteral(", Ошибка № 1003 ") + ErrorText(e));
-        } catch (...) {
-        }
+        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1003 ") + ErrorText(e));
         return false;
     }
 }
@@ -57,10 +54,7 @@ void SetControlFonts(QWidget *control, int height)
         try {
             SetControlFonts(child, height);
         } catch (const std::exception &e) {
-            try {
-                WidgetsLog().dated(QStringLiteral(", Ошибка № 1002 ") + ErrorText(e));
-            } catch (...) {
-            }
+            WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1002 ") + ErrorText(e));
         }
     }
 }
@@ -73,10 +67,7 @@ void AdjustWindowFonts(QWidget *window)
     try {
         SetControlFonts(window, -12);
     } catch (const std::exception &e) {
-        try {
-            WidgetsLog().dated(QStringLiteral(", Ошибка № 1001 ") + ErrorText(e));
-        } catch (...) {
-        }
+        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1001 ") + ErrorText(e));
         TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 1001 ") + ErrorText(e), mtError, mbOK, false, 0);
     }
 }

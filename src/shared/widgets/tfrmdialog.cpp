@@ -276,10 +276,7 @@ void TfrmDialog::exportGrid(DataGrid *grid, ExportKind kind)
     } catch (const std::exception &e) {
         QGuiApplication::restoreOverrideCursor();
         const QString text = (excel ? QStringLiteral("Ошибка № 000-111 ") : QStringLiteral("Ошибка № 000-112 ")) + ErrorText(e);
-        try {
-            WidgetsLog().dated(QStringLiteral(", ") + text);
-        } catch (...) {
-        }
+        WidgetsLog().tryDated(QStringLiteral(", ") + text);
         TimedMessageDlg(QStringLiteral("Ошибка"), text, mtError, mbOK, false, 0);
     }
 }

@@ -28,14 +28,6 @@ LogFile &widgetsLog()
     return log;
 }
 
-void logLine(const QString &text)
-{
-    try {
-        WidgetsLog().line(text);
-    } catch (...) {
-    }
-}
-
 struct ButtonDef {
     unsigned bit;
     QMessageBox::StandardButton standard;
@@ -169,7 +161,7 @@ int TimedMessageDlg(const QString &caption, const QString &text, MsgKind kind, u
                     box->done(expiryYes ? mrYes : mrCancel);
                 }
             } catch (const std::exception &e) {
-                logLine(QStringLiteral("Error № 00 ") + ErrorText(e));
+                WidgetsLog().tryLine(QStringLiteral("Error № 00 ") + ErrorText(e));
             }
         });
         timer.start();
@@ -189,7 +181,7 @@ int TimedMessageDlg(const QString &caption, const QString &text, MsgKind kind, u
         }
     } catch (const std::exception &e) {
         timer.stop();
-        logLine(QStringLiteral("Error № 0 ") + ErrorText(e));
+        WidgetsLog().tryLine(QStringLiteral("Error № 0 ") + ErrorText(e));
         result = 0;
     }
     delete box;

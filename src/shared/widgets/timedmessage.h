@@ -62,22 +62,3 @@ struct MessageRequest {
 // For unattended runs and tests: when set, boxes are not shown; the interceptor's
 // answer is the result. Pass an empty function to show boxes again.
 void SetMessageInterceptor(std::function<int(const MessageRequest &)> interceptor);
-
-// While it lives, boxes are recorded instead of shown and answered with `answer`.
-struct MessageRecorder {
-    explicit MessageRecorder(int answerWith = mrYes) : answer(answerWith)
-    {
-        SetMessageInterceptor([this](const MessageRequest &r) {
-            shown << r;
-            return answer;
-        });
-    }
-    ~MessageRecorder() { SetMessageInterceptor({}); }
-    MessageRecorder(const MessageRecorder &) = delete;
-    MessageRecorder &operator=(const MessageRecorder &) = delete;
-
-    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
-
-    QList<MessageRequest> shown;
-    int answer;
-};

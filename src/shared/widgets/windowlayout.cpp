@@ -37,10 +37,7 @@ bool LoadWindowLayout(QWidget *window, const QList<DataGrid *> &grids, const QSt
         return true;
     } catch (const std::exception &e) {
         QGuiApplication::restoreOverrideCursor();
-        try {
-            WidgetsLog().dated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
-        } catch (...) {
-        }
+        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
         TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK,
                         false, 0);
         return false;
@@ -70,10 +67,7 @@ bool SaveWindowLayout(const QWidget *window, const QList<DataGrid *> &grids, con
             throw AppError(ini.lastError(), ErrorKind::FileIo);
         return true;
     } catch (const std::exception &e) {
-        try {
-            WidgetsLog().dated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
-        } catch (...) {
-        }
+        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
         TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK,
                         false, 1);
         return false;

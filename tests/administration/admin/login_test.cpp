@@ -1,47 +1,15 @@
-// Login: stored passwords (plain and hashed), last user, the dialog, the password change, RequireAdmin.
+// Login without a screen: stored passwords (plain and hashed), last user, the password
+// change, the start-up login's errors.
 #include "apperror.h"
-#include "apphome.h"
 #include "inifile.h"
 #include "login.h"
-#include "loginwindow.h"
+#include "loginsuite.h"
 #include "passwords.h"
-#include "testdb.h"
-#include "timedmessage.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
-
-namespace {
-
-struct Messages : MessageRecorder {
-    Messages() : MessageRecorder(mrOk) {}
-};
-
-} // namespace
-
-class Login : public DatabaseSuite {
-protected:
-    void SetUp() override
-    {
-        DatabaseSuite::SetUp();
-        apphome::set(tdb().home());
-        db().ExecSql("delete from ats_people");
-        db().ExecSql("insert into ats_people (id_people, name, pwd, isAdmin, alowLogin) values "
-                     "(1, 'Admin', '  secret  ', 1, 1), (2, 'petrov ', 'p1', 0, 1), (3, 'Barred', 'x', 0, 0)");
-        QFile::remove(SettingsFilePath("admin.ini"));
-        CurrentUserName.clear();
-        CurrentUserIsAdmin = false;
-    }
-    QString storedPwd(int id) { return db().SelectText(QString("select pwd from ats_people where id_people=%1").arg(id)); }
-};
 
 TEST_F(Login, UsersInNameOrderTrimmedWithLastUserFoundIgnoringCase)
 {
@@ -76,75 +44,6 @@ TEST_F(Login, PlainPasswordWithBlanksAcceptedOnceThenReplacedByItsHash)
     EXPECT_FALSE(login::AcceptLogin(db(), users[0].user, "secret2", nullptr));
     EXPECT_TRUE(CurrentUserName.isEmpty());
     EXPECT_FALSE(CurrentUserIsAdmin);
-}
-
-TEST_F(Login, DialogPreselectsLastUserAndStaysOpenOnWrongPassword)
-{
-    {
-        IniFile ini(SettingsFilePath("admin.ini"), true);
-        login::WriteLastUser(ini, "PETROV ");
-    }
-    Messages messages;
-    TfrmPwd dialog(db(), SettingsFilePath("admin.ini"));
-    ASSERT_TRUE(dialog.fillUsers());
-    dialog.show();
-    EXPECT_EQ(dialog.cbbPwd->currentText(), "petrov ");
-    dialog.edtPwd->setText("wrong");
-    dialog.btnOk()->click();
-    EXPECT_TRUE(dialog.isVisible());
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, "\r\n  Не правильный пароль  ");
-    dialog.edtPwd->setText("p1");
-    dialog.btnOk()->click();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(CurrentUserName, "petrov");
-    EXPECT_FALSE(CurrentUserIsAdmin);
-
-    // No entry selected: OK asks for a user.
-    TfrmPwd again(db(), SettingsFilePath("admin.ini"));
-    ASSERT_TRUE(again.fillUsers());
-    again.cbbPwd->setCurrentIndex(-1);
-    again.btnOk()->click();
-    EXPECT_TRUE(messages.shown.last().text.endsWith("Не указан пользователь"));
-    EXPECT_NE(again.result(), QDialog::Accepted);
-}
-
-TEST_F(Login, EnterAfterThePasswordOfTheLastUserLogsIn)
-{
-    {
-        IniFile ini(SettingsFilePath("admin.ini"), true);
-        login::WriteLastUser(ini, "petrov");
-    }
-    Messages messages;
-    TfrmPwd dialog(db(), SettingsFilePath("admin.ini"));
-    ASSERT_TRUE(dialog.fillUsers());
-    // Any other window that Enter opens (the password change) is closed and noted.
-    QStringList opened;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget()); other && other != &dialog) {
-            opened << other->windowTitle();
-            other->reject();
-        }
-    });
-    watch.start(20);
-    dialog.show();
-    EXPECT_EQ(dialog.focusWidget(), dialog.edtPwd);
-    QTest::keyClicks(dialog.edtPwd, "p1");
-    QTest::keyClick(dialog.edtPwd, Qt::Key_Return);
-    EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(CurrentUserName, "petrov");
-
-    // Nobody preselected: the user list keeps the focus.
-    {
-        IniFile ini(SettingsFilePath("admin.ini"), true);
-        login::WriteLastUser(ini, "Barred");
-    }
-    TfrmPwd again(db(), SettingsFilePath("admin.ini"));
-    ASSERT_TRUE(again.fillUsers());
-    again.show();
-    EXPECT_EQ(again.focusWidget(), again.cbbPwd);
 }
 
 TEST_F(Login, ShortPasswordColumnIsWidenedBeforeAHashIsStored)
@@ -197,17 +96,6 @@ TEST(LoginAtStart, AnErrorComesBackAsError3001OfItsKind)
     }
 }
 
-TEST_F(Login, NoUserAllowedIsLoggedAndRefused)
-{
-    db().ExecSql("update ats_people set alowLogin=0");
-    Messages messages;
-    TfrmPwd dialog(db(), SettingsFilePath("admin.ini"));
-    EXPECT_FALSE(dialog.fillUsers());
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.endsWith("Нет ни одного пользователя которому разрешен вход в программу"));
-    EXPECT_TRUE(tdb().logLines().last().endsWith(", В базе данных не осталось ни одного пользователя"));
-}
-
 TEST_F(Login, PasswordChange)
 {
     using login::ChangeResult;
@@ -224,28 +112,4 @@ TEST_F(Login, PasswordChange)
     EXPECT_TRUE(passwords::Verify(hash, "new"));
     // A hashed password is changed again with the old one.
     EXPECT_EQ(login::ChangePassword(db(), "petrov ", "new", "n3", "n3", &hash), ChangeResult::Changed);
-
-    // The dialog takes the new password at once.
-    Messages messages;
-    TfrmPwd dialog(db(), SettingsFilePath("admin.ini"));
-    ASSERT_TRUE(dialog.fillUsers());
-    dialog.cbbPwd->setCurrentIndex(1);
-    dialog.selectedUser()->pwd = hash;
-    dialog.edtPwd->setText("n3");
-    dialog.btnOk()->click();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-}
-
-TEST_F(Login, RequireAdminRefusesOtherUsersSilently)
-{
-    Messages messages;
-    CurrentUserIsAdmin = false;
-    EXPECT_THROW(RequireAdmin(), SilentAbort);
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].caption, "Авторизация");
-    EXPECT_EQ(messages.shown[0].text, "\r\nВы не администратор");
-    EXPECT_EQ(messages.shown[0].seconds, 30);
-    CurrentUserIsAdmin = true;
-    EXPECT_NO_THROW(RequireAdmin());
-    EXPECT_EQ(messages.shown.size(), 1);
 }

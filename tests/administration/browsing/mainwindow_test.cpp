@@ -11,6 +11,7 @@
 #include "login.h"
 #include "mainexcept.h"
 #include "mainwindow.h"
+#include "messagerecorder.h"
 #include "perioddialog.h"
 #include "photowindow.h"
 #include "ratingdata.h"
@@ -21,7 +22,6 @@
 #include "sqlgridmodel.h"
 #include "talvoraapplication.h"
 #include "testdb.h"
-#include "timedmessage.h"
 
 #include <QAction>
 #include <QBuffer>

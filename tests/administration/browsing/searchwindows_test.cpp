@@ -3,10 +3,10 @@
 #include "apperror.h"
 #include "apphome.h"
 #include "inifile.h"
+#include "messagerecorder.h"
 #include "searchwindows.h"
 #include "testdb.h"
 #include "tfrmdialog.h"
-#include "timedmessage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

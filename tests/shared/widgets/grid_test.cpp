@@ -4,11 +4,11 @@
 #include "datagrid.h"
 #include "gridcolors.h"
 #include "gridexport.h"
+#include "messagerecorder.h"
 #include "setcolumns.h"
 #include "sqlgridmodel.h"
 #include "testdb.h"
 #include "tfrmdialog.h"
-#include "timedmessage.h"
 
 #include <QApplication>
 #include <QCheckBox>

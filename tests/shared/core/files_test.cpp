@@ -50,6 +50,24 @@ TEST(Log, UnwritableFileRaises)
     EXPECT_NO_THROW(none.line(QStringLiteral("nothing is written")));
 }
 
+TEST(Log, TryWritesReportInsteadOfRaising)
+{
+    QTemporaryDir dir;
+    const LogFile good(dir.filePath(QStringLiteral("error.log")));
+    EXPECT_TRUE(good.tryLine(QStringLiteral("first")));
+    EXPECT_TRUE(good.tryDated(QStringLiteral(", Ошибка № 1000 x")));
+    const QList<QByteArray> lines = readAll(good.path()).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QByteArray("first\r"));
+    EXPECT_TRUE(lines[1].endsWith(cp1251::encode(QStringLiteral(", Ошибка № 1000 x\r"))));
+    EXPECT_EQ(lines[1].size(), 19 + cp1251::encode(QStringLiteral(", Ошибка № 1000 x\r")).size());
+
+    const LogFile bad(dir.filePath(QStringLiteral("no/such/folder/error.log")));
+    EXPECT_FALSE(bad.tryLine(QStringLiteral("x")));
+    EXPECT_FALSE(bad.tryDated(QStringLiteral("x")));
+    EXPECT_TRUE(LogFile().tryDated(QStringLiteral("nothing is written")));
+}
+
 TEST(Log, DateTimeText)
 {
     EXPECT_EQ(DateTimeText(QDateTime(QDate(2010, 1, 2), QTime(3, 4, 5))), QStringLiteral("02.01.2010 03:04:05"));

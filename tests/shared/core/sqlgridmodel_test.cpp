@@ -1,38 +1,15 @@
 // Reading a grid's query by key against the real server: the rows at every position,
 // far ones first, are the rows the plain query gives there; queries that cannot be read
-// by key fall back to offset windows; a refresh keeps the row; rows changed after opening;
-// footer sums kept until the query is opened again.
-#include "datagrid.h"
+// by key fall back to offset windows; rows changed after opening; footer sums kept
+// until the query is opened again. (A refresh that keeps the row: gridreopen_test.cpp.)
+#include "gridkeys.h"
 #include "sqlgridmodel.h"
-#include "testdb.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 
 namespace {
-
-using Rows = QList<QVariantList>;
-
-// How the model's order is compared with the plain query's.
-enum class Compare {
-    Exact,    // the order is fully determined: the same rows at the same positions
-    Ties,     // equal sort values: the same values at each position, ties in key order
-    SameRows, // no ORDER BY: the same rows, each once
-};
-
-struct KeyCase {
-    const char *name;
-    const char *sql;
-    const char *wantedKey; // setKeyField; "" = found by the model
-    const char *usedKey;   // the key the model reads by; "" = read by offset
-    Compare compare;
-    const char *sortField = ""; // for Ties
-    bool descending = false;    // for Ties: the key runs the same way
-};
 
 const KeyCase kCases[] = {
     {"no_order", "select * from key_t", "", "id", Compare::SameRows},
@@ -56,74 +33,7 @@ const KeyCase kCases[] = {
      Compare::Exact},
 };
 
-void PrintTo(const KeyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 } // namespace
-
-class GridKeys : public DatabaseSuite, public ::testing::WithParamInterface<KeyCase> {
-protected:
-    static void SetUpTestSuite()
-    {
-        DatabaseSuite::SetUpTestSuite();
-        if (!TestDatabase::available())
-            return;
-        // ids with gaps and not in the order of any sort column; seven groups whose
-        // names sort against their ids; amounts unique (7919 and 3001 are coprime)
-        db().ExecSql(QStringLiteral("create table key_t (id int not null auto_increment primary key, grp int, "
-                                    "code int, name varchar(40), amount double)"));
-        db().ExecSql(QStringLiteral("insert into key_t (id, grp, code, name, amount) select seq * 3, seq mod 7, "
-                                    "10000 - seq, concat(\"Имя \", lpad(seq mod 500, 3, \"0\")), "
-                                    "(seq * 7919 mod 3001) * 1.5 from seq_1_to_3000"));
-        db().ExecSql(QStringLiteral("create table grp_t (id int primary key, title varchar(20))"));
-        db().ExecSql(QStringLiteral("insert into grp_t select seq, concat(\"Группа \", char(75 - seq)) from seq_0_to_6"));
-    }
-
-    // Every row of sql as the server gives it.
-    static Rows plainRows(const QString &sql)
-    {
-        QSqlQuery q = db().newQuery();
-        db().OpenSql(q, sql, true);
-        Rows rows;
-        while (q.next()) {
-            QVariantList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << q.value(i);
-            rows << r;
-        }
-        return rows;
-    }
-
-    // Every row of the model, read from the far end first: the last row, the middle,
-    // then from the end backwards.
-    static Rows modelRows(const SqlGridModel &m)
-    {
-        Rows rows(m.rowCount());
-        const auto read = [&](int row) {
-            QVariantList r;
-            for (int c = 0; c < m.columnCount(); ++c)
-                r << m.value(row, c);
-            rows[row] = r;
-        };
-        if (m.rowCount() > 0) {
-            read(m.rowCount() - 1);
-            read(m.rowCount() / 2);
-        }
-        for (int row = m.rowCount() - 1; row >= 0; --row)
-            read(row);
-        return rows;
-    }
-
-    static QList<qint64> column(const Rows &rows, int c)
-    {
-        QList<qint64> out;
-        for (const QVariantList &r : rows)
-            out << r.value(c).toLongLong();
-        return out;
-    }
-};
 
 TEST_P(GridKeys, RowsAtFarPositionsAreThePlainQueryRows)
 {
@@ -189,34 +99,6 @@ TEST_F(GridKeys, ResultLargerThanTheKeyLimitIsReadByOffset)
         ASSERT_EQ(m.rowCount(), plain.size());
         EXPECT_EQ(modelRows(m), plain) << limit;
     }
-}
-
-TEST_F(GridKeys, RefreshKeepsTheRowAmongEqualSortValues)
-{
-    SqlGridModel m(db());
-    m.setBlockSize(64);
-    m.setObjectName(QStringLiteral("qrKeys"));
-    m.setSql(QStringLiteral("select * from key_t order by grp desc"));
-    m.open();
-    ASSERT_TRUE(m.readsByKey());
-    DataGrid grid;
-    grid.setDataModel(&m);
-    grid.setCurrentIndex(grid.model()->index(2500, 1));
-    const qint64 id = m.value(2500, QStringLiteral("id")).toLongLong();
-    const int grp = m.value(2500, QStringLiteral("grp")).toInt();
-
-    // ten new rows sort before it: in front of all (a higher group) and among its equals (a higher id)
-    db().ExecSql(QStringLiteral("insert into key_t (id, grp, code, name, amount) select 20000 + seq, if(seq < 5, 9, ") +
-                 QString::number(grp) + QStringLiteral("), 20000 + seq, \"Новая\", seq from seq_0_to_9"));
-    ReopenKeepingRow(m, &grid, QStringLiteral("id"), db().log());
-    EXPECT_EQ(m.rowCount(), 3010);
-    EXPECT_EQ(grid.currentIndex().row(), 2510);
-    EXPECT_EQ(grid.currentIndex().column(), 1);
-    EXPECT_EQ(m.value(2510, QStringLiteral("id")).toLongLong(), id);
-    EXPECT_EQ(m.findRow(QStringLiteral("id"), id, 0), 2510);
-    EXPECT_EQ(m.findRow(QStringLiteral("id"), 999999, 2510), -1);
-    EXPECT_EQ(modelRows(m), plainRows(m.sql() + QStringLiteral(", id desc")));
-    db().ExecSql(QStringLiteral("delete from key_t where id > 20000"));
 }
 
 TEST_F(GridKeys, RowsChangedAfterOpening)
