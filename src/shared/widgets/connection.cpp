@@ -104,7 +104,8 @@ QString ConnectionSettingsPath()
     return SettingsFilePath(QStringLiteral("admin.ini"));
 }
 
-TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *db, const QString &iniPath, QWidget *parent)
+TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *db, const QString &iniPath,
+                                           QWidget *parent)
     : TfrmDialog(parent), m_variant(variant), m_iniPath(iniPath)
 {
     const bool admin = variant == ConnectionVariant::Talvora;
@@ -167,7 +168,8 @@ TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *
     if (!ini.lastError().isEmpty() && !admin) {
         const LogFile &log = db ? db->log() : WidgetsLog();
         safeDated(log, QStringLiteral(", Ошибка № 220-1 ") + ini.lastError());
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 220-1 ") + ini.lastError(), mtError, mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 220-1 ") + ini.lastError(), mtError, mbOK,
+                        false, 0);
     }
     edHost->setText(ini.readString(kConnect, QStringLiteral("host"), QStringLiteral("localhost")));
     edDbName->setText(ini.readString(kConnect, QStringLiteral("db"), QStringLiteral("cdr")));
@@ -186,7 +188,8 @@ void TfrmChangeConnection::fillDatabaseList(Database *db)
         return;
     QSqlQuery q(db->connection());
     if (!db->isConnected() || !q.exec(QStringLiteral("show databases LIKE \"cdr%\""))) {
-        const QString message = db->isConnected() ? Database::errorMessage(q.lastError()) : QStringLiteral("нет подключения к серверу");
+        const QString message =
+            db->isConnected() ? Database::errorMessage(q.lastError()) : QStringLiteral("нет подключения к серверу");
         try {
             db->log().line(QStringLiteral("Ошибка № 34679-654 получения списка баз данных ") + message);
         } catch (...) {
@@ -291,25 +294,25 @@ bool ReconnectTalvora(Database &db, ConnectHooks hooks)
         const ConnectionSettings s = readTalvoraSettings(db.log(), hooks);
         try {
             hooks.beforeReconnect();
-            db.CloseBlackList();
             db.disconnect();
             QString error;
             if (!db.connect(s, &error))
                 throw AppError(error);
-            db.ReloadBlackList();
             hooks.afterReconnect();
             break;
         } catch (const std::exception &e) {
             safeDated(db.log(), QStringLiteral(", Ошибка подключения ") + ErrorText(e));
             TimedMessageDlg(QStringLiteral("Чтение настроек подключения"),
-                            QStringLiteral("Ошибка подключения к \"") + s.database + QStringLiteral("\"\r\n") + ErrorText(e),
+                            QStringLiteral("Ошибка подключения к \"") + s.database + QStringLiteral("\"\r\n") +
+                                ErrorText(e),
                             mtWarning, mbOK, false, 5, ButtonFaceColor());
         }
     }
     while (!hooks.login()) {
         hooks.clearUser();
-        if (TimedMessageDlg(QStringLiteral("Авторизация"), QStringLiteral("\r\n Перерегистрация не выполнена. Закрыть программу "),
-                            mtConfirmation, mbYes | mbNo, false, 0) == mrYes) {
+        if (TimedMessageDlg(QStringLiteral("Авторизация"),
+                            QStringLiteral("\r\n Перерегистрация не выполнена. Закрыть программу "), mtConfirmation,
+                            mbYes | mbNo, false, 0) == mrYes) {
             hooks.terminate();
             return false;
         }
@@ -391,5 +394,6 @@ bool CheckConnectionBrenvik(Database &db, ConnectionSettings &variables, Connect
 QString BrenvikConnectOutcome(bool connected, const QString &database)
 {
     return connected ? QStringLiteral("Data Base \"") + database + QStringLiteral("\" Подключение выполнено.")
-                     : QStringLiteral("Ошибка: - Подключение к базе данных \"") + database + QStringLiteral("\" не установлено.");
+                     : QStringLiteral("Ошибка: - Подключение к базе данных \"") + database +
+                           QStringLiteral("\" не установлено.");
 }
