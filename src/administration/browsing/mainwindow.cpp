@@ -137,7 +137,9 @@ TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db
     {
         try {
             settings.gridColors = SharedGridColors(); // a colour the file lacks stays as it is
-            settings.load();
+            QString error;
+            if (!settings.load(&error))
+                m_db.log().dated(QStringLiteral(", Ошибка № 100 сохранения настроек ") + error);
             SharedGridColors() = settings.gridColors;
         } catch (const std::exception &e) {
             m_db.log().dated(QStringLiteral(", Ошибка № 100 сохранения настроек ") + ErrorText(e));

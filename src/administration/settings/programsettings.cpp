@@ -65,9 +65,16 @@ bool ProgramSettings::write(IniFile &ini) const
                             {QStringLiteral("focusedColor"), QString::number(g.focusedColor)}});
 }
 
-void ProgramSettings::load()
+bool ProgramSettings::load(QString *error)
 {
-    read(IniFile(ConstsIniPath()));
+    const IniFile ini(ConstsIniPath());
+    if (!ini.lastError().isEmpty()) {
+        if (error)
+            *error = ini.lastError();
+        return false;
+    }
+    read(ini);
+    return true;
 }
 
 bool ProgramSettings::save(QString *error) const

@@ -30,8 +30,9 @@ struct ProgramSettings {
     // False when the file could not be written (IniFile::lastError tells why).
     bool write(IniFile &ini) const;
 
-    // Reads consts.ini of the program folder.
-    void load();
+    // Reads consts.ini of the program folder (a missing file leaves every value as it
+    // is); false with the reason in error when the file is there but cannot be read.
+    bool load(QString *error = nullptr);
     // Writes consts.ini of the program folder; false with the reason in error on failure.
     bool save(QString *error = nullptr) const;
 };
