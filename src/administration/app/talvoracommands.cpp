@@ -9,6 +9,7 @@
 #include "formula.h"
 #include "inifile.h"
 #include "programlocale.h"
+#include "programsettings.h"
 #include "ratingrun.h"
 #include "sqltext.h"
 
@@ -152,8 +153,9 @@ int runImport(const QStringList &args, const LogFile &log)
     Database db(log);
     if (!connectDatabase(db))
         return 1;
-    IniFile consts(SettingsFilePath(QStringLiteral("consts.ini")));
-    ImportOptions options = ImportOptions::fromConsts(consts);
+    ProgramSettings settings;
+    settings.load();
+    ImportOptions options = ImportOptions::fromSettings(settings);
     options.fast = !a.flags.contains(QStringLiteral("reference"));
     TerminalProgress progress;
     try {

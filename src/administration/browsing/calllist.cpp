@@ -1,10 +1,8 @@
 #include "calllist.h"
 
 #include "apperror.h"
-#include "apphome.h"
 #include "applog.h"
 #include "database.h"
-#include "inifile.h"
 #include "sqltext.h"
 #include "textutils.h"
 
@@ -163,53 +161,6 @@ QString SecondsFooterText(qint64 seconds)
         .arg(hours, 2, 10, QLatin1Char('0'))
         .arg(minutes, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString ConstsIniPath()
-{
-    return SettingsFilePath(QStringLiteral("consts.ini"));
-}
-
-void MainSettings::read(const IniFile &ini)
-{
-    const auto colour = [&](const char *key, quint32 def) {
-        return static_cast<quint32>(
-            ini.readInteger(QStringLiteral("Color"), QLatin1String(key), static_cast<int>(def)));
-    };
-    maxRingTime = ini.readInteger(QStringLiteral("MainGrid"), QStringLiteral("maxRingTime"), maxRingTime);
-    maxRingTimeColor = colour("maxRingTimeColor", maxRingTimeColor);
-    startNumColor =
-        ini.readString(QStringLiteral("MainGrid"), QStringLiteral("startNumColor"), startNumColor).trimmed();
-    startNumbColor = colour("startNumbColor", startNumbColor);
-    holyDaysColor = colour("holyDaysColor", holyDaysColor);
-    newRingTimer = ini.readInteger(QStringLiteral("Rings"), QStringLiteral("newRingTimer"), newRingTimer);
-    autoRefrRings = ini.readBool(QStringLiteral("Rings"), QStringLiteral("autoRefrRings"), autoRefrRings);
-    designer = ini.readBool(QStringLiteral("Print"), QStringLiteral("designer"), designer);
-    arcDaily = ini.readBool(QStringLiteral("ARC"), QStringLiteral("arcDaily"), arcDaily);
-    timeArcDaily = ini.readString(QStringLiteral("ARC"), QStringLiteral("timeArcDaily"), timeArcDaily);
-    alowConvLines = ini.readBool(QStringLiteral("Lines"), QStringLiteral("alowConvLines"), alowConvLines);
-    if (newRingTimer < 1)
-        newRingTimer = 1;
-}
-
-bool MainSettings::write(IniFile &ini) const
-{
-    bool ok = true;
-    const auto colour = [&](const char *key, quint32 value) {
-        ok = ini.writeInteger(QStringLiteral("Color"), QLatin1String(key), static_cast<int>(value)) && ok;
-    };
-    ok = ini.writeInteger(QStringLiteral("MainGrid"), QStringLiteral("maxRingTime"), maxRingTime) && ok;
-    colour("maxRingTimeColor", maxRingTimeColor);
-    ok = ini.writeString(QStringLiteral("MainGrid"), QStringLiteral("startNumColor"), startNumColor) && ok;
-    colour("startNumbColor", startNumbColor);
-    colour("holyDaysColor", holyDaysColor);
-    ok = ini.writeInteger(QStringLiteral("Rings"), QStringLiteral("newRingTimer"), newRingTimer) && ok;
-    ok = ini.writeBool(QStringLiteral("Rings"), QStringLiteral("autoRefrRings"), autoRefrRings) && ok;
-    ok = ini.writeBool(QStringLiteral("Print"), QStringLiteral("designer"), designer) && ok;
-    ok = ini.writeBool(QStringLiteral("ARC"), QStringLiteral("arcDaily"), arcDaily) && ok;
-    ok = ini.writeString(QStringLiteral("ARC"), QStringLiteral("timeArcDaily"), timeArcDaily) && ok;
-    ok = ini.writeBool(QStringLiteral("Lines"), QStringLiteral("alowConvLines"), alowConvLines) && ok;
-    return ok;
 }
 
 void FollowCurrentCall(const CallFollowers &followers, const QString &peName, const LogFile &log)

@@ -11,7 +11,6 @@
 #include <functional>
 
 class Database;
-class IniFile;
 class LogFile;
 
 // The call list of the main window: its query, periods, organisations and totals.
@@ -74,26 +73,6 @@ QString DbUserText(const QString &database, const QString &user);
 
 // The seconds sum as "hh:mm:ss" (each part at least two digits).
 QString SecondsFooterText(qint64 seconds);
-
-// Settings of the main window and the program (Setting/consts.ini). The colours all
-// grids share (zebra, selection) are kept by the grids (SharedGridColors), not here.
-struct MainSettings {
-    int maxRingTime = 10;
-    quint32 maxRingTimeColor = 4227327;
-    QString startNumColor = QStringLiteral("810");
-    quint32 startNumbColor = 0xA6FFFF;
-    quint32 holyDaysColor = 15456255;
-    int newRingTimer = 60;
-    bool autoRefrRings = false;
-    bool designer = false;
-    bool arcDaily = false;
-    QString timeArcDaily = QStringLiteral("09:00");
-    bool alowConvLines = false;
-
-    void read(const IniFile &ini);
-    bool write(IniFile &ini) const;
-};
-QString ConstsIniPath();
 
 // The daily archive reminder: whether the clock's "hh:mm:ss" equals the stored time
 // (timeArcDaily + ":00", hours:minutes:seconds). Raises AppError naming the text when

@@ -135,10 +135,12 @@ TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Talvora"));
     {
-        IniFile consts(ConstsIniPath());
         try {
-            settings.read(consts);
-            SharedGridColors().readFrom(consts);
+            settings.gridColors = SharedGridColors(); // a colour the file lacks stays as it is
+            QString error;
+            if (!settings.load(&error))
+                m_db.log().dated(QStringLiteral(", Ошибка № 100 сохранения настроек ") + error);
+            SharedGridColors() = settings.gridColors;
         } catch (const std::exception &e) {
             m_db.log().dated(QStringLiteral(", Ошибка № 100 сохранения настроек ") + ErrorText(e));
         }
@@ -376,8 +378,12 @@ void TfrmMain::buildMenus()
         false, QStringLiteral("Смена пользователя программы"));
     addAction(file, QStringLiteral("N_reconnect"), QStringLiteral("Подключиться к другой базе данных"), {}, [this] {
         ConnectHooks hooks;
-        hooks.beforeReconnect = [this] { qrMain->close(); };
+        hooks.beforeReconnect = [this] {
+            qrMain->close();
+            blackList.close();
+        };
         hooks.afterReconnect = [this] {
+            blackList.reload(m_db);
             fillListOrg();
             setStatus(4, DbUserText(m_db.databaseName(), CurrentUserName));
         };
@@ -964,7 +970,7 @@ void TfrmMain::colourCell(const QModelIndex &index, bool, bool, CellLook &look)
             const QString number = value.toString();
             if (HasHighlightPrefix(number, settings.startNumColor))
                 look.background = ColorFromBgr(settings.startNumbColor);
-            if (m_db.IsBlackListed(number))
+            if (blackList.IsBlackListed(number))
                 look.background = QColor(Qt::red);
         } else if (field == QLatin1String("ats_datetime")) {
             if (qrMain->value(index.row(), QStringLiteral("isHolyday")).toInt() == 1)
@@ -1034,8 +1040,7 @@ void TfrmMain::importNewCalls()
     const QVariant key = row >= 0 && qrMain->isOpen() ? qrMain->value(row, keyField) : QVariant();
     auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
     JobHooks hooks = jobHooks(10);
-    IniFile consts(ConstsIniPath());
-    RunImport(m_db, ImportOptions::fromConsts(consts), hooks);
+    RunImport(m_db, ImportOptions::fromSettings(settings), hooks);
     if (stack)
         stack->setCurrentWidget(clock);
     if (qrMain->isOpen()) {
@@ -1229,11 +1234,11 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmMain::saveSettings()
 {
-    IniFile consts(ConstsIniPath());
     // The grid colours as the column dialog and the grids hold them now.
-    const bool written = settings.write(consts) && SharedGridColors().writeTo(consts);
-    if (!written)
-        m_db.log().dated(QStringLiteral(", Ошибка № 101 сохранения настроек ") + consts.lastError());
+    settings.gridColors = SharedGridColors();
+    QString error;
+    if (!settings.save(&error))
+        m_db.log().dated(QStringLiteral(", Ошибка № 101 сохранения настроек ") + error);
 }
 
 bool TfrmMain::event(QEvent *event)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "blacklist.h"
 #include "calllist.h"
+#include "programsettings.h"
 #include "systemtimewatch.h"
 #include "viewsettings.h"
 
@@ -58,7 +60,9 @@ public:
 
     QDateTime periodStart;
     QDateTime periodEnd;
-    MainSettings settings;
+    ProgramSettings settings;
+    // The numbers the call list shows in red.
+    BlackList blackList;
     // Keys parallel to cbbOrg's entries.
     QStringList orgKeys;
 

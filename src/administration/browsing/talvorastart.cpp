@@ -1,8 +1,8 @@
 #include "talvorastart.h"
 
 #include "apperror.h"
-#include "applog.h"
 #include "apphome.h"
+#include "applog.h"
 #include "connection.h"
 #include "database.h"
 #include "login.h"
@@ -75,11 +75,6 @@ int RunTalvoraWindow(int argc, char **argv)
         return 1;
     }
     schema::UpgradeAtStart(db);
-    try {
-        db.ReloadBlackList();
-    } catch (const std::exception &e) {
-        log.dated(QStringLiteral(", ") + ErrorText(e));
-    }
 
     // Hints: yellow as in the collector's windows, shown by the status bar as well.
     QPalette tips = QToolTip::palette();
@@ -88,8 +83,15 @@ int RunTalvoraWindow(int argc, char **argv)
     QToolTip::setPalette(tips);
 
     TfrmMain window(db);
+    try {
+        window.blackList.reload(db);
+    } catch (const std::exception &e) {
+        log.dated(QStringLiteral(", ") + ErrorText(e));
+    }
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] { window.sessionEnding(); });
-    app.errorHandler = [&window](std::exception_ptr error, QObject *receiver) { window.handleEscaped(error, receiver); };
+    app.errorHandler = [&window](std::exception_ptr error, QObject *receiver) {
+        window.handleEscaped(error, receiver);
+    };
     window.show();
     window.startUp();
     const int status = QApplication::exec();

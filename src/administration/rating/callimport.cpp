@@ -3,8 +3,8 @@
 #include "apperror.h"
 #include "codelookup.h"
 #include "database.h"
-#include "inifile.h"
 #include "multirowinsert.h"
+#include "programsettings.h"
 #include "sqltext.h"
 #include "sysutils.h"
 #include "textutils.h"
@@ -515,10 +515,10 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
     return true;
 }
 
-ImportOptions ImportOptions::fromConsts(const IniFile &consts)
+ImportOptions ImportOptions::fromSettings(const ProgramSettings &settings)
 {
     ImportOptions o;
-    o.alowConvLines = consts.readBool(QStringLiteral("Lines"), QStringLiteral("alowConvLines"), false);
+    o.alowConvLines = settings.alowConvLines;
     return o;
 }
 

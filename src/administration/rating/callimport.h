@@ -9,16 +9,16 @@
 #include <QString>
 
 class Database;
-class IniFile;
+struct ProgramSettings;
 
 struct ImportOptions {
-    // [Lines] alowConvLines of consts.ini: replace the raw line number by the line's external number.
+    // The program setting alowConvLines: replace the raw line number by the line's external number.
     bool alowConvLines = false;
     // true: codes, owners and lines read once into memory and rows written in batches;
     // false: the statement-by-statement path (one lookup and one insert per call).
     bool fast = true;
 
-    static ImportOptions fromConsts(const IniFile &consts);
+    static ImportOptions fromSettings(const ProgramSettings &settings);
 };
 
 struct ImportResult {

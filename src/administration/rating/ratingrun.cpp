@@ -4,6 +4,7 @@
 #include "callimport.h"
 #include "database.h"
 #include "formula.h"
+#include "holidays.h"
 #include "multirowinsert.h"
 #include "sqltext.h"
 #include "sysutils.h"
@@ -158,7 +159,7 @@ void priceReference(Database &db, QSqlQuery &q, const JobHooks &hooks, RatingRes
         const QDateTime t = q.value(iDt).toDateTime();
         const qint64 id = q.value(iId).toLongLong();
         if (t.isValid()) {
-            const bool holiday = db.IsHoliday(t.date());
+            const bool holiday = IsHoliday(db, t.date());
             writeReference(db, id, priceWith(&code, t.date(), t.time(), holiday, q.value(iSec).toLongLong(), nullptr));
             ++result.rated;
         } else {

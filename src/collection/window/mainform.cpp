@@ -267,7 +267,7 @@ void TMainForm::buildTabs()
                     sd.setAcceptMode(QFileDialog::AcceptSave);
                     sd.setDefaultSuffix(kExcelSuffix);
                     if (sd.exec() == QDialog::Accepted && !sd.selectedFiles().isEmpty())
-                        ExportXlsx(ExportTable::fromGrid(*grid), XlsxFileName(sd.selectedFiles().constFirst()));
+                        ExportXlsx(GridExportTable(*grid), XlsxFileName(sd.selectedFiles().constFirst()));
                 }
             } catch (const std::exception &e) {
                 const QString number = chosen == columns ? QStringLiteral("Ошибка № 139 сохранения настроек ")

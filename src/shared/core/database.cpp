@@ -39,8 +39,7 @@ bool ConnectionSettings::toIni(IniFile &ini) const
 }
 
 Database::Database(LogFile log)
-    : m_log(std::move(log)),
-      m_connectionName(QStringLiteral("pbx-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
+    : m_log(std::move(log)), m_connectionName(QStringLiteral("pbx-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
 {
 }
 
@@ -132,8 +131,8 @@ void Database::OpenSql(QSqlQuery &query, const QString &sql, bool open)
     query.setForwardOnly(true);
     Q_UNUSED(open); // the driver tells a result set from a plain statement by itself
     if (!(isConnected() && query.exec(sql))) {
-        const QString message = isConnected() ? errorMessage(query.lastError())
-                                              : QStringLiteral("Нет соединения с сервером базы данных");
+        const QString message =
+            isConnected() ? errorMessage(query.lastError()) : QStringLiteral("Нет соединения с сервером базы данных");
         m_log.dated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + message);
         query.finish();
         throw AppError(QStringLiteral("Ошибка № 129 ") + message);
@@ -154,8 +153,7 @@ void Database::ExecSql(const QString &sql)
 namespace {
 
 // Runs a single-value query and hands the first row (or nothing) to take.
-template <typename Take>
-void selectFirst(Database &db, const QString &sql, const QString &logNumber, Take take)
+template <typename Take> void selectFirst(Database &db, const QString &sql, const QString &logNumber, Take take)
 {
     QSqlQuery q = db.newQuery();
     try {
@@ -231,16 +229,16 @@ qint64 Database::LastInsertId()
 
 bool Database::TableExists(const QString &name)
 {
-    return !SelectText(QStringLiteral("show tables from ") + SqlIdentifier(databaseName()) + QStringLiteral(" like \"") +
-                       SqlEscape(name) + QStringLiteral("\" "))
+    return !SelectText(QStringLiteral("show tables from ") + SqlIdentifier(databaseName()) +
+                       QStringLiteral(" like \"") + SqlEscape(name) + QStringLiteral("\" "))
                 .isEmpty();
 }
 
 bool Database::ColumnExists(const QString &table, const QString &column)
 {
     QSqlQuery q = newQuery();
-    const QString sql = QStringLiteral("show fields from ") + table + QStringLiteral(" like \"") + SqlEscape(column) +
-                        QLatin1Char('"');
+    const QString sql =
+        QStringLiteral("show fields from ") + table + QStringLiteral(" like \"") + SqlEscape(column) + QLatin1Char('"');
     if (!isConnected() || !q.exec(sql)) {
         const QString message = errorMessage(q.lastError());
         q.finish();
@@ -281,8 +279,8 @@ void Database::DropTempTable(const QString &name)
     const QString sql = QStringLiteral("drop table if exists ") + name.trimmed();
     if (!isConnected() || !q.exec(sql)) {
         const QString message = errorMessage(q.lastError());
-        m_log.line(QStringLiteral("Ошибка № 2379  процедуры удаления временной таблицы: \"") + name + QStringLiteral("\" ") +
-                   message);
+        m_log.line(QStringLiteral("Ошибка № 2379  процедуры удаления временной таблицы: \"") + name +
+                   QStringLiteral("\" ") + message);
         throw AppError(QStringLiteral("Ошибка № 2379 процедуры удаления временной таблицы: \"") + name +
                        QStringLiteral("\" ") + message);
     }
@@ -297,34 +295,6 @@ void Database::CreateTempTable(const QString &name, const QString &select)
         m_log.line(QStringLiteral("Ошибка № 3022 ") + e.text() + QStringLiteral("\r\n") + select);
         throw AppError(QStringLiteral("Ошибка № 3022 ") + e.text(), e.kind());
     }
-}
-
-bool Database::IsHoliday(const QDate &date)
-{
-    return SelectInt(QStringLiteral("select count(id_holiday) from holidays where data_hol=") + SqlDate(date, &m_log)) > 0;
-}
-
-void Database::ReloadBlackList()
-{
-    QSqlQuery q = newQuery();
-    OpenSql(q, QStringLiteral("select trim(blackNum) from ats_blackList"), true);
-    QStringList list;
-    while (q.next())
-        list << q.value(0).toString();
-    q.finish();
-    m_blackList = list;
-    m_blackListOpen = true;
-}
-
-void Database::CloseBlackList()
-{
-    m_blackList.clear();
-    m_blackListOpen = false;
-}
-
-bool Database::IsBlackListed(const QString &number) const
-{
-    return m_blackListOpen && m_blackList.contains(number, Qt::CaseSensitive);
 }
 
 QString Database::GetDatabaseFolder()

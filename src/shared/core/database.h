@@ -81,13 +81,6 @@ public:
     void DropTempTable(const QString &name);
     void CreateTempTable(const QString &name, const QString &select);
 
-    bool IsHoliday(const QDate &date);
-
-    // The black list as of the last reload (trimmed numbers).
-    void ReloadBlackList();
-    void CloseBlackList();
-    bool IsBlackListed(const QString &number) const;
-
     // The server's folder of this database when it lies on this computer, else empty.
     QString GetDatabaseFolder();
 
@@ -98,6 +91,4 @@ private:
     LogFile m_log;
     ConnectionSettings m_settings;
     QString m_connectionName;
-    bool m_blackListOpen = false;
-    QStringList m_blackList;
 };

@@ -96,7 +96,8 @@ QString ConnectionSettingsPath()
     return SettingsFilePath(QStringLiteral("admin.ini"));
 }
 
-TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *db, const QString &iniPath, QWidget *parent)
+TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *db, const QString &iniPath,
+                                           QWidget *parent)
     : TfrmDialog(parent), m_variant(variant), m_iniPath(iniPath)
 {
     const bool admin = variant == ConnectionVariant::Talvora;
@@ -280,25 +281,25 @@ bool ReconnectTalvora(Database &db, ConnectHooks hooks)
         const ConnectionSettings s = readTalvoraSettings(db.log(), hooks);
         try {
             hooks.beforeReconnect();
-            db.CloseBlackList();
             db.disconnect();
             QString error;
             if (!db.connect(s, &error))
                 throw AppError(error);
-            db.ReloadBlackList();
             hooks.afterReconnect();
             break;
         } catch (const std::exception &e) {
             db.log().tryDated(QStringLiteral(", Ошибка подключения ") + ErrorText(e));
             TimedMessageDlg(QStringLiteral("Чтение настроек подключения"),
-                            QStringLiteral("Ошибка подключения к \"") + s.database + QStringLiteral("\"\r\n") + ErrorText(e),
+                            QStringLiteral("Ошибка подключения к \"") + s.database + QStringLiteral("\"\r\n") +
+                                ErrorText(e),
                             mtWarning, mbOK, false, 5, ButtonFaceColor());
         }
     }
     while (!hooks.login()) {
         hooks.clearUser();
-        if (TimedMessageDlg(QStringLiteral("Авторизация"), QStringLiteral("\r\n Перерегистрация не выполнена. Закрыть программу "),
-                            mtConfirmation, mbYes | mbNo, false, 0) == mrYes) {
+        if (TimedMessageDlg(QStringLiteral("Авторизация"),
+                            QStringLiteral("\r\n Перерегистрация не выполнена. Закрыть программу "), mtConfirmation,
+                            mbYes | mbNo, false, 0) == mrYes) {
             hooks.terminate();
             return false;
         }
@@ -380,5 +381,6 @@ bool CheckConnectionBrenvik(Database &db, ConnectionSettings &variables, Connect
 QString BrenvikConnectOutcome(bool connected, const QString &database)
 {
     return connected ? QStringLiteral("Data Base \"") + database + QStringLiteral("\" Подключение выполнено.")
-                     : QStringLiteral("Ошибка: - Подключение к базе данных \"") + database + QStringLiteral("\" не установлено.");
+                     : QStringLiteral("Ошибка: - Подключение к базе данных \"") + database +
+                           QStringLiteral("\" не установлено.");
 }

@@ -100,9 +100,8 @@ void TfrmDialog::setUpChildren()
     for (QWidget *w : findChildren<QWidget *>()) {
         if (auto *grid = qobject_cast<DataGrid *>(w)) {
             grid->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
-                gridMenu(grid)->popup(grid->viewport()->mapToGlobal(pos));
-            });
+            connect(grid, &QWidget::customContextMenuRequested, this,
+                    [this, grid](const QPoint &pos) { gridMenu(grid)->popup(grid->viewport()->mapToGlobal(pos)); });
             grid->setLogFile(WidgetsLog());
             grid->setMouseTracking(true);
             if (grid->objectName().isEmpty())
@@ -267,7 +266,7 @@ void TfrmDialog::exportGrid(DataGrid *grid, ExportKind kind)
         path = XlsxFileName(path);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        const ExportTable table = ExportTable::fromGrid(*grid);
+        const ExportTable table = GridExportTable(*grid);
         if (excel)
             ExportXlsx(table, path);
         else

@@ -1,7 +1,8 @@
 // The call list: its query on a real database, quick periods, organisations, totals, the period dialog's logic;
 // the main window's settings, archive reminder and error handler texts.
-#include "calllist.h"
 #include "apperror.h"
+#include "blacklist.h"
+#include "calllist.h"
 #include "database.h"
 #include "inifile.h"
 #include "mainexcept.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,7 +30,8 @@ protected:
             return;
         db().ExecSql("delete from ats_org");
         db().ExecSql("delete from ats_people");
-        db().ExecSql("insert into ats_org (id, NameOrg, current) values (1, 'Beta  ', 0), (2, 'Alpha', 1), (3, 'Gamma', 0)");
+        db().ExecSql(
+            "insert into ats_org (id, NameOrg, current) values (1, 'Beta  ', 0), (2, 'Alpha', 1), (3, 'Gamma', 0)");
         db().ExecSql("insert into ats_people (id_people, name) values (7, 'Ivanov')");
         db().ExecSql("insert into ats_phone (ats_DateTime, org, owner_ext, CallNumb, SpeakTimeSec) values "
                      "('2009-05-01 00:00:00', 1, 7, '8101', 10), ('2009-05-31 23:59:59', 2, 0, '8102', 20), "
@@ -50,7 +53,8 @@ protected:
 TEST_F(CallList, QueryForAllOrganisationsAndForOne)
 {
     const QString all = CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 31), "100");
-    EXPECT_EQ(all, CallListSelect() + " where date(ph.ats_DateTime) between \"2009-05-01\" and \"2009-05-31\" "
+    EXPECT_EQ(all, CallListSelect() +
+                       " where date(ph.ats_DateTime) between \"2009-05-01\" and \"2009-05-31\" "
                        "and ph.ats_DateTime >= \"2009-05-01\" and ph.ats_DateTime < \"2009-06-01\"  \r\n\r\n");
     EXPECT_TRUE(CallListSelect().startsWith("select ph.*, ifNull(dp.name,\"???\") dp_name,"));
     EXPECT_TRUE(CallListSelect().endsWith("left outer join phoneMask pm on pm.idMask=ph.id_mask"));
@@ -73,8 +77,9 @@ TEST_F(CallList, OrganisationListTotalsAndCaption)
     EXPECT_EQ(totals.count, 4);
     EXPECT_EQ(TotalsCaption(totals), "Talvora. Всего звонков: 4 (30.04.09-01.06.09)");
     EXPECT_EQ(TotalsStatusText(totals, false, {}, {}), "Всего звонков в базе данных: 4 (с 30.04.2009 по 01.06.2009)");
-    EXPECT_EQ(TotalsStatusText(totals, true, QDateTime(QDate(2009, 5, 1), QTime()), QDateTime(QDate(2009, 5, 2), QTime())),
-              "Выбран период:  с 01.05.2009 по 02.05.2009 ");
+    EXPECT_EQ(
+        TotalsStatusText(totals, true, QDateTime(QDate(2009, 5, 1), QTime()), QDateTime(QDate(2009, 5, 2), QTime())),
+        "Выбран период:  с 01.05.2009 по 02.05.2009 ");
     EXPECT_EQ(SecondsFooterText(3 * 3600 + 5 * 60 + 7), "03:05:07");
     EXPECT_EQ(SecondsFooterText(123 * 3600), "123:00:00");
 }
@@ -84,6 +89,21 @@ TEST_F(CallList, EmptyOrganisationTableGivesAnEmptySelector)
     auto other = tdb().connectAgain(tdb().home() + "other.log");
     other->ExecSql("create temporary table ats_org (id int, NameOrg varchar(10), current int)");
     EXPECT_TRUE(LoadOrgList(*other).isEmpty());
+}
+
+TEST_F(CallList, BlackListAsOfTheLastReload)
+{
+    db().ExecSql(QStringLiteral("insert into ats_blacklist (blackNum, descr) values (\" 80291234567 \", \"x\")"));
+    BlackList list;
+    EXPECT_FALSE(list.IsBlackListed(QStringLiteral("80291234567"))); // not loaded yet
+    list.reload(db());
+    EXPECT_TRUE(list.IsBlackListed(QStringLiteral("80291234567")));
+    EXPECT_FALSE(list.IsBlackListed(QStringLiteral("8029123456")));
+    EXPECT_FALSE(list.IsBlackListed(QStringLiteral(" 80291234567 ")));
+    db().ExecSql(QStringLiteral("delete from ats_blacklist"));
+    EXPECT_TRUE(list.IsBlackListed(QStringLiteral("80291234567"))); // as of the last reload
+    list.reload(db());
+    EXPECT_FALSE(list.IsBlackListed(QStringLiteral("80291234567")));
 }
 
 TEST(Periods, QuickPeriodBounds)
@@ -189,8 +209,8 @@ TEST(ArchiveReminder, StoredTimeAgainstTheClock)
         bool due;
     };
     const Case cases[] = {
-        {"09:00", QTime(9, 0, 0), true},   {"09:00", QTime(9, 0, 1), false}, {"09:00", QTime(8, 59, 59), false},
-        {"9:00", QTime(9, 0, 0), true},    {" 23:59 ", QTime(23, 59, 0), true}, {"00:00", QTime(0, 0, 0), true},
+        {"09:00", QTime(9, 0, 0), true},  {"09:00", QTime(9, 0, 1), false},    {"09:00", QTime(8, 59, 59), false},
+        {"9:00", QTime(9, 0, 0), true},   {" 23:59 ", QTime(23, 59, 0), true}, {"00:00", QTime(0, 0, 0), true},
         {"13:05", QTime(1, 5, 0), false},
     };
     for (const Case &c : cases)
@@ -282,8 +302,9 @@ TEST(ViewSettings, VisibleButtonsFromTheButtonsFile)
         return out;
     };
     const QStringList defaults = {"Поиск", "За период", "Новые", "Тарификация"};
-    const QByteArray defaultsFile = "\xcf\xee\xe8\xf1\xea\r\n\xc7\xe0 \xef\xe5\xf0\xe8\xee\xe4\r\n\xcd\xee\xe2\xfb\xe5\r\n"
-                                    "\xd2\xe0\xf0\xe8\xf4\xe8\xea\xe0\xf6\xe8\xff\r\n"; // the four defaults in code page 1251
+    const QByteArray defaultsFile =
+        "\xcf\xee\xe8\xf1\xea\r\n\xc7\xe0 \xef\xe5\xf0\xe8\xee\xe4\r\n\xcd\xee\xe2\xfb\xe5\r\n"
+        "\xd2\xe0\xf0\xe8\xf4\xe8\xea\xe0\xf6\xe8\xff\r\n"; // the four defaults in code page 1251
     struct Case {
         const char *name;
         bool exists;
@@ -296,12 +317,23 @@ TEST(ViewSettings, VisibleButtonsFromTheButtonsFile)
         {"unknown only: defaults appended", true, "Foo\r\nBar\r\n", defaults, "Foo\r\nBar\r\n" + defaultsFile},
         {"empty file: defaults, file kept", true, "", defaults, ""},
         {"blanks only: defaults, file kept", true, "  \r\n\r\n ", defaults, "  \r\n\r\n "},
-        {"blanks around a caption match", true, QString("  Новые  \r\n").toUtf8(), {"Новые"}, QString("  Новые  \r\n").toUtf8()},
+        {"blanks around a caption match",
+         true,
+         QString("  Новые  \r\n").toUtf8(),
+         {"Новые"},
+         QString("  Новые  \r\n").toUtf8()},
         {"letter case counts; rewritten in code page 1251", true, QString("новые\r\n").toUtf8(), defaults,
          "\xed\xee\xe2\xfb\xe5\r\n" + defaultsFile},
-        {"file order is not toolbar order", true, QString("Новые\r\nОбновить\r\n").toUtf8(), {"Обновить", "Новые"},
+        {"file order is not toolbar order",
+         true,
+         QString("Новые\r\nОбновить\r\n").toUtf8(),
+         {"Обновить", "Новые"},
          QString("Новые\r\nОбновить\r\n").toUtf8()},
-        {"code page 1251 file", true, "\xce\xe1\xed\xee\xe2\xe8\xf2\xfc\r\n", {"Обновить"}, "\xce\xe1\xed\xee\xe2\xe8\xf2\xfc\r\n"},
+        {"code page 1251 file",
+         true,
+         "\xce\xe1\xed\xee\xe2\xe8\xf2\xfc\r\n",
+         {"Обновить"},
+         "\xce\xe1\xed\xee\xe2\xe8\xf2\xfc\r\n"},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -337,17 +369,24 @@ TEST(MainExcept, KindsLogLinesAndMessages)
          ", $$$ Ошибка получения данных(EDatabaseError): Ошибка № 129 Table 'x' doesn't exist", true,
          "Ошибка получения данных. Если эта ошибка возникнет повторно, - перезапустите программу.  ",
          "Ошибка № 129 Table 'x' doesn't exist", 30},
-        {[] { (void)std::stoi("abc"); }, ExceptKind::Conversion, ", $$$ Ошибка преобразования типов EConvertError: stoi", true,
-         "Ошибка преобразования типов", "stoi", 10},
-        {[] { throw std::out_of_range("big"); }, ExceptKind::Conversion, ", $$$ Ошибка преобразования типов EConvertError: big",
-         true, "Ошибка преобразования типов", "big", 10},
-        {[] { std::function<void()> empty; empty(); }, ExceptKind::AccessViolation,
-         "$$$$ Ошибка EAccessViolation: bad_function_call", false, "", "", 0},
+        {[] { (void)std::stoi("abc"); }, ExceptKind::Conversion,
+         ", $$$ Ошибка преобразования типов EConvertError: stoi", true, "Ошибка преобразования типов", "stoi", 10},
+        {[] { throw std::out_of_range("big"); }, ExceptKind::Conversion,
+         ", $$$ Ошибка преобразования типов EConvertError: big", true, "Ошибка преобразования типов", "big", 10},
+        {[] {
+             std::function<void()> empty;
+             empty();
+         },
+         ExceptKind::AccessViolation, "$$$$ Ошибка EAccessViolation: bad_function_call", false, "", "", 0},
         {[] { (void)std::optional<int>().value(); }, ExceptKind::AccessViolation,
          "$$$$ Ошибка EAccessViolation: bad optional access", false, "", "", 0},
-        {[] { throw std::filesystem::filesystem_error("cannot open", std::make_error_code(std::errc::no_such_file_or_directory)); },
+        {[] {
+             throw std::filesystem::filesystem_error("cannot open",
+                                                     std::make_error_code(std::errc::no_such_file_or_directory));
+         },
          ExceptKind::FileIo, "", true, "Сообщение обработки     ", "", 10},
-        {[] { throw std::ios_base::failure("read failed"); }, ExceptKind::FileIo, "", true, "Сообщение обработки     ", "", 10},
+        {[] { throw std::ios_base::failure("read failed"); }, ExceptKind::FileIo, "", true, "Сообщение обработки     ",
+         "", 10},
         {[] { throw std::runtime_error("odd"); }, ExceptKind::Other, ", $$$ Ошибка обработки: odd", true,
          "Ошибка времени обработки     ", "odd", 10},
         {[] { throw std::bad_alloc(); }, ExceptKind::Other, ", $$$ Ошибка обработки: std::bad_alloc", true,
@@ -382,7 +421,9 @@ TEST(MainExcept, KindsLogLinesAndMessages)
         throw std::bad_cast();
     } catch (const std::exception &e) {
         const ExceptReport r = MakeExceptReport(e, {"grMain", "DataGrid"});
-        EXPECT_EQ(r.logText, "$$$ Ошибка EAccessViolation: \r\nТип: std::bad_cast\r\nОбъект: grMain, Класс: DataGrid,  std::bad_cast");
+        EXPECT_EQ(
+            r.logText,
+            "$$$ Ошибка EAccessViolation: \r\nТип: std::bad_cast\r\nОбъект: grMain, Класс: DataGrid,  std::bad_cast");
         EXPECT_FALSE(r.show);
     }
 

@@ -1106,6 +1106,22 @@ TEST_F(MainWindowParts, GridColoursOfTheColumnDialogReachConstsIni)
     QFile::remove(ConstsIniPath());
 }
 
+// A consts.ini that is there but cannot be read is logged; the defaults stay.
+TEST_F(MainWindowParts, UnreadableConstsIniIsLogged)
+{
+    QFile::remove(ConstsIniPath());
+    ASSERT_TRUE(QDir().mkpath(ConstsIniPath())); // a folder in the file's place
+    tdb().clearLog();
+    {
+        TfrmMain w(db());
+        w.confirmClose = false;
+        EXPECT_EQ(w.settings.maxRingTime, 10);
+    }
+    QDir(ConstsIniPath()).removeRecursively();
+    EXPECT_EQ(tdb().logLines().filter(", Ошибка № 100 сохранения настроек ").size(), 1)
+        << tdb().logLines().join("\n").toStdString();
+}
+
 TEST_F(MainWindowParts, PeriodMenuKeyOnlyWithItsButton)
 {
     Messages messages;

@@ -2,6 +2,7 @@
 // calls without a code, plans that are gone, incoming calls, one organisation,
 // the empty period and the failures.
 #include "callimport.h"
+#include "holidays.h"
 #include "ratingdata.h"
 #include "ratingrun.h"
 #include "testdb.h"
@@ -42,6 +43,15 @@ QString value(Database &db, const char *column, qint64 id)
 }
 
 } // namespace
+
+class Holidays : public DatabaseSuite {};
+
+TEST_F(Holidays, OnlyTheDatesOfTheTable)
+{
+    db().ExecSql(QStringLiteral("insert into holidays (data_hol, descr_hol) values (\"2010-01-07\", \"Рождество\")"));
+    EXPECT_TRUE(IsHoliday(db(), QDate(2010, 1, 7)));
+    EXPECT_FALSE(IsHoliday(db(), QDate(2010, 1, 8)));
+}
 
 class RatingRun : public DatabaseSuite, public ::testing::WithParamInterface<bool> {
 protected:

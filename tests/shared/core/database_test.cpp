@@ -1,12 +1,13 @@
 // The data-access routines against a real server.
 #include "apperror.h"
-#include <functional>
 #include "sqltext.h"
 #include "testdb.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <functional>
 
 class DataAccess : public DatabaseSuite {};
 
@@ -48,8 +49,8 @@ TEST_F(DataAccess, FailedStatementLeavesTwoLogLinesAndRaises129)
     EXPECT_TRUE(lines[0].contains(QRegularExpression(dt + QStringLiteral(", Ошибка № 4, ") +
                                                      QRegularExpression::escape(bad) + QStringLiteral(", You have"))))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].contains(QRegularExpression(dt + QStringLiteral(", Ошибка № 2, ") +
-                                                     QRegularExpression::escape(bad) + QStringLiteral(", Ошибка № 129 "))))
+    EXPECT_TRUE(lines[1].contains(QRegularExpression(
+        dt + QStringLiteral(", Ошибка № 2, ") + QRegularExpression::escape(bad) + QStringLiteral(", Ошибка № 129 "))))
         << lines[1].toStdString();
 }
 
@@ -128,24 +129,6 @@ TEST_F(DataAccess, TemporaryTables)
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Ошибка № 3022 Ошибка № 129 "))) << lines[2].toStdString();
     EXPECT_EQ(lines[3], QStringLiteral("select * from nosuchtable"));
-}
-
-TEST_F(DataAccess, HolidaysAndBlackList)
-{
-    db().ExecSql(QStringLiteral("insert into holidays (data_hol, descr_hol) values (\"2010-01-07\", \"Рождество\")"));
-    EXPECT_TRUE(db().IsHoliday(QDate(2010, 1, 7)));
-    EXPECT_FALSE(db().IsHoliday(QDate(2010, 1, 8)));
-
-    db().ExecSql(QStringLiteral("insert into ats_blacklist (blackNum, descr) values (\" 80291234567 \", \"x\")"));
-    EXPECT_FALSE(db().IsBlackListed(QStringLiteral("80291234567"))); // not loaded yet
-    db().ReloadBlackList();
-    EXPECT_TRUE(db().IsBlackListed(QStringLiteral("80291234567")));
-    EXPECT_FALSE(db().IsBlackListed(QStringLiteral("8029123456")));
-    EXPECT_FALSE(db().IsBlackListed(QStringLiteral(" 80291234567 ")));
-    db().ExecSql(QStringLiteral("delete from ats_blacklist"));
-    EXPECT_TRUE(db().IsBlackListed(QStringLiteral("80291234567"))); // as of the last reload
-    db().ReloadBlackList();
-    EXPECT_FALSE(db().IsBlackListed(QStringLiteral("80291234567")));
 }
 
 TEST_F(DataAccess, QuotedTextReachesTheTableUnchanged)

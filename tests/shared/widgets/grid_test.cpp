@@ -49,22 +49,6 @@ QByteArray zipEntry(const QString &path, const char *name)
     return out;
 }
 
-// The text of an RTF file with its \uN? escapes decoded.
-QString rtfPlainText(const QByteArray &rtf)
-{
-    QString s = QString::fromLatin1(rtf);
-    static const QRegularExpression u(QStringLiteral("\\\\u(-?\\d+)\\?"));
-    QString out;
-    qsizetype last = 0;
-    for (auto it = u.globalMatch(s); it.hasNext();) {
-        const auto m = it.next();
-        out += s.mid(last, m.capturedStart() - last);
-        out += QChar(ushort(m.captured(1).toInt()));
-        last = m.capturedEnd();
-    }
-    return out + s.mid(last);
-}
-
 using Messages = MessageRecorder;
 
 } // namespace
@@ -76,7 +60,8 @@ protected:
         DatabaseSuite::SetUpTestSuite();
         if (!TestDatabase::available())
             return;
-        db().ExecSql(QStringLiteral("create table grid_t (id int primary key, name varchar(40), amount double, d date)"));
+        db().ExecSql(
+            QStringLiteral("create table grid_t (id int primary key, name varchar(40), amount double, d date)"));
         db().ExecSql(QStringLiteral("insert into grid_t select seq, concat(\"Имя \", seq), seq * 1.5, "
                                     "date_add(\"2024-01-01\", interval seq day) from seq_1_to_1000"));
     }
@@ -97,7 +82,8 @@ protected:
     int headerX(const QString &field)
     {
         const int logical = model->fieldIndex(field);
-        return grid->horizontalHeader()->sectionViewportPosition(logical) + grid->horizontalHeader()->sectionSize(logical) / 2;
+        return grid->horizontalHeader()->sectionViewportPosition(logical) +
+               grid->horizontalHeader()->sectionSize(logical) / 2;
     }
     std::unique_ptr<SqlGridModel> model;
     std::unique_ptr<DataGrid> grid;
@@ -106,7 +92,8 @@ protected:
 TEST_F(Grid, ReadsLazilyInBlocks)
 {
     EXPECT_EQ(model->rowCount(), 1000);
-    EXPECT_EQ(model->fieldNames(), (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("d")}));
+    EXPECT_EQ(model->fieldNames(), (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount"),
+                                                QStringLiteral("d")}));
     const int before = model->blockReads();
     EXPECT_EQ(model->value(999, QStringLiteral("id")).toInt(), 1000);
     EXPECT_EQ(model->value(998, QStringLiteral("name")).toString(), QStringLiteral("Имя 999"));
@@ -128,7 +115,8 @@ TEST_F(Grid, TitleClicksSortAndCtrlAddsColumns)
     QTest::mouseClick(titles, Qt::LeftButton, Qt::NoModifier, QPoint(headerX(QStringLiteral("amount")), 5));
     EXPECT_EQ(model->value(0, QStringLiteral("id")).toInt(), 1000);
     QTest::mouseClick(titles, Qt::LeftButton, Qt::ControlModifier, QPoint(headerX(QStringLiteral("name")), 5));
-    EXPECT_TRUE(model->sql().endsWith(QStringLiteral("\norder by amount desc, name asc"))) << model->sql().toStdString();
+    EXPECT_TRUE(model->sql().endsWith(QStringLiteral("\norder by amount desc, name asc")))
+        << model->sql().toStdString();
     QTest::mouseClick(titles, Qt::LeftButton, Qt::NoModifier, QPoint(headerX(QStringLiteral("id")), 5));
     EXPECT_EQ(grid->sortMarks().size(), 1);
     EXPECT_TRUE(tdb().logLines().isEmpty());
@@ -223,7 +211,8 @@ TEST_F(Grid, ColumnDialogAppliedToTheGrid)
     QStringList order;
     for (const GridColumn &c : grid->columns())
         order << c.fieldName;
-    EXPECT_EQ(order, (QStringList{QStringLiteral("d"), QStringLiteral("amount"), QStringLiteral("id"), QStringLiteral("name")}));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("d"), QStringLiteral("amount"), QStringLiteral("id"),
+                                  QStringLiteral("name")}));
     QHeaderView *h = grid->horizontalHeader();
     EXPECT_EQ(h->logicalIndex(0), model->fieldIndex(QStringLiteral("d")));
     EXPECT_EQ(h->logicalIndex(1), model->fieldIndex(QStringLiteral("amount")));
@@ -248,39 +237,24 @@ TEST_F(Grid, ColumnDialogAppliedToTheGrid)
     SharedGridColors().focusedColor = focused;
 }
 
-TEST_F(Grid, ExportedFilesReadBack)
+// The grid adapter: the visible columns in display order with their captions and
+// every row of the query, values as the query gives them (the writers are tested
+// without a screen in export_test.cpp).
+TEST_F(Grid, ExportTableFollowsTheGrid)
 {
-    QTemporaryDir dir;
     grid->addColumn(QStringLiteral("name"), QStringLiteral("Имя"));
-    const ExportTable table = ExportTable::fromGrid(*grid);
+    grid->addColumn(QStringLiteral("d"), QStringLiteral("Дата"));
+    QHeaderView *h = grid->horizontalHeader();
+    h->hideSection(model->fieldIndex(QStringLiteral("id")));
+    h->moveSection(h->visualIndex(model->fieldIndex(QStringLiteral("d"))), 0);
+    const ExportTable table = GridExportTable(*grid);
     ASSERT_EQ(table.rowCount, 1000);
-
-    const QString xlsx = dir.filePath(QStringLiteral("Экспорт.xlsx"));
-    ExportXlsx(table, xlsx);
-    const QString sheet = QString::fromUtf8(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
-    EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Имя</t>")));
-    EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Имя 1000</t>")));
-    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C2\"[^>]*><v>1.5</v></c>")))); // a number
-    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"D2\" s=\"\\d+\"><v>45293</v></c>")))); // 02.01.2024
-
-    const QString rtf = dir.filePath(QStringLiteral("e.doc"));
-    ExportRtf(table, rtf);
-    QFile rf(rtf);
-    ASSERT_TRUE(rf.open(QIODevice::ReadOnly));
-    const QString rtfText = rtfPlainText(rf.readAll());
-    EXPECT_TRUE(rtfText.startsWith(QStringLiteral("{\\rtf1")));
-    EXPECT_TRUE(rtfText.contains(QStringLiteral("\\b Имя\\b0\\cell")));
-    EXPECT_TRUE(rtfText.contains(QStringLiteral(" Имя 999\\cell")));
-
-    const QString html = dir.filePath(QStringLiteral("e.html"));
-    ExportHtml(table, html, QStringLiteral("АТС"));
-    QFile hf(html);
-    ASSERT_TRUE(hf.open(QIODevice::ReadOnly));
-    const QString page = QString::fromUtf8(hf.readAll());
-    EXPECT_TRUE(page.contains(QStringLiteral("<th>Имя</th>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<td>Имя 5</td>")));
-
-    EXPECT_THROW(ExportHtml(table, dir.filePath(QStringLiteral("no/such/folder/x.html"))), AppError);
+    ASSERT_EQ(table.headers.size(), 3);
+    EXPECT_EQ(table.headers[0], QStringLiteral("Дата"));
+    EXPECT_EQ(table.headers[1], QStringLiteral("Имя"));
+    EXPECT_EQ(table.value(0, 0).toDate(), QDate(2024, 1, 2));
+    EXPECT_EQ(table.value(999, 1).toString(), QStringLiteral("Имя 1000"));
+    EXPECT_EQ(table.value(0, 2).toDouble(), 1.5);
 }
 
 // Both Excel exports (the grid menu of every window and the call list's menu) offer
@@ -323,32 +297,5 @@ TEST_F(Grid, ExcelExportsWriteAnXlsxName)
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(),
                       qsizetype(&n - names + 1)); // nothing else written
         }
-    }
-}
-
-TEST_F(Grid, ExportOpensInLibreOffice)
-{
-    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
-        office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    if (office.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
-    QTemporaryDir dir;
-    const ExportTable table = ExportTable::fromGrid(*grid);
-    ExportXlsx(table, dir.filePath(QStringLiteral("grid.xlsx")));
-    ExportRtf(table, dir.filePath(QStringLiteral("grid.rtf")));
-    const struct {
-        const char *file, *to, *result;
-    } cases[] = {{"grid.xlsx", "csv", "grid.csv"}, {"grid.rtf", "txt:Text (encoded):UTF8", "grid.txt"}};
-    for (const auto &c : cases) {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(office, {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                         QStringLiteral("--convert-to"), QString::fromUtf8(c.to), QStringLiteral("--outdir"), dir.path(),
-                         dir.filePath(QString::fromUtf8(c.file))});
-        ASSERT_TRUE(p.waitForFinished(180000));
-        QFile out(dir.filePath(QString::fromUtf8(c.result)));
-        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << c.file;
-        EXPECT_TRUE(QString::fromUtf8(out.readAll()).contains(QStringLiteral("Имя 1000"))) << c.file;
     }
 }

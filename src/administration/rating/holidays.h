@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QDate>
+
+class Database;
+
+// Whether the date is in the holiday table (holidays.data_hol).
+bool IsHoliday(Database &db, const QDate &date);
