@@ -11,17 +11,22 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 using lineconv::LineEntry;
+using referencebook::BookAction;
 
 TEST(LineConvStatements, TextsAreQuotedAndTrimmed)
 {
-    EXPECT_EQ(lineconv::InsertSql({QStringLiteral(" 1 "), QStringLiteral("2560596"), QStringLiteral("a \"b\" \\"), QStringLiteral("3")}),
-              QStringLiteral("insert into ats_num_conversion (n_line,n_number,Descr,tarPlan)values (\"1\", \"2560596\", "
-                             "\"a \\\"b\\\" \\\\\", 3)"));
+    EXPECT_EQ(
+        lineconv::InsertSql(
+            {QStringLiteral(" 1 "), QStringLiteral("2560596"), QStringLiteral("a \"b\" \\"), QStringLiteral("3")}),
+        QStringLiteral("insert into ats_num_conversion (n_line,n_number,Descr,tarPlan)values (\"1\", \"2560596\", "
+                       "\"a \\\"b\\\" \\\\\", 3)"));
     EXPECT_EQ(lineconv::UpdateSql({QStringLiteral("2"), QStringLiteral(" 55 "), QString(), QString()}, 7),
-              QStringLiteral("update ats_num_conversion set n_line=\"2\", n_number=\"55\", Descr=\"\", tarPlan=0 where id=7"));
+              QStringLiteral(
+                  "update ats_num_conversion set n_line=\"2\", n_number=\"55\", Descr=\"\", tarPlan=0 where id=7"));
     EXPECT_EQ(lineconv::DeleteSql(7), QStringLiteral("delete from ats_num_conversion where id=7"));
     // A plan that is not a number cannot reach the statement.
     EXPECT_TRUE(lineconv::InsertSql({QStringLiteral("1"), QStringLiteral("2"), QString(), QStringLiteral("1;drop")})
@@ -51,17 +56,17 @@ protected:
     void TearDown() override { panel.reset(); }
 
     // "Добавить" or "Изменить" with the dialog filled by fill and closed with OK.
-    void act(int tag, const std::function<void(TfrmLineConv &)> &fill)
+    void act(BookAction action, const std::function<void(TfrmLineConv &)> &fill)
     {
         panel->runDialog = [&](TfrmLineConv &d) {
             fill(d);
             return d.FormCloseQuery();
         };
-        panel->btnAddLineClick(tag);
+        panel->dispatch(action);
     }
     void add(const QString &line, const QString &number, const QString &descr = QString(), int plan = 0)
     {
-        act(100, [&](TfrmLineConv &d) {
+        act(BookAction::Add, [&](TfrmLineConv &d) {
             d.edtLine->setText(line);
             d.edtLinePhone->setText(number);
             d.edtDescr->setText(descr);
@@ -82,8 +87,9 @@ protected:
     QString currentLine()
     {
         const QModelIndex i = panel->grConvertLine->currentIndex();
-        return i.isValid() ? panel->query()->value(panel->grConvertLine->toData(i).row(), QStringLiteral("n_line")).toString()
-                           : QString();
+        return i.isValid()
+                   ? panel->query()->value(panel->grConvertLine->toData(i).row(), QStringLiteral("n_line")).toString()
+                   : QString();
     }
     qint64 idOf(const QString &line)
     {
@@ -103,7 +109,7 @@ TEST_F(LineConv, AddEditAndTheDialogChecks)
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     // The dialog opens with the row; the plan's note shows under the list.
-    act(102, [&](TfrmLineConv &d) {
+    act(BookAction::Edit, [&](TfrmLineConv &d) {
         EXPECT_EQ(d.edtLine->text(), QStringLiteral("2"));
         EXPECT_EQ(d.edtDescr->text(), QStringLiteral("вход \"А\""));
         EXPECT_EQ(d.cbbLlineType->currentText(), QStringLiteral("Межгород"));
@@ -153,15 +159,16 @@ TEST_F(LineConv, DuplicateLineIsRefusedAndTheListStays)
         << boxes.shown[0].text.toStdString();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("1|100||")});
     const QString logged = tdb().logLines().last();
-    EXPECT_TRUE(logged.contains(QStringLiteral(", Ошибка № 359 ")) && logged.contains(QStringLiteral("Duplicate entry")));
+    EXPECT_TRUE(logged.contains(QStringLiteral(", Ошибка № 359 ")) &&
+                logged.contains(QStringLiteral("Duplicate entry")));
 }
 
 TEST_F(LineConv, DeleteSelectsThePreviousIdOrTheFirstRow)
 {
     Messages boxes;
     // Nothing to delete or edit: nothing happens.
-    panel->btnAddLineClick(101);
-    panel->btnAddLineClick(102);
+    panel->dispatch(BookAction::Delete);
+    panel->dispatch(BookAction::Edit);
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     for (const char *line : {"3", "1", "2", "4"})
@@ -173,17 +180,17 @@ TEST_F(LineConv, DeleteSelectsThePreviousIdOrTheFirstRow)
     };
     select(QStringLiteral("2"));
     boxes.answer = mrNo;
-    panel->btnAddLineClick(101);
+    panel->dispatch(BookAction::Delete);
     EXPECT_EQ(rows().size(), 4);
     EXPECT_TRUE(boxes.lastText().endsWith(QStringLiteral("Удалить линию \"2\", 9?")));
 
     boxes.answer = mrYes;
-    panel->btnAddLineClick(101);
+    panel->dispatch(BookAction::Delete);
     EXPECT_EQ(rows().size(), 3);
     EXPECT_EQ(currentLine(), QStringLiteral("1")); // the id just before the deleted one
 
     select(QStringLiteral("3")); // the lowest id: no row before it
-    panel->btnAddLineClick(101);
+    panel->dispatch(BookAction::Delete);
     EXPECT_EQ(currentLine(), QStringLiteral("1")); // the first row
     EXPECT_EQ(rows().size(), 2);
 }
