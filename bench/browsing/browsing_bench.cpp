@@ -112,7 +112,7 @@ int main(int argc, char **argv)
         window.show();
         window.fillListOrg();
         if (byOffset)
-            window.qrMain->setMaxKeyRows(0);
+            window.query()->setMaxKeyRows(0);
         const struct {
             const char *label;
             int org;
@@ -121,7 +121,7 @@ int main(int argc, char **argv)
                      {"March 2024, one organisation", 1, nullptr},
                      {"March 2024, all organisations, sorted by seconds (descending)", 0, "SpeakTimeSec"}};
         for (const auto &c : cases) {
-            window.cbbOrg->setCurrentIndex(c.org);
+            window.orgSelector()->setCurrentIndex(c.org);
             window.periodStart = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
             window.periodEnd = QDateTime(QDate(2024, 3, 31), QTime(0, 0));
             t.restart();
@@ -131,12 +131,12 @@ int main(int argc, char **argv)
             QString how = QStringLiteral("open, first screen and footers");
             if (c.sortField) {
                 t.restart();
-                window.grMain->setSortMarks({SortMark{QString::fromLatin1(c.sortField), true}});
+                window.grid()->setSortMarks({SortMark{QString::fromLatin1(c.sortField), true}});
                 (void)window.grab();
                 first = t.elapsed();
                 how = QStringLiteral("re-sort, first screen and footers");
             }
-            DataGrid &grid = *window.grMain;
+            DataGrid &grid = *window.grid();
             QScrollBar *bar = grid.verticalScrollBar();
             const int top = bar->maximum();
             const qint64 middle = scrollTo(grid, top / 2);
@@ -153,25 +153,25 @@ int main(int argc, char **argv)
                                "to the end %9 ms; 100 page-down steps from a third: %10; 50 random jumps: %11; "
                                "%12 blocks read")
                     .arg(QString::fromUtf8(c.label))
-                    .arg(window.qrMain->rowCount())
-                    .arg(window.qrMain->readsByKey() ? QStringLiteral("by key") : QStringLiteral("by offset"))
+                    .arg(window.query()->rowCount())
+                    .arg(window.query()->readsByKey() ? QStringLiteral("by key") : QStringLiteral("by offset"))
                     .arg(how)
                     .arg(first)
                     .arg(grid.footerText(QStringLiteral("SpeakTimeSec")), grid.footerText(QStringLiteral("ring_money")))
                     .arg(middle)
                     .arg(end)
                     .arg(pageDown.text(), jumps.text())
-                    .arg(window.qrMain->blockReads()));
+                    .arg(window.query()->blockReads()));
             grid.setSortMarks({});
         }
         if (!byOffset) {
             // every row in order, as an export reads them
             t.restart();
             qint64 seconds = 0;
-            for (int row = 0; row < window.qrMain->rowCount(); ++row)
-                seconds += window.qrMain->value(row, QStringLiteral("SpeakTimeSec")).toLongLong();
+            for (int row = 0; row < window.query()->rowCount(); ++row)
+                seconds += window.query()->value(row, QStringLiteral("SpeakTimeSec")).toLongLong();
             out(QStringLiteral("all %1 rows read in order (as an export reads them) in %2 ms, seconds %3")
-                    .arg(window.qrMain->rowCount())
+                    .arg(window.query()->rowCount())
                     .arg(t.elapsed())
                     .arg(seconds));
         }
