@@ -82,18 +82,20 @@ int main(int argc, char **argv)
         const QString name = QStringLiteral("bench_browsing");
         ConnectToFreshDatabase(db, QStringLiteral("PBX_TEST_DB"), name);
         db.ExecSql(QStringLiteral("insert into ats_org (NameOrg) values (\"Вторая\")"));
-        db.ExecSql(QStringLiteral("insert into ats_people (name, org) select concat(\"Сотрудник \", seq), 1 + seq mod 2 "
-                                  "from seq_1_to_300"));
+        db.ExecSql(
+            QStringLiteral("insert into ats_people (name, org) select concat(\"Сотрудник \", seq), 1 + seq mod 2 "
+                           "from seq_1_to_300"));
         QElapsedTimer t;
         t.start();
         // 26 seconds apart: about 100,000 calls a month over ten months.
-        db.ExecSql(QStringLiteral("insert into ats_phone (id_ats_cdr, ats_DateTime, curr_DateTime, IntNumb, LineNumb, "
-                                  "CallNumb, Direction, SpeakTimeSec, SpeakTimeMin, moneyTarif, ring_money, owner_ext, org) "
-                                  "select seq, date_add(\"2024-01-01\", interval seq * 26 second), "
-                                  "date_add(\"2024-01-01\", interval seq * 26 second), 100 + seq mod 900, seq mod 16, "
-                                  "concat(\"8495\", lpad(seq, 7, \"0\")), \"Москва\", seq mod 600, sec_to_time(seq mod 600), "
-                                  "0.05, (seq mod 600) * 0.05, 1 + seq mod 300, 1 + seq mod 2 from seq_1_to_") +
-                   QString::number(rows));
+        db.ExecSql(
+            QStringLiteral("insert into ats_phone (id_ats_cdr, ats_DateTime, curr_DateTime, IntNumb, LineNumb, "
+                           "CallNumb, Direction, SpeakTimeSec, SpeakTimeMin, moneyTarif, ring_money, owner_ext, org) "
+                           "select seq, date_add(\"2024-01-01\", interval seq * 26 second), "
+                           "date_add(\"2024-01-01\", interval seq * 26 second), 100 + seq mod 900, seq mod 16, "
+                           "concat(\"8495\", lpad(seq, 7, \"0\")), \"Москва\", seq mod 600, sec_to_time(seq mod 600), "
+                           "0.05, (seq mod 600) * 0.05, 1 + seq mod 300, 1 + seq mod 2 from seq_1_to_") +
+            QString::number(rows));
         out(QStringLiteral("filled ats_phone with %1 rows in %2 ms").arg(rows).arg(t.elapsed()));
         t.restart();
         schema::UpgradeAtStart(db);
@@ -102,7 +104,8 @@ int main(int argc, char **argv)
             db.ExecSql(QStringLiteral("alter table ats_phone drop index call_list"));
         out(QStringLiteral("reading %1, %2")
                 .arg(byOffset ? QStringLiteral("by offset") : QStringLiteral("by key"),
-                     withoutListIndex ? QStringLiteral("without the call list index") : QStringLiteral("with the call list index")));
+                     withoutListIndex ? QStringLiteral("without the call list index")
+                                      : QStringLiteral("with the call list index")));
         CurrentUserName = QStringLiteral("Admin");
         CurrentUserIsAdmin = true;
 
