@@ -1,11 +1,9 @@
 #include "mainwindow.h"
 
-#include "aboutbox.h"
 #include "apperror.h"
 #include "apphome.h"
 #include "applog.h"
 #include "balloonhint.h"
-#include "buttonsdialog.h"
 #include "calendar.h"
 #include "callimport.h"
 #include "connection.h"
@@ -20,19 +18,15 @@
 #include "orgselector.h"
 #include "perioddialog.h"
 #include "periods.h"
-#include "photowindow.h"
 #include "ratingjob.h"
 #include "ratingrun.h"
 #include "searchwindows.h"
-#include "setcolumns.h"
 #include "sprcodes.h"
 #include "sqlgridmodel.h"
 #include "sysinfo.h"
 #include "sysutils.h"
-#include "textutils.h"
 #include "tfrmdialog.h"
 #include "timedmessage.h"
-#include "windowlayout.h"
 
 #include <QApplication>
 #include <QClipboard>
