@@ -82,18 +82,20 @@ int main(int argc, char **argv)
         const QString name = QStringLiteral("bench_browsing");
         ConnectToFreshDatabase(db, QStringLiteral("PBX_TEST_DB"), name);
         db.ExecSql(QStringLiteral("insert into ats_org (NameOrg) values (\"Вторая\")"));
-        db.ExecSql(QStringLiteral("insert into ats_people (name, org) select concat(\"Сотрудник \", seq), 1 + seq mod 2 "
-                                  "from seq_1_to_300"));
+        db.ExecSql(
+            QStringLiteral("insert into ats_people (name, org) select concat(\"Сотрудник \", seq), 1 + seq mod 2 "
+                           "from seq_1_to_300"));
         QElapsedTimer t;
         t.start();
         // 26 seconds apart: about 100,000 calls a month over ten months.
-        db.ExecSql(QStringLiteral("insert into ats_phone (id_ats_cdr, ats_DateTime, curr_DateTime, IntNumb, LineNumb, "
-                                  "CallNumb, Direction, SpeakTimeSec, SpeakTimeMin, moneyTarif, ring_money, owner_ext, org) "
-                                  "select seq, date_add(\"2024-01-01\", interval seq * 26 second), "
-                                  "date_add(\"2024-01-01\", interval seq * 26 second), 100 + seq mod 900, seq mod 16, "
-                                  "concat(\"8495\", lpad(seq, 7, \"0\")), \"Москва\", seq mod 600, sec_to_time(seq mod 600), "
-                                  "0.05, (seq mod 600) * 0.05, 1 + seq mod 300, 1 + seq mod 2 from seq_1_to_") +
-                   QString::number(rows));
+        db.ExecSql(
+            QStringLiteral("insert into ats_phone (id_ats_cdr, ats_DateTime, curr_DateTime, IntNumb, LineNumb, "
+                           "CallNumb, Direction, SpeakTimeSec, SpeakTimeMin, moneyTarif, ring_money, owner_ext, org) "
+                           "select seq, date_add(\"2024-01-01\", interval seq * 26 second), "
+                           "date_add(\"2024-01-01\", interval seq * 26 second), 100 + seq mod 900, seq mod 16, "
+                           "concat(\"8495\", lpad(seq, 7, \"0\")), \"Москва\", seq mod 600, sec_to_time(seq mod 600), "
+                           "0.05, (seq mod 600) * 0.05, 1 + seq mod 300, 1 + seq mod 2 from seq_1_to_") +
+            QString::number(rows));
         out(QStringLiteral("filled ats_phone with %1 rows in %2 ms").arg(rows).arg(t.elapsed()));
         t.restart();
         schema::UpgradeAtStart(db);
@@ -102,7 +104,8 @@ int main(int argc, char **argv)
             db.ExecSql(QStringLiteral("alter table ats_phone drop index call_list"));
         out(QStringLiteral("reading %1, %2")
                 .arg(byOffset ? QStringLiteral("by offset") : QStringLiteral("by key"),
-                     withoutListIndex ? QStringLiteral("without the call list index") : QStringLiteral("with the call list index")));
+                     withoutListIndex ? QStringLiteral("without the call list index")
+                                      : QStringLiteral("with the call list index")));
         CurrentUserName = QStringLiteral("Admin");
         CurrentUserIsAdmin = true;
 
@@ -112,7 +115,7 @@ int main(int argc, char **argv)
         window.show();
         window.fillListOrg();
         if (byOffset)
-            window.qrMain->setMaxKeyRows(0);
+            window.query()->setMaxKeyRows(0);
         const struct {
             const char *label;
             int org;
@@ -121,7 +124,7 @@ int main(int argc, char **argv)
                      {"March 2024, one organisation", 1, nullptr},
                      {"March 2024, all organisations, sorted by seconds (descending)", 0, "SpeakTimeSec"}};
         for (const auto &c : cases) {
-            window.cbbOrg->setCurrentIndex(c.org);
+            window.orgSelector()->setCurrentIndex(c.org);
             window.periodStart = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
             window.periodEnd = QDateTime(QDate(2024, 3, 31), QTime(0, 0));
             t.restart();
@@ -131,12 +134,12 @@ int main(int argc, char **argv)
             QString how = QStringLiteral("open, first screen and footers");
             if (c.sortField) {
                 t.restart();
-                window.grMain->setSortMarks({SortMark{QString::fromLatin1(c.sortField), true}});
+                window.grid()->setSortMarks({SortMark{QString::fromLatin1(c.sortField), true}});
                 (void)window.grab();
                 first = t.elapsed();
                 how = QStringLiteral("re-sort, first screen and footers");
             }
-            DataGrid &grid = *window.grMain;
+            DataGrid &grid = *window.grid();
             QScrollBar *bar = grid.verticalScrollBar();
             const int top = bar->maximum();
             const qint64 middle = scrollTo(grid, top / 2);
@@ -153,25 +156,25 @@ int main(int argc, char **argv)
                                "to the end %9 ms; 100 page-down steps from a third: %10; 50 random jumps: %11; "
                                "%12 blocks read")
                     .arg(QString::fromUtf8(c.label))
-                    .arg(window.qrMain->rowCount())
-                    .arg(window.qrMain->readsByKey() ? QStringLiteral("by key") : QStringLiteral("by offset"))
+                    .arg(window.query()->rowCount())
+                    .arg(window.query()->readsByKey() ? QStringLiteral("by key") : QStringLiteral("by offset"))
                     .arg(how)
                     .arg(first)
                     .arg(grid.footerText(QStringLiteral("SpeakTimeSec")), grid.footerText(QStringLiteral("ring_money")))
                     .arg(middle)
                     .arg(end)
                     .arg(pageDown.text(), jumps.text())
-                    .arg(window.qrMain->blockReads()));
+                    .arg(window.query()->blockReads()));
             grid.setSortMarks({});
         }
         if (!byOffset) {
             // every row in order, as an export reads them
             t.restart();
             qint64 seconds = 0;
-            for (int row = 0; row < window.qrMain->rowCount(); ++row)
-                seconds += window.qrMain->value(row, QStringLiteral("SpeakTimeSec")).toLongLong();
+            for (int row = 0; row < window.query()->rowCount(); ++row)
+                seconds += window.query()->value(row, QStringLiteral("SpeakTimeSec")).toLongLong();
             out(QStringLiteral("all %1 rows read in order (as an export reads them) in %2 ms, seconds %3")
-                    .arg(window.qrMain->rowCount())
+                    .arg(window.query()->rowCount())
                     .arg(t.elapsed())
                     .arg(seconds));
         }

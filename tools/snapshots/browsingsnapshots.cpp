@@ -27,7 +27,7 @@ void RegisterBrowsingSnapshots()
         w->confirmClose = false;
         w->resize(1200, 700);
         w->fillListOrg();
-        w->cbbOrg->setCurrentIndex(0);
+        w->orgSelector()->setCurrentIndex(0);
         w->periodMenuClick(ptAll);
         return w;
     });

@@ -29,12 +29,12 @@ void RegisterCollectionSnapshots()
         auto *form = new TMainForm(holder->engine);
         holder->setParent(form);
         form->readSettings();
-        form->lines->refresh();
-        form->templates->refresh();
-        form->templates->selectRow(0);
+        form->lines()->refresh();
+        form->templates()->refresh();
+        form->templates()->selectRow(0);
         form->addMemo(QStringLiteral("Data Base \"cdr\" Подключение выполнено."));
         form->addMemo(QStringLiteral("Ком порт открыт"));
-        form->pc->setCurrentIndex(2);
+        form->tabs()->setCurrentIndex(2);
         return form;
     });
     RegisterSnapshot(QStringLiteral("TfrmEditShablon"), [](SnapshotContext &) -> QWidget * {

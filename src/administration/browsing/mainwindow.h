@@ -50,13 +50,14 @@ public:
     // notes it.
     void sessionEnding();
 
-    DataGrid *grMain = nullptr;
-    SqlGridModel *qrMain = nullptr;
-    QComboBox *cbbOrg = nullptr;
-    QLabel *clock = nullptr;
-    QProgressBar *gauge = nullptr;
-    QLabel *panel[5] = {};
-    QMenu *periodMenu = nullptr;
+    // The controls the tests and the snapshots drive.
+    DataGrid *grid() const { return grMain; }
+    SqlGridModel *query() const { return qrMain; } // the call list; null until it is made
+    QComboBox *orgSelector() const { return cbbOrg; }
+    QLabel *clockLabel() const { return clock; }
+    QProgressBar *progressBar() const { return gauge; }
+    QLabel *statusPanel(int index) const { return panel[index]; } // 0..4
+    QMenu *periodPopup() const { return periodMenu; }
 
     QDateTime periodStart;
     QDateTime periodEnd;
@@ -193,6 +194,14 @@ private:
     void importNewCalls();
 
     Database &m_db;
+    // Controls, named as in the window's design.
+    DataGrid *grMain = nullptr;
+    SqlGridModel *qrMain = nullptr;
+    QComboBox *cbbOrg = nullptr;
+    QLabel *clock = nullptr;
+    QProgressBar *gauge = nullptr;
+    QLabel *panel[5] = {};
+    QMenu *periodMenu = nullptr;
     QHash<int, QToolButton *> m_buttons;
     QHash<int, QAction *> m_buttonActions; // the toolbar's actions of the buttons
     bool m_arcTimeReported = false;

@@ -4,6 +4,7 @@
 #include "codereference.h"
 #include "database.h"
 #include "datagrid.h"
+#include "referencebook.h"
 #include "sqlgridmodel.h"
 #include "timedmessage.h"
 
@@ -122,10 +123,9 @@ qint64 TfrmSprCodes::planId() const
 
 void TfrmSprCodes::showCount()
 {
-    const int rows = grid->model() ? grid->model()->rowCount() : 0;
     const QModelIndex current = grid->currentIndex();
-    const int row = rows > 0 && current.isValid() ? current.row() + 1 : 0;
-    lblCount->setText(QString::number(row) + QLatin1Char('/') + QString::number(rows) + QLatin1Char(' '));
+    lblCount->setText(referencebook::RowCounterText(current.isValid() ? current.row() : -1,
+                                                    grid->model() ? grid->model()->rowCount() : 0));
 }
 
 void TfrmSprCodes::openSql(const QString &sql, const QString &errorPrefix)

@@ -143,6 +143,42 @@ void CollectorEngine::logStart()
 
 // --- database --------------------------------------------------------------------------
 
+void CollectorEngine::checkDatabaseAfterTimeChange()
+{
+    const LogFile &log = m_logs.smdr;
+    const auto dated = [&log](const QString &text) {
+        try {
+            log.dated(text);
+        } catch (...) {
+        }
+    };
+    QString result;
+    auto now = [&] {
+        if (!m_db.isConnected() && !m_db.connect(m_settings.connection))
+            return false;
+        result = m_db.ServerTimeText();
+        return true;
+    };
+    try {
+        if (now()) {
+            log.line(QStringLiteral("Сообщение № 74-99. ИЗМЕНЕНО СИСТЕМНОЕ ВРЕМЯ КОМПЬЮТЕРА."));
+            return;
+        }
+    } catch (const std::exception &) {
+    }
+    try {
+        m_db.disconnect();
+        QString error;
+        if (m_db.connect(m_settings.connection, &error)) {
+            log.line(QStringLiteral("Сообщение № 74-99. ИЗМЕНЕНО СИСТЕМНОЕ ВРЕМЯ КОМПЬЮТЕРА."));
+            return;
+        }
+        dated(QStringLiteral(", Ошибка № 84-99,  ") + result + QStringLiteral(", ") + error);
+    } catch (const std::exception &e) {
+        dated(QStringLiteral(", Ошибка № 84-99,  ") + result + QStringLiteral(", ") + ErrorText(e));
+    }
+}
+
 bool CollectorEngine::connectActivate(int delayMs)
 {
     const qint64 uptime = MillisecondsSinceBoot();

@@ -57,6 +57,9 @@ public:
 
     // True when the database answers (after at most one reconnect).
     bool CheckConnection();
+    // The system time was changed: the connection is checked (and made again when the
+    // server does not answer); smdr.log says what happened.
+    void checkDatabaseAfterTimeChange();
 
     // The link of the configured type; stopLink closes it.
     void startLink();

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -114,46 +113,24 @@ void TfrmLineConv::accept()
 // --- list ------------------------------------------------------------------------------
 
 LineConvPanel::LineConvPanel(Database &db, const LogFile &log, LineConvVariant variant, QWidget *parent)
-    : QWidget(parent), m_db(db), m_log(log), m_variant(variant)
+    : ReferenceBookPanel(db, log, parent), m_variant(variant)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QHBoxLayout;
-    auto button = [this, bar](const QString &name, const QString &text, int tag) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(name);
-        b->setText(text);
-        b->setProperty("tag", tag);
+    setList(lineconv::ListSql(), QStringLiteral("qrConversion"));
+    setFocusField(QStringLiteral("n_line"));
+    btnAdd = addActionButton(BookAction::Add, QStringLiteral("btnAdd"), QStringLiteral("Добавить"));
+    btnDelete = addActionButton(BookAction::Delete, QStringLiteral("btnDelete"), QStringLiteral("Удалить"));
+    btnEdit = addActionButton(BookAction::Edit, QStringLiteral("btnEdit"), QStringLiteral("Изменить"));
+    btnRefresh = addRefreshButton(QStringLiteral("btnRefresh"), QStringLiteral("Обновить"));
+    for (QToolButton *b : {btnAdd, btnDelete, btnEdit, btnRefresh})
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        bar->addWidget(b);
-        if (tag)
-            connect(b, &QToolButton::clicked, this, [this, tag] { btnAddLineClick(tag); });
-        return b;
-    };
-    btnAdd = button(QStringLiteral("btnAdd"), QStringLiteral("Добавить"), 100);
-    btnDelete = button(QStringLiteral("btnDelete"), QStringLiteral("Удалить"), 101);
-    btnEdit = button(QStringLiteral("btnEdit"), QStringLiteral("Изменить"), 102);
-    btnRefresh = button(QStringLiteral("btnRefresh"), QStringLiteral("Обновить"), 0);
-    btnRefresh->setToolTip(QStringLiteral("Обновить"));
-    connect(btnRefresh, &QToolButton::clicked, this, [this] {
-        try {
-            refresh();
-        } catch (const std::exception &e) {
-            ShowPlainMessage(this, QStringLiteral("Ошибка: ") + ErrorText(e));
-        }
-    });
     chbLineConv = new QCheckBox(QStringLiteral("Включено"), this);
     chbLineConv->setObjectName(QStringLiteral("chbLineConv"));
     chbLineConv->setToolTip(QStringLiteral("Преобразовывать номера линий в номера телефонов линий"));
     chbLineConv->setVisible(variant == LineConvVariant::Brenvik);
-    bar->addWidget(chbLineConv);
-    bar->addStretch(1);
-    layout->addLayout(bar);
+    addToBar(chbLineConv);
 
-    grConvertLine = new DataGrid(this);
+    grConvertLine = grid();
     grConvertLine->setObjectName(QStringLiteral("grConvertLine"));
-    grConvertLine->setProperty("tag", 102);
-    grConvertLine->setLogFile(m_log);
     grConvertLine->setAutoSort(false);
     connect(grConvertLine, &DataGrid::sortMarksChanged, this, &LineConvPanel::grConvertLineSortMarkingChanged);
     QList<GridColumn> columns;
@@ -177,25 +154,14 @@ LineConvPanel::LineConvPanel(Database &db, const LogFile &log, LineConvVariant v
     grConvertLine->setColumns(columns);
     // The line number in bold maroon.
     grConvertLine->setCellColouring([this](const QModelIndex &index, bool, bool, CellLook &look) {
-        if (m_query && m_query->fieldNames().value(index.column()).compare(QLatin1String("n_line"), Qt::CaseInsensitive) == 0) {
+        if (query() &&
+            query()->fieldNames().value(index.column()).compare(QLatin1String("n_line"), Qt::CaseInsensitive) == 0) {
             look.text = QColor(128, 0, 0);
             look.font.setBold(true);
         }
     });
-    layout->addWidget(grConvertLine, 1);
-    connect(grConvertLine, &QAbstractItemView::doubleClicked, this, [this] { btnAddLineClick(102); });
 
     runDialog = [](TfrmLineConv &dialog) { return dialog.exec() == QDialog::Accepted; };
-}
-
-void LineConvPanel::refresh()
-{
-    if (!m_query) {
-        m_query = grConvertLine->openQuery(m_db, lineconv::ListSql(), QStringLiteral("qrConversion"));
-        return;
-    }
-    m_query->close();
-    m_query->open();
 }
 
 void LineConvPanel::grConvertLineSortMarkingChanged()
@@ -228,38 +194,15 @@ void LineConvPanel::grConvertLineSortMarkingChanged()
         return;
     m_sortMarks = kept;
     try {
-        if (!m_query) {
+        if (!query()) {
             refresh();
         }
-        m_query->close();
-        m_query->setSql(lineconv::ListSqlOrderedBy(lineconv::SortClause(kept)));
-        m_query->open();
+        query()->close();
+        query()->setSql(lineconv::ListSqlOrderedBy(lineconv::SortClause(kept)));
+        query()->open();
     } catch (const std::exception &e) {
         ShowPlainMessage(this, QStringLiteral("Ошибка: ") + ErrorText(e));
     }
-}
-
-int LineConvPanel::currentRow() const
-{
-    const QModelIndex index = grConvertLine->currentIndex();
-    return index.isValid() ? grConvertLine->toData(index).row() : (m_query && !m_query->isEmpty() ? 0 : -1);
-}
-
-qint64 LineConvPanel::currentId() const
-{
-    const int row = currentRow();
-    return row < 0 ? -1 : m_query->value(row, QStringLiteral("id")).toLongLong();
-}
-
-void LineConvPanel::selectId(qint64 id, bool lastWhenMissing)
-{
-    if (!m_query || m_query->isEmpty())
-        return;
-    int row = id < 0 ? -1 : m_query->findRow(QStringLiteral("id"), id);
-    if (row < 0)
-        row = lastWhenMissing ? m_query->rowCount() - 1 : 0;
-    const int column = qMax(0, m_query->fieldIndex(QStringLiteral("n_line")));
-    grConvertLine->setCurrentIndex(grConvertLine->model()->index(row, column));
 }
 
 void LineConvPanel::fail(const QString &message)
@@ -267,53 +210,50 @@ void LineConvPanel::fail(const QString &message)
     TimedMessageDlg(QStringLiteral("Линии"), lineconv::FailureText(message), mtError, mbOK, false, 0);
 }
 
-void LineConvPanel::btnAddLineClick(int tag)
+bool LineConvPanel::save(const QString &statement)
 {
-    try {
-        if (!m_query)
-            refresh();
-        if (tag == 101) {
-            const int row = currentRow();
-            if (row < 0)
-                return;
-            const qint64 id = m_query->value(row, QStringLiteral("id")).toLongLong();
-            const QString text = QStringLiteral("Удалить линию \"") + m_query->value(row, QStringLiteral("n_line")).toString() +
-                                 QStringLiteral("\", ") + m_query->value(row, QStringLiteral("n_number")).toString() +
-                                 QStringLiteral("?");
-            if (TimedMessageDlg(QStringLiteral("Удаление"), text, mtConfirmation, mbYes | mbNo, true, 0) != mrYes)
-                return;
-            const QString error = lineconv::RunChange(m_db, lineconv::DeleteSql(id));
-            if (!error.isEmpty())
-                return fail(error);
-            refresh();
-            selectId(id - 1, false);
-            return;
-        }
-        const bool edit = tag == 102;
-        int row = -1;
-        if (edit) {
-            row = currentRow();
-            if (row < 0)
-                return;
-        }
-        TfrmLineConv dialog(m_db, m_variant, window());
-        if (edit)
-            dialog.setEntry({m_query->value(row, QStringLiteral("n_line")).toString().trimmed(),
-                             m_query->value(row, QStringLiteral("n_number")).toString().trimmed(),
-                             m_query->value(row, QStringLiteral("Descr")).toString().trimmed(),
-                             m_query->value(row, QStringLiteral("idPlan")).toString()});
-        if (!runDialog(dialog))
-            return;
-        const qint64 id = edit ? m_query->value(row, QStringLiteral("id")).toLongLong() : -1;
-        const QString error = lineconv::RunChange(
-            m_db, edit ? lineconv::UpdateSql(dialog.entry(), id) : lineconv::InsertSql(dialog.entry()));
-        if (!error.isEmpty())
-            return fail(error);
-        refresh();
-        selectId(id, true);
-    } catch (const std::exception &e) {
-        const QString message = ErrorText(e);
-        m_log.dated(QStringLiteral(", Ошибка № 359 ") + message);
-        fail(message);
-    }
+    const QString error = lineconv::RunChange(database(), statement);
+    if (!error.isEmpty())
+        fail(error);
+    return error.isEmpty();
+}
+
+void LineConvPanel::deleteRow(int row)
+{
+    const qint64 id = keyOf(row);
+    const QString text = QStringLiteral("Удалить линию \"") + query()->value(row, QStringLiteral("n_line")).toString() +
+                         QStringLiteral("\", ") + query()->value(row, QStringLiteral("n_number")).toString() +
+                         QStringLiteral("?");
+    if (TimedMessageDlg(QStringLiteral("Удаление"), text, mtConfirmation, mbYes | mbNo, true, 0) != mrYes)
+        return;
+    if (save(lineconv::DeleteSql(id)))
+        reopenAt(id - 1, MissingRow::First);
+}
+
+void LineConvPanel::addRow()
+{
+    TfrmLineConv dialog(database(), m_variant, window());
+    if (runDialog(dialog) && save(lineconv::InsertSql(dialog.entry())))
+        reopenAt(-1, MissingRow::Last);
+}
+
+void LineConvPanel::editRow(int row)
+{
+    TfrmLineConv dialog(database(), m_variant, window());
+    dialog.setEntry({query()->value(row, QStringLiteral("n_line")).toString().trimmed(),
+                     query()->value(row, QStringLiteral("n_number")).toString().trimmed(),
+                     query()->value(row, QStringLiteral("Descr")).toString().trimmed(),
+                     query()->value(row, QStringLiteral("idPlan")).toString()});
+    if (!runDialog(dialog))
+        return;
+    const qint64 id = keyOf(row);
+    if (save(lineconv::UpdateSql(dialog.entry(), id)))
+        reopenAt(id, MissingRow::Last);
+}
+
+void LineConvPanel::actionFailed(const std::exception &e)
+{
+    const QString message = ErrorText(e);
+    log().dated(QStringLiteral(", Ошибка № 359 ") + message);
+    fail(message);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lineconversion.h"
+#include "referencebookpanel.h"
 #include "tfrmdialog.h"
 
 #include <QWidget>
@@ -9,7 +10,6 @@
 
 class DataGrid;
 class Database;
-#include "applog.h"
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -50,7 +50,7 @@ private:
 
 // The list of lines with its toolbar ("Добавить", "Удалить", "Изменить", "Обновить"):
 // the collector's tab "Линии"; the add, edit and delete actions are the same in both programs.
-class LineConvPanel : public QWidget {
+class LineConvPanel : public ReferenceBookPanel {
     Q_OBJECT
 public:
     // log: where failures go (smdr.log of the collector, error.log of the administration program).
@@ -63,28 +63,24 @@ public:
     QToolButton *btnRefresh = nullptr;
     QCheckBox *chbLineConv = nullptr; // the collector's switch "Включено"
 
-    // The list query (opened by refresh).
-    SqlGridModel *query() const { return m_query; }
-    // btnRefreshClick: opens the list again. Raises AppError when the query fails.
-    void refresh();
     // The sort marks changed: the list is ordered by the one marked column, or not at all.
     void grConvertLineSortMarkingChanged();
-    // btnAddLineClick: 100 add, 101 delete, 102 edit.
-    void btnAddLineClick(int tag);
 
     // Shows the dialog modally; true on OK. Checks replace it.
     std::function<bool(TfrmLineConv &)> runDialog;
 
+protected:
+    void addRow() override;
+    void editRow(int row) override;
+    void deleteRow(int row) override;
+    void actionFailed(const std::exception &error) override;
+
 private:
-    void selectId(qint64 id, bool lastWhenMissing);
-    qint64 currentId() const;
-    int currentRow() const;
+    // Saves the dialog's entry with statement; false (message shown) when it failed.
+    bool save(const QString &statement);
     void fail(const QString &message);
 
-    Database &m_db;
-    LogFile m_log;
     LineConvVariant m_variant;
-    SqlGridModel *m_query = nullptr;
     QList<SortMark> m_sortMarks; // the marks the list is ordered by
     bool m_marking = false;
 };

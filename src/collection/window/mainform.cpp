@@ -5,6 +5,7 @@
 #include "apphome.h"
 #include "autostart.h"
 #include "collectorengine.h"
+#include "collectortabs.h"
 #include "connection.h"
 #include "database.h"
 #include "datagrid.h"
@@ -50,14 +51,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Phone Brenvik");
 
-void safeDated(const LogFile &log, const QString &text)
-{
-    try {
-        log.dated(text);
-    } catch (...) {
-    }
-}
-
 // The tray pictures: 0 idle, 1 a line came in.
 QIcon trayPicture(int index)
 {
@@ -75,14 +68,6 @@ QIcon trayPicture(int index)
     p.setFont(f);
     p.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("B"));
     return QIcon(pixmap);
-}
-
-QComboBox *combo(QWidget *parent, const QString &name, const QStringList &items)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->addItems(items);
-    return c;
 }
 
 } // namespace
@@ -169,86 +154,29 @@ TMainForm::~TMainForm()
 
 void TMainForm::buildTabs()
 {
-    // "Ком порт"
-    auto *link = new QWidget(pc);
-    auto *linkLayout = new QHBoxLayout(link);
-    auto *type = new QGroupBox(QStringLiteral("Тип подключения"), link);
-    type->setObjectName(QStringLiteral("rgTypeConnection"));
-    auto *typeLayout = new QVBoxLayout(type);
-    rbComPort = new QRadioButton(QStringLiteral("Ком порт"), type);
-    rbTcp = new QRadioButton(QStringLiteral("TCP/IP"), type);
-    rbComPort->setChecked(true);
-    typeLayout->addWidget(rbComPort);
-    typeLayout->addWidget(rbTcp);
-    typeLayout->addStretch(1);
-    linkLayout->addWidget(type);
-    auto *serial = new QFormLayout;
-    cbb_port = combo(link, QStringLiteral("cbb_port"),
-                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                      QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
-    QStringList rates{QStringLiteral("Custom")};
-    for (int i = 1; i < 16; ++i)
-        rates << SerialSettings::baudRateText(i);
-    cbb_speed = combo(link, QStringLiteral("cbb_speed"), rates);
-    cbb_dataBits = combo(
-        link, QStringLiteral("cbb_dataBits"),
-        {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
-    cbb_StopBits = combo(link, QStringLiteral("cbb_StopBits"),
-                         {QStringLiteral("1"), QStringLiteral("15"), QStringLiteral("2"), QString()});
-    cbb_parity = combo(link, QStringLiteral("cbb_parity"),
-                       {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"), QStringLiteral("Mark"),
-                        QStringLiteral("Space")});
-    serial->addRow(QStringLiteral("Порт"), cbb_port);
-    serial->addRow(QStringLiteral("Скорость"), cbb_speed);
-    serial->addRow(QStringLiteral("Биты данных"), cbb_dataBits);
-    serial->addRow(QStringLiteral("Стоп биты"), cbb_StopBits);
-    serial->addRow(QStringLiteral("Чётность"), cbb_parity);
-    linkLayout->addLayout(serial);
-    auto *tcp = new QFormLayout;
-    edtIP = new QLineEdit(link);
-    edtIP->setObjectName(QStringLiteral("edtIP"));
-    edtTCPport = new QLineEdit(QStringLiteral("5100"), link);
-    edtTCPport->setObjectName(QStringLiteral("edtTCPport"));
-    edtEOL = new QLineEdit(QStringLiteral("#10#13"), link);
-    edtEOL->setObjectName(QStringLiteral("edtEOL"));
-    edtEOL->setToolTip(QStringLiteral("Признак конца строки"));
-    tcp->addRow(QStringLiteral("IP АТС"), edtIP);
-    tcp->addRow(QStringLiteral("TCP порт"), edtTCPport);
-    tcp->addRow(QStringLiteral("Конец строки"), edtEOL);
-    btnCconnect = new QPushButton(QStringLiteral("Подключение"), link);
-    btnCconnect->setObjectName(QStringLiteral("btnCconnect"));
-    btnCdisconnect = new QPushButton(QStringLiteral("Отключение"), link);
-    btnCdisconnect->setObjectName(QStringLiteral("btnCdisconnect"));
-    btnCstore = new QPushButton(QStringLiteral("Сохранить"), link);
-    btnCstore->setObjectName(QStringLiteral("btnCstore"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnCconnect);
-    buttons->addWidget(btnCdisconnect);
-    buttons->addWidget(btnCstore);
-    tcp->addRow(buttons);
-    linkLayout->addLayout(tcp, 1);
-    connect(btnCconnect, &QPushButton::clicked, this, &TMainForm::btnCconnectClick);
-    connect(btnCdisconnect, &QPushButton::clicked, this, &TMainForm::btnCdisconnectClick);
-    connect(btnCstore, &QPushButton::clicked, this, &TMainForm::btnCstoreClick);
-    pc->addTab(link, QStringLiteral("Ком порт"));
+    m_link = new LinkTab(pc);
+    connect(m_link->btnCconnect, &QPushButton::clicked, this, &TMainForm::btnCconnectClick);
+    connect(m_link->btnCdisconnect, &QPushButton::clicked, this, &TMainForm::btnCdisconnectClick);
+    connect(m_link->btnCstore, &QPushButton::clicked, this, &TMainForm::btnCstoreClick);
+    pc->addTab(m_link, QStringLiteral("Ком порт"));
 
     // "Линии"
-    lines = new LineConvPanel(m_engine.database(), m_engine.logs().smdr, LineConvVariant::Brenvik, pc);
-    lines->grConvertLine->setContextMenuPolicy(Qt::CustomContextMenu);
-    pc->addTab(lines, QStringLiteral("Линии"));
+    m_lines = new LineConvPanel(m_engine.database(), m_engine.logs().smdr, LineConvVariant::Brenvik, pc);
+    m_lines->grConvertLine->setContextMenuPolicy(Qt::CustomContextMenu);
+    pc->addTab(m_lines, QStringLiteral("Линии"));
 
     // "Шаблон АТС"
-    templates = new TemplateTab(m_engine, pc);
-    templates->grTemplate->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(templates, &TemplateTab::memo, this, &TMainForm::addMemo);
-    pc->addTab(templates, QStringLiteral("Шаблон АТС"));
+    m_templates = new TemplateTab(m_engine, pc);
+    m_templates->grTemplate->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_templates, &TemplateTab::memo, this, &TMainForm::addMemo);
+    pc->addTab(m_templates, QStringLiteral("Шаблон АТС"));
 
     // Grid popup: "Настройка таблицы" (the line grid only) and "Экспорт в Excel".
-    for (DataGrid *grid : {lines->grConvertLine, templates->grTemplate}) {
+    for (DataGrid *grid : {m_lines->grConvertLine, m_templates->grTemplate}) {
         connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &at) {
             QMenu menu(this);
             QAction *columns = menu.addAction(QStringLiteral("Настройка таблицы"));
-            columns->setEnabled(grid == lines->grConvertLine);
+            columns->setEnabled(grid == m_lines->grConvertLine);
             QAction *excel = menu.addAction(QStringLiteral("Экспорт в Excel"));
             QAction *chosen = menu.exec(grid->viewport()->mapToGlobal(at));
             try {
@@ -272,66 +200,16 @@ void TMainForm::buildTabs()
             } catch (const std::exception &e) {
                 const QString number = chosen == columns ? QStringLiteral("Ошибка № 139 сохранения настроек ")
                                                          : QStringLiteral("Ошибка № 000-111 ");
-                safeDated(m_engine.logs().smdr, QStringLiteral(", ") + number + ErrorText(e));
+                m_engine.logs().smdr.tryDated(QStringLiteral(", ") + number + ErrorText(e));
                 ShowPlainMessage(this, number + ErrorText(e));
             }
         });
     }
 
-    // "Общие"
-    auto *general = new QWidget(pc);
-    auto *generalLayout = new QGridLayout(general);
-    auto *incoming = new QGroupBox(QStringLiteral("Входящие звонки: "), general);
-    auto *incomingLayout = new QFormLayout(incoming);
-    chbAlowIncoming = new QCheckBox(QStringLiteral("Вести запись входящих"), incoming);
-    chbAlowIncoming->setObjectName(QStringLiteral("chbAlowIncoming"));
-    edtIncMark = new QLineEdit(QStringLiteral("I"), incoming);
-    edtIncMark->setObjectName(QStringLiteral("edtIncMark"));
-    edtIncMark->setMaxLength(1);
-    connect(edtIncMark, &QLineEdit::textEdited, edtIncMark,
-            [this](const QString &t) { edtIncMark->setText(t.toUpper()); });
-    incomingLayout->addRow(chbAlowIncoming);
-    incomingLayout->addRow(QStringLiteral("Признак входящего"), edtIncMark);
-    auto *startUp = new QGroupBox(QStringLiteral("Старт с Windows: "), general);
-    auto *startLayout = new QFormLayout(startUp);
-    edtDelay = new QLineEdit(QStringLiteral("10"), startUp);
-    edtDelay->setObjectName(QStringLiteral("edtDelay"));
-    edtDelay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), edtDelay));
-    startLayout->addRow(QStringLiteral("Подключаться к базе через: (сек.)"), edtDelay);
-    chbDontWriteNul = new QCheckBox(QStringLiteral("Игнорировать звонки с \"нулевой\" длительностью"), general);
-    chbDontWriteNul->setObjectName(QStringLiteral("chbDontWriteNul"));
-    auto *length = new QGroupBox(QStringLiteral("Длинна номера: "), general);
-    auto *lengthLayout = new QFormLayout(length);
-    maskLength = new QLineEdit(QStringLiteral("3"), length);
-    maskLength->setObjectName(QStringLiteral("maskLength"));
-    maskLength->setInputMask(QStringLiteral("9"));
-    lengthLayout->addRow(QStringLiteral("Не регистрировать звонки\r\nс длинной номера\r\nменее цифр:"), maskLength);
-    cbbFormatDate = combo(general, QStringLiteral("cbbFormatDate"),
-                          {QStringLiteral("DD.MM.YYYY"), QStringLiteral("DD.MM.YY"), QStringLiteral("MM.DD.YYYY"),
-                           QStringLiteral("MM.DD.YY"), QStringLiteral("YYMMDD")});
-    cbbFormatDate->setCurrentIndex(2);
-    auto *dateRow = new QFormLayout;
-    dateRow->addRow(QStringLiteral("Формат даты из АТС:"), cbbFormatDate);
-    generalLayout->addWidget(incoming, 0, 0);
-    generalLayout->addWidget(startUp, 0, 1);
-    generalLayout->addWidget(length, 1, 0);
-    auto *right = new QVBoxLayout;
-    right->addWidget(chbDontWriteNul);
-    right->addLayout(dateRow);
-    generalLayout->addLayout(right, 1, 1);
-    pc->addTab(general, QStringLiteral("Общие"));
-
-    // "Округление"
-    auto *round = new QGroupBox(pc);
-    round->setObjectName(QStringLiteral("rgRound"));
-    auto *roundLayout = new QVBoxLayout(round);
-    rbRoundAsIs = new QRadioButton(QStringLiteral("Как есть"), round);
-    rbRoundUp = new QRadioButton(QStringLiteral("Округлять не целые минуты до целых"), round);
-    rbRoundUp->setChecked(true);
-    roundLayout->addWidget(rbRoundAsIs);
-    roundLayout->addWidget(rbRoundUp);
-    roundLayout->addStretch(1);
-    pc->addTab(round, QStringLiteral("Округление"));
+    m_general = new GeneralTab(pc);
+    pc->addTab(m_general, QStringLiteral("Общие"));
+    m_round = new RoundTab(pc);
+    pc->addTab(m_round, QStringLiteral("Округление"));
 }
 
 void TMainForm::buildMenus()
@@ -349,7 +227,7 @@ void TMainForm::buildMenus()
     file->addSeparator();
     N_exit = file->addAction(QStringLiteral("Выход"), this, &TMainForm::N_terminateClick);
     // The file source only works with the serial link chosen.
-    connect(file, &QMenu::aboutToShow, this, [this] { smdr1->setEnabled(rbComPort->isChecked()); });
+    connect(file, &QMenu::aboutToShow, this, [this] { smdr1->setEnabled(m_link->serialChosen()); });
 
     QMenu *about = menuBar()->addMenu(QStringLiteral("О программе"));
     N_help = about->addAction(QStringLiteral("Help"), this, [this] {
@@ -497,33 +375,20 @@ void TMainForm::setOpacity(int alpha)
 
 void TMainForm::applyToControls(const CollectorSettings &s)
 {
-    edtDelay->setText(s.connectDelay);
-    chbAlowIncoming->setChecked(s.parser.allowIncoming);
-    edtIncMark->setText(s.parser.incomingMark);
-    maskLength->setText(QString::number(s.parser.minLength));
-    chbDontWriteNul->setChecked(s.parser.dontWriteNul);
-    lines->chbLineConv->setChecked(s.parser.convertLine);
-    (s.parser.roundMode == 0 ? rbRoundAsIs : rbRoundUp)->setChecked(true);
-    cbbFormatDate->setCurrentIndex(s.parser.dateFormat);
+    m_general->showSettings(s);
+    m_lines->chbLineConv->setChecked(s.parser.convertLine);
+    m_round->showSettings(s);
     setOpacity(s.alphaBlend);
     N_startCollapse->setChecked(s.startCollapsed);
-    cbb_port->setCurrentIndex(s.serial.comPort);
-    cbb_speed->setCurrentIndex(s.serial.baudRate);
-    cbb_dataBits->setCurrentIndex(s.serial.dataBits);
-    cbb_parity->setCurrentIndex(s.serial.parity);
-    cbb_StopBits->setCurrentIndex(s.serial.stopBits);
-    (s.tcpMode() ? rbTcp : rbComPort)->setChecked(true);
-    edtTCPport->setText(s.tcp.tcpPort);
-    edtIP->setText(s.tcp.ipAddress);
-    edtEOL->setText(s.tcp.eol);
+    m_link->showSettings(s);
 }
 
 void TMainForm::readSettings()
 {
-    safeDated(m_engine.logs().smdr, QStringLiteral(", Чтение настроек..."));
+    m_engine.logs().smdr.tryDated(QStringLiteral(", Чтение настроек..."));
     const IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
     if (!ini.lastError().isEmpty()) {
-        safeDated(m_engine.logs().smdr, QStringLiteral(", Чтение настроек подключения программы"));
+        m_engine.logs().smdr.tryDated(QStringLiteral(", Чтение настроек подключения программы"));
         QApplication::beep();
         ShowPlainMessage(this, QStringLiteral("Ошибка чтения настроек подключения: ") + ini.lastError());
     }
@@ -535,28 +400,12 @@ void TMainForm::readSettings()
 CollectorSettings TMainForm::settingsFromControls() const
 {
     CollectorSettings s = m_engine.settings(); // the connection and the serial device stay
-    s.connectDelay = edtDelay->text().trimmed();
-    ParserSettings &p = s.parser;
-    p.allowIncoming = chbAlowIncoming->isChecked();
-    p.incomingMark = edtIncMark->text().trimmed().toUpper();
-    bool ok = false;
-    const int minLength = maskLength->text().trimmed().toInt(&ok);
-    p.minLength = ok ? minLength : 0;
-    p.dontWriteNul = chbDontWriteNul->isChecked();
-    p.convertLine = lines->chbLineConv->isChecked();
-    p.roundMode = rbRoundAsIs->isChecked() ? 0 : 1;
-    p.dateFormat = cbbFormatDate->currentIndex();
+    m_general->readInto(s);
+    s.parser.convertLine = m_lines->chbLineConv->isChecked();
+    m_round->readInto(s);
     s.alphaBlend = m_alpha;
     s.startCollapsed = N_startCollapse->isChecked();
-    s.serial.comPort = cbb_port->currentIndex();
-    s.serial.baudRate = cbb_speed->currentIndex();
-    s.serial.dataBits = cbb_dataBits->currentIndex();
-    s.serial.parity = cbb_parity->currentIndex();
-    s.serial.stopBits = cbb_StopBits->currentIndex();
-    s.tcp.typeConnection = rbTcp->isChecked() ? 1 : 0;
-    s.tcp.tcpPort = edtTCPport->text().trimmed();
-    s.tcp.ipAddress = edtIP->text().trimmed();
-    s.tcp.eol = edtEOL->text().trimmed();
+    m_link->readInto(s);
     return s;
 }
 
@@ -571,28 +420,27 @@ void TMainForm::btnCstoreClick()
     using Group = CollectorSettings::Group;
     const LogFile &log = m_engine.logs().smdr;
     IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
-    if (edtDelay->text().trimmed().isEmpty())
-        edtDelay->setText(QStringLiteral("0"));
+    m_general->fillEmptyDelay();
     const CollectorSettings before = m_engine.settings();
     CollectorSettings s = settingsFromControls();
     // CONNECT: the connection in use and the start-up delay; a failure ends the saving.
     if (!s.connection.toIni(ini) ||
         !ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), s.connectDelay)) {
-        safeDated(log, QStringLiteral(", Ошибка № 2761 ") + ini.lastError());
+        log.tryDated(QStringLiteral(", Ошибка № 2761 ") + ini.lastError());
         return;
     }
     // The other groups one after the other, each failure told on its own.
     QString error = saveGroup(ini, s, Group::Calls);
     if (!error.isEmpty())
-        safeDated(log, QStringLiteral(", Ошибка № 286 ") + error);
+        log.tryDated(QStringLiteral(", Ошибка № 286 ") + error);
     error = saveGroup(ini, s, Group::DateFormat);
     if (!error.isEmpty()) {
-        safeDated(log, QStringLiteral(", Ошибка № 300-23 ") + error);
+        log.tryDated(QStringLiteral(", Ошибка № 300-23 ") + error);
         TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 300-23 ") + error, mtError, mbOK, false, 0);
     }
     error = saveGroup(ini, s, Group::Tcp);
     if (!error.isEmpty())
-        safeDated(log, QStringLiteral(", Ошибка № 10-01 сохранения настроек ком порта ") + error);
+        log.tryDated(QStringLiteral(", Ошибка № 10-01 сохранения настроек ком порта ") + error);
     m_engine.setSettings(s);
 
     const bool switched = s.tcpMode() != before.tcpMode();
@@ -612,9 +460,9 @@ void TMainForm::btnCstoreClick()
             tcp.disconnectFromPbx();
             ok = tcp.setup(t, &error);
         }
-        edtEOL->setText(t.eol);
+        m_link->edtEOL->setText(t.eol);
         if (!ok) {
-            safeDated(log, QStringLiteral(", Ошибка запуска клиента ") + error);
+            log.tryDated(QStringLiteral(", Ошибка запуска клиента ") + error);
             TimedMessageDlg(QStringLiteral("Ошибка"),
                             QStringLiteral("Ошибка ...") + error + QStringLiteral("\r\n") + tcp.lastErrorText(),
                             mtError, mbOK, false, 5);
@@ -623,7 +471,7 @@ void TMainForm::btnCstoreClick()
 
     error = saveGroup(ini, s, Group::ComPort);
     if (!error.isEmpty()) {
-        safeDated(log, QStringLiteral(", Ошибка № 1001 сохранения настроек ком порта ") + error);
+        log.tryDated(QStringLiteral(", Ошибка № 1001 сохранения настроек ком порта ") + error);
         return;
     }
     if (!s.tcpMode() && !switched && !m_closing && !m_engine.InitComm())
@@ -657,7 +505,7 @@ void TMainForm::btnCdisconnectClick()
 
 void TMainForm::smdr1Click()
 {
-    if (!rbComPort->isChecked() || m_engine.isLoading())
+    if (!m_link->serialChosen() || m_engine.isLoading())
         return;
     if (TimedMessageDlg(QStringLiteral("Загрузка данных"),
                         QStringLiteral("Загружены будут только те данные, которых нет в базе данных\r\nЗагрузить?"),
@@ -698,12 +546,12 @@ void TMainForm::N_checkConnectClick()
 
 void TMainForm::reopenGrids()
 {
-    for (auto refresh : {std::function<void()>([this] { lines->refresh(); }),
-                         std::function<void()>([this] { templates->refresh(); })}) {
+    for (auto refresh : {std::function<void()>([this] { m_lines->refresh(); }),
+                         std::function<void()>([this] { m_templates->refresh(); })}) {
         try {
             refresh();
         } catch (const std::exception &e) {
-            safeDated(m_engine.logs().smdr, QStringLiteral(", Ошибка № 120 ") + ErrorText(e));
+            m_engine.logs().smdr.tryDated(QStringLiteral(", Ошибка № 120 ") + ErrorText(e));
         }
     }
 }
@@ -714,7 +562,7 @@ void TMainForm::start()
     m_engine.logs().cutLargeLogs();
     m_engine.logStart();
     if (!m_tray)
-        safeDated(log, QStringLiteral(
+        log.tryDated(QStringLiteral(
                            ", Область уведомлений рабочего стола недоступна: окно программы не сворачивается в трей"));
     restoreLayout();
     readSettings();
@@ -726,12 +574,12 @@ void TMainForm::start()
 
     if (m_engine.activateDatabase()) {
         try {
-            lines->refresh();
-            templates->refresh();
-            const int current = templates->query()->findRow(QStringLiteral("current"), 1);
-            templates->selectRow(current);
+            m_lines->refresh();
+            m_templates->refresh();
+            const int current = m_templates->query()->findRow(QStringLiteral("current"), 1);
+            m_templates->selectRow(current);
         } catch (const std::exception &e) {
-            safeDated(log, QStringLiteral(", Ошибка № 120 ") + ErrorText(e));
+            log.tryDated(QStringLiteral(", Ошибка № 120 ") + ErrorText(e));
             ShowPlainMessage(this, QStringLiteral("Ошибка № 120 ") + ErrorText(e));
         }
         if (!m_engine.spool().isEmpty())
@@ -767,14 +615,14 @@ void TMainForm::finish()
         try {
             m_engine.serial().close();
         } catch (const std::exception &e) {
-            safeDated(log, QStringLiteral(", Ошибка закрытия порта при закрытии программы ") + ErrorText(e));
+            log.tryDated(QStringLiteral(", Ошибка закрытия порта при закрытии программы ") + ErrorText(e));
         }
     }
     try {
         m_engine.stopLink();
         btnCstoreClick();
     } catch (const std::exception &e) {
-        safeDated(log, QStringLiteral(", Ошибка сохранения настроек ком порта ") + ErrorText(e));
+        log.tryDated(QStringLiteral(", Ошибка сохранения настроек ком порта ") + ErrorText(e));
     }
     saveLayout();
     try {
@@ -783,7 +631,7 @@ void TMainForm::finish()
             m_engine.replaySpool();
         m_engine.shutdown();
     } catch (const std::exception &e) {
-        safeDated(log, QStringLiteral(", ") + ErrorText(e));
+        log.tryDated(QStringLiteral(", ") + ErrorText(e));
     }
     if (m_tray)
         m_tray->hide();
@@ -852,7 +700,7 @@ void TMainForm::N_startupClick()
     QString error;
     if (!platform::WriteAutostartEntry(QStringLiteral("Brenvik"), QCoreApplication::applicationFilePath(), arguments,
                                        folder, &error)) {
-        safeDated(m_engine.logs().smdr, QStringLiteral(", Ошибка добавления в автозагрузку: ") + error);
+        m_engine.logs().smdr.tryDated(QStringLiteral(", Ошибка добавления в автозагрузку: ") + error);
         ShowPlainMessage(this, QStringLiteral("Ошибка добавления в автозагрузку: ") + error);
         return;
     }
@@ -878,45 +726,19 @@ void TMainForm::Timer_clearScreenTimer()
         if (cdr.exists())
             setStatus(1, QStringLiteral("cdr.log:") + FormatSize(cdr.size()));
     } catch (const std::exception &e) {
-        safeDated(log, QStringLiteral(", Ошибка № 257 ") + ErrorText(e));
+        log.tryDated(QStringLiteral(", Ошибка № 257 ") + ErrorText(e));
     }
     if (m_timeWatch.changed())
         timeChanged();
     // Started without a database: the lists open once it answers.
     const auto closed = [](SqlGridModel *q) { return !q || !q->isOpen(); };
-    if (!m_closing && m_engine.database().isConnected() && (closed(lines->query()) || closed(templates->query())))
+    if (!m_closing && m_engine.database().isConnected() && (closed(m_lines->query()) || closed(m_templates->query())))
         reopenGrids();
 }
 
 void TMainForm::timeChanged()
 {
-    Database &db = m_engine.database();
-    const LogFile &log = m_engine.logs().smdr;
-    QString result;
-    auto now = [&] {
-        if (!db.isConnected() && !db.connect(m_engine.settings().connection))
-            return false;
-        result = db.ServerTimeText();
-        return true;
-    };
-    try {
-        if (now()) {
-            log.line(QStringLiteral("Сообщение № 74-99. ИЗМЕНЕНО СИСТЕМНОЕ ВРЕМЯ КОМПЬЮТЕРА."));
-            return;
-        }
-    } catch (const std::exception &) {
-    }
-    try {
-        db.disconnect();
-        QString error;
-        if (db.connect(m_engine.settings().connection, &error)) {
-            log.line(QStringLiteral("Сообщение № 74-99. ИЗМЕНЕНО СИСТЕМНОЕ ВРЕМЯ КОМПЬЮТЕРА."));
-            return;
-        }
-        safeDated(log, QStringLiteral(", Ошибка № 84-99,  ") + result + QStringLiteral(", ") + error);
-    } catch (const std::exception &e) {
-        safeDated(log, QStringLiteral(", Ошибка № 84-99,  ") + result + QStringLiteral(", ") + ErrorText(e));
-    }
+    m_engine.checkDatabaseAfterTimeChange();
 }
 
 // --- layout ----------------------------------------------------------------------------
@@ -930,13 +752,13 @@ void TMainForm::restoreLayout()
             const int height = ini.readInteger(s, QStringLiteral("Height"), this->height());
             resize(width(), height);
             move(ini.readInteger(s, QStringLiteral("Left"), x()), ini.readInteger(s, QStringLiteral("Top"), y()));
-            lines->grConvertLine->restoreLayout(ini, s);
-            templates->grTemplate->restoreLayout(ini, s);
+            m_lines->grConvertLine->restoreLayout(ini, s);
+            m_templates->grTemplate->restoreLayout(ini, s);
         } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
             move(screen->availableGeometry().center() - rect().center());
         }
     } catch (const std::exception &e) {
-        safeDated(m_engine.logs().smdr, QStringLiteral(", Ошибка чтения позиции главной формы ") + ErrorText(e));
+        m_engine.logs().smdr.tryDated(QStringLiteral(", Ошибка чтения позиции главной формы ") + ErrorText(e));
     }
 }
 
@@ -947,11 +769,11 @@ void TMainForm::saveLayout()
         QList<QPair<QString, QString>> values{{QStringLiteral("Height"), QString::number(height())},
                                               {QStringLiteral("Left"), QString::number(x())},
                                               {QStringLiteral("Top"), QString::number(y())}};
-        lines->grConvertLine->saveLayout(values);
-        templates->grTemplate->saveLayout(values);
+        m_lines->grConvertLine->saveLayout(values);
+        m_templates->grTemplate->saveLayout(values);
         if (!ini.writeValues(QStringLiteral("MainForm"), values))
             throw AppError(ini.lastError(), ErrorKind::FileIo);
     } catch (const std::exception &e) {
-        safeDated(m_engine.logs().smdr, QStringLiteral(", Ошибка записи позиции главной формы ") + ErrorText(e));
+        m_engine.logs().smdr.tryDated(QStringLiteral(", Ошибка записи позиции главной формы ") + ErrorText(e));
     }
 }

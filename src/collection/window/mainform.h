@@ -11,19 +11,17 @@
 #include <functional>
 
 class CollectorEngine;
+class GeneralTab;
 class IniFile;
 class LineConvPanel;
+class LinkTab;
 class QAction;
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
-class QRadioButton;
-class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
+class RoundTab;
 class TemplateTab;
 
 // The collector's main window: the link, lines, templates and options on tabs, the memo
@@ -79,51 +77,20 @@ public:
     // Notices of the engine that must not block (template missing, file loaded).
     std::function<void(const QString &caption, const QString &text)> showNotice;
 
-    // Controls, named as in the window's design.
-    QLabel *pnlTopInfo = nullptr;
-    QLabel *lblProcessed = nullptr;
-    QPlainTextEdit *RxMemo = nullptr;
-    QTabWidget *pc = nullptr;
-    QRadioButton *rbComPort = nullptr; // rgTypeConnection item 0
-    QRadioButton *rbTcp = nullptr;     // rgTypeConnection item 1
-    QComboBox *cbb_port = nullptr;
-    QComboBox *cbb_speed = nullptr;
-    QComboBox *cbb_dataBits = nullptr;
-    QComboBox *cbb_StopBits = nullptr;
-    QComboBox *cbb_parity = nullptr;
-    QLineEdit *edtIP = nullptr;
-    QLineEdit *edtTCPport = nullptr;
-    QLineEdit *edtEOL = nullptr;
-    QPushButton *btnCconnect = nullptr;
-    QPushButton *btnCdisconnect = nullptr;
-    QPushButton *btnCstore = nullptr;
-    QCheckBox *chbAlowIncoming = nullptr;
-    QLineEdit *edtIncMark = nullptr;
-    QLineEdit *edtDelay = nullptr;
-    QCheckBox *chbDontWriteNul = nullptr;
-    QLineEdit *maskLength = nullptr;
-    QComboBox *cbbFormatDate = nullptr;
-    QRadioButton *rbRoundAsIs = nullptr; // rgRound item 0
-    QRadioButton *rbRoundUp = nullptr;   // rgRound item 1
-    LineConvPanel *lines = nullptr;      // the tab "Линии" (grConvertLine, chbLineConv)
-    TemplateTab *templates = nullptr;    // the tab "Шаблон АТС" (grTemplate)
-    QAction *N_collapse = nullptr;
-    QAction *smdr1 = nullptr;
-    QAction *N_checkConnect = nullptr;
-    QAction *N_startup = nullptr;
-    QAction *N_startCollapse = nullptr;
-    QAction *N_storeSettings = nullptr;
-    QAction *N_exit = nullptr;
-    QAction *N_help = nullptr;
-    QAction *N_about = nullptr;
-    QAction *N_plus = nullptr;
-    QAction *N_minus = nullptr;
-    QAction *N_showTray = nullptr;
-    QAction *N_collapseTray = nullptr;
-    QAction *N_terminate = nullptr;
-    QAction *Act_stopUpload = nullptr;
-    QTimer Timer_clearScreen;
-    QTimer TimerRing;
+    // What the tests and the snapshots drive: the tabs, the memo, the top labels and
+    // the menu items whose state they check.
+    QTabWidget *tabs() const { return pc; }
+    LinkTab *linkTab() const { return m_link; }            // "Ком порт"
+    LineConvPanel *lines() const { return m_lines; }       // "Линии" (grConvertLine, chbLineConv)
+    TemplateTab *templates() const { return m_templates; } // "Шаблон АТС" (grTemplate)
+    GeneralTab *generalTab() const { return m_general; }   // "Общие"
+    RoundTab *roundTab() const { return m_round; }         // "Округление"
+    QPlainTextEdit *memo() const { return RxMemo; }
+    QLabel *topInfo() const { return pnlTopInfo; }
+    QLabel *processedLabel() const { return lblProcessed; }
+    QAction *startCollapsedItem() const { return N_startCollapse; }
+    QAction *trayShowItem() const { return N_showTray; }
+    QAction *trayCollapseItem() const { return N_collapseTray; }
 
     void addMemo(const QString &text);
     // A click in the memo: the caret's line and column in the status bar.
@@ -151,6 +118,34 @@ private:
     void restoreLayout();
     void saveLayout();
     void reopenGrids();
+
+    // Controls, named as in the window's design.
+    QLabel *pnlTopInfo = nullptr;
+    QLabel *lblProcessed = nullptr;
+    QPlainTextEdit *RxMemo = nullptr;
+    QTabWidget *pc = nullptr;
+    LinkTab *m_link = nullptr;
+    LineConvPanel *m_lines = nullptr;
+    TemplateTab *m_templates = nullptr;
+    GeneralTab *m_general = nullptr;
+    RoundTab *m_round = nullptr;
+    QAction *N_collapse = nullptr;
+    QAction *smdr1 = nullptr;
+    QAction *N_checkConnect = nullptr;
+    QAction *N_startup = nullptr;
+    QAction *N_startCollapse = nullptr;
+    QAction *N_storeSettings = nullptr;
+    QAction *N_exit = nullptr;
+    QAction *N_help = nullptr;
+    QAction *N_about = nullptr;
+    QAction *N_plus = nullptr;
+    QAction *N_minus = nullptr;
+    QAction *N_showTray = nullptr;
+    QAction *N_collapseTray = nullptr;
+    QAction *N_terminate = nullptr;
+    QAction *Act_stopUpload = nullptr;
+    QTimer Timer_clearScreen;
+    QTimer TimerRing;
 
     CollectorEngine &m_engine;
     QLabel *m_panels[3] = {};

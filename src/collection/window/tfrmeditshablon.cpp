@@ -105,8 +105,8 @@ TemplateEntry TfrmEditShablon::entry() const
 
 QLineEdit *TfrmEditShablon::box(Field field) const
 {
-    QLineEdit *const boxes[] = {edtAtsName, edtDataRing, edtTimeRing, edtIntNumb, edtLineNumb, edtCallNumb,
-                                edtIncomingMark, edtDuration, edtAccCode, edtMoney, edtTrinSec};
+    QLineEdit *const boxes[] = {edtAtsName,      edtDataRing, edtTimeRing, edtIntNumb, edtLineNumb, edtCallNumb,
+                                edtIncomingMark, edtDuration, edtAccCode,  edtMoney,   edtTrinSec};
     return boxes[field];
 }
 
@@ -129,47 +129,23 @@ void TfrmEditShablon::accept()
 
 // --- tab -------------------------------------------------------------------------------
 
-TemplateTab::TemplateTab(CollectorEngine &engine, QWidget *parent) : QWidget(parent), m_engine(engine)
+TemplateTab::TemplateTab(CollectorEngine &engine, QWidget *parent)
+    : ReferenceBookPanel(engine.database(), engine.logs().smdr, parent), m_engine(engine)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QHBoxLayout;
-    auto button = [this, bar](const QString &name, const QString &text, const QString &hint = QString()) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(name);
-        b->setText(text);
-        b->setToolTip(hint);
-        bar->addWidget(b);
-        return b;
-    };
-    btnAdd = button(QStringLiteral("btnAdd"), QStringLiteral("Добавить"));
-    btnDelete = button(QStringLiteral("btnDelete"), QStringLiteral("Удалить"));
-    btnEdit = button(QStringLiteral("btnEdit"), QStringLiteral("Изменить"));
-    btnRefrTemplate = button(QStringLiteral("btnRefrTemplate"), QStringLiteral("Обновить"), QStringLiteral("Обновить"));
-    btnApplyTemplate = button(QStringLiteral("btnApplyTemplate"), QStringLiteral("Применить шаблон"),
-                              QStringLiteral("Сделать выбранный шаблон текущим"));
-    bar->addStretch(1);
-    layout->addLayout(bar);
-    const int tags[] = {100, 101, 102};
-    QToolButton *const buttons[] = {btnAdd, btnDelete, btnEdit};
-    for (int i = 0; i < 3; ++i) {
-        buttons[i]->setProperty("tag", tags[i]);
-        connect(buttons[i], &QToolButton::clicked, this, [this, tag = tags[i]] { btnAddClick(tag); });
-    }
-    connect(btnRefrTemplate, &QToolButton::clicked, this, [this] {
-        try {
-            refresh();
-        } catch (const std::exception &e) {
-            ShowPlainMessage(this, QStringLiteral("Ошибка: ") + ErrorText(e));
-        }
-    });
+    setList(ListSql(), QStringLiteral("qrTemplate"));
+    setFocusField(QStringLiteral("ats_name"));
+    setConnectionRequired(true);
+    btnAdd = addActionButton(BookAction::Add, QStringLiteral("btnAdd"), QStringLiteral("Добавить"));
+    btnDelete = addActionButton(BookAction::Delete, QStringLiteral("btnDelete"), QStringLiteral("Удалить"));
+    btnEdit = addActionButton(BookAction::Edit, QStringLiteral("btnEdit"), QStringLiteral("Изменить"));
+    btnRefrTemplate = addRefreshButton(QStringLiteral("btnRefrTemplate"), QStringLiteral("Обновить"));
+    btnApplyTemplate = addButton(QStringLiteral("btnApplyTemplate"), QStringLiteral("Применить шаблон"),
+                                 QStringLiteral("Сделать выбранный шаблон текущим"));
     connect(btnApplyTemplate, &QToolButton::clicked, this, &TemplateTab::btnApplyTemplateClick);
 
-    grTemplate = new DataGrid(this);
+    grTemplate = grid();
     grTemplate->setObjectName(QStringLiteral("grTemplate"));
-    grTemplate->setProperty("tag", 102);
     grTemplate->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grTemplate->setLogFile(engine.logs().smdr);
     QList<GridColumn> columns;
     const struct {
         const char *field, *caption;
@@ -203,46 +179,17 @@ TemplateTab::TemplateTab(CollectorEngine &engine, QWidget *parent) : QWidget(par
         if (isCurrentRow(index.row()))
             look.background = QColor(0, 128, 0);
     });
-    connect(grTemplate, &QAbstractItemView::doubleClicked, this, [this] { btnAddClick(102); });
-    layout->addWidget(grTemplate, 1);
 
     runDialog = [](TfrmEditShablon &dialog) { return dialog.exec() == QDialog::Accepted; };
 }
 
 bool TemplateTab::isCurrentRow(int row) const
 {
-    return m_query && row >= 0 && m_query->value(row, QStringLiteral("current")).toInt() == 1;
+    return query() && row >= 0 && query()->value(row, QStringLiteral("current")).toInt() == 1;
 }
 
-void TemplateTab::refresh()
+void TemplateTab::beforeAction()
 {
-    if (!m_query) {
-        m_query = grTemplate->openQuery(m_engine.database(), ListSql(), QStringLiteral("qrTemplate"));
-        return;
-    }
-    m_query->close();
-    m_query->open();
-}
-
-int TemplateTab::currentRow() const
-{
-    const QModelIndex index = grTemplate->currentIndex();
-    if (index.isValid())
-        return grTemplate->toData(index).row();
-    return m_query && !m_query->isEmpty() ? 0 : -1;
-}
-
-void TemplateTab::selectRow(int row)
-{
-    if (!m_query || row < 0 || row >= m_query->rowCount())
-        return;
-    grTemplate->setCurrentIndex(grTemplate->model()->index(row, qMax(0, m_query->fieldIndex(QStringLiteral("ats_name")))));
-}
-
-void TemplateTab::btnAddClick(int tag)
-{
-    Database &db = m_engine.database();
-    const LogFile &log = m_engine.logs().smdr;
     // Editing templates stops the serial link until the user connects again.
     try {
         if (m_engine.serial().isOpen()) {
@@ -253,89 +200,79 @@ void TemplateTab::btnAddClick(int tag)
         }
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
-        log.dated(QStringLiteral(", Ошибка № 500-1 ") + ErrorText(e));
+        log().dated(QStringLiteral(", Ошибка № 500-1 ") + ErrorText(e));
     }
-    if (!db.isConnected()) {
-        TimedMessageDlg(QStringLiteral("Подключение"), QStringLiteral("Нет подключения"), mtInformation, mbOK, false, 0);
+}
+
+void TemplateTab::deleteRow(int row)
+{
+    const QString text = QStringLiteral("Хотите удалить выбранный шаблон \"") +
+                         query()->value(row, QStringLiteral("ats_name")).toString() + QStringLiteral("\"?");
+    if (TimedMessageDlg(QStringLiteral("Удаление шаблона"), text, mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
+        return;
+    database().ExecSql(DeleteSql(keyOf(row)));
+    refresh();
+}
+
+void TemplateTab::addRow()
+{
+    // The new template is stored first and then edited like any other.
+    database().ExecSql(NewTemplateSql());
+    const qint64 id = database().LastInsertId();
+    refresh();
+    const int row = query()->findRow(QStringLiteral("id"), id);
+    if (row < 0) {
+        ShowPlainMessage(this, QStringLiteral("Ошибка № 126. Не найдена вставленная запись."));
         return;
     }
-    try {
-        if (!m_query)
-            refresh();
-        if (tag == 101) {
-            const int row = currentRow();
-            if (row < 0)
-                return;
-            const QString text = QStringLiteral("Хотите удалить выбранный шаблон \"") +
-                                 m_query->value(row, QStringLiteral("ats_name")).toString() + QStringLiteral("\"?");
-            if (TimedMessageDlg(QStringLiteral("Удаление шаблона"), text, mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
-                return;
-            db.ExecSql(DeleteSql(m_query->value(row, QStringLiteral("id")).toLongLong()));
-            refresh();
-            return;
-        }
-        int row = -1;
-        if (tag == 100) {
-            db.ExecSql(NewTemplateSql());
-            const qint64 id = db.LastInsertId();
-            refresh();
-            row = m_query->findRow(QStringLiteral("id"), id);
-            if (row < 0) {
-                ShowPlainMessage(this, QStringLiteral("Ошибка № 126. Не найдена вставленная запись."));
-                return;
-            }
-            selectRow(row);
-        } else {
-            row = currentRow();
-            if (row < 0)
-                return;
-        }
-        auto text = [&](const char *field) { return m_query->value(row, QString::fromLatin1(field)).toString().trimmed(); };
-        TemplateEntry e;
-        e.ats_name = text("ats_name");
-        e.ats_Date = text("ats_Date");
-        e.ats_Time = text("ats_Time");
-        e.IntNumb = text("IntNumb");
-        e.LineNumb = text("LineNumb");
-        e.CallNumb = text("CallNumb");
-        e.IncomingMark = text("IncomingMark");
-        e.SpeakTime = text("SpeakTime");
-        e.accountCode = text("accountCode");
-        e.ats_money = text("ats_money");
-        e.trimSec = text("trimSec");
-        e.disa_sec = text("disa_sec");
-        e.clip = text("clip");
-        e.current = text("current") == QLatin1String("1");
-        const qint64 id = m_query->value(row, QStringLiteral("id")).toLongLong();
+    selectRow(row);
+    editRow(row);
+}
 
-        TfrmEditShablon dialog(window());
-        dialog.setEntry(e);
-        if (!runDialog(dialog))
-            return;
-        const TemplateEntry changed = dialog.entry();
-        if (changed.current)
-            db.ExecSql(ClearCurrentSql());
-        db.ExecSql(UpdateSql(changed, id));
-        refresh();
-        selectRow(m_query->findRow(QStringLiteral("id"), id));
-        if (db.SelectInt(CountCurrentSql()) == 0)
-            ShowPlainMessage(this, NoCurrentText());
-    } catch (const std::exception &e) {
-        // the statement is in smdr.log already
-        ShowPlainMessage(this, ErrorText(e));
-    }
+void TemplateTab::editRow(int row)
+{
+    Database &db = database();
+    auto text = [&](const char *field) { return query()->value(row, QString::fromLatin1(field)).toString().trimmed(); };
+    TemplateEntry e;
+    e.ats_name = text("ats_name");
+    e.ats_Date = text("ats_Date");
+    e.ats_Time = text("ats_Time");
+    e.IntNumb = text("IntNumb");
+    e.LineNumb = text("LineNumb");
+    e.CallNumb = text("CallNumb");
+    e.IncomingMark = text("IncomingMark");
+    e.SpeakTime = text("SpeakTime");
+    e.accountCode = text("accountCode");
+    e.ats_money = text("ats_money");
+    e.trimSec = text("trimSec");
+    e.disa_sec = text("disa_sec");
+    e.clip = text("clip");
+    e.current = text("current") == QLatin1String("1");
+    const qint64 id = keyOf(row);
+
+    TfrmEditShablon dialog(window());
+    dialog.setEntry(e);
+    if (!runDialog(dialog))
+        return;
+    const TemplateEntry changed = dialog.entry();
+    if (changed.current)
+        db.ExecSql(ClearCurrentSql());
+    db.ExecSql(UpdateSql(changed, id));
+    reopenAt(id, MissingRow::Keep);
+    if (db.SelectInt(CountCurrentSql()) == 0)
+        ShowPlainMessage(this, NoCurrentText());
 }
 
 void TemplateTab::btnApplyTemplateClick()
 {
     Database &db = m_engine.database();
     try {
-        if (!m_query)
+        if (!query())
             refresh();
-        const int current = m_query->findRow(QStringLiteral("current"), 1);
+        const int current = query()->findRow(QStringLiteral("current"), 1);
         if (current >= 0)
             selectRow(current);
-        if (m_query->isEmpty()) {
+        if (query()->isEmpty()) {
             ShowPlainMessage(this, QStringLiteral("Шаблоны не нейдены"));
             return;
         }
@@ -350,18 +287,19 @@ void TemplateTab::btnApplyTemplateClick()
         }
         const int row = currentRow();
         if (!isCurrentRow(row)) {
-            ShowPlainMessage(this, QStringLiteral("Шаблон выделенной записи не был применён как \"Текущий\"\r\nВыделите "
-                                                  "запись которая была применена как \"Текущий шаблон\""));
+            ShowPlainMessage(this,
+                             QStringLiteral("Шаблон выделенной записи не был применён как \"Текущий\"\r\nВыделите "
+                                            "запись которая была применена как \"Текущий шаблон\""));
             return;
         }
-        const QString name = m_query->value(row, QStringLiteral("ats_name")).toString();
+        const QString name = query()->value(row, QStringLiteral("ats_name")).toString();
         if (TimedMessageDlg(QStringLiteral("Применение шаблона"),
                             QStringLiteral("Использовать шаблон \"") + name + QStringLiteral("\" как \"Текущий\"?"),
                             mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
             return;
         try {
             QSqlQuery q = db.newQuery();
-            db.OpenSql(q, RowSql(m_query->value(row, QStringLiteral("id")).toLongLong()), true);
+            db.OpenSql(q, RowSql(query()->value(row, QStringLiteral("id")).toLongLong()), true);
             if (!q.next())
                 throw AppError(QStringLiteral("Шаблоны не нейдены"));
             m_engine.writeTemplate(q.record());
@@ -371,8 +309,8 @@ void TemplateTab::btnApplyTemplateClick()
             return;
         }
         TimedMessageDlg(QStringLiteral("Применение шаблона"),
-                        QStringLiteral("Шаблон \"") + name + QStringLiteral("\" применён как \"Текущий\"?"), mtInformation,
-                        mbOK, false, 0);
+                        QStringLiteral("Шаблон \"") + name + QStringLiteral("\" применён как \"Текущий\"?"),
+                        mtInformation, mbOK, false, 0);
     } catch (const std::exception &e) {
         ShowPlainMessage(this, ErrorText(e));
     }

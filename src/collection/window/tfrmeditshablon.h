@@ -1,5 +1,6 @@
 #pragma once
 
+#include "referencebookpanel.h"
 #include "templateediting.h"
 #include "tfrmdialog.h"
 
@@ -12,7 +13,6 @@ class DataGrid;
 class QCheckBox;
 class QLineEdit;
 class QToolButton;
-class SqlGridModel;
 
 // "Шаблон": the boxes of one PBX template, checked before it is saved.
 class TfrmEditShablon : public TfrmDialog {
@@ -47,8 +47,9 @@ protected:
 };
 
 // The tab "Шаблон АТС": the templates with "Добавить", "Удалить", "Изменить",
-// "Обновить" and "Применить шаблон"; the current template's row is green.
-class TemplateTab : public QWidget {
+// "Обновить" and "Применить шаблон"; the current template's row is green. Editing
+// closes the serial link first and needs the database.
+class TemplateTab : public ReferenceBookPanel {
     Q_OBJECT
 public:
     TemplateTab(CollectorEngine &engine, QWidget *parent = nullptr);
@@ -60,15 +61,7 @@ public:
     QToolButton *btnRefrTemplate = nullptr;
     QToolButton *btnApplyTemplate = nullptr;
 
-    SqlGridModel *query() const { return m_query; }
-    // btnRefrTemplateClick. Raises AppError when the query fails.
-    void refresh();
-    // btnAddClick: 100 add, 101 delete, 102 edit.
-    void btnAddClick(int tag);
     void btnApplyTemplateClick();
-    // The data row of the grid's current row; -1 when none.
-    int currentRow() const;
-    void selectRow(int row);
 
     // Shows the dialog modally; true on OK. Checks replace it.
     std::function<bool(TfrmEditShablon &)> runDialog;
@@ -76,9 +69,14 @@ public:
 signals:
     void memo(const QString &text);
 
+protected:
+    void beforeAction() override;
+    void addRow() override;
+    void editRow(int row) override;
+    void deleteRow(int row) override;
+
 private:
     bool isCurrentRow(int row) const;
 
     CollectorEngine &m_engine;
-    SqlGridModel *m_query = nullptr;
 };

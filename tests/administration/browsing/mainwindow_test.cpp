@@ -90,8 +90,8 @@ protected:
     QStringList rows(TfrmMain &w)
     {
         QStringList out;
-        for (int r = 0; r < w.qrMain->rowCount(); ++r)
-            out << w.qrMain->value(r, "CallNumb").toString();
+        for (int r = 0; r < w.query()->rowCount(); ++r)
+            out << w.query()->value(r, "CallNumb").toString();
         out.sort();
         return out;
     }
@@ -103,18 +103,18 @@ TEST_F(MainWindow, StartPeriodsAndOrganisations)
     TfrmMain w(db());
     w.confirmClose = false;
     w.startUp();
-    EXPECT_EQ(w.cbbOrg->count(), 3);
-    EXPECT_EQ(w.cbbOrg->itemText(0), "<ВСЕ>");
+    EXPECT_EQ(w.orgSelector()->count(), 3);
+    EXPECT_EQ(w.orgSelector()->itemText(0), "<ВСЕ>");
     EXPECT_EQ(rows(w), QStringList({"81001"}));
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 3 (03.02.01-"));
-    EXPECT_EQ(w.panel[4]->text(), "DB: \"" + db().databaseName() + "\" user: \"Admin\"");
-    EXPECT_EQ(w.grMain->footerText("SpeakTimeSec").remove(' '), "600");
-    EXPECT_EQ(w.grMain->footerText("SpeakTimeMin"), "00:10:00");
+    EXPECT_EQ(w.statusPanel(4)->text(), "DB: \"" + db().databaseName() + "\" user: \"Admin\"");
+    EXPECT_EQ(w.grid()->footerText("SpeakTimeSec").remove(' '), "600");
+    EXPECT_EQ(w.grid()->footerText("SpeakTimeMin"), "00:10:00");
 
     w.periodMenuClick(ptAll);
     EXPECT_EQ(rows(w), QStringList({"17", "18", "81001"}));
-    EXPECT_TRUE(w.panel[2]->text().startsWith("Выбран период:  с 01.01.2000 по "));
-    w.cbbOrg->setCurrentIndex(2); // Beta
+    EXPECT_TRUE(w.statusPanel(2)->text().startsWith("Выбран период:  с 01.01.2000 по "));
+    w.orgSelector()->setCurrentIndex(2); // Beta
     w.btnRefreshClick();
     EXPECT_EQ(rows(w), QStringList({"17"}));
     w.periodMenuClick(ptYesterday);
@@ -137,8 +137,8 @@ TEST_F(MainWindow, EmptyOrganisationsRefusesToLoad)
     TfrmMain w(db());
     w.confirmClose = false;
     w.startUp();
-    EXPECT_EQ(w.cbbOrg->count(), 0);
-    EXPECT_FALSE(w.qrMain->isOpen());
+    EXPECT_EQ(w.orgSelector()->count(), 0);
+    EXPECT_FALSE(w.query()->isOpen());
     ASSERT_EQ(messages.shown.size(), 2);
     EXPECT_EQ(messages.shown[0].caption, "Заполнение списка организаций");
     EXPECT_EQ(messages.shown[1].caption, "Список организаций");
@@ -461,9 +461,9 @@ protected:
     // Makes the row of a dialled number current.
     void selectCall(TfrmMain &w, const QString &number)
     {
-        const int row = w.qrMain->findRow("CallNumb", number);
+        const int row = w.query()->findRow("CallNumb", number);
         ASSERT_GE(row, 0) << number.toStdString();
-        w.grMain->setCurrentIndex(w.grMain->model()->index(row, 1));
+        w.grid()->setCurrentIndex(w.grid()->model()->index(row, 1));
     }
 };
 
@@ -483,8 +483,8 @@ TEST_F(MainWindowParts, PhotoWindowFollowsTheCurrentCall)
     EXPECT_EQ(photo->parentWidget(), &w);
     EXPECT_TRUE(w.menuAction("N_showPhoto")->isChecked());
     // The open list has a current call from the start: the first one.
-    ASSERT_EQ(w.grMain->currentIndex().row(), 0);
-    EXPECT_EQ(photo->hasImage(), w.qrMain->value(0, "owner_ext").toInt() == 5);
+    ASSERT_EQ(w.grid()->currentIndex().row(), 0);
+    EXPECT_EQ(photo->hasImage(), w.query()->value(0, "owner_ext").toInt() == 5);
 
     // Every row change shows that call's employee; a broken or missing picture leaves the frame empty.
     selectCall(w, "81001");
@@ -622,10 +622,10 @@ TEST_F(MainWindowParts, SettingsToolbarAndLayoutRoundTrip)
         EXPECT_EQ(w.toolButton(15)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
 
         w.resize(910, 530);
-        QList<GridColumn> columns = w.grMain->columns();
+        QList<GridColumn> columns = w.grid()->columns();
         columns[0].width = 211;
         columns[1].visible = false;
-        w.grMain->setColumns(columns);
+        w.grid()->setColumns(columns);
     } // destroyed: admin.ini and General.ini written
     const IniFile admin(SettingsFilePath("admin.ini"));
     EXPECT_FALSE(admin.readBool("general", "showPhoto", true));
@@ -638,8 +638,8 @@ TEST_F(MainWindowParts, SettingsToolbarAndLayoutRoundTrip)
     TfrmMain again(db());
     again.confirmClose = false;
     EXPECT_EQ(again.size(), QSize(910, 530));
-    EXPECT_EQ(again.grMain->columns()[0].width, 211);
-    EXPECT_FALSE(again.grMain->columns()[1].visible);
+    EXPECT_EQ(again.grid()->columns()[0].width, 211);
+    EXPECT_FALSE(again.grid()->columns()[1].visible);
     again.startUp();
     EXPECT_EQ(again.toolButton(1)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     for (int tag = 1; tag <= 15; ++tag)
@@ -724,7 +724,7 @@ TEST_F(MainWindowParts, DailyArchiveReminder)
         w.clockTick(QTime(10, 15, 0)); // the clock goes on while the window is open
     };
     w.clockTick(QTime(10, 14, 59));
-    EXPECT_EQ(w.clock->text(), "10:14:59");
+    EXPECT_EQ(w.clockLabel()->text(), "10:14:59");
     EXPECT_EQ(opened, 0);
     w.clockTick(QTime(10, 15, 0));
     EXPECT_EQ(opened, 1);
@@ -768,21 +768,21 @@ TEST_F(MainWindowParts, RefreshKeyOnlyFromTheWindowOrTheList)
     ASSERT_NE(f5, nullptr);
     const auto searchAll = [&] { w.showSearch(CallListSelect() + " where 1=1"); };
 
-    w.cbbOrg->setFocus();
+    w.orgSelector()->setFocus();
     EXPECT_FALSE(w.refreshKeyAllowed());
     searchAll();
     f5->trigger();
     EXPECT_EQ(rows(w).size(), 3); // not refreshed
 
-    QTest::keyClick(w.cbbOrg, Qt::Key_F5);
+    QTest::keyClick(w.orgSelector(), Qt::Key_F5);
     EXPECT_EQ(rows(w).size(), 3);
 
-    w.grMain->setFocus();
+    w.grid()->setFocus();
     EXPECT_TRUE(w.refreshKeyAllowed());
     f5->trigger();
     EXPECT_EQ(rows(w), QStringList({"81001"}));
     searchAll();
-    QTest::keyClick(w.grMain, Qt::Key_F5); // the key itself
+    QTest::keyClick(w.grid(), Qt::Key_F5); // the key itself
     EXPECT_EQ(rows(w), QStringList({"81001"}));
 }
 
@@ -823,9 +823,9 @@ TEST_F(MainWindowParts, UnhandledErrorsAreLoggedShownAndTheProgramGoesOn)
     messages.shown.clear();
     const EscapedErrorHandler handler = [&](std::exception_ptr e, QObject *receiver) { w.handleEscaped(e, receiver); };
     EXPECT_FALSE(DeliverGuarded(
-        w.grMain, []() -> bool { throw std::bad_cast(); }, handler));
+        w.grid(), []() -> bool { throw std::bad_cast(); }, handler));
     EXPECT_FALSE(DeliverGuarded(
-        w.grMain, []() -> bool { throw SilentAbort(); }, handler));
+        w.grid(), []() -> bool { throw SilentAbort(); }, handler));
     EXPECT_FALSE(DeliverGuarded(
         &w, []() -> bool { throw 42; }, handler));
     EXPECT_TRUE(DeliverGuarded(
@@ -855,7 +855,7 @@ TEST_F(MainWindowParts, LostConnectionIsRepairedAndTheListReopened)
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(IsLostConnection(messages.shown[0].text)) << messages.shown[0].text.toStdString();
     EXPECT_NE(db().SelectInt("select connection_id()"), id);
-    EXPECT_TRUE(w.qrMain->isOpen());
+    EXPECT_TRUE(w.query()->isOpen());
     EXPECT_EQ(rows(w), QStringList({"17", "18", "81001"}));
     const QStringList log = tdb().logLines();
     EXPECT_EQ(log.filter(", Сообщение № 84-99, Подключено: " + QDate::currentDate().toString("yyyy")).size(), 1)
@@ -985,58 +985,58 @@ TEST_F(MainWindowParts, CallListShowsItsDesignColumnsOnly)
                                 "moneytarif", "ring_money",   "nametarplan",   "dtarification", "dp_name",
                                 "dv_name",    "pe_name",      "do_name",       "org_name",      "disa_sec",
                                 "room",       "accountcode"};
-    EXPECT_EQ(shownFields(*w.grMain), design);
+    EXPECT_EQ(shownFields(*w.grid()), design);
     // The internal fields stay with the grid, hidden: the column dialog can show them.
     for (const char *field : {"id_phone", "owner_ext", "org", "formula"}) {
-        const int i = w.grMain->columnIndexOf(field);
+        const int i = w.grid()->columnIndexOf(field);
         ASSERT_GE(i, 0) << field;
-        EXPECT_FALSE(w.grMain->columns()[i].visible) << field;
+        EXPECT_FALSE(w.grid()->columns()[i].visible) << field;
     }
-    const QAbstractItemModel *m = w.grMain->model();
-    const int intNumb = w.qrMain->fieldIndex("IntNumb");
-    const int lineNumb = w.qrMain->fieldIndex("LineNumb");
-    const int atsName = w.qrMain->fieldIndex("ats_name");
+    const QAbstractItemModel *m = w.grid()->model();
+    const int intNumb = w.query()->fieldIndex("IntNumb");
+    const int lineNumb = w.query()->fieldIndex("LineNumb");
+    const int atsName = w.query()->fieldIndex("ats_name");
     EXPECT_EQ(m->headerData(intNumb, Qt::Horizontal).toString(), "Внутренний номер");
     EXPECT_EQ(m->index(0, intNumb).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(m->index(0, lineNumb).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    EXPECT_EQ(w.grMain->horizontalHeader()->sectionSize(atsName), 85);
+    EXPECT_EQ(w.grid()->horizontalHeader()->sectionSize(atsName), 85);
 
     // Every refresh puts the current cell into the first shown column, at the left edge.
     for (int pass = 0; pass < 2; ++pass) {
         pass == 0 ? w.btnRefreshClick() : w.periodMenuClick(ptAll);
-        EXPECT_EQ(w.grMain->currentIndex().column(), atsName) << pass;
-        EXPECT_EQ(w.grMain->horizontalScrollBar()->value(), 0) << pass;
+        EXPECT_EQ(w.grid()->currentIndex().column(), atsName) << pass;
+        EXPECT_EQ(w.grid()->horizontalScrollBar()->value(), 0) << pass;
     }
 
     // Money and its footer in their number formats; the footers in maroon.
-    const int money = w.qrMain->fieldIndex("ring_money");
+    const int money = w.query()->fieldIndex("ring_money");
     QStringList shownMoney;
-    for (int r = 0; r < w.qrMain->rowCount(); ++r)
+    for (int r = 0; r < w.query()->rowCount(); ++r)
         shownMoney << m->index(r, money).data().toString();
     shownMoney.sort();
     EXPECT_EQ(shownMoney, QStringList({"0.0р.", "0.13р.", "1 234.5р."}));
-    EXPECT_EQ(w.grMain->footerText("ring_money"), "1 234.6");
-    EXPECT_EQ(w.grMain->footerText("SpeakTimeSec"), "635");
-    EXPECT_EQ(w.grMain->footerColor(), QColor(0x80, 0, 0));
+    EXPECT_EQ(w.grid()->footerText("ring_money"), "1 234.6");
+    EXPECT_EQ(w.grid()->footerText("SpeakTimeSec"), "635");
+    EXPECT_EQ(w.grid()->footerColor(), QColor(0x80, 0, 0));
 
     // "Копировать строку": the shown texts in on-screen order, a moved column included.
-    QHeaderView *h = w.grMain->horizontalHeader();
+    QHeaderView *h = w.grid()->horizontalHeader();
     h->moveSection(h->visualIndex(money), 0);
     selectCall(w, "81001");
     w.copyRow();
     const QStringList copied = QApplication::clipboard()->text().split('\t');
     ASSERT_EQ(copied.size(), design.size());
     EXPECT_EQ(copied[0], "1 234.5р.");
-    EXPECT_EQ(copied[1], w.qrMain->value(w.grMain->currentIndex().row(), "ats_name").toString());
+    EXPECT_EQ(copied[1], w.query()->value(w.grid()->currentIndex().row(), "ats_name").toString());
     EXPECT_EQ(copied[4], "201");
-    EXPECT_EQ(w.panel[2]->text(), "Копирование строки выполнено");
+    EXPECT_EQ(w.statusPanel(2)->text(), "Копирование строки выполнено");
 
     // The money format stays with its field when the column dialog moves the columns.
     TfrmSetColumns dialog;
-    dialog.fillFrom(*w.grMain);
+    dialog.fillFrom(*w.grid());
     dialog.lvColumns->moveEntry(dialog.lvColumns->count() - 1, 0);
-    dialog.applyTo(*w.grMain);
-    EXPECT_EQ(m->index(w.grMain->currentIndex().row(), money).data().toString(), "1 234.5р.");
+    dialog.applyTo(*w.grid());
+    EXPECT_EQ(m->index(w.grid()->currentIndex().row(), money).data().toString(), "1 234.5р.");
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
@@ -1047,17 +1047,17 @@ TEST_F(MainWindowParts, HintsGoToTheMessagePanelOnly)
     w.confirmClose = false;
     w.show();
     w.startUp();
-    const QString elapsed = w.panel[3]->text();
-    const QString dbUser = w.panel[4]->text();
+    const QString elapsed = w.statusPanel(3)->text();
+    const QString dbUser = w.statusPanel(4)->text();
     QStatusTipEvent tip(w.toolButton(14)->statusTip());
     QApplication::sendEvent(&w, &tip);
-    EXPECT_EQ(w.panel[2]->text(), "Проверить поступление новых звонков (F2)");
-    for (QWidget *kept :
-         {static_cast<QWidget *>(w.clock), static_cast<QWidget *>(w.cbbOrg), static_cast<QWidget *>(w.panel[2]),
-          static_cast<QWidget *>(w.panel[3]), static_cast<QWidget *>(w.panel[4])})
+    EXPECT_EQ(w.statusPanel(2)->text(), "Проверить поступление новых звонков (F2)");
+    for (QWidget *kept : {static_cast<QWidget *>(w.clockLabel()), static_cast<QWidget *>(w.orgSelector()),
+                          static_cast<QWidget *>(w.statusPanel(2)), static_cast<QWidget *>(w.statusPanel(3)),
+                          static_cast<QWidget *>(w.statusPanel(4))})
         EXPECT_TRUE(kept->isVisible()) << kept->objectName().toStdString();
-    EXPECT_EQ(w.panel[3]->text(), elapsed);
-    EXPECT_EQ(w.panel[4]->text(), dbUser);
+    EXPECT_EQ(w.statusPanel(3)->text(), elapsed);
+    EXPECT_EQ(w.statusPanel(4)->text(), dbUser);
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
 }
 
@@ -1069,13 +1069,13 @@ TEST_F(MainWindowParts, SortFailureIsReportedOnce)
     w.startUp();
     tdb().clearLog();
     int opened = 0;
-    QObject::connect(w.qrMain, &QAbstractItemModel::modelReset, [&] { opened += w.qrMain->isOpen() ? 1 : 0; });
-    w.grMain->clickTitle(w.qrMain->fieldIndex("SpeakTimeSec"), false);
+    QObject::connect(w.query(), &QAbstractItemModel::modelReset, [&] { opened += w.query()->isOpen() ? 1 : 0; });
+    w.grid()->clickTitle(w.query()->fieldIndex("SpeakTimeSec"), false);
     EXPECT_EQ(opened, 1);
-    EXPECT_TRUE(w.qrMain->sql().contains("order by SpeakTimeSec asc")) << w.qrMain->sql().toStdString();
+    EXPECT_TRUE(w.query()->sql().contains("order by SpeakTimeSec asc")) << w.query()->sql().toStdString();
 
     db().ExecSql("rename table ats_phone to ats_phone_away");
-    w.grMain->clickTitle(w.qrMain->fieldIndex("SpeakTimeSec"), false);
+    w.grid()->clickTitle(w.query()->fieldIndex("SpeakTimeSec"), false);
     db().ExecSql("rename table ats_phone_away to ats_phone");
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].text.startsWith("Ошибка: ")) << messages.shown[0].text.toStdString();
@@ -1130,9 +1130,9 @@ TEST_F(MainWindowParts, PeriodMenuKeyOnlyWithItsButton)
     w.show();
     w.startUp();
     int shown = 0;
-    QObject::connect(w.periodMenu, &QMenu::aboutToShow, [&] {
+    QObject::connect(w.periodPopup(), &QMenu::aboutToShow, [&] {
         ++shown;
-        QTimer::singleShot(0, w.periodMenu, &QMenu::close);
+        QTimer::singleShot(0, w.periodPopup(), &QMenu::close);
     });
     QAction *f6 = w.menuAction("key F6");
     ASSERT_NE(f6, nullptr);
@@ -1154,7 +1154,7 @@ TEST_F(MainWindowParts, OrganisationSelectorRefreshesOnEnterAndOnClosingItsList)
     w.show();
     w.startUp();
     int opened = 0;
-    QObject::connect(w.qrMain, &QAbstractItemModel::modelReset, [&] { opened += w.qrMain->isOpen() ? 1 : 0; });
+    QObject::connect(w.query(), &QAbstractItemModel::modelReset, [&] { opened += w.query()->isOpen() ? 1 : 0; });
     const auto searchAll = [&] {
         w.showSearch(CallListSelect() + " where 1=1");
         opened = 0;
@@ -1165,28 +1165,28 @@ TEST_F(MainWindowParts, OrganisationSelectorRefreshesOnEnterAndOnClosingItsList)
     };
 
     searchAll();
-    QTest::keyClick(w.cbbOrg, Qt::Key_Return);
+    QTest::keyClick(w.orgSelector(), Qt::Key_Return);
     settle();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(rows(w), QStringList({"81001"})); // the period query again
 
     searchAll();
-    w.cbbOrg->showPopup();
-    w.cbbOrg->hidePopup(); // closed without a choice
+    w.orgSelector()->showPopup();
+    w.orgSelector()->hidePopup(); // closed without a choice
     settle();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(rows(w), QStringList({"81001"}));
 
     // A new entry chosen in the drop-down: one refresh, for that organisation.
     searchAll();
-    w.cbbOrg->showPopup();
-    QAbstractItemView *view = w.cbbOrg->view();
+    w.orgSelector()->showPopup();
+    QAbstractItemView *view = w.orgSelector()->view();
     view->setCurrentIndex(view->model()->index(2, 0)); // Beta
     QTest::keyClick(view, Qt::Key_Return);
     settle();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(w.orgKey(), "2");
-    EXPECT_TRUE(w.qrMain->sql().contains(" and ph.org=2")) << w.qrMain->sql().toStdString();
+    EXPECT_TRUE(w.query()->sql().contains(" and ph.org=2")) << w.query()->sql().toStdString();
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 

@@ -11,10 +11,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 using lineconv::LineEntry;
 using Messages = MessageRecorder;
+using referencebook::BookAction;
 
 class LineConv : public DatabaseSuite {
 protected:
@@ -33,17 +35,17 @@ protected:
     void TearDown() override { panel.reset(); }
 
     // "Добавить" or "Изменить" with the dialog filled by fill and closed with OK.
-    void act(int tag, const std::function<void(TfrmLineConv &)> &fill)
+    void act(BookAction action, const std::function<void(TfrmLineConv &)> &fill)
     {
         panel->runDialog = [&](TfrmLineConv &d) {
             fill(d);
             return d.FormCloseQuery();
         };
-        panel->btnAddLineClick(tag);
+        panel->dispatch(action);
     }
     void add(const QString &line, const QString &number, const QString &descr = QString(), int plan = 0)
     {
-        act(100, [&](TfrmLineConv &d) {
+        act(BookAction::Add, [&](TfrmLineConv &d) {
             d.edtLine->setText(line);
             d.edtLinePhone->setText(number);
             d.edtDescr->setText(descr);
@@ -64,8 +66,9 @@ protected:
     QString currentLine()
     {
         const QModelIndex i = panel->grConvertLine->currentIndex();
-        return i.isValid() ? panel->query()->value(panel->grConvertLine->toData(i).row(), QStringLiteral("n_line")).toString()
-                           : QString();
+        return i.isValid()
+                   ? panel->query()->value(panel->grConvertLine->toData(i).row(), QStringLiteral("n_line")).toString()
+                   : QString();
     }
     qint64 idOf(const QString &line)
     {
@@ -85,7 +88,7 @@ TEST_F(LineConv, AddEditAndTheDialogChecks)
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     // The dialog opens with the row; the plan's note shows under the list.
-    act(102, [&](TfrmLineConv &d) {
+    act(BookAction::Edit, [&](TfrmLineConv &d) {
         EXPECT_EQ(d.edtLine->text(), QStringLiteral("2"));
         EXPECT_EQ(d.edtDescr->text(), QStringLiteral("вход \"А\""));
         EXPECT_EQ(d.cbbLlineType->currentText(), QStringLiteral("Межгород"));
@@ -135,15 +138,16 @@ TEST_F(LineConv, DuplicateLineIsRefusedAndTheListStays)
         << boxes.shown[0].text.toStdString();
     EXPECT_EQ(rows(), QStringList{QStringLiteral("1|100||")});
     const QString logged = tdb().logLines().last();
-    EXPECT_TRUE(logged.contains(QStringLiteral(", Ошибка № 359 ")) && logged.contains(QStringLiteral("Duplicate entry")));
+    EXPECT_TRUE(logged.contains(QStringLiteral(", Ошибка № 359 ")) &&
+                logged.contains(QStringLiteral("Duplicate entry")));
 }
 
 TEST_F(LineConv, DeleteSelectsThePreviousIdOrTheFirstRow)
 {
     Messages boxes;
     // Nothing to delete or edit: nothing happens.
-    panel->btnAddLineClick(101);
-    panel->btnAddLineClick(102);
+    panel->dispatch(BookAction::Delete);
+    panel->dispatch(BookAction::Edit);
     EXPECT_TRUE(boxes.shown.isEmpty());
 
     for (const char *line : {"3", "1", "2", "4"})
@@ -155,17 +159,17 @@ TEST_F(LineConv, DeleteSelectsThePreviousIdOrTheFirstRow)
     };
     select(QStringLiteral("2"));
     boxes.answer = mrNo;
-    panel->btnAddLineClick(101);
+    panel->dispatch(BookAction::Delete);
     EXPECT_EQ(rows().size(), 4);
     EXPECT_TRUE(boxes.lastText().endsWith(QStringLiteral("Удалить линию \"2\", 9?")));
 
     boxes.answer = mrYes;
-    panel->btnAddLineClick(101);
+    panel->dispatch(BookAction::Delete);
     EXPECT_EQ(rows().size(), 3);
     EXPECT_EQ(currentLine(), QStringLiteral("1")); // the id just before the deleted one
 
     select(QStringLiteral("3")); // the lowest id: no row before it
-    panel->btnAddLineClick(101);
+    panel->dispatch(BookAction::Delete);
     EXPECT_EQ(currentLine(), QStringLiteral("1")); // the first row
     EXPECT_EQ(rows().size(), 2);
 }

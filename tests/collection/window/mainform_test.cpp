@@ -2,13 +2,14 @@
 // counters of lines that arrive over TCP, the system time check.
 #include "apphome.h"
 #include "collectorengine.h"
+#include "collectortabs.h"
 #include "cp1251.h"
 #include "inifile.h"
 #include "mainform.h"
 #include "pbxlines.h"
 #include "sqlgridmodel.h"
-#include "tfrmeditshablon.h"
 #include "testdb.h"
+#include "tfrmeditshablon.h"
 #include "tfrmlineconv.h"
 #include "windowtest.h"
 
@@ -24,6 +25,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -36,8 +38,8 @@ TEST(SystemTime, JumpOfTheWallClockIsNoticed)
     SystemTimeWatch w;
     const QDateTime t0 = QDateTime::currentDateTimeUtc();
     w.changed(t0, 1000, 2000);
-    EXPECT_FALSE(w.changed(t0.addMSecs(10000), 11000, 2000)); // ten seconds passed on both clocks
-    EXPECT_TRUE(w.changed(t0.addSecs(3600), 21000, 2000));    // set an hour ahead
+    EXPECT_FALSE(w.changed(t0.addMSecs(10000), 11000, 2000));    // ten seconds passed on both clocks
+    EXPECT_TRUE(w.changed(t0.addSecs(3600), 21000, 2000));       // set an hour ahead
     EXPECT_TRUE(w.changed(t0.addSecs(3600 - 120), 31000, 2000)); // set back
     EXPECT_FALSE(w.changed(t0.addSecs(3600 - 110), 41000, 2000));
 }
@@ -68,7 +70,9 @@ protected:
     void makeForm()
     {
         form = std::make_unique<TMainForm>(*engine);
-        form->showNotice = [this](const QString &caption, const QString &text) { notices << caption + QLatin1Char(':') + text; };
+        form->showNotice = [this](const QString &caption, const QString &text) {
+            notices << caption + QLatin1Char(':') + text;
+        };
     }
     QStringList smdrLines() const
     {
@@ -108,61 +112,62 @@ TEST_F(MainFormSuite, SettingsRoundTripThroughTheControls)
                                               {QStringLiteral("edtEOL"), QStringLiteral("#10")}});
     }
     makeForm();
-    EXPECT_EQ(form->edtEOL->text(), QStringLiteral("#10#13")); // before the settings are read
+    EXPECT_EQ(form->linkTab()->edtEOL->text(), QStringLiteral("#10#13")); // before the settings are read
     form->readSettings();
-    EXPECT_TRUE(form->chbAlowIncoming->isChecked());
-    EXPECT_EQ(form->edtIncMark->text(), QStringLiteral("V"));
-    EXPECT_EQ(form->maskLength->text(), QStringLiteral("5"));
-    EXPECT_TRUE(form->chbDontWriteNul->isChecked());
-    EXPECT_TRUE(form->lines->chbLineConv->isChecked());
-    EXPECT_TRUE(form->rbRoundAsIs->isChecked());
-    EXPECT_EQ(form->cbbFormatDate->currentIndex(), 4);
+    EXPECT_TRUE(form->generalTab()->chbAlowIncoming->isChecked());
+    EXPECT_EQ(form->generalTab()->edtIncMark->text(), QStringLiteral("V"));
+    EXPECT_EQ(form->generalTab()->maskLength->text(), QStringLiteral("5"));
+    EXPECT_TRUE(form->generalTab()->chbDontWriteNul->isChecked());
+    EXPECT_TRUE(form->lines()->chbLineConv->isChecked());
+    EXPECT_TRUE(form->roundTab()->rbRoundAsIs->isChecked());
+    EXPECT_EQ(form->generalTab()->cbbFormatDate->currentIndex(), 4);
     EXPECT_EQ(form->opacity(), 100); // 50 is raised to 100
-    EXPECT_EQ(form->cbb_port->currentText(), QStringLiteral("3"));
-    EXPECT_EQ(form->cbb_speed->currentText(), QStringLiteral("9600"));
-    EXPECT_EQ(form->cbb_dataBits->currentText(), QStringLiteral("7"));
-    EXPECT_EQ(form->cbb_parity->currentText(), QStringLiteral("Even"));
-    EXPECT_EQ(form->cbb_StopBits->currentText(), QStringLiteral("2"));
-    EXPECT_TRUE(form->rbTcp->isChecked());
-    EXPECT_EQ(form->edtTCPport->text(), QStringLiteral("6000"));
-    EXPECT_EQ(form->edtIP->text(), QStringLiteral("10.0.0.5"));
-    EXPECT_EQ(form->edtEOL->text(), QStringLiteral("#10"));
-    EXPECT_EQ(form->edtDelay->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->linkTab()->cbb_port->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(form->linkTab()->cbb_speed->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(form->linkTab()->cbb_dataBits->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(form->linkTab()->cbb_parity->currentText(), QStringLiteral("Even"));
+    EXPECT_EQ(form->linkTab()->cbb_StopBits->currentText(), QStringLiteral("2"));
+    EXPECT_TRUE(form->linkTab()->rbTcp->isChecked());
+    EXPECT_EQ(form->linkTab()->edtTCPport->text(), QStringLiteral("6000"));
+    EXPECT_EQ(form->linkTab()->edtIP->text(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(form->linkTab()->edtEOL->text(), QStringLiteral("#10"));
+    EXPECT_EQ(form->generalTab()->edtDelay->text(), QStringLiteral("0"));
 
     // Changed through the controls (as typed) and saved.
-    form->edtIncMark->clear();
-    QTest::keyClicks(form->edtIncMark, QStringLiteral("q"));
-    EXPECT_EQ(form->edtIncMark->text(), QStringLiteral("Q"));
-    form->chbAlowIncoming->setChecked(false);
-    form->maskLength->setText(QStringLiteral("0"));
-    form->rbRoundUp->setChecked(true);
-    form->cbbFormatDate->setCurrentIndex(1);
-    form->cbb_speed->setCurrentIndex(13);
-    form->rbComPort->setChecked(true);
-    form->edtIP->setText(QStringLiteral(" 192.168.1.2 "));
-    form->edtEOL->setText(QString());
-    form->edtDelay->clear();
-    form->N_startCollapse->setChecked(true);
+    form->generalTab()->edtIncMark->clear();
+    QTest::keyClicks(form->generalTab()->edtIncMark, QStringLiteral("q"));
+    EXPECT_EQ(form->generalTab()->edtIncMark->text(), QStringLiteral("Q"));
+    form->generalTab()->chbAlowIncoming->setChecked(false);
+    form->generalTab()->maskLength->setText(QStringLiteral("0"));
+    form->roundTab()->rbRoundUp->setChecked(true);
+    form->generalTab()->cbbFormatDate->setCurrentIndex(1);
+    form->linkTab()->cbb_speed->setCurrentIndex(13);
+    form->linkTab()->rbComPort->setChecked(true);
+    form->linkTab()->edtIP->setText(QStringLiteral(" 192.168.1.2 "));
+    form->linkTab()->edtEOL->setText(QString());
+    form->generalTab()->edtDelay->clear();
+    form->startCollapsedItem()->setChecked(true);
     for (int i = 0; i < 20; ++i)
         form->N_plusClick();
     EXPECT_EQ(form->opacity(), 255);
     form->N_storeSettingsClick();
     EXPECT_EQ(form->statusText(2), QStringLiteral("Настройки сохранены"));
-    EXPECT_EQ(form->edtDelay->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->generalTab()->edtDelay->text(), QStringLiteral("0"));
 
     const IniFile f = ini();
     const struct {
         const char *section, *key, *value;
     } saved[] = {
-        {"CONNECT", "connectDelay", "0"}, {"CONNECT", "db", nullptr},     {"Calls", "alowIncoming", "0"},
-        {"Calls", "incomingMark", "Q"},   {"Calls", "minLength", "0"},    {"Calls", "RoundMin", "1"},
-        {"Calls", "convertLine", "1"},    {"DateFormat", "Date", "1"},    {"Form", "alphaBlend", "255"},
-        {"startUp", "StartCollapsed", "1"}, {"comPort", "BaudRate", "13"}, {"comPort", "ComPort", "2"},
-        {"TCP", "TypeConnection", "0"},   {"TCP", "ipAddress", "192.168.1.2"}, {"TCP", "edtEOL", ""},
+        {"CONNECT", "connectDelay", "0"},   {"CONNECT", "db", nullptr},          {"Calls", "alowIncoming", "0"},
+        {"Calls", "incomingMark", "Q"},     {"Calls", "minLength", "0"},         {"Calls", "RoundMin", "1"},
+        {"Calls", "convertLine", "1"},      {"DateFormat", "Date", "1"},         {"Form", "alphaBlend", "255"},
+        {"startUp", "StartCollapsed", "1"}, {"comPort", "BaudRate", "13"},       {"comPort", "ComPort", "2"},
+        {"TCP", "TypeConnection", "0"},     {"TCP", "ipAddress", "192.168.1.2"}, {"TCP", "edtEOL", ""},
         {"TCP", "tcpPort", "6000"},
     };
     for (const auto &s : saved) {
-        const QString value = f.readString(QString::fromLatin1(s.section), QString::fromLatin1(s.key), QStringLiteral("<none>"));
+        const QString value =
+            f.readString(QString::fromLatin1(s.section), QString::fromLatin1(s.key), QStringLiteral("<none>"));
         EXPECT_EQ(value, s.value ? QString::fromUtf8(s.value) : tdb().name()) << s.section << "/" << s.key;
     }
     // The engine works with what was saved.
@@ -178,7 +183,8 @@ TEST_F(MainFormSuite, CloseBoxKeepsRunningAndTheTrayIsOptional)
         f.writeBool(QStringLiteral("startUp"), QStringLiteral("StartCollapsed"), true);
         f.writeInteger(QStringLiteral("Form"), QStringLiteral("alphaBlend"), 300);
         // a serial port that does not exist: the window still opens
-        f.writeString(QStringLiteral("comPort"), QStringLiteral("Device"), home.filePath(QStringLiteral("no-such-tty")));
+        f.writeString(QStringLiteral("comPort"), QStringLiteral("Device"),
+                      home.filePath(QStringLiteral("no-such-tty")));
     }
     makeForm();
     form->start();
@@ -189,10 +195,10 @@ TEST_F(MainFormSuite, CloseBoxKeepsRunningAndTheTrayIsOptional)
         EXPECT_EQ(smdrLines().filter(QStringLiteral("Область уведомлений")).size(), 1);
     } else {
         EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(form->defaultTrayItem(), form->N_showTray);
+        EXPECT_EQ(form->defaultTrayItem(), form->trayShowItem());
     }
     form->N_showTrayClick();
-    EXPECT_EQ(form->defaultTrayItem(), form->N_collapseTray);
+    EXPECT_EQ(form->defaultTrayItem(), form->trayCollapseItem());
     form->close();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->statusText(2), QStringLiteral("Для закрытия используйте меню \"Файл\""));
@@ -218,20 +224,20 @@ TEST_F(MainFormSuite, HousekeepingCutsTheMemoAndShowsLogSizes)
     AppendLogLine(GetAppDir() + QStringLiteral("cdr.log"), QStringLiteral("x"));
     AppendLogLine(GetAppDir() + QStringLiteral("smdr.log"), QStringLiteral("x"));
     form->Timer_clearScreenTimer();
-    EXPECT_EQ(form->RxMemo->toPlainText(), QStringLiteral("Список очищен..."));
+    EXPECT_EQ(form->memo()->toPlainText(), QStringLiteral("Список очищен..."));
     EXPECT_TRUE(form->statusText(0).startsWith(QStringLiteral("smdr.log:")));
     EXPECT_TRUE(form->statusText(1).startsWith(QStringLiteral("cdr.log:")));
     form->Timer_clearScreenTimer();
-    EXPECT_EQ(form->RxMemo->toPlainText(), QStringLiteral("Список очищен...")); // 1 line: left alone
+    EXPECT_EQ(form->memo()->toPlainText(), QStringLiteral("Список очищен...")); // 1 line: left alone
 
     // The lists open at the first tick after the database answers.
     form->readSettings();
-    EXPECT_EQ(form->lines->query(), nullptr);
+    EXPECT_EQ(form->lines()->query(), nullptr);
     ASSERT_TRUE(conn->connect(engine->settings().connection));
     form->Timer_clearScreenTimer();
-    ASSERT_NE(form->lines->query(), nullptr);
-    EXPECT_TRUE(form->lines->query()->isOpen());
-    ASSERT_NE(form->templates->query(), nullptr);
+    ASSERT_NE(form->lines()->query(), nullptr);
+    EXPECT_TRUE(form->lines()->query()->isOpen());
+    ASSERT_NE(form->templates()->query(), nullptr);
 
     // The system time was set: one line without a date once the database answers.
     form->timeChanged();
@@ -257,7 +263,7 @@ TEST_F(MainFormSuite, CountersAgreeWithTheEngineForLinesOverTcp)
     }
     makeForm();
     form->start();
-    EXPECT_EQ(form->pnlTopInfo->text().trimmed(), panasonic.atsName);
+    EXPECT_EQ(form->topInfo()->text().trimmed(), panasonic.atsName);
     ASSERT_TRUE(server.waitForNewConnection(5000));
     QTcpSocket *pbx = server.nextPendingConnection();
     pbxsim::CallGenerator calls(panasonic, 7, QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
@@ -270,9 +276,9 @@ TEST_F(MainFormSuite, CountersAgreeWithTheEngineForLinesOverTcp)
     const qint64 stored = db().SelectInt(QStringLiteral("select count(*) from ats_cdr"));
     EXPECT_EQ(engine->AddedCount, stored);
     EXPECT_GT(stored, 0);
-    EXPECT_EQ(form->lblProcessed->text(), QStringLiteral("Обработано: %1/Добавлено: %2 ").arg(n).arg(stored));
+    EXPECT_EQ(form->processedLabel()->text(), QStringLiteral("Обработано: %1/Добавлено: %2 ").arg(n).arg(stored));
     EXPECT_EQ(form->trayIconIndex(), 1);
-    EXPECT_TRUE(form->RxMemo->toPlainText().contains(QStringLiteral("Connected")));
+    EXPECT_TRUE(form->memo()->toPlainText().contains(QStringLiteral("Connected")));
     EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -318,7 +324,8 @@ TEST_F(MainFormSuite, AutostartEntryAndTextFileLoad)
     EXPECT_EQ(engine->ProcessedCount, 1);
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_cdr")), 1);
     ASSERT_FALSE(notices.isEmpty());
-    EXPECT_TRUE(notices.last().startsWith(QStringLiteral("Загрузка данных:Данные текстового файла загружены в базу данных.")));
+    EXPECT_TRUE(
+        notices.last().startsWith(QStringLiteral("Загрузка данных:Данные текстового файла загружены в базу данных.")));
 }
 
 TEST_F(MainFormSuite, PortThatCannotBeOpenedBringsTheWindowBack)
@@ -343,20 +350,20 @@ TEST_F(MainFormSuite, PortThatCannotBeOpenedBringsTheWindowBack)
         CollectorSettings s = engine->settings();
         s.serial.device = c.device;
         engine->setSettings(s);
-        form->rbComPort->setChecked(true);
-        form->cbb_dataBits->setCurrentIndex(c.dataBits);
-        ASSERT_EQ(form->defaultTrayItem(), form->N_showTray);
+        form->linkTab()->rbComPort->setChecked(true);
+        form->linkTab()->cbb_dataBits->setCurrentIndex(c.dataBits);
+        ASSERT_EQ(form->defaultTrayItem(), form->trayShowItem());
         form->btnCconnectClick();
         EXPECT_FALSE(engine->serial().isOpen()) << c.name;
         EXPECT_TRUE(form->isVisible()) << c.name;
-        EXPECT_EQ(form->defaultTrayItem(), form->N_collapseTray) << c.name;
+        EXPECT_EQ(form->defaultTrayItem(), form->trayCollapseItem()) << c.name;
         EXPECT_EQ(form->statusText(2), QStringLiteral("Ошибка порта № 1")) << c.name;
-        const QString memo = form->RxMemo->toPlainText();
+        const QString memo = form->memo()->toPlainText();
         EXPECT_TRUE(memo.contains(QStringLiteral("Ошибка № 101 применения параметров ком порта: \"Ошибка № 340-22 ")) &&
                     memo.contains(c.reason))
             << c.name << ": " << memo.toStdString();
         // A click in the memo shows the caret's place instead.
-        QTest::mouseClick(form->RxMemo->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseClick(form->memo()->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
         EXPECT_EQ(form->statusText(2), QStringLiteral("Строка = 1 : Позиция = 1")) << c.name;
         engine->stopLink();
         form.reset();
@@ -391,9 +398,9 @@ TEST_F(MainFormSuite, SavingGoesOnGroupByGroupAfterAFailure)
     };
     int round = 0;
     auto change = [&] {
-        form->cbbFormatDate->setCurrentIndex(round % 5);
-        form->cbb_port->setCurrentIndex(round);
-        form->edtIncMark->setText(QString(QChar(u'A' + round)));
+        form->generalTab()->cbbFormatDate->setCurrentIndex(round % 5);
+        form->linkTab()->cbb_port->setCurrentIndex(round);
+        form->generalTab()->edtIncMark->setText(QString(QChar(u'A' + round)));
     };
     change();
     form->btnCstoreClick();
@@ -403,7 +410,7 @@ TEST_F(MainFormSuite, SavingGoesOnGroupByGroupAfterAFailure)
         form->saveGroup = [&c](IniFile &ini, const CollectorSettings &s, Group g) {
             return c.failing == g ? QStringLiteral("диск полон") : (s.writeGroup(ini, g) ? QString() : ini.lastError());
         };
-        form->edtTCPport->setText(QString::fromLatin1(c.port));
+        form->linkTab()->edtTCPport->setText(QString::fromLatin1(c.port));
         change();
         form->btnCstoreClick();
 
@@ -455,5 +462,5 @@ TEST_F(MainFormSuite, FirstConnectFailureIsShownInABox)
                     .first()
                     .startsWith(QStringLiteral("Brenvik:Не удалось подключиться к серверу MYSQL.\r\n")));
     EXPECT_EQ(smdrLines().filter(QStringLiteral(", Ошибка № 121 ")).size(), 1);
-    EXPECT_TRUE(form->RxMemo->toPlainText().contains(QStringLiteral("Ошибка: - Подключение к базе данных \"")));
+    EXPECT_TRUE(form->memo()->toPlainText().contains(QStringLiteral("Ошибка: - Подключение к базе данных \"")));
 }

@@ -11,9 +11,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace templateediting;
+using referencebook::BookAction;
 
 namespace {
 
@@ -29,8 +31,8 @@ TEST(TemplateDialog, PositionAndSecondsChecks)
     d.show();
     TemplateEntry good;
     good.ats_name = QStringLiteral("Panasonic");
-    for (QString *p : {&good.ats_Date, &good.ats_Time, &good.IntNumb, &good.LineNumb, &good.CallNumb, &good.IncomingMark,
-                       &good.SpeakTime, &good.accountCode, &good.ats_money})
+    for (QString *p : {&good.ats_Date, &good.ats_Time, &good.IntNumb, &good.LineNumb, &good.CallNumb,
+                       &good.IncomingMark, &good.SpeakTime, &good.accountCode, &good.ats_money})
         *p = QStringLiteral("0,0");
     good.trimSec = QStringLiteral("5");
     const struct {
@@ -38,9 +40,9 @@ TEST(TemplateDialog, PositionAndSecondsChecks)
         const QString message; // empty: saved
         Field focus;
     } cases[] = {
-        {"1,8", "05", QString(), Name},       {" 123,45 ", "0", QString(), Name},
-        {"1 2,8", "5", kDateMessage, Date},   {"1000,8", "5", kDateMessage, Date},
-        {"1,100", "5", kDateMessage, Date},   {"", "5", kDateMessage, Date},
+        {"1,8", "05", QString(), Name},          {" 123,45 ", "0", QString(), Name},
+        {"1 2,8", "5", kDateMessage, Date},      {"1000,8", "5", kDateMessage, Date},
+        {"1,100", "5", kDateMessage, Date},      {"", "5", kDateMessage, Date},
         {"1,8", "5s", kSecondsMessage, TrimSec}, {"1,8", "", kSecondsMessage, TrimSec},
     };
     for (const auto &c : cases) {
@@ -95,13 +97,13 @@ protected:
     }
 
     // "Добавить" or "Изменить" with the dialog changed by edit; ok=false cancels.
-    void act(int tag, const std::function<void(TfrmEditShablon &)> &edit, bool ok = true)
+    void act(BookAction action, const std::function<void(TfrmEditShablon &)> &edit, bool ok = true)
     {
         tab->runDialog = [&](TfrmEditShablon &d) {
             edit(d);
             return ok && d.FormCloseQuery();
         };
-        tab->btnAddClick(tag);
+        tab->dispatch(action);
     }
     QStringList currents()
     {
@@ -122,17 +124,21 @@ protected:
 TEST_F(TemplateTabSuite, AddKeepsTheNewRowEvenWhenCancelled)
 {
     Messages boxes;
-    act(100, [](TfrmEditShablon &d) {
-        EXPECT_EQ(d.edtAtsName->text(), QStringLiteral("Новая АТС"));
-        EXPECT_EQ(d.edtCallNumb->text(), QStringLiteral("27,18"));
-        EXPECT_EQ(d.edtTrinSec->text(), QStringLiteral("5"));
-        EXPECT_EQ(d.edtDisa->text(), QStringLiteral("0,0"));
-        EXPECT_FALSE(d.chbCurrent->isChecked());
-    }, false);
-    EXPECT_EQ(db().SelectText(QStringLiteral("select concat_ws('|',ats_name,ats_Date,ats_Time,IntNumb,LineNumb,CallNumb,"
-                                             "IncomingMark,SpeakTime,accountCode,ats_money,trimSec,current,disa_sec,clip) "
-                                             "from ats_template")),
-              QStringLiteral("Новая АТС|1,8|10,5|20,3|24,2|27,18|28,1|58,8|0,0|0,0|5|0|0,0|0,0"));
+    act(
+        BookAction::Add,
+        [](TfrmEditShablon &d) {
+            EXPECT_EQ(d.edtAtsName->text(), QStringLiteral("Новая АТС"));
+            EXPECT_EQ(d.edtCallNumb->text(), QStringLiteral("27,18"));
+            EXPECT_EQ(d.edtTrinSec->text(), QStringLiteral("5"));
+            EXPECT_EQ(d.edtDisa->text(), QStringLiteral("0,0"));
+            EXPECT_FALSE(d.chbCurrent->isChecked());
+        },
+        false);
+    EXPECT_EQ(
+        db().SelectText(QStringLiteral("select concat_ws('|',ats_name,ats_Date,ats_Time,IntNumb,LineNumb,CallNumb,"
+                                       "IncomingMark,SpeakTime,accountCode,ats_money,trimSec,current,disa_sec,clip) "
+                                       "from ats_template")),
+        QStringLiteral("Новая АТС|1,8|10,5|20,3|24,2|27,18|28,1|58,8|0,0|0,0|5|0|0,0|0,0"));
     EXPECT_EQ(tab->query()->rowCount(), 1);
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
@@ -140,7 +146,7 @@ TEST_F(TemplateTabSuite, AddKeepsTheNewRowEvenWhenCancelled)
 TEST_F(TemplateTabSuite, SecondCurrentClearsTheFirstAndApplyLoadsIt)
 {
     Messages boxes;
-    act(100, [](TfrmEditShablon &d) {
+    act(BookAction::Add, [](TfrmEditShablon &d) {
         d.edtAtsName->setText(QStringLiteral("Panasonic \"TDA\" \\ 1"));
         d.chbCurrent->setChecked(true);
     });
@@ -151,7 +157,7 @@ TEST_F(TemplateTabSuite, SecondCurrentClearsTheFirstAndApplyLoadsIt)
     const QModelIndex cell = tab->grTemplate->model()->index(first, 1);
     EXPECT_EQ(tab->grTemplate->cellLook(cell).background, QColor(0, 128, 0));
 
-    act(100, [](TfrmEditShablon &d) {
+    act(BookAction::Add, [](TfrmEditShablon &d) {
         d.edtAtsName->setText(QStringLiteral("Samsung"));
         d.chbCurrent->setChecked(true);
     });
@@ -167,7 +173,7 @@ TEST_F(TemplateTabSuite, SecondCurrentClearsTheFirstAndApplyLoadsIt)
 
     // Unmarking it leaves none: told after saving and when applying.
     boxes.shown.clear();
-    act(102, [](TfrmEditShablon &d) { d.chbCurrent->setChecked(false); });
+    act(BookAction::Edit, [](TfrmEditShablon &d) { d.chbCurrent->setChecked(false); });
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.lastText(), NoCurrentText());
     tab->btnApplyTemplateClick();
@@ -184,20 +190,21 @@ TEST_F(TemplateTabSuite, SecondCurrentClearsTheFirstAndApplyLoadsIt)
 TEST_F(TemplateTabSuite, DeleteAsksAndWithoutDatabaseNothingHappens)
 {
     Messages boxes;
-    act(100, [](TfrmEditShablon &) {}, false);
+    act(
+        BookAction::Add, [](TfrmEditShablon &) {}, false);
     boxes.answer = mrNo;
-    tab->btnAddClick(101);
+    tab->dispatch(BookAction::Delete);
     EXPECT_TRUE(boxes.lastText().endsWith(QStringLiteral("Хотите удалить выбранный шаблон \"Новая АТС\"?")));
     EXPECT_EQ(tab->query()->rowCount(), 1);
     boxes.answer = mrYes;
-    tab->btnAddClick(101);
+    tab->dispatch(BookAction::Delete);
     EXPECT_EQ(tab->query()->rowCount(), 0);
     tab->btnApplyTemplateClick();
     EXPECT_EQ(boxes.lastText(), QStringLiteral("Шаблоны не нейдены"));
 
     conn->disconnect();
     boxes.shown.clear();
-    tab->btnAddClick(100);
+    tab->dispatch(BookAction::Add);
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Подключение"));
     EXPECT_TRUE(boxes.shown[0].text.endsWith(QStringLiteral("Нет подключения")));
