@@ -4,6 +4,7 @@
 #include "referencebookpanel.h"
 #include "sqlgridmodel.h"
 #include "testdb.h"
+#include "messagerecorder.h"
 #include "timedmessage.h"
 
 #include <QLabel>
