@@ -2,14 +2,14 @@
 // into a real database, the live TCP feed from a simulated PBX, and the duplicate test
 // at 1,000 and at 1,000,000 rows. Needs a server: PBX_TEST_DB_HOST/PORT/USER/PASSWORD
 // (bench/collection/run-bench starts a private one).
-#include "apperror.h"
-#include "collectorengine.h"
-#include "database.h"
-#include "dbsetup.h"
-#include "pbxlines.h"
-#include "simtemplate.h"
-#include "schema.h"
-#include "sqltext.h"
+#include "shared/core/apperror.h"
+#include "collection/core/collectorengine.h"
+#include "shared/core/database.h"
+#include "shared/core/dbsetup.h"
+#include "pbxsim/pbxlines.h"
+#include "pbxsim/simtemplate.h"
+#include "shared/core/schema.h"
+#include "shared/core/sqltext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,13 +6,13 @@
 // Server: PBX_BENCH_DB_HOST, PBX_BENCH_DB_PORT, PBX_BENCH_DB_USER, PBX_BENCH_DB_PASSWORD
 // (bench/rating/run.sh starts a private one).
 
-#include "apperror.h"
-#include "callimport.h"
-#include "database.h"
-#include "dbsetup.h"
-#include "ratinggen.h"
-#include "ratingrun.h"
-#include "serverenv.h"
+#include "shared/core/apperror.h"
+#include "administration/rating/callimport.h"
+#include "shared/core/database.h"
+#include "shared/core/dbsetup.h"
+#include "support/ratinggen.h"
+#include "administration/rating/ratingrun.h"
+#include "support/serverenv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,13 +1,13 @@
 // The data grid over a query of 1,000,000 rows: time to open the query and paint the
 // first screen, to jump to the middle and to the end, and the memory the process holds.
 // Needs a server: PBX_TEST_DB_HOST/PORT/USER/PASSWORD (bench/widgets/run-bench starts one).
-#include "apperror.h"
-#include "database.h"
-#include "datagrid.h"
-#include "dbsetup.h"
-#include "schema.h"
-#include "serverenv.h"
-#include "sqlgridmodel.h"
+#include "shared/core/apperror.h"
+#include "shared/core/database.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/core/dbsetup.h"
+#include "shared/core/schema.h"
+#include "support/serverenv.h"
+#include "shared/core/sqlgridmodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

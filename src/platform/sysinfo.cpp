@@ -1,4 +1,4 @@
-#include "sysinfo.h"
+#include "platform/sysinfo.h"
 
 #include <QFile>
 #include <QRegularExpression>

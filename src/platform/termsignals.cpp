@@ -1,4 +1,4 @@
-#include "termsignals.h"
+#include "platform/termsignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
 // The single-copy lock and the autostart entry.
-#include "autostart.h"
-#include "singleinstance.h"
+#include "platform/autostart.h"
+#include "platform/singleinstance.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // Entry point of the window tests: a widgets application (offscreen unless a
 // platform is named), a temporary program folder and GoogleTest.
-#include "apphome.h"
+#include "shared/core/apphome.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

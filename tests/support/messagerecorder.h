@@ -2,7 +2,7 @@
 
 // Window tests: message boxes recorded and answered instead of shown.
 
-#include "timedmessage.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QList>
 

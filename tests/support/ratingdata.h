@@ -2,8 +2,8 @@
 
 // Rows for the rating tests: codes, raw calls, working calls, employees.
 
-#include "database.h"
-#include "sqltext.h"
+#include "shared/core/database.h"
+#include "shared/core/sqltext.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

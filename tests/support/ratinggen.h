@@ -5,8 +5,8 @@
 // some pointing at deleted reference rows), lines, holidays and raw calls (some
 // incoming, some on period borders). Used by the equality test and the benchmark.
 
-#include "database.h"
-#include "sqltext.h"
+#include "shared/core/database.h"
+#include "shared/core/sqltext.h"
 
 #include <QDate>
 #include <QDateTime>

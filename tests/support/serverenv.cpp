@@ -1,8 +1,8 @@
-#include "serverenv.h"
+#include "support/serverenv.h"
 
-#include "apperror.h"
-#include "dbsetup.h"
-#include "schema.h"
+#include "shared/core/apperror.h"
+#include "shared/core/dbsetup.h"
+#include "shared/core/schema.h"
 
 ConnectionSettings ServerSettingsFromEnvironment(const QString &prefix)
 {

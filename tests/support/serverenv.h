@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database.h"
+#include "shared/core/database.h"
 
 // Connection to a private server named by environment variables <prefix>_HOST,
 // _PORT, _USER and _PASSWORD (defaults 127.0.0.1, 3306, root, empty), with no

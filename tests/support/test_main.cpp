@@ -1,7 +1,7 @@
 // Entry point of every test binary: a Qt application object (the SQL driver and
 // event-driven code need one), a temporary program folder (logs and settings
 // never land beside the test binary) and GoogleTest.
-#include "apphome.h"
+#include "shared/core/apphome.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

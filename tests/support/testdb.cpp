@@ -1,11 +1,11 @@
-#include "testdb.h"
+#include "support/testdb.h"
 
-#include "apperror.h"
-#include "cp1251.h"
-#include "dbsetup.h"
-#include "schema.h"
-#include "serverenv.h"
-#include "sqltext.h"
+#include "shared/core/apperror.h"
+#include "shared/core/cp1251.h"
+#include "shared/core/dbsetup.h"
+#include "shared/core/schema.h"
+#include "support/serverenv.h"
+#include "shared/core/sqltext.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

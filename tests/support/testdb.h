@@ -4,8 +4,8 @@
 // scripts/test starts (PBX_TEST_DB_* variables). Created from the base schema,
 // dropped when the suite ends.
 
-#include "applog.h"
-#include "database.h"
+#include "shared/core/applog.h"
+#include "shared/core/database.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

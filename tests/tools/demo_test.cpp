@@ -1,15 +1,15 @@
 // The demo data of the local database that scripts/run makes: the simulated PBX's
 // calls, stored by the collector, imported and rated, come out bound to the demo
 // employees, priced, and shown by the call list of the organisation selected at start.
-#include "callimport.h"
-#include "calllist.h"
-#include "collectorengine.h"
-#include "pbxlines.h"
-#include "ratingrun.h"
-#include "schema.h"
-#include "simtemplate.h"
-#include "sqltext.h"
-#include "testdb.h"
+#include "administration/rating/callimport.h"
+#include "administration/browsing/calllist.h"
+#include "collection/core/collectorengine.h"
+#include "pbxsim/pbxlines.h"
+#include "administration/rating/ratingrun.h"
+#include "shared/core/schema.h"
+#include "pbxsim/simtemplate.h"
+#include "shared/core/sqltext.h"
+#include "support/testdb.h"
 
 #include <QDate>
 #include <QDateTime>

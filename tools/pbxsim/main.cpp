@@ -1,6 +1,6 @@
 // pbxsim: prints call lines the way a PBX of a chosen make does, to standard output,
 // a file, a TCP port it listens on, or a pseudo-terminal a serial port reader can open.
-#include "pbxlines.h"
+#include "pbxsim/pbxlines.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "pbxlines.h"
+#include "pbxsim/pbxlines.h"
 
 namespace pbxsim {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pbxlines.h"
-#include "pbxtemplate.h"
+#include "pbxsim/pbxlines.h"
+#include "collection/core/pbxtemplate.h"
 
 namespace pbxsim {
 

@@ -1,16 +1,16 @@
 #include "browsingsnapshots.h"
 
-#include "apphome.h"
-#include "buttonsdialog.h"
-#include "calendar.h"
-#include "login.h"
-#include "loginwindow.h"
-#include "mainwindow.h"
-#include "perioddialog.h"
-#include "photowindow.h"
-#include "searchwindows.h"
+#include "shared/core/apphome.h"
+#include "administration/browsing/buttonsdialog.h"
+#include "administration/browsing/calendar.h"
+#include "administration/admin/login.h"
+#include "administration/admin/loginwindow.h"
+#include "administration/browsing/mainwindow.h"
+#include "administration/browsing/perioddialog.h"
+#include "administration/browsing/photowindow.h"
+#include "administration/browsing/searchwindows.h"
 #include "snapshot.h"
-#include "sprcodes.h"
+#include "administration/browsing/sprcodes.h"
 
 #include <QBuffer>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "collectionsnapshots.h"
 
-#include "collectorengine.h"
-#include "database.h"
-#include "datagrid.h"
-#include "mainform.h"
+#include "collection/core/collectorengine.h"
+#include "shared/core/database.h"
+#include "shared/widgets/datagrid.h"
+#include "collection/window/mainform.h"
 #include "snapshot.h"
-#include "tfrmeditshablon.h"
-#include "tfrmlineconv.h"
+#include "collection/window/tfrmeditshablon.h"
+#include "collection/lineconv/tfrmlineconv.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // a scratch database with sample data.
 //   snapshots --out DIR [--host H] [--port P] [--socket S] [--user U] [--password W]
 // Defaults come from PBX_TEST_DB_* (as scripts/snapshots sets them).
-#include "apperror.h"
-#include "apphome.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
 #include "browsingsnapshots.h"
 #include "collectionsnapshots.h"
-#include "database.h"
-#include "inifile.h"
-#include "dbsetup.h"
-#include "schema.h"
+#include "shared/core/database.h"
+#include "shared/core/inifile.h"
+#include "shared/core/dbsetup.h"
+#include "shared/core/schema.h"
 #include "snapshot.h"
-#include "timedmessage.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,14 +1,14 @@
 #include "snapshot.h"
 
-#include "aboutbox.h"
-#include "connection.h"
-#include "database.h"
-#include "datagrid.h"
-#include "schema.h"
-#include "setcolumns.h"
-#include "sqlgridmodel.h"
-#include "tfrmdialog.h"
-#include "timedmessage.h"
+#include "shared/widgets/aboutbox.h"
+#include "shared/widgets/connection.h"
+#include "shared/core/database.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/core/schema.h"
+#include "shared/widgets/setcolumns.h"
+#include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/tfrmdialog.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
 #include <QLabel>

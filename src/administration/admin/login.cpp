@@ -1,12 +1,12 @@
-#include "login.h"
+#include "administration/admin/login.h"
 
-#include "apperror.h"
-#include "applog.h"
-#include "database.h"
-#include "inifile.h"
-#include "passwords.h"
-#include "schema.h"
-#include "sqltext.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "shared/core/database.h"
+#include "shared/core/inifile.h"
+#include "shared/core/passwords.h"
+#include "shared/core/schema.h"
+#include "shared/core/sqltext.h"
 
 #include <QSqlQuery>
 #include <QVariant>

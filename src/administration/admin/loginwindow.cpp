@@ -1,11 +1,11 @@
-#include "loginwindow.h"
+#include "administration/admin/loginwindow.h"
 
-#include "apperror.h"
-#include "applog.h"
-#include "apphome.h"
-#include "database.h"
-#include "inifile.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "shared/core/apphome.h"
+#include "shared/core/database.h"
+#include "shared/core/inifile.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
 #include <QComboBox>

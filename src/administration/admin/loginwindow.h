@@ -1,7 +1,7 @@
 #pragma once
 
-#include "login.h"
-#include "tfrmdialog.h"
+#include "administration/admin/login.h"
+#include "shared/widgets/tfrmdialog.h"
 
 class Database;
 class QComboBox;

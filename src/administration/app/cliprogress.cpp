@@ -1,6 +1,6 @@
-#include "cliprogress.h"
+#include "administration/app/cliprogress.h"
 
-#include "sysutils.h"
+#include "shared/core/sysutils.h"
 
 #include <atomic>
 #include <csignal>

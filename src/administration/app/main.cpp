@@ -1,8 +1,8 @@
 // Talvora, the administration program: its window, or one of its jobs from the
 // command line (`talvora import`, `talvora rate`, `talvora eval-formula`; see
 // talvoracommands.h), the same as `talvora-nox` runs.
-#include "talvoracommands.h"
-#include "talvorastart.h"
+#include "administration/app/talvoracommands.h"
+#include "administration/browsing/talvorastart.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,4 +1,4 @@
-#include "balloonhint.h"
+#include "administration/browsing/balloonhint.h"
 
 #include <QLabel>
 #include <QTimer>

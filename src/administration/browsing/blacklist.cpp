@@ -1,6 +1,6 @@
-#include "blacklist.h"
+#include "administration/browsing/blacklist.h"
 
-#include "database.h"
+#include "shared/core/database.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tfrmdialog.h"
+#include "shared/widgets/tfrmdialog.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "calendar.h"
+#include "administration/browsing/calendar.h"
 
-#include "perioddialog.h"
-#include "periods.h"
-#include "textutils.h"
+#include "administration/browsing/perioddialog.h"
+#include "administration/browsing/periods.h"
+#include "shared/core/textutils.h"
 
 #include <QComboBox>
 #include <QDateEdit>

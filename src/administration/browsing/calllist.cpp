@@ -1,10 +1,10 @@
-#include "calllist.h"
+#include "administration/browsing/calllist.h"
 
-#include "apperror.h"
-#include "applog.h"
-#include "database.h"
-#include "sqltext.h"
-#include "textutils.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "shared/core/database.h"
+#include "shared/core/sqltext.h"
+#include "shared/core/textutils.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,6 +1,6 @@
-#include "codereference.h"
+#include "administration/browsing/codereference.h"
 
-#include "sqltext.h"
+#include "shared/core/sqltext.h"
 
 namespace {
 

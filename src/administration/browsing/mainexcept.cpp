@@ -1,6 +1,6 @@
-#include "mainexcept.h"
+#include "administration/browsing/mainexcept.h"
 
-#include "apperror.h"
+#include "shared/core/apperror.h"
 
 #include <cxxabi.h>
 #include <functional>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "blacklist.h"
-#include "calllist.h"
-#include "programsettings.h"
-#include "systemtimewatch.h"
-#include "viewsettings.h"
+#include "administration/browsing/blacklist.h"
+#include "administration/browsing/calllist.h"
+#include "administration/settings/programsettings.h"
+#include "shared/core/systemtimewatch.h"
+#include "administration/browsing/viewsettings.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "orgselector.h"
+#include "administration/browsing/orgselector.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

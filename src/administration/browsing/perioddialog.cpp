@@ -1,6 +1,6 @@
-#include "perioddialog.h"
+#include "administration/browsing/perioddialog.h"
 
-#include "programlocale.h"
+#include "shared/core/programlocale.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

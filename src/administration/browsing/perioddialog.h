@@ -1,7 +1,7 @@
 #pragma once
 
-#include "periods.h"
-#include "tfrmdialog.h"
+#include "administration/browsing/periods.h"
+#include "shared/widgets/tfrmdialog.h"
 
 #include <QDateTime>
 

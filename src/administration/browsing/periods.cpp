@@ -1,4 +1,4 @@
-#include "periods.h"
+#include "administration/browsing/periods.h"
 
 QDate FirstOfMonth(const QDate &date)
 {

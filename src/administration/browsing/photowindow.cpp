@@ -1,6 +1,6 @@
-#include "photowindow.h"
+#include "administration/browsing/photowindow.h"
 
-#include "windowlayout.h"
+#include "shared/widgets/windowlayout.h"
 
 #include <QAction>
 #include <QCloseEvent>

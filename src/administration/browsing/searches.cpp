@@ -1,7 +1,7 @@
-#include "searches.h"
+#include "administration/browsing/searches.h"
 
-#include "calllist.h"
-#include "sqltext.h"
+#include "administration/browsing/calllist.h"
+#include "shared/core/sqltext.h"
 
 namespace {
 

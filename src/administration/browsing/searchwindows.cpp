@@ -1,12 +1,12 @@
-#include "searchwindows.h"
+#include "administration/browsing/searchwindows.h"
 
-#include "apperror.h"
-#include "applog.h"
-#include "database.h"
-#include "inifile.h"
-#include "periods.h"
-#include "timedmessage.h"
-#include "windowlayout.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "shared/core/database.h"
+#include "shared/core/inifile.h"
+#include "administration/browsing/periods.h"
+#include "shared/widgets/timedmessage.h"
+#include "shared/widgets/windowlayout.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "searches.h"
-#include "tfrmdialog.h"
+#include "administration/browsing/searches.h"
+#include "shared/widgets/tfrmdialog.h"
 
 #include <QList>
 #include <QSqlRecord>

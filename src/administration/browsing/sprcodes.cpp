@@ -1,12 +1,12 @@
-#include "sprcodes.h"
+#include "administration/browsing/sprcodes.h"
 
-#include "apperror.h"
-#include "codereference.h"
-#include "database.h"
-#include "datagrid.h"
-#include "referencebook.h"
-#include "sqlgridmodel.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "administration/browsing/codereference.h"
+#include "shared/core/database.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/core/referencebook.h"
+#include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QComboBox>
 #include <QGridLayout>

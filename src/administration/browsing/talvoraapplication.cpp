@@ -1,10 +1,10 @@
-#include "talvoraapplication.h"
+#include "administration/browsing/talvoraapplication.h"
 
-#include "apperror.h"
-#include "applog.h"
-#include "login.h"
-#include "mainexcept.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "administration/admin/login.h"
+#include "administration/browsing/mainexcept.h"
+#include "shared/widgets/timedmessage.h"
 
 bool DeliverGuarded(QObject *receiver, const std::function<bool()> &deliver, const EscapedErrorHandler &handler)
 {

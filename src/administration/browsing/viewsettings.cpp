@@ -1,8 +1,8 @@
-#include "viewsettings.h"
+#include "administration/browsing/viewsettings.h"
 
-#include "apperror.h"
-#include "cp1251.h"
-#include "inifile.h"
+#include "shared/core/apperror.h"
+#include "shared/core/cp1251.h"
+#include "shared/core/inifile.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,13 +1,13 @@
-#include "callimport.h"
+#include "administration/rating/callimport.h"
 
-#include "apperror.h"
-#include "codelookup.h"
-#include "database.h"
-#include "multirowinsert.h"
-#include "programsettings.h"
-#include "sqltext.h"
-#include "sysutils.h"
-#include "textutils.h"
+#include "shared/core/apperror.h"
+#include "administration/rating/codelookup.h"
+#include "shared/core/database.h"
+#include "administration/rating/multirowinsert.h"
+#include "administration/settings/programsettings.h"
+#include "shared/core/sqltext.h"
+#include "shared/core/sysutils.h"
+#include "shared/core/textutils.h"
 
 #include <QHash>
 #include <QSet>

@@ -4,7 +4,7 @@
 // ats_phone row yet into ats_phone (owner, line, dialling code resolved), then
 // binds all calls to the current organisation data of their employees.
 
-#include "ratingjob.h"
+#include "administration/rating/ratingjob.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "codelookup.h"
+#include "administration/rating/codelookup.h"
 
-#include "apperror.h"
-#include "database.h"
-#include "ratingjob.h"
-#include "sqltext.h"
-#include "textutils.h"
+#include "shared/core/apperror.h"
+#include "shared/core/database.h"
+#include "administration/rating/ratingjob.h"
+#include "shared/core/sqltext.h"
+#include "shared/core/textutils.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

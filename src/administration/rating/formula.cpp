@@ -1,4 +1,4 @@
-#include "formula.h"
+#include "administration/rating/formula.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "holidays.h"
+#include "administration/rating/holidays.h"
 
-#include "database.h"
-#include "sqltext.h"
+#include "shared/core/database.h"
+#include "shared/core/sqltext.h"
 
 bool IsHoliday(Database &db, const QDate &date)
 {

@@ -1,6 +1,6 @@
-#include "multirowinsert.h"
+#include "administration/rating/multirowinsert.h"
 
-#include "database.h"
+#include "shared/core/database.h"
 
 MultiRowInsert::MultiRowInsert(Database &db, QString head, int rowsPerStatement)
     : m_db(db), m_head(std::move(head)), m_perStatement(rowsPerStatement)

@@ -1,6 +1,6 @@
-#include "ratingjob.h"
+#include "administration/rating/ratingjob.h"
 
-#include "database.h"
+#include "shared/core/database.h"
 
 #include <QHash>
 #include <QMutex>

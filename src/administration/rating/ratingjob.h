@@ -3,7 +3,7 @@
 // What the long rating jobs (import of new calls, rating run) tell their caller
 // and ask it, and the guard that keeps them from running at the same time.
 
-#include "apperror.h"
+#include "shared/core/apperror.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
-#include "ratingrun.h"
+#include "administration/rating/ratingrun.h"
 
-#include "apperror.h"
-#include "callimport.h"
-#include "database.h"
-#include "formula.h"
-#include "holidays.h"
-#include "multirowinsert.h"
-#include "sqltext.h"
-#include "sysutils.h"
-#include "textutils.h"
+#include "shared/core/apperror.h"
+#include "administration/rating/callimport.h"
+#include "shared/core/database.h"
+#include "administration/rating/formula.h"
+#include "administration/rating/holidays.h"
+#include "administration/rating/multirowinsert.h"
+#include "shared/core/sqltext.h"
+#include "shared/core/sysutils.h"
+#include "shared/core/textutils.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,8 +3,8 @@
 // The rating run: prices the outgoing calls of a period by their dialling code,
 // the day or night tariff, weekends and holidays and the code's cost formula.
 
-#include "codelookup.h"
-#include "ratingjob.h"
+#include "administration/rating/codelookup.h"
+#include "administration/rating/ratingjob.h"
 
 #include <QDate>
 #include <QDateTime>

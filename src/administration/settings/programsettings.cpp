@@ -1,7 +1,7 @@
-#include "programsettings.h"
+#include "administration/settings/programsettings.h"
 
-#include "apphome.h"
-#include "inifile.h"
+#include "shared/core/apphome.h"
+#include "shared/core/inifile.h"
 
 QString ConstsIniPath()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gridcolorvalues.h"
+#include "shared/core/gridcolorvalues.h"
 
 #include <QString>
 

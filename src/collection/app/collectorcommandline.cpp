@@ -1,8 +1,8 @@
-#include "collectorcommandline.h"
+#include "collection/app/collectorcommandline.h"
 
-#include "apphome.h"
-#include "headless.h"
-#include "programlocale.h"
+#include "shared/core/apphome.h"
+#include "collection/app/headless.h"
+#include "shared/core/programlocale.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

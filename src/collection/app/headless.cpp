@@ -1,10 +1,10 @@
-#include "headless.h"
+#include "collection/app/headless.h"
 
-#include "apperror.h"
-#include "apphome.h"
-#include "collectorengine.h"
-#include "database.h"
-#include "inifile.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "collection/core/collectorengine.h"
+#include "shared/core/database.h"
+#include "shared/core/inifile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

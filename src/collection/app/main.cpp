@@ -1,8 +1,8 @@
 // Brenvik, the call collector: opens its window; `--headless` runs the collector
 // without one, `--load-file FILE` loads a saved text file; `--home DIR` picks the program folder.
 // The modes without a window are those of `brenvik-nox` (nox_main.cpp).
-#include "collectorcommandline.h"
-#include "windowapp.h"
+#include "collection/app/collectorcommandline.h"
+#include "collection/window/windowapp.h"
 
 #include <QApplication>
 

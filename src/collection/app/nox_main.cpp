@@ -3,7 +3,7 @@
 // links neither QtWidgets nor QtGui.
 //   brenvik-nox [--headless] [--home DIR]   collect until SIGTERM or SIGINT
 //   brenvik-nox --load-file FILE [--home DIR]
-#include "collectorcommandline.h"
+#include "collection/app/collectorcommandline.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,10 +1,10 @@
-#include "callstore.h"
+#include "collection/core/callstore.h"
 
-#include "apperror.h"
-#include "cp1251.h"
-#include "database.h"
-#include "sqltext.h"
-#include "textutils.h"
+#include "shared/core/apperror.h"
+#include "shared/core/cp1251.h"
+#include "shared/core/database.h"
+#include "shared/core/sqltext.h"
+#include "shared/core/textutils.h"
 
 #include <QFile>
 #include <QSet>

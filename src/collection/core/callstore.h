@@ -1,8 +1,8 @@
 #pragma once
 
-#include "collectorlogs.h"
-#include "collectorsettings.h"
-#include "lineparser.h"
+#include "collection/core/collectorlogs.h"
+#include "collection/core/collectorsettings.h"
+#include "collection/core/lineparser.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "collectorengine.h"
+#include "collection/core/collectorengine.h"
 
-#include "apperror.h"
-#include "cp1251.h"
-#include "database.h"
-#include "schema.h"
-#include "sysutils.h"
+#include "shared/core/apperror.h"
+#include "shared/core/cp1251.h"
+#include "shared/core/database.h"
+#include "shared/core/schema.h"
+#include "shared/core/sysutils.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "callstore.h"
-#include "collectorlogs.h"
-#include "collectorsettings.h"
-#include "lineparser.h"
-#include "pbxtemplate.h"
-#include "serialsource.h"
-#include "spool.h"
-#include "tcpsource.h"
+#include "collection/core/callstore.h"
+#include "collection/core/collectorlogs.h"
+#include "collection/core/collectorsettings.h"
+#include "collection/core/lineparser.h"
+#include "collection/core/pbxtemplate.h"
+#include "collection/core/serialsource.h"
+#include "collection/core/spool.h"
+#include "collection/core/tcpsource.h"
 
 #include <QObject>
 #include <QTimer>

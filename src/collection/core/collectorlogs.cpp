@@ -1,6 +1,6 @@
-#include "collectorlogs.h"
+#include "collection/core/collectorlogs.h"
 
-#include "apphome.h"
+#include "shared/core/apphome.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "collectorsettings.h"
+#include "collection/core/collectorsettings.h"
 
-#include "inifile.h"
+#include "shared/core/inifile.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database.h"
+#include "shared/core/database.h"
 
 #include <QString>
 

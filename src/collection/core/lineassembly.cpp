@@ -1,4 +1,4 @@
-#include "lineassembly.h"
+#include "collection/core/lineassembly.h"
 
 QList<QByteArray> SerialLineAssembler::feed(const QByteArray &bytes, qint64 now)
 {

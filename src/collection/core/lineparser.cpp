@@ -1,8 +1,8 @@
-#include "lineparser.h"
+#include "collection/core/lineparser.h"
 
-#include "apperror.h"
-#include "sqltext.h"
-#include "textutils.h"
+#include "shared/core/apperror.h"
+#include "shared/core/sqltext.h"
+#include "shared/core/textutils.h"
 
 #include <QStringView>
 #include <QVarLengthArray>

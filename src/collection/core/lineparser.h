@@ -1,8 +1,8 @@
 #pragma once
 
-#include "callrecord.h"
-#include "collectorsettings.h"
-#include "pbxtemplate.h"
+#include "collection/core/callrecord.h"
+#include "collection/core/collectorsettings.h"
+#include "collection/core/pbxtemplate.h"
 
 #include <QDate>
 #include <QList>

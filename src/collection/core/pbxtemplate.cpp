@@ -1,6 +1,6 @@
-#include "pbxtemplate.h"
+#include "collection/core/pbxtemplate.h"
 
-#include "apperror.h"
+#include "shared/core/apperror.h"
 
 #include <QSqlRecord>
 #include <QVariant>

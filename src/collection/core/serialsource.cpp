@@ -1,4 +1,4 @@
-#include "serialsource.h"
+#include "collection/core/serialsource.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "spool.h"
+#include "collection/core/spool.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "tcpsource.h"
+#include "collection/core/tcpsource.h"
 
 TcpSource::TcpSource(QObject *parent) : QObject(parent)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "collectorsettings.h"
-#include "lineassembly.h"
+#include "collection/core/collectorsettings.h"
+#include "collection/core/lineassembly.h"
 
 #include <QObject>
 #include <QTcpSocket>

@@ -1,8 +1,8 @@
-#include "lineconversion.h"
+#include "collection/lineconv/lineconversion.h"
 
-#include "apperror.h"
-#include "database.h"
-#include "sqltext.h"
+#include "shared/core/apperror.h"
+#include "shared/core/database.h"
+#include "shared/core/sqltext.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gridsort.h"
+#include "shared/core/gridsort.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "tfrmlineconv.h"
+#include "collection/lineconv/tfrmlineconv.h"
 
-#include "apperror.h"
-#include "database.h"
-#include "datagrid.h"
-#include "sqlgridmodel.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "shared/core/database.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

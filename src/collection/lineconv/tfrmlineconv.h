@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lineconversion.h"
-#include "referencebookpanel.h"
-#include "tfrmdialog.h"
+#include "collection/lineconv/lineconversion.h"
+#include "shared/widgets/referencebookpanel.h"
+#include "shared/widgets/tfrmdialog.h"
 
 #include <QWidget>
 

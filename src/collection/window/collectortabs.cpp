@@ -1,6 +1,6 @@
-#include "collectortabs.h"
+#include "collection/window/collectortabs.h"
 
-#include "collectorsettings.h"
+#include "collection/core/collectorsettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "collectorsettings.h"
-#include "systemtimewatch.h"
+#include "collection/core/collectorsettings.h"
+#include "shared/core/systemtimewatch.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

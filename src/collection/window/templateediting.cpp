@@ -1,7 +1,7 @@
-#include "templateediting.h"
+#include "collection/window/templateediting.h"
 
-#include "sqltext.h"
-#include "textutils.h"
+#include "shared/core/sqltext.h"
+#include "shared/core/textutils.h"
 
 #include <QRegularExpression>
 

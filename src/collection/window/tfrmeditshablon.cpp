@@ -1,11 +1,11 @@
-#include "tfrmeditshablon.h"
+#include "collection/window/tfrmeditshablon.h"
 
-#include "apperror.h"
-#include "collectorengine.h"
-#include "database.h"
-#include "datagrid.h"
-#include "sqlgridmodel.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "collection/core/collectorengine.h"
+#include "shared/core/database.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "referencebookpanel.h"
-#include "templateediting.h"
-#include "tfrmdialog.h"
+#include "shared/widgets/referencebookpanel.h"
+#include "collection/window/templateediting.h"
+#include "shared/widgets/tfrmdialog.h"
 
 #include <QWidget>
 

@@ -1,14 +1,14 @@
-#include "windowapp.h"
+#include "collection/window/windowapp.h"
 
-#include "apperror.h"
-#include "apphome.h"
-#include "collectorengine.h"
-#include "connection.h"
-#include "database.h"
-#include "mainform.h"
-#include "singleinstance.h"
-#include "termsignals.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "collection/core/collectorengine.h"
+#include "shared/widgets/connection.h"
+#include "shared/core/database.h"
+#include "collection/window/mainform.h"
+#include "platform/singleinstance.h"
+#include "platform/termsignals.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
 #include <QLockFile>

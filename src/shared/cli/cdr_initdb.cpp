@@ -2,14 +2,14 @@
 // schema and the first administrator, an account for the programs, and the
 // connection settings in Setting/admin.ini of the program folder.
 
-#include "apperror.h"
-#include "apphome.h"
-#include "applog.h"
-#include "database.h"
-#include "dbsetup.h"
-#include "inifile.h"
-#include "passwords.h"
-#include "schema.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/applog.h"
+#include "shared/core/database.h"
+#include "shared/core/dbsetup.h"
+#include "shared/core/inifile.h"
+#include "shared/core/passwords.h"
+#include "shared/core/schema.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

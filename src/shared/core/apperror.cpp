@@ -1,4 +1,4 @@
-#include "apperror.h"
+#include "shared/core/apperror.h"
 
 #include <filesystem>
 #include <ios>

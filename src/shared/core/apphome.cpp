@@ -1,4 +1,4 @@
-#include "apphome.h"
+#include "shared/core/apphome.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "applog.h"
+#include "shared/core/applog.h"
 
-#include "apperror.h"
-#include "cp1251.h"
+#include "shared/core/apperror.h"
+#include "shared/core/cp1251.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "cp1251.h"
+#include "shared/core/cp1251.h"
 
 #include <QHash>
 

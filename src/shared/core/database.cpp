@@ -1,8 +1,8 @@
-#include "database.h"
+#include "shared/core/database.h"
 
-#include "apperror.h"
-#include "inifile.h"
-#include "sqltext.h"
+#include "shared/core/apperror.h"
+#include "shared/core/inifile.h"
+#include "shared/core/sqltext.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "applog.h"
+#include "shared/core/applog.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "dbsetup.h"
+#include "shared/core/dbsetup.h"
 
-#include "apperror.h"
-#include "database.h"
-#include "passwords.h"
-#include "schema.h"
-#include "sqltext.h"
+#include "shared/core/apperror.h"
+#include "shared/core/database.h"
+#include "shared/core/passwords.h"
+#include "shared/core/schema.h"
+#include "shared/core/sqltext.h"
 
 namespace dbsetup {
 

@@ -1,6 +1,6 @@
-#include "gridsort.h"
+#include "shared/core/gridsort.h"
 
-#include "sqltext.h"
+#include "shared/core/sqltext.h"
 
 #include <QRegularExpression>
 

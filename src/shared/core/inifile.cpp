@@ -1,6 +1,6 @@
-#include "inifile.h"
+#include "shared/core/inifile.h"
 
-#include "cp1251.h"
+#include "shared/core/cp1251.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "passwords.h"
+#include "shared/core/passwords.h"
 
-#include "apperror.h"
+#include "shared/core/apperror.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "programlocale.h"
+#include "shared/core/programlocale.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "referencebook.h"
+#include "shared/core/referencebook.h"
 
 namespace referencebook {
 

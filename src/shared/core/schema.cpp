@@ -1,8 +1,8 @@
-#include "schema.h"
+#include "shared/core/schema.h"
 
-#include "apperror.h"
-#include "apphome.h"
-#include "database.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/database.h"
 
 #include <QFile>
 #include <QFileInfo>

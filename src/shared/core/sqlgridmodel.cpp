@@ -1,9 +1,9 @@
-#include "sqlgridmodel.h"
+#include "shared/core/sqlgridmodel.h"
 
-#include "apperror.h"
-#include "database.h"
-#include "gridsort.h"
-#include "sqltext.h"
+#include "shared/core/apperror.h"
+#include "shared/core/database.h"
+#include "shared/core/gridsort.h"
+#include "shared/core/sqltext.h"
 
 #include <QDate>
 #include <QDateTime>

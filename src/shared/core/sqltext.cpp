@@ -1,7 +1,7 @@
-#include "sqltext.h"
+#include "shared/core/sqltext.h"
 
-#include "apperror.h"
-#include "applog.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
 
 #include <cmath>
 

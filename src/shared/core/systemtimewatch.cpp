@@ -1,4 +1,4 @@
-#include "systemtimewatch.h"
+#include "shared/core/systemtimewatch.h"
 
 SystemTimeWatch::SystemTimeWatch()
 {

@@ -1,8 +1,8 @@
-#include "sysutils.h"
+#include "shared/core/sysutils.h"
 
-#include "applog.h"
-#include "apphome.h"
-#include "sysinfo.h"
+#include "shared/core/applog.h"
+#include "shared/core/apphome.h"
+#include "platform/sysinfo.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
-#include "textutils.h"
+#include "shared/core/textutils.h"
 
-#include "apperror.h"
+#include "shared/core/apperror.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "exporttable.h"
+#include "shared/export/exporttable.h"
 
-#include "apperror.h"
-#include "sqlgridmodel.h"
+#include "shared/core/apperror.h"
+#include "shared/core/sqlgridmodel.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "aboutbox.h"
+#include "shared/widgets/aboutbox.h"
 
-#include "sysutils.h"
+#include "shared/core/sysutils.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

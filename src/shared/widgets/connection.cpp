@@ -1,11 +1,11 @@
-#include "connection.h"
+#include "shared/widgets/connection.h"
 
-#include "apperror.h"
-#include "apphome.h"
-#include "applog.h"
-#include "inifile.h"
-#include "sysutils.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/applog.h"
+#include "shared/core/inifile.h"
+#include "shared/core/sysutils.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
 #include <QFile>

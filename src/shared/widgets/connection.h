@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database.h"
-#include "tfrmdialog.h"
+#include "shared/core/database.h"
+#include "shared/widgets/tfrmdialog.h"
 
 #include <functional>
 

@@ -1,13 +1,13 @@
-#include "datagrid.h"
+#include "shared/widgets/datagrid.h"
 
-#include "apperror.h"
-#include "applog.h"
-#include "database.h"
-#include "gridcolors.h"
-#include "inifile.h"
-#include "numberformat.h"
-#include "sqlgridmodel.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "shared/core/database.h"
+#include "shared/widgets/gridcolors.h"
+#include "shared/core/inifile.h"
+#include "shared/core/numberformat.h"
+#include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
 #include <QHeaderView>

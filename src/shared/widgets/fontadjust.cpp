@@ -1,8 +1,8 @@
-#include "fontadjust.h"
+#include "shared/widgets/fontadjust.h"
 
-#include "apperror.h"
-#include "applog.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "gridcolors.h"
+#include "shared/widgets/gridcolors.h"
 
 GridColors &SharedGridColors()
 {

@@ -1,7 +1,7 @@
-#include "gridexport.h"
+#include "shared/widgets/gridexport.h"
 
-#include "datagrid.h"
-#include "sqlgridmodel.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/core/sqlgridmodel.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exporttable.h"
+#include "shared/export/exporttable.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "applog.h"
-#include "referencebook.h"
+#include "shared/core/applog.h"
+#include "shared/core/referencebook.h"
 
 #include <QWidget>
 

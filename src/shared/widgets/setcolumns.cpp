@@ -1,10 +1,10 @@
-#include "setcolumns.h"
+#include "shared/widgets/setcolumns.h"
 
-#include "apperror.h"
-#include "applog.h"
-#include "datagrid.h"
-#include "gridcolors.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/widgets/gridcolors.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
 #include <QCheckBox>

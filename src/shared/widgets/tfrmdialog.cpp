@@ -1,15 +1,15 @@
-#include "tfrmdialog.h"
+#include "shared/widgets/tfrmdialog.h"
 
-#include "apperror.h"
-#include "apphome.h"
-#include "applog.h"
-#include "datagrid.h"
-#include "fontadjust.h"
-#include "gridexport.h"
-#include "inifile.h"
-#include "setcolumns.h"
-#include "timedmessage.h"
-#include "windowlayout.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/applog.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/widgets/fontadjust.h"
+#include "shared/widgets/gridexport.h"
+#include "shared/core/inifile.h"
+#include "shared/widgets/setcolumns.h"
+#include "shared/widgets/timedmessage.h"
+#include "shared/widgets/windowlayout.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

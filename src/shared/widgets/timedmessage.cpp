@@ -1,8 +1,8 @@
-#include "timedmessage.h"
+#include "shared/widgets/timedmessage.h"
 
-#include "apperror.h"
-#include "apphome.h"
-#include "applog.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/applog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "windowlayout.h"
+#include "shared/widgets/windowlayout.h"
 
-#include "apperror.h"
-#include "applog.h"
-#include "datagrid.h"
-#include "inifile.h"
-#include "timedmessage.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/core/inifile.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QGuiApplication>
 #include <QPair>

@@ -3,9 +3,9 @@
 // The login suites' database: three users (an administrator whose plain password has
 // blanks round it, a user whose name ends in a blank, one barred) and no admin.ini.
 
-#include "apphome.h"
-#include "login.h"
-#include "testdb.h"
+#include "shared/core/apphome.h"
+#include "administration/admin/login.h"
+#include "support/testdb.h"
 
 #include <QFile>
 

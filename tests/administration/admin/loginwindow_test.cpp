@@ -1,10 +1,10 @@
 // The login windows: the dialog, its checks and keys, the administrator check.
-#include "apphome.h"
-#include "inifile.h"
-#include "login.h"
+#include "shared/core/apphome.h"
+#include "shared/core/inifile.h"
+#include "administration/admin/login.h"
 #include "loginsuite.h"
-#include "loginwindow.h"
-#include "messagerecorder.h"
+#include "administration/admin/loginwindow.h"
+#include "support/messagerecorder.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The talvora command line (talvora-nox, and talvora alike): eval-formula, import and rate against a real database.
-#include "inifile.h"
-#include "ratingdata.h"
-#include "testdb.h"
+#include "shared/core/inifile.h"
+#include "support/ratingdata.h"
+#include "support/testdb.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // The program's handler of unhandled errors: the box an AppError gets follows the kind
 // its raiser gave it, not only the database box.
-#include "apperror.h"
-#include "applog.h"
-#include "mainexcept.h"
-#include "sqltext.h"
-#include "textutils.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "administration/browsing/mainexcept.h"
+#include "shared/core/sqltext.h"
+#include "shared/core/textutils.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The search windows' queries: exact texts, escaping of user text, results on a real database.
-#include "calllist.h"
-#include "database.h"
-#include "searches.h"
-#include "testdb.h"
+#include "administration/browsing/calllist.h"
+#include "shared/core/database.h"
+#include "administration/browsing/searches.h"
+#include "support/testdb.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>

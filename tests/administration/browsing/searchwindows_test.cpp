@@ -1,12 +1,12 @@
 // The search windows on a real database: list selections, labels, messages, errors
 // and what a window remembers between openings.
-#include "apperror.h"
-#include "apphome.h"
-#include "inifile.h"
-#include "messagerecorder.h"
-#include "searchwindows.h"
-#include "testdb.h"
-#include "tfrmdialog.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/inifile.h"
+#include "support/messagerecorder.h"
+#include "administration/browsing/searchwindows.h"
+#include "support/testdb.h"
+#include "shared/widgets/tfrmdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

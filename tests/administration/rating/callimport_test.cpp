@@ -1,7 +1,7 @@
 // Import of new calls, on both paths: copy, owner, code, line conversion, binding, failures.
-#include "callimport.h"
-#include "ratingdata.h"
-#include "testdb.h"
+#include "administration/rating/callimport.h"
+#include "support/ratingdata.h"
+#include "support/testdb.h"
 
 #include <QSqlQuery>
 

@@ -1,8 +1,8 @@
 // Code lookup: kontrol first, then the longest code; the in-memory directory agrees.
-#include "codelookup.h"
-#include "ratingdata.h"
-#include "ratingjob.h"
-#include "testdb.h"
+#include "administration/rating/codelookup.h"
+#include "support/ratingdata.h"
+#include "administration/rating/ratingjob.h"
+#include "support/testdb.h"
 
 class CodeLookup : public DatabaseSuite {};
 

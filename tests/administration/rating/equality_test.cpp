@@ -1,10 +1,10 @@
 // The batched import and rating give the same ats_phone as the statement-by-statement
 // path, column by column, on random data.
-#include "callimport.h"
-#include "ratingdata.h"
-#include "ratinggen.h"
-#include "ratingrun.h"
-#include "testdb.h"
+#include "administration/rating/callimport.h"
+#include "support/ratingdata.h"
+#include "support/ratinggen.h"
+#include "administration/rating/ratingrun.h"
+#include "support/testdb.h"
 
 class BothPaths : public DatabaseSuite {
 protected:

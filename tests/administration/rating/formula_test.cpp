@@ -1,5 +1,5 @@
 // The cost formula language: lexical rules, rewrites, priorities, functions and the result rule.
-#include "formula.h"
+#include "administration/rating/formula.h"
 
 #include <gtest/gtest.h>
 

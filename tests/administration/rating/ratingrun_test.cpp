@@ -1,11 +1,11 @@
 // The rating run on both paths: day and night borders, weekends and holidays,
 // calls without a code, plans that are gone, incoming calls, one organisation,
 // the empty period and the failures.
-#include "callimport.h"
-#include "holidays.h"
-#include "ratingdata.h"
-#include "ratingrun.h"
-#include "testdb.h"
+#include "administration/rating/callimport.h"
+#include "administration/rating/holidays.h"
+#include "support/ratingdata.h"
+#include "administration/rating/ratingrun.h"
+#include "support/testdb.h"
 
 namespace {
 

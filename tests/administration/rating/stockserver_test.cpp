@@ -1,12 +1,12 @@
 // Import and rating of a few hundred thousand calls on a server with a stock
 // installation's settings (utf8mb4 as the server's and the database's character set,
 // 16 MB memory tables, 128 MB buffer pool), and the schema upgrade there.
-#include "callimport.h"
-#include "ratingdata.h"
-#include "ratinggen.h"
-#include "ratingrun.h"
-#include "schema.h"
-#include "testdb.h"
+#include "administration/rating/callimport.h"
+#include "support/ratingdata.h"
+#include "support/ratinggen.h"
+#include "administration/rating/ratingrun.h"
+#include "shared/core/schema.h"
+#include "support/testdb.h"
 
 class StockServer : public StockServerSuite {
 protected:

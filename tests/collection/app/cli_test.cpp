@@ -1,10 +1,10 @@
 // The collector from the command line: `brenvik-nox --load-file` and the window
 // program `brenvik` with the same arguments load a saved file of PBX lines alike.
-#include "collectorsettings.h"
-#include "inifile.h"
-#include "pbxlines.h"
-#include "simtemplate.h"
-#include "testdb.h"
+#include "collection/core/collectorsettings.h"
+#include "shared/core/inifile.h"
+#include "pbxsim/pbxlines.h"
+#include "pbxsim/simtemplate.h"
+#include "support/testdb.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 // Helpers of the collector suites: PBX lines built by column and a standard template.
 
-#include "pbxtemplate.h"
+#include "collection/core/pbxtemplate.h"
 
 #include <QString>
 

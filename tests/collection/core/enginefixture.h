@@ -2,11 +2,11 @@
 
 // A collector engine on the suite's database, with its own program folder.
 
-#include "collectorengine.h"
+#include "collection/core/collectorengine.h"
 #include "collectortest.h"
-#include "cp1251.h"
-#include "sqltext.h"
-#include "testdb.h"
+#include "shared/core/cp1251.h"
+#include "shared/core/sqltext.h"
+#include "support/testdb.h"
 
 #include <QFile>
 #include <QSqlQuery>

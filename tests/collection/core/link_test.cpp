@@ -2,7 +2,7 @@
 // against a local server (reply line, refusals, reconnect) and the serial link
 // through a pseudo-terminal.
 #include "enginefixture.h"
-#include "lineassembly.h"
+#include "collection/core/lineassembly.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -1,7 +1,7 @@
 // The line parser: make variants, field rules, date formats, skips and failures.
-#include "apperror.h"
+#include "shared/core/apperror.h"
 #include "collectortest.h"
-#include "lineparser.h"
+#include "collection/core/lineparser.h"
 
 #include <gtest/gtest.h>
 
@@ -248,8 +248,8 @@ TEST(LineParser, MakeVariantsAndHelpers)
     }
 }
 
-#include "pbxlines.h"
-#include "simtemplate.h"
+#include "pbxsim/pbxlines.h"
+#include "pbxsim/simtemplate.h"
 
 // Every make of the simulator is read by its own template without a failure.
 TEST(LineParser, SimulatedLinesOfEveryMake)
@@ -283,9 +283,9 @@ TEST(LineParser, SimulatedLinesOfEveryMake)
     }
 }
 
-#include "collectorlogs.h"
-#include "collectorsettings.h"
-#include "inifile.h"
+#include "collection/core/collectorlogs.h"
+#include "collection/core/collectorsettings.h"
+#include "shared/core/inifile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Checks and storage against a real database: stored values, filters, line lookup,
 // duplicates, escaping, failures, the file load and the spool.
-#include "apperror.h"
+#include "shared/core/apperror.h"
 #include "enginefixture.h"
 
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 // The line dialog and the list of lines: checks, duplicates, selection.
-#include "datagrid.h"
-#include "lineconversion.h"
-#include "messagerecorder.h"
-#include "sqlgridmodel.h"
-#include "sqltext.h"
-#include "testdb.h"
-#include "tfrmlineconv.h"
+#include "shared/widgets/datagrid.h"
+#include "collection/lineconv/lineconversion.h"
+#include "support/messagerecorder.h"
+#include "shared/core/sqlgridmodel.h"
+#include "shared/core/sqltext.h"
+#include "support/testdb.h"
+#include "collection/lineconv/tfrmlineconv.h"
 
 #include <QComboBox>
 #include <QLineEdit>

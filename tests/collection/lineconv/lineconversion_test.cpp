@@ -1,5 +1,5 @@
 // Line number conversion without a screen: the statements and the failure texts.
-#include "lineconversion.h"
+#include "collection/lineconv/lineconversion.h"
 
 #include <gtest/gtest.h>
 

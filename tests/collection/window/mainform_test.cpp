@@ -1,16 +1,16 @@
 // The main window: settings through the controls, close box, tray fallback, housekeeping,
 // counters of lines that arrive over TCP, the system time check.
-#include "apphome.h"
-#include "collectorengine.h"
-#include "collectortabs.h"
-#include "cp1251.h"
-#include "inifile.h"
-#include "mainform.h"
-#include "pbxlines.h"
-#include "sqlgridmodel.h"
-#include "testdb.h"
-#include "tfrmeditshablon.h"
-#include "tfrmlineconv.h"
+#include "shared/core/apphome.h"
+#include "collection/core/collectorengine.h"
+#include "collection/window/collectortabs.h"
+#include "shared/core/cp1251.h"
+#include "shared/core/inifile.h"
+#include "collection/window/mainform.h"
+#include "pbxsim/pbxlines.h"
+#include "shared/core/sqlgridmodel.h"
+#include "support/testdb.h"
+#include "collection/window/tfrmeditshablon.h"
+#include "collection/lineconv/tfrmlineconv.h"
 #include "windowtest.h"
 
 #include <QCheckBox>

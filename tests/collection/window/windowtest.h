@@ -2,7 +2,7 @@
 
 // Helpers of the collector's window tests: boxes answered without a screen.
 
-#include "messagerecorder.h"
+#include "support/messagerecorder.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 // The data-access routines against a real server.
-#include "apperror.h"
-#include "sqltext.h"
-#include "testdb.h"
+#include "shared/core/apperror.h"
+#include "shared/core/sqltext.h"
+#include "support/testdb.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 // Log files, settings files and the program folder.
-#include "apperror.h"
-#include "apphome.h"
-#include "applog.h"
-#include "cp1251.h"
-#include "inifile.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/applog.h"
+#include "shared/core/cp1251.h"
+#include "shared/core/inifile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 // groups whose names sort against their ids and unique amounts, made once per suite;
 // every row as the server gives it and as a model gives it.
 
-#include "sqlgridmodel.h"
-#include "testdb.h"
+#include "shared/core/sqlgridmodel.h"
+#include "support/testdb.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

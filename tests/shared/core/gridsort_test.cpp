@@ -1,6 +1,6 @@
 // Re-sorting a grid's query text by its sort marks.
-#include "gridsort.h"
-#include "sqlgridmodel.h"
+#include "shared/core/gridsort.h"
+#include "shared/core/sqlgridmodel.h"
 
 #include <gtest/gtest.h>
 

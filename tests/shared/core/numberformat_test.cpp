@@ -1,4 +1,4 @@
-#include "numberformat.h"
+#include "shared/core/numberformat.h"
 
 #include <gtest/gtest.h>
 

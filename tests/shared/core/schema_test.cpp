@@ -1,7 +1,7 @@
 // The three schema upgrade sequences on databases that lack one object each.
-#include "apperror.h"
-#include "schema.h"
-#include "testdb.h"
+#include "shared/core/apperror.h"
+#include "shared/core/schema.h"
+#include "support/testdb.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -3,7 +3,7 @@
 // by key fall back to offset windows; rows changed after opening; footer sums kept
 // until the query is opened again. (A refresh that keeps the row: gridreopen_test.cpp.)
 #include "gridkeys.h"
-#include "sqlgridmodel.h"
+#include "shared/core/sqlgridmodel.h"
 
 #include <gtest/gtest.h>
 

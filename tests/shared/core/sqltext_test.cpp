@@ -1,7 +1,7 @@
-#include "apperror.h"
-#include "applog.h"
-#include "cp1251.h"
-#include "sqltext.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
+#include "shared/core/cp1251.h"
+#include "shared/core/sqltext.h"
 
 #include <QFile>
 #include <QTemporaryDir>

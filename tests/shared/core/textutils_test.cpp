@@ -1,6 +1,6 @@
-#include "apperror.h"
-#include "programlocale.h"
-#include "textutils.h"
+#include "shared/core/apperror.h"
+#include "shared/core/programlocale.h"
+#include "shared/core/textutils.h"
 
 #include <QLocale>
 

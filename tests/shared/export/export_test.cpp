@@ -1,7 +1,7 @@
 // The export writers over a plain table, without a screen: what Excel, Word and a
 // browser read back from the files.
-#include "apperror.h"
-#include "exporttable.h"
+#include "shared/core/apperror.h"
+#include "shared/export/exporttable.h"
 
 #include <QDate>
 #include <QFile>

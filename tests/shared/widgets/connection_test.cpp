@@ -1,12 +1,12 @@
 // The connection dialog, its settings and the connect loops.
-#include "aboutbox.h"
-#include "apphome.h"
-#include "applog.h"
-#include "connection.h"
-#include "cp1251.h"
-#include "inifile.h"
-#include "testdb.h"
-#include "timedmessage.h"
+#include "shared/widgets/aboutbox.h"
+#include "shared/core/apphome.h"
+#include "shared/core/applog.h"
+#include "shared/widgets/connection.h"
+#include "shared/core/cp1251.h"
+#include "shared/core/inifile.h"
+#include "support/testdb.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The common window base: layouts, the one-shot save flag, Esc, the key filter.
-#include "datagrid.h"
-#include "inifile.h"
-#include "messagerecorder.h"
-#include "setcolumns.h"
-#include "tfrmdialog.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/core/inifile.h"
+#include "support/messagerecorder.h"
+#include "shared/widgets/setcolumns.h"
+#include "shared/widgets/tfrmdialog.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 // The program's date form in windows: day first with points, Russian month names.
-#include "programlocale.h"
+#include "shared/core/programlocale.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>

@@ -1,11 +1,11 @@
 // The reference-book panel: tags, the row rules, the counter and the connection guard.
-#include "database.h"
-#include "datagrid.h"
-#include "referencebookpanel.h"
-#include "sqlgridmodel.h"
-#include "testdb.h"
-#include "messagerecorder.h"
-#include "timedmessage.h"
+#include "shared/core/database.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/widgets/referencebookpanel.h"
+#include "shared/core/sqlgridmodel.h"
+#include "support/testdb.h"
+#include "support/messagerecorder.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QLabel>
 #include <QToolButton>

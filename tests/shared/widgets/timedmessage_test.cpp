@@ -1,5 +1,5 @@
 // The timed message box: buttons, countdown and its results.
-#include "timedmessage.h"
+#include "shared/widgets/timedmessage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
