@@ -2,12 +2,12 @@
 // into a real database, the live TCP feed from a simulated PBX, and the duplicate test
 // at 1,000 and at 1,000,000 rows. Needs a server: PBX_TEST_DB_HOST/PORT/USER/PASSWORD
 // (bench/collection/run-bench starts a private one).
-#include "shared/core/apperror.h"
 #include "collection/core/collectorengine.h"
-#include "shared/core/database.h"
-#include "shared/core/dbsetup.h"
 #include "pbxsim/pbxlines.h"
 #include "pbxsim/simtemplate.h"
+#include "shared/core/apperror.h"
+#include "shared/core/database.h"
+#include "shared/core/dbsetup.h"
 #include "shared/core/schema.h"
 #include "shared/core/sqltext.h"
 
@@ -203,10 +203,11 @@ void benchDuplicateTest()
     // 1,000 rows, one second apart.
     db.ExecSql(QStringLiteral("create temporary table seq (n int primary key)"));
     db.ExecSql(QStringLiteral("insert into seq values (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)"));
-    const QString fill = QStringLiteral(
-        "insert into ats_cdr (ats_name,ats_DateTime,curr_DateTime,IntNumb,LineNumb,CallNumb,secFromATS) "
-        "select \"Panasonic\", \"2026-01-01\" + interval (%1 + a.n*100 + b.n*10 + c.n) second, now(), 101 + (a.n + b.n + c.n) %% 50, \"1\", "
-        "concat(\"555\", a.n, b.n, c.n), 60 from seq a, seq b, seq c");
+    const QString fill =
+        QStringLiteral("insert into ats_cdr (ats_name,ats_DateTime,curr_DateTime,IntNumb,LineNumb,CallNumb,secFromATS) "
+                       "select \"Panasonic\", \"2026-01-01\" + interval (%1 + a.n*100 + b.n*10 + c.n) second, now(), "
+                       "101 + (a.n + b.n + c.n) %% 50, \"1\", "
+                       "concat(\"555\", a.n, b.n, c.n), 60 from seq a, seq b, seq c");
     auto measure = [&](const QString &label) {
         const int queries = 2000;
         QElapsedTimer clock;
@@ -230,11 +231,13 @@ void benchDuplicateTest()
     QString bigFill = fill;
     bigFill.replace(QStringLiteral("%%"), QStringLiteral("%"));
     db.ExecSql(QStringLiteral("create temporary table blocks (k int primary key)"));
-    db.ExecSql(QStringLiteral("insert into blocks select a.n*100 + b.n*10 + c.n + 1 from seq a, seq b, seq c where a.n*100 + b.n*10 + c.n < 999"));
-    db.ExecSql(QStringLiteral(
-        "insert into ats_cdr (ats_name,ats_DateTime,curr_DateTime,IntNumb,LineNumb,CallNumb,secFromATS) "
-        "select \"Panasonic\", \"2026-01-01\" + interval (k*1000 + a.n*100 + b.n*10 + c.n) second, now(), 101 + (a.n + b.n + c.n) % 50, \"1\", "
-        "concat(\"555\", a.n, b.n, c.n), 60 from blocks, seq a, seq b, seq c"));
+    db.ExecSql(QStringLiteral("insert into blocks select a.n*100 + b.n*10 + c.n + 1 from seq a, seq b, seq c where "
+                              "a.n*100 + b.n*10 + c.n < 999"));
+    db.ExecSql(
+        QStringLiteral("insert into ats_cdr (ats_name,ats_DateTime,curr_DateTime,IntNumb,LineNumb,CallNumb,secFromATS) "
+                       "select \"Panasonic\", \"2026-01-01\" + interval (k*1000 + a.n*100 + b.n*10 + c.n) second, "
+                       "now(), 101 + (a.n + b.n + c.n) % 50, \"1\", "
+                       "concat(\"555\", a.n, b.n, c.n), 60 from blocks, seq a, seq b, seq c"));
     measure(QStringLiteral("warm-up"));
     measure(QStringLiteral("%1 rows").arg(c.rows()));
 }

@@ -6,12 +6,12 @@
 // Server: PBX_BENCH_DB_HOST, PBX_BENCH_DB_PORT, PBX_BENCH_DB_USER, PBX_BENCH_DB_PASSWORD
 // (bench/rating/run.sh starts a private one).
 
-#include "shared/core/apperror.h"
 #include "administration/rating/callimport.h"
+#include "administration/rating/ratingrun.h"
+#include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/dbsetup.h"
 #include "support/ratinggen.h"
-#include "administration/rating/ratingrun.h"
 #include "support/serverenv.h"
 
 #include <QCoreApplication>

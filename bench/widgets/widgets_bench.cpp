@@ -3,11 +3,11 @@
 // Needs a server: PBX_TEST_DB_HOST/PORT/USER/PASSWORD (bench/widgets/run-bench starts one).
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
-#include "shared/widgets/datagrid.h"
 #include "shared/core/dbsetup.h"
 #include "shared/core/schema.h"
-#include "support/serverenv.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/datagrid.h"
+#include "support/serverenv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,10 +48,13 @@ int main(int argc, char **argv)
         ConnectToFreshDatabase(db, QStringLiteral("PBX_TEST_DB"), name);
         QElapsedTimer t;
         t.start();
-        db.ExecSql(QStringLiteral("insert into ats_phone (id_ats_cdr, ats_DateTime, IntNumb, CallNumb, Direction, SpeakTimeSec, moneyTarif) "
-                                  "select seq, date_add(\"2024-01-01\", interval seq * 31 second), 100 + seq mod 900, "
-                                  "concat(\"8495\", lpad(seq, 7, \"0\")), \"Москва\", seq mod 600, (seq mod 600) * 0.05 "
-                                  "from seq_1_to_") + QString::number(rows));
+        db.ExecSql(
+            QStringLiteral("insert into ats_phone (id_ats_cdr, ats_DateTime, IntNumb, CallNumb, Direction, "
+                           "SpeakTimeSec, moneyTarif) "
+                           "select seq, date_add(\"2024-01-01\", interval seq * 31 second), 100 + seq mod 900, "
+                           "concat(\"8495\", lpad(seq, 7, \"0\")), \"Москва\", seq mod 600, (seq mod 600) * 0.05 "
+                           "from seq_1_to_") +
+            QString::number(rows));
         out(QStringLiteral("filled ats_phone with %1 rows in %2 ms").arg(rows).arg(t.elapsed()));
         const long rssBefore = rssKb();
 
@@ -59,9 +62,12 @@ int main(int argc, char **argv)
             const char *label;
             const char *sql;
         } queries[] = {
-            {"in table order", "select id_phone, ats_DateTime, IntNumb, CallNumb, Direction, SpeakTimeSec, moneyTarif from ats_phone"},
-            {"order by id_phone desc", "select id_phone, ats_DateTime, IntNumb, CallNumb, Direction, SpeakTimeSec, moneyTarif from ats_phone order by id_phone desc"},
-            {"order by CallNumb (no index)", "select id_phone, ats_DateTime, IntNumb, CallNumb, Direction, SpeakTimeSec, moneyTarif from ats_phone order by CallNumb"},
+            {"in table order",
+             "select id_phone, ats_DateTime, IntNumb, CallNumb, Direction, SpeakTimeSec, moneyTarif from ats_phone"},
+            {"order by id_phone desc", "select id_phone, ats_DateTime, IntNumb, CallNumb, Direction, SpeakTimeSec, "
+                                       "moneyTarif from ats_phone order by id_phone desc"},
+            {"order by CallNumb (no index)", "select id_phone, ats_DateTime, IntNumb, CallNumb, Direction, "
+                                             "SpeakTimeSec, moneyTarif from ats_phone order by CallNumb"},
         };
         for (const auto &q : queries) {
             SqlGridModel model(db);

@@ -41,7 +41,8 @@ int CpuMHz()
     QFile file(QStringLiteral("/proc/cpuinfo"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return 0;
-    static const QRegularExpression re(QStringLiteral("^cpu MHz\\s*:\\s*([0-9.]+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression re(QStringLiteral("^cpu MHz\\s*:\\s*([0-9.]+)"),
+                                       QRegularExpression::MultilineOption);
     const auto m = re.match(QString::fromLatin1(file.readAll()));
     return m.hasMatch() ? int(m.captured(1).toDouble() + 0.5) : 0;
 }

@@ -98,10 +98,8 @@ public:
             // amounts that are not short decimals
             const double money = pick(0, 19) == 0 ? pick(0, 1000) / 3.0 : pick(0, 1000) / 100.0;
             const double disa = pick(0, 19) == 0 ? pick(0, 30) / 7.0 : pick(0, 30) / 2.0;
-            rows << QStringLiteral(
-                        "(%1, \"%2\", \"%2\", %3, \"%4\", %5, %6, %7, %8, %9, %10, %11, %12, %13)")
-                        .arg(SqlQuote(blanks(QStringLiteral("PBX"))),
-                             t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+            rows << QStringLiteral("(%1, \"%2\", \"%2\", %3, \"%4\", %5, %6, %7, %8, %9, %10, %11, %12, %13)")
+                        .arg(SqlQuote(blanks(QStringLiteral("PBX"))), t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
                         .arg(90 + pick(0, m_spec.employees + 20))
                         .arg(line())
                         .arg(plan)

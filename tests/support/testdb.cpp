@@ -4,8 +4,8 @@
 #include "shared/core/cp1251.h"
 #include "shared/core/dbsetup.h"
 #include "shared/core/schema.h"
-#include "support/serverenv.h"
 #include "shared/core/sqltext.h"
+#include "support/serverenv.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -32,7 +32,10 @@ ConnectionSettings TestDatabase::serverSettings(const TestServer &server)
 
 TestDatabase::TestDatabase(const QString &tag, const TestServer &server) : m_server(server)
 {
-    m_name = QStringLiteral("t_%1_%2_%3").arg(tag).arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddRelaxed(1));
+    m_name = QStringLiteral("t_%1_%2_%3")
+                 .arg(tag)
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(g_counter.fetchAndAddRelaxed(1));
     m_db = std::make_unique<Database>(LogFile(logPath()));
     QString error;
     if (!m_db->connect(serverSettings(m_server), &error))

@@ -8,6 +8,7 @@
 #include "shared/core/database.h"
 
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -62,17 +62,19 @@ int main(int argc, char *argv[])
                                   QStringLiteral("r"), QStringLiteral("0"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random calls."),
                                   QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption start(QStringLiteral("start"),
-                                   QStringLiteral("Moment of the first call, yyyy-MM-ddThh:mm:ss (default: today 08:00)."),
-                                   QStringLiteral("moment"));
+    const QCommandLineOption start(
+        QStringLiteral("start"),
+        QStringLiteral("Moment of the first call, yyyy-MM-ddThh:mm:ss (default: today 08:00)."),
+        QStringLiteral("moment"));
     const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("Write the lines to a file."),
                                     QStringLiteral("file"));
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Listen on this TCP port and send the lines to whoever connects."),
                                     QStringLiteral("port"));
-    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Send the lines through a new pseudo-terminal."));
-    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("With --pty: a symbolic link to the terminal."),
-                                  QStringLiteral("path"));
+    const QCommandLineOption pty(QStringLiteral("pty"),
+                                 QStringLiteral("Send the lines through a new pseudo-terminal."));
+    const QCommandLineOption link(
+        QStringLiteral("link"), QStringLiteral("With --pty: a symbolic link to the terminal."), QStringLiteral("path"));
     const QCommandLineOption header(QStringLiteral("header"),
                                     QStringLiteral("Over TCP, send a header line first (as many PBXs do)."));
     const QCommandLineOption wait(QStringLiteral("wait"),
@@ -127,7 +129,8 @@ int main(int argc, char *argv[])
             QTcpSocket *client = server.nextPendingConnection();
             err(QStringLiteral("pbxsim: connected ") + client->peerAddress().toString());
             if (p.isSet(header))
-                client->write("STATION MESSAGE DETAIL RECORDING (SMDR)  DATE  TIME  EXT  CO  DIAL NUMBER  DURATION\r\n");
+                client->write(
+                    "STATION MESSAGE DETAIL RECORDING (SMDR)  DATE  TIME  EXT  CO  DIAL NUMBER  DURATION\r\n");
             while ((total == 0 || sent < total) && client->state() == QAbstractSocket::ConnectedState) {
                 pacer.wait(sent);
                 client->write(lineBytes());
@@ -157,7 +160,7 @@ int main(int argc, char *argv[])
         const QString slave = QString::fromLocal8Bit(ptsname(fd));
         // Keep the terminal open and raw, so lines wait there until a reader opens it.
         keepSlave = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        termios tio {};
+        termios tio{};
         if (keepSlave >= 0 && tcgetattr(keepSlave, &tio) == 0) {
             cfmakeraw(&tio);
             tcsetattr(keepSlave, TCSANOW, &tio);

@@ -29,27 +29,93 @@ QString hms(int seconds, const QString &sep1, const QString &sep2)
 const QList<Make> &Makes()
 {
     static const QList<Make> makes = {
-        {QStringLiteral("panasonic"), QStringLiteral("Panasonic KX-TDA200"), 2,
-         {{K::Date, 10}, {K::Time, 5}, {K::Ext, 5}, {K::Line, 2}, {K::Number, 25}, {K::Mark, 3}, {K::Duration, 8},
-          {K::Cost, 8}, {K::Account, 10}}},
-        {QStringLiteral("samsung"), QStringLiteral("Samsung OfficeServ 7200"), 2,
-         {{K::Date, 5}, {K::Time, 5}, {K::Ext, 5}, {K::Line, 3}, {K::Number, 22}, {K::Mark, 1}, {K::Duration, 8},
-          {K::Cost, 8}, {K::Account, 10}, {K::Clip, 15}}},
-        {QStringLiteral("partner"), QStringLiteral("Partner ACS"), 2,
-         {{K::Date, 10}, {K::Time, 8}, {K::Ext, 5}, {K::Line, 3}, {K::Number, 25}, {K::Mark, 1}, {K::Duration, 8},
-          {K::Cost, 8}, {K::Account, 10}}},
-        {QStringLiteral("ldk"), QStringLiteral("LG LDK-300"), 2,
-         {{K::Date, 10}, {K::Time, 5}, {K::Ext, 5}, {K::Line, 3}, {K::Number, 25}, {K::Mark, 1}, {K::Duration, 8},
-          {K::Cost, 8}, {K::Account, 10}}},
-        {QStringLiteral("alcatel"), QStringLiteral("Alcatel OmniPCX 4400"), 4,
-         {{K::Date, 6}, {K::Time, 4}, {K::Ext, 5}, {K::Line, 3}, {K::Number, 25}, {K::Mark, 1}, {K::Duration, 8},
-          {K::Cost, 8}, {K::Account, 10}}},
-        {QStringLiteral("parus"), QStringLiteral("АТС ПАРУС"), 2,
-         {{K::Date, 5}, {K::Time, 8}, {K::Ext, 5}, {K::Line, 3}, {K::Number, 22}, {K::Mark, 1}, {K::Duration, 8},
-          {K::Cost, 8}, {K::Account, 10}, {K::Clip, 15}}},
-        {QStringLiteral("harris"), QStringLiteral("Harris 20-20"), 2,
-         {{K::Date, 6}, {K::Time, 6}, {K::Ext, 5}, {K::Line, 3}, {K::Number, 22}, {K::Mark, 1}, {K::Duration, 13},
-          {K::Cost, 8}, {K::Account, 10}, {K::Clip, 15}}},
+        {QStringLiteral("panasonic"),
+         QStringLiteral("Panasonic KX-TDA200"),
+         2,
+         {{K::Date, 10},
+          {K::Time, 5},
+          {K::Ext, 5},
+          {K::Line, 2},
+          {K::Number, 25},
+          {K::Mark, 3},
+          {K::Duration, 8},
+          {K::Cost, 8},
+          {K::Account, 10}}},
+        {QStringLiteral("samsung"),
+         QStringLiteral("Samsung OfficeServ 7200"),
+         2,
+         {{K::Date, 5},
+          {K::Time, 5},
+          {K::Ext, 5},
+          {K::Line, 3},
+          {K::Number, 22},
+          {K::Mark, 1},
+          {K::Duration, 8},
+          {K::Cost, 8},
+          {K::Account, 10},
+          {K::Clip, 15}}},
+        {QStringLiteral("partner"),
+         QStringLiteral("Partner ACS"),
+         2,
+         {{K::Date, 10},
+          {K::Time, 8},
+          {K::Ext, 5},
+          {K::Line, 3},
+          {K::Number, 25},
+          {K::Mark, 1},
+          {K::Duration, 8},
+          {K::Cost, 8},
+          {K::Account, 10}}},
+        {QStringLiteral("ldk"),
+         QStringLiteral("LG LDK-300"),
+         2,
+         {{K::Date, 10},
+          {K::Time, 5},
+          {K::Ext, 5},
+          {K::Line, 3},
+          {K::Number, 25},
+          {K::Mark, 1},
+          {K::Duration, 8},
+          {K::Cost, 8},
+          {K::Account, 10}}},
+        {QStringLiteral("alcatel"),
+         QStringLiteral("Alcatel OmniPCX 4400"),
+         4,
+         {{K::Date, 6},
+          {K::Time, 4},
+          {K::Ext, 5},
+          {K::Line, 3},
+          {K::Number, 25},
+          {K::Mark, 1},
+          {K::Duration, 8},
+          {K::Cost, 8},
+          {K::Account, 10}}},
+        {QStringLiteral("parus"),
+         QStringLiteral("АТС ПАРУС"),
+         2,
+         {{K::Date, 5},
+          {K::Time, 8},
+          {K::Ext, 5},
+          {K::Line, 3},
+          {K::Number, 22},
+          {K::Mark, 1},
+          {K::Duration, 8},
+          {K::Cost, 8},
+          {K::Account, 10},
+          {K::Clip, 15}}},
+        {QStringLiteral("harris"),
+         QStringLiteral("Harris 20-20"),
+         2,
+         {{K::Date, 6},
+          {K::Time, 6},
+          {K::Ext, 5},
+          {K::Line, 3},
+          {K::Number, 22},
+          {K::Mark, 1},
+          {K::Duration, 13},
+          {K::Cost, 8},
+          {K::Account, 10},
+          {K::Clip, 15}}},
     };
     return makes;
 }
@@ -76,14 +142,15 @@ QString PositionOf(const Make &make, Field::Kind kind)
 QStringList TemplateSql(const Make &make, int trimSec)
 {
     auto pos = [&](K kind) { return sqlText(PositionOf(make, kind)); };
-    return {QStringLiteral("update ats_template set current=0"),
-            QStringLiteral("insert into ats_template (ats_name,ats_Date,ats_Time,IntNumb,LineNumb,CallNumb,IncomingMark,"
-                           "SpeakTime,accountCode,ats_money,trimSec,current,disa_sec,clip) values (") +
-                sqlText(make.atsName) + QLatin1Char(',') + pos(K::Date) + QLatin1Char(',') + pos(K::Time) +
-                QLatin1Char(',') + pos(K::Ext) + QLatin1Char(',') + pos(K::Line) + QLatin1Char(',') + pos(K::Number) +
-                QLatin1Char(',') + pos(K::Mark) + QLatin1Char(',') + pos(K::Duration) + QLatin1Char(',') +
-                pos(K::Account) + QLatin1Char(',') + pos(K::Cost) + QLatin1Char(',') + QString::number(trimSec) +
-                QStringLiteral(",1,\"0,0\",") + pos(K::Clip) + QLatin1Char(')')};
+    return {
+        QStringLiteral("update ats_template set current=0"),
+        QStringLiteral("insert into ats_template (ats_name,ats_Date,ats_Time,IntNumb,LineNumb,CallNumb,IncomingMark,"
+                       "SpeakTime,accountCode,ats_money,trimSec,current,disa_sec,clip) values (") +
+            sqlText(make.atsName) + QLatin1Char(',') + pos(K::Date) + QLatin1Char(',') + pos(K::Time) +
+            QLatin1Char(',') + pos(K::Ext) + QLatin1Char(',') + pos(K::Line) + QLatin1Char(',') + pos(K::Number) +
+            QLatin1Char(',') + pos(K::Mark) + QLatin1Char(',') + pos(K::Duration) + QLatin1Char(',') + pos(K::Account) +
+            QLatin1Char(',') + pos(K::Cost) + QLatin1Char(',') + QString::number(trimSec) +
+            QStringLiteral(",1,\"0,0\",") + pos(K::Clip) + QLatin1Char(')')};
 }
 
 CallGenerator::CallGenerator(const Make &make, quint32 seed, const QDateTime &start)
@@ -129,7 +196,8 @@ QString CallGenerator::next()
             line += QLatin1Char(' ');
         QString text = format(f.kind, f.width);
         const bool right = f.kind == K::Duration || f.kind == K::Cost;
-        text = right ? text.rightJustified(f.width, QLatin1Char(' '), true) : text.leftJustified(f.width, QLatin1Char(' '), true);
+        text = right ? text.rightJustified(f.width, QLatin1Char(' '), true)
+                     : text.leftJustified(f.width, QLatin1Char(' '), true);
         line += text;
     }
     return line;
@@ -159,8 +227,10 @@ QString CallGenerator::format(Field::Kind kind, int width)
         if (width == 8)
             return t.toString(QStringLiteral("hh:mm:ss"));
         return t.toString(QStringLiteral("hh:mm"));
-    case K::Ext: return QString::number(m_ext);
-    case K::Line: return QString::number(m_line);
+    case K::Ext:
+        return QString::number(m_ext);
+    case K::Line:
+        return QString::number(m_line);
     case K::Number:
         if (key == QLatin1String("panasonic") && !m_number.isEmpty())
             return m_number.left(1) + QLatin1Char(' ') + m_number.mid(1);
@@ -186,8 +256,10 @@ QString CallGenerator::format(Field::Kind kind, int width)
             c.replace(QLatin1Char('.'), QLatin1Char('\''));
         return c;
     }
-    case K::Account: return m_account;
-    case K::Clip: return m_clip;
+    case K::Account:
+        return m_account;
+    case K::Clip:
+        return m_clip;
     }
     return {};
 }

@@ -16,9 +16,9 @@ struct Field {
 };
 
 struct Make {
-    QString key;      // command-line name: panasonic, ldk, alcatel, partner, samsung, parus, harris
-    QString atsName;  // make text of the template
-    int dateFormat;   // the date format setting the collector needs
+    QString key;     // command-line name: panasonic, ldk, alcatel, partner, samsung, parus, harris
+    QString atsName; // make text of the template
+    int dateFormat;  // the date format setting the collector needs
     QList<Field> fields;
 };
 

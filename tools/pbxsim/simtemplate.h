@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pbxsim/pbxlines.h"
 #include "collection/core/pbxtemplate.h"
+#include "pbxsim/pbxlines.h"
 
 namespace pbxsim {
 

@@ -1,22 +1,22 @@
 #include "browsingsnapshots.h"
 
-#include "shared/core/apphome.h"
-#include "administration/browsing/buttonsdialog.h"
-#include "administration/browsing/calendar.h"
 #include "administration/admin/login.h"
 #include "administration/admin/loginwindow.h"
+#include "administration/browsing/buttonsdialog.h"
+#include "administration/browsing/calendar.h"
 #include "administration/browsing/mainwindow.h"
 #include "administration/browsing/perioddialog.h"
 #include "administration/browsing/photowindow.h"
 #include "administration/browsing/searchwindows.h"
-#include "snapshot.h"
 #include "administration/browsing/sprcodes.h"
+#include "shared/core/apphome.h"
+#include "snapshot.h"
 
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 
 void RegisterBrowsingSnapshots()
 {
@@ -68,15 +68,18 @@ void RegisterBrowsingSnapshots()
         return w;
     });
     RegisterSnapshot(QStringLiteral("TfrmCalendar"), [](SnapshotContext &) -> QWidget * {
-        return new TfrmCalendar({QStringLiteral("<ВСЕ>"), QStringLiteral("Организация")}, {QStringLiteral("100"), QStringLiteral("1")});
+        return new TfrmCalendar({QStringLiteral("<ВСЕ>"), QStringLiteral("Организация")},
+                                {QStringLiteral("100"), QStringLiteral("1")});
     });
-    RegisterSnapshot(QStringLiteral("TfrmSprCodes"), [](SnapshotContext &ctx) -> QWidget * { return new TfrmSprCodes(ctx.db); });
-    const char *names[] = {"TfrmSearchDeps", "TfrmSearchDiv", "TfrmSearchDoljn", "TfrmSearchPeople", "TfrmSearchIntNumb",
-                           "TfrmSearchCallNumb", "TfrmSearchDur", "TfrmSearchLineNumb", "TfrmSelectMobile", "TfrmSelectPlan"};
+    RegisterSnapshot(QStringLiteral("TfrmSprCodes"),
+                     [](SnapshotContext &ctx) -> QWidget * { return new TfrmSprCodes(ctx.db); });
+    const char *names[] = {"TfrmSearchDeps",    "TfrmSearchDiv",      "TfrmSearchDoljn", "TfrmSearchPeople",
+                           "TfrmSearchIntNumb", "TfrmSearchCallNumb", "TfrmSearchDur",   "TfrmSearchLineNumb",
+                           "TfrmSelectMobile",  "TfrmSelectPlan"};
     for (int i = 0; i < 10; ++i)
         RegisterSnapshot(QString::fromLatin1(names[i]), [i](SnapshotContext &ctx) -> QWidget * {
-            auto *w = new TfrmSearch(static_cast<SearchKind>(i), ctx.db, [] { return QStringLiteral("100"); },
-                                     [](const QString &) {});
+            auto *w = new TfrmSearch(
+                static_cast<SearchKind>(i), ctx.db, [] { return QStringLiteral("100"); }, [](const QString &) {});
             w->setAttribute(Qt::WA_DeleteOnClose, false);
             return w;
         });

@@ -1,12 +1,12 @@
 #include "collectionsnapshots.h"
 
 #include "collection/core/collectorengine.h"
+#include "collection/lineconv/tfrmlineconv.h"
+#include "collection/window/mainform.h"
+#include "collection/window/tfrmeditshablon.h"
 #include "shared/core/database.h"
 #include "shared/widgets/datagrid.h"
-#include "collection/window/mainform.h"
 #include "snapshot.h"
-#include "collection/window/tfrmeditshablon.h"
-#include "collection/lineconv/tfrmlineconv.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // a scratch database with sample data.
 //   snapshots --out DIR [--host H] [--port P] [--socket S] [--user U] [--password W]
 // Defaults come from PBX_TEST_DB_* (as scripts/snapshots sets them).
-#include "shared/core/apperror.h"
-#include "shared/core/apphome.h"
 #include "browsingsnapshots.h"
 #include "collectionsnapshots.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
 #include "shared/core/database.h"
-#include "shared/core/inifile.h"
 #include "shared/core/dbsetup.h"
+#include "shared/core/inifile.h"
 #include "shared/core/schema.h"
-#include "snapshot.h"
 #include "shared/widgets/timedmessage.h"
+#include "snapshot.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -50,7 +50,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Talvora"));
     QCommandLineParser args;
     args.addHelpOption();
-    const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("folder of the pictures"), QStringLiteral("dir"));
+    const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("folder of the pictures"),
+                                    QStringLiteral("dir"));
     const QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("server"), QStringLiteral("host"),
                                      qEnvironmentVariable("PBX_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("port"),
@@ -61,7 +62,8 @@ int main(int argc, char **argv)
                                      qEnvironmentVariable("PBX_TEST_DB_USER", QStringLiteral("root")));
     const QCommandLineOption passOpt(QStringLiteral("password"), QStringLiteral("password"), QStringLiteral("password"),
                                      qEnvironmentVariable("PBX_TEST_DB_PASSWORD"));
-    const QCommandLineOption onlyOpt(QStringLiteral("only"), QStringLiteral("render only this window"), QStringLiteral("class"));
+    const QCommandLineOption onlyOpt(QStringLiteral("only"), QStringLiteral("render only this window"),
+                                     QStringLiteral("class"));
     args.addOptions({outOpt, hostOpt, portOpt, socketOpt, userOpt, passOpt, onlyOpt});
     args.process(app);
     if (!args.isSet(outOpt)) {

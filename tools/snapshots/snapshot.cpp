@@ -1,12 +1,12 @@
 #include "snapshot.h"
 
+#include "shared/core/database.h"
+#include "shared/core/schema.h"
+#include "shared/core/sqlgridmodel.h"
 #include "shared/widgets/aboutbox.h"
 #include "shared/widgets/connection.h"
-#include "shared/core/database.h"
 #include "shared/widgets/datagrid.h"
-#include "shared/core/schema.h"
 #include "shared/widgets/setcolumns.h"
-#include "shared/core/sqlgridmodel.h"
 #include "shared/widgets/tfrmdialog.h"
 #include "shared/widgets/timedmessage.h"
 

@@ -19,8 +19,8 @@ struct SilentAbort {};
 // One user offered in the login dialog.
 struct TPwdObject {
     int id_people = 0;
-    QString name;   // trimmed
-    QString pwd;    // trimmed: a password hash, or a plain password not yet replaced
+    QString name; // trimmed
+    QString pwd;  // trimmed: a password hash, or a plain password not yet replaced
     quint8 isAdmin = 0;
 };
 

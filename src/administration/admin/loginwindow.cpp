@@ -1,8 +1,8 @@
 #include "administration/admin/loginwindow.h"
 
 #include "shared/core/apperror.h"
-#include "shared/core/applog.h"
 #include "shared/core/apphome.h"
+#include "shared/core/applog.h"
 #include "shared/core/database.h"
 #include "shared/core/inifile.h"
 #include "shared/widgets/timedmessage.h"
@@ -101,15 +101,16 @@ void TfrmPwd::accept()
 {
     TPwdObject *user = selectedUser();
     if (!user) {
-        TimedMessageDlg(QStringLiteral("Авторизация"), QStringLiteral("Не указан пользователь"), mtError, mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Авторизация"), QStringLiteral("Не указан пользователь"), mtError, mbOK, false,
+                        0);
         if (isVisible())
             cbbPwd->showPopup();
         return;
     }
     IniFile ini(m_iniPath, true);
     if (!login::AcceptLogin(m_db, *user, edtPwd->text(), &ini)) {
-        TimedMessageDlg(QStringLiteral("Ввод пароля"), QStringLiteral("\r\n  Не правильный пароль  "), mtInformation, mbOK,
-                        false, 0);
+        TimedMessageDlg(QStringLiteral("Ввод пароля"), QStringLiteral("\r\n  Не правильный пароль  "), mtInformation,
+                        mbOK, false, 0);
         edtPwd->setFocus();
         return;
     }
@@ -153,8 +154,8 @@ void TForm_renew_pwd::accept()
     const QString caption = QStringLiteral("Изменение пароля");
     const QString notFound = QStringLiteral("Пользователь с таким именем или паролем не найден");
     QString error;
-    switch (login::ChangePassword(m_db, m_userName, edtOldPwd->text(), Edit2->text(), Edit3->text(), &m_newHash,
-                                  &error)) {
+    switch (
+        login::ChangePassword(m_db, m_userName, edtOldPwd->text(), Edit2->text(), Edit3->text(), &m_newHash, &error)) {
     case login::ChangeResult::ConfirmMismatch:
         TimedMessageDlg(caption, QStringLiteral("Проверьте правильность ввода нового пароля и подтверждения пароля"),
                         mtError, mbOK, false, 20);
@@ -172,9 +173,9 @@ void TForm_renew_pwd::accept()
         return;
     case login::ChangeResult::Changed:
         QApplication::beep();
-        TimedMessageDlg(caption,
-                        QStringLiteral("Пароль для пользователя \"") + m_userName.trimmed() + QStringLiteral("\" изменён"),
-                        mtInformation, mbOK, false, 3);
+        TimedMessageDlg(
+            caption, QStringLiteral("Пароль для пользователя \"") + m_userName.trimmed() + QStringLiteral("\" изменён"),
+            mtInformation, mbOK, false, 3);
         TfrmDialog::accept();
         return;
     }
@@ -197,6 +198,7 @@ void RequireAdmin()
 {
     if (CurrentUserIsAdmin)
         return;
-    TimedMessageDlg(QStringLiteral("Авторизация"), QStringLiteral("\r\nВы не администратор"), mtWarning, mbOK, false, 30);
+    TimedMessageDlg(QStringLiteral("Авторизация"), QStringLiteral("\r\nВы не администратор"), mtWarning, mbOK, false,
+                    30);
     throw SilentAbort{};
 }

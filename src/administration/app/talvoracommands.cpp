@@ -1,16 +1,16 @@
 #include "administration/app/talvoracommands.h"
 
+#include "administration/app/cliprogress.h"
+#include "administration/rating/callimport.h"
+#include "administration/rating/formula.h"
+#include "administration/rating/ratingrun.h"
+#include "administration/settings/programsettings.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
-#include "administration/rating/callimport.h"
-#include "administration/app/cliprogress.h"
 #include "shared/core/database.h"
-#include "administration/rating/formula.h"
 #include "shared/core/inifile.h"
 #include "shared/core/programlocale.h"
-#include "administration/settings/programsettings.h"
-#include "administration/rating/ratingrun.h"
 #include "shared/core/sqltext.h"
 
 #include <QCoreApplication>

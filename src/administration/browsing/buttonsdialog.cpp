@@ -1,9 +1,9 @@
 #include "administration/browsing/buttonsdialog.h"
 
+#include "administration/browsing/viewsettings.h"
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
 #include "shared/widgets/timedmessage.h"
-#include "administration/browsing/viewsettings.h"
 
 #include <QFile>
 #include <QGridLayout>

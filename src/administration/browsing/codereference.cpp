@@ -21,8 +21,14 @@ QString searchQuery(const char *field, qint64 planId, const QString &text)
 
 namespace codereference {
 
-QString PlanListQuery() { return QStringLiteral("select * from ats_tarplan"); }
-QString ZoneListQuery() { return QStringLiteral("select id,name from zone ORDER BY NAME"); }
+QString PlanListQuery()
+{
+    return QStringLiteral("select * from ats_tarplan");
+}
+QString ZoneListQuery()
+{
+    return QStringLiteral("select id,name from zone ORDER BY NAME");
+}
 
 QString PlanCodesQuery(qint64 planId, qint64 zoneId)
 {
@@ -32,7 +38,13 @@ QString PlanCodesQuery(qint64 planId, qint64 zoneId)
     return text + QStringLiteral(" order by pm.id_zone \r\n\r\n");
 }
 
-QString CodeSearchQuery(qint64 planId, const QString &text) { return searchQuery("pm.mask", planId, text); }
-QString NameSearchQuery(qint64 planId, const QString &text) { return searchQuery("pm.pDirection", planId, text); }
+QString CodeSearchQuery(qint64 planId, const QString &text)
+{
+    return searchQuery("pm.mask", planId, text);
+}
+QString NameSearchQuery(qint64 planId, const QString &text)
+{
+    return searchQuery("pm.pDirection", planId, text);
+}
 
 } // namespace codereference

@@ -2,9 +2,9 @@
 
 #include "administration/browsing/blacklist.h"
 #include "administration/browsing/calllist.h"
+#include "administration/browsing/viewsettings.h"
 #include "administration/settings/programsettings.h"
 #include "shared/core/systemtimewatch.h"
-#include "administration/browsing/viewsettings.h"
 
 #include <QDateTime>
 #include <QHash>

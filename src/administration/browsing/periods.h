@@ -12,8 +12,8 @@ struct PeriodControls {
     int monthYear = 0; // ceMonthYear
     int quarter = 0;   // cbQuarter, 0..3
     int quarterYear = 0;
-    QDate stDate; // StDateEdit
-    QDate edDate; // EdDateEdit
+    QDate stDate;             // StDateEdit
+    QDate edDate;             // EdDateEdit
     bool fromYear = false;    // "С начала года"
     bool fromQuarter = false; // "С начала квартала"
     bool fromMonth = false;   // "С начала месяца"

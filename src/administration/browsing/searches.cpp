@@ -62,8 +62,14 @@ QStringList splitItems(const QString &text, bool prefixList)
 
 namespace search {
 
-QString DepartmentListQuery() { return QStringLiteral("select distinct * from ats_departm order by name"); }
-QString DivisionListQuery() { return QStringLiteral("select distinct * from ats_division order by name"); }
+QString DepartmentListQuery()
+{
+    return QStringLiteral("select distinct * from ats_departm order by name");
+}
+QString DivisionListQuery()
+{
+    return QStringLiteral("select distinct * from ats_division order by name");
+}
 
 QString PeopleListQuery(const QString &orgKey)
 {
@@ -86,8 +92,9 @@ QString LinesListQuery()
 
 QString TarPlanListQuery()
 {
-    return QStringLiteral("select distinct NameTarPlan,idPlan from ats_tarplan \r\nwhere idPlan in (select tarPlan from "
-                          "ats_phone)  order by NameTarPlan");
+    return QStringLiteral(
+        "select distinct NameTarPlan,idPlan from ats_tarplan \r\nwhere idPlan in (select tarPlan from "
+        "ats_phone)  order by NameTarPlan");
 }
 
 QString MobileListQuery()

@@ -1,10 +1,10 @@
 #include "administration/browsing/searchwindows.h"
 
+#include "administration/browsing/periods.h"
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
 #include "shared/core/database.h"
 #include "shared/core/inifile.h"
-#include "administration/browsing/periods.h"
 #include "shared/widgets/timedmessage.h"
 #include "shared/widgets/windowlayout.h"
 
@@ -35,16 +35,26 @@ struct KindInfo {
 KindInfo infoOf(SearchKind kind)
 {
     switch (kind) {
-    case SearchKind::Department: return {"frmSearchDeps", "Департаменты"};
-    case SearchKind::Division: return {"frmSearchDiv", "Отделы"};
-    case SearchKind::Position: return {"frmSearchDoljn", "Должности"};
-    case SearchKind::People: return {"frmSearchPeople", "Сотрудники"};
-    case SearchKind::InternalNumbers: return {"frmSearchIntNumb", "Номера телефонов"};
-    case SearchKind::DialledNumbers: return {"frmSearchCallNumb", "Номера телефонов"};
-    case SearchKind::Duration: return {"frmSearchDur", "Длительность разговора"};
-    case SearchKind::Lines: return {"frmSearchLineNumb", "Номера линий"};
-    case SearchKind::Mobiles: return {"frmSelectMobile", "Выбор"};
-    case SearchKind::TarPlans: return {"frmSelectPlan", "Выбор"};
+    case SearchKind::Department:
+        return {"frmSearchDeps", "Департаменты"};
+    case SearchKind::Division:
+        return {"frmSearchDiv", "Отделы"};
+    case SearchKind::Position:
+        return {"frmSearchDoljn", "Должности"};
+    case SearchKind::People:
+        return {"frmSearchPeople", "Сотрудники"};
+    case SearchKind::InternalNumbers:
+        return {"frmSearchIntNumb", "Номера телефонов"};
+    case SearchKind::DialledNumbers:
+        return {"frmSearchCallNumb", "Номера телефонов"};
+    case SearchKind::Duration:
+        return {"frmSearchDur", "Длительность разговора"};
+    case SearchKind::Lines:
+        return {"frmSearchLineNumb", "Номера линий"};
+    case SearchKind::Mobiles:
+        return {"frmSelectMobile", "Выбор"};
+    case SearchKind::TarPlans:
+        return {"frmSelectPlan", "Выбор"};
     }
     return {"frmSearch", ""};
 }
@@ -53,10 +63,14 @@ KindInfo infoOf(SearchKind kind)
 QString errorPrefix(SearchKind kind)
 {
     switch (kind) {
-    case SearchKind::InternalNumbers: return QStringLiteral("Ошибка № 567-0033 ");
-    case SearchKind::TarPlans: return QStringLiteral("Ошибка № 372 ");
-    case SearchKind::Mobiles: return QStringLiteral("Ошибка № 371 ");
-    default: return {};
+    case SearchKind::InternalNumbers:
+        return QStringLiteral("Ошибка № 567-0033 ");
+    case SearchKind::TarPlans:
+        return QStringLiteral("Ошибка № 372 ");
+    case SearchKind::Mobiles:
+        return QStringLiteral("Ошибка № 371 ");
+    default:
+        return {};
     }
 }
 
@@ -197,7 +211,8 @@ void TfrmSearch::loadControls()
             seMinutes->setValue(ini.readInteger(s, kMinutes, seMinutes->value()));
     } catch (const std::exception &e) {
         WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK,
+                        false, 0);
     }
 }
 
@@ -222,7 +237,8 @@ void TfrmSearch::storeControls()
             throw AppError(ini.lastError(), ErrorKind::FileIo);
     } catch (const std::exception &e) {
         WidgetsLog().tryDated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK, false, 1);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK,
+                        false, 1);
     }
 }
 
@@ -314,14 +330,29 @@ void TfrmSearch::fillList()
     };
     try {
         switch (m_kind) {
-        case SearchKind::Department: load(search::DepartmentListQuery(), "name", "id_dep"); break;
-        case SearchKind::Division: load(search::DivisionListQuery(), "name", "id_div"); break;
-        case SearchKind::People: load(search::PeopleListQuery(m_orgKey()), "name", "id_people"); break;
-        case SearchKind::Position: load(search::PositionListQuery(), "Name", "idDolj"); break;
-        case SearchKind::Lines: load(search::LinesListQuery(), "LineNumb", QString()); break;
-        case SearchKind::TarPlans: load(search::TarPlanListQuery(), "NameTarPlan", "idPlan"); break;
-        case SearchKind::Mobiles: load(search::MobileListQuery(), "pDirection", QString()); break;
-        default: break;
+        case SearchKind::Department:
+            load(search::DepartmentListQuery(), "name", "id_dep");
+            break;
+        case SearchKind::Division:
+            load(search::DivisionListQuery(), "name", "id_div");
+            break;
+        case SearchKind::People:
+            load(search::PeopleListQuery(m_orgKey()), "name", "id_people");
+            break;
+        case SearchKind::Position:
+            load(search::PositionListQuery(), "Name", "idDolj");
+            break;
+        case SearchKind::Lines:
+            load(search::LinesListQuery(), "LineNumb", QString());
+            break;
+        case SearchKind::TarPlans:
+            load(search::TarPlanListQuery(), "NameTarPlan", "idPlan");
+            break;
+        case SearchKind::Mobiles:
+            load(search::MobileListQuery(), "pDirection", QString());
+            break;
+        default:
+            break;
         }
     } catch (const std::exception &e) {
         if (m_kind != SearchKind::Lines)
@@ -339,7 +370,7 @@ SearchCommon TfrmSearch::common() const
     c.byPeriod = cbPeriod->isChecked();
     c.dp1 = dp1->date();
     c.dp2 = dp2->date();
-    c.direction = rgDirection->checkedId() == 0 ? CallDirection::Outgoing
+    c.direction = rgDirection->checkedId() == 0   ? CallDirection::Outgoing
                   : rgDirection->checkedId() == 1 ? CallDirection::Incoming
                                                   : CallDirection::All;
     c.orgKey = m_orgKey();

@@ -22,7 +22,18 @@ class QPushButton;
 class QSpinBox;
 
 // The ten search windows of the main toolbar (tags 2..11).
-enum class SearchKind { Department, Division, Position, People, InternalNumbers, DialledNumbers, Duration, Lines, Mobiles, TarPlans };
+enum class SearchKind {
+    Department,
+    Division,
+    Position,
+    People,
+    InternalNumbers,
+    DialledNumbers,
+    Duration,
+    Lines,
+    Mobiles,
+    TarPlans
+};
 
 // A search window: its own controls, the period and direction, "Найти" and "Ok".
 // The search's text goes to the main window through the apply function.
@@ -36,8 +47,8 @@ class TfrmSearch : public TfrmDialog {
     Q_OBJECT
 public:
     // orgKey: the main window's organisation key when the search runs.
-    TfrmSearch(SearchKind kind, Database &db, std::function<QString()> orgKey, std::function<void(const QString &)> apply,
-               QWidget *parent = nullptr);
+    TfrmSearch(SearchKind kind, Database &db, std::function<QString()> orgKey,
+               std::function<void(const QString &)> apply, QWidget *parent = nullptr);
     ~TfrmSearch() override;
 
     SearchKind kind() const { return m_kind; }
@@ -58,12 +69,12 @@ public:
 
     QDateEdit *dp1 = nullptr;
     QDateEdit *dp2 = nullptr;
-    QCheckBox *cbPeriod = nullptr;   // "За период"
+    QCheckBox *cbPeriod = nullptr;       // "За период"
     QButtonGroup *rgDirection = nullptr; // 0 out, 1 in, 2 all
-    QComboBox *cbList = nullptr;     // department, division, employee, position, line
-    QListWidget *checkList = nullptr; // tariff plans, mobile operators
-    QLineEdit *edText = nullptr;     // prefixes
-    QPlainTextEdit *memo = nullptr;  // internal numbers
+    QComboBox *cbList = nullptr;         // department, division, employee, position, line
+    QListWidget *checkList = nullptr;    // tariff plans, mobile operators
+    QLineEdit *edText = nullptr;         // prefixes
+    QPlainTextEdit *memo = nullptr;      // internal numbers
     QSpinBox *seMinutes = nullptr;
     QLabel *lblInfo = nullptr;
     QPushButton *btnFind = nullptr;
@@ -86,8 +97,8 @@ private:
     Database &m_db;
     std::function<QString()> m_orgKey;
     std::function<void(const QString &)> m_apply;
-    QList<qint64> m_ids;       // ids parallel to cbList / checkList
-    QList<QSqlRecord> m_rows;  // employee and position: the list query's rows
+    QList<qint64> m_ids;      // ids parallel to cbList / checkList
+    QList<QSqlRecord> m_rows; // employee and position: the list query's rows
     int m_located = -1;
     bool m_controlsHandled = false;
 };

@@ -1,11 +1,11 @@
 #include "administration/browsing/sprcodes.h"
 
-#include "shared/core/apperror.h"
 #include "administration/browsing/codereference.h"
+#include "shared/core/apperror.h"
 #include "shared/core/database.h"
-#include "shared/widgets/datagrid.h"
 #include "shared/core/referencebook.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/datagrid.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QComboBox>

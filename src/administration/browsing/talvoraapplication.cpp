@@ -1,9 +1,9 @@
 #include "administration/browsing/talvoraapplication.h"
 
-#include "shared/core/apperror.h"
-#include "shared/core/applog.h"
 #include "administration/admin/login.h"
 #include "administration/browsing/mainexcept.h"
+#include "shared/core/apperror.h"
+#include "shared/core/applog.h"
 #include "shared/widgets/timedmessage.h"
 
 bool DeliverGuarded(QObject *receiver, const std::function<bool()> &deliver, const EscapedErrorHandler &handler)

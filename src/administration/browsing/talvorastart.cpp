@@ -1,16 +1,16 @@
 #include "administration/browsing/talvorastart.h"
 
-#include "shared/core/apperror.h"
-#include "shared/core/apphome.h"
-#include "shared/core/applog.h"
-#include "shared/widgets/connection.h"
-#include "shared/core/database.h"
 #include "administration/admin/login.h"
 #include "administration/admin/loginwindow.h"
 #include "administration/browsing/mainwindow.h"
+#include "administration/browsing/talvoraapplication.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/applog.h"
+#include "shared/core/database.h"
 #include "shared/core/programlocale.h"
 #include "shared/core/schema.h"
-#include "administration/browsing/talvoraapplication.h"
+#include "shared/widgets/connection.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "administration/rating/callimport.h"
 
-#include "shared/core/apperror.h"
 #include "administration/rating/codelookup.h"
-#include "shared/core/database.h"
 #include "administration/rating/multirowinsert.h"
 #include "administration/settings/programsettings.h"
+#include "shared/core/apperror.h"
+#include "shared/core/database.h"
 #include "shared/core/sqltext.h"
 #include "shared/core/sysutils.h"
 #include "shared/core/textutils.h"

@@ -1,8 +1,8 @@
 #include "administration/rating/codelookup.h"
 
+#include "administration/rating/ratingjob.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
-#include "administration/rating/ratingjob.h"
 #include "shared/core/sqltext.h"
 #include "shared/core/textutils.h"
 

@@ -1,11 +1,11 @@
 #include "administration/rating/ratingrun.h"
 
-#include "shared/core/apperror.h"
 #include "administration/rating/callimport.h"
-#include "shared/core/database.h"
 #include "administration/rating/formula.h"
 #include "administration/rating/holidays.h"
 #include "administration/rating/multirowinsert.h"
+#include "shared/core/apperror.h"
+#include "shared/core/database.h"
 #include "shared/core/sqltext.h"
 #include "shared/core/sysutils.h"
 #include "shared/core/textutils.h"

@@ -1,7 +1,7 @@
 #include "collection/app/collectorcommandline.h"
 
-#include "shared/core/apphome.h"
 #include "collection/app/headless.h"
+#include "shared/core/apphome.h"
 #include "shared/core/programlocale.h"
 
 #include <QCommandLineParser>

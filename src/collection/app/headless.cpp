@@ -1,8 +1,8 @@
 #include "collection/app/headless.h"
 
+#include "collection/core/collectorengine.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
-#include "collection/core/collectorengine.h"
 #include "shared/core/database.h"
 #include "shared/core/inifile.h"
 
@@ -59,7 +59,8 @@ void prepare(CollectorEngine &engine, bool quiet)
         printErr(t);
     });
     QObject::connect(&engine, &CollectorEngine::notice, &engine, [&engine](const QString &caption, const QString &t) {
-        const QString text = caption + QStringLiteral(": ") + t.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        const QString text =
+            caption + QStringLiteral(": ") + t.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         engine.logs().smdr.dated(QStringLiteral(", ") + text);
         printErr(text);
     });
@@ -157,8 +158,8 @@ int RunLoadFile(const QString &path)
                 .arg(r.skipped)
                 .toUtf8();
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-        engine.logs().smdr.dated(QStringLiteral(", Данные текстового файла загружены в базу данных: ") + path + QStringLiteral(", ") +
-                                 engine.countersText().trimmed());
+        engine.logs().smdr.dated(QStringLiteral(", Данные текстового файла загружены в базу данных: ") + path +
+                                 QStringLiteral(", ") + engine.countersText().trimmed());
         // Lines that wait in the spool mean the database went away during the load.
         return r.spooled > 0 ? 2 : 0;
     } catch (const std::exception &e) {

@@ -47,7 +47,8 @@ int CallStore::planOf(qint64 rawPlan)
 
 QString CallStore::dateTimeText(const CallRecord &r)
 {
-    return r.date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + r.time.toString(QStringLiteral("hh:mm:ss"));
+    return r.date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           r.time.toString(QStringLiteral("hh:mm:ss"));
 }
 
 QString CallStore::lineLookupSql(int lineNumb)
@@ -77,8 +78,9 @@ QString rowValues(const CallRecord &r, const QString &lineText, int tarPlan, int
            QLatin1Char(',') + SqlQuote(r.IncomingMark) + QLatin1Char(',') + SqlQuote(QString::number(secFromATS)) +
            QLatin1Char(',') + SqlQuote(QString::number(r.SpeakTimeSec)) + QLatin1Char(',') + SqlQuote(speakTimeMin) +
            QLatin1Char(',') + SqlQuote(r.accountCode) + QLatin1Char(',') + SqlQuote(SqlNumber(r.ats_money)) +
-           QLatin1Char(',') + SqlQuote(QString::number(r.trimSec)) + QLatin1Char(',') + SqlQuote(SqlNumber(r.disa_sec)) +
-           QLatin1Char(',') + SqlQuote(QString::number(r.idTemplate)) + QLatin1Char(')');
+           QLatin1Char(',') + SqlQuote(QString::number(r.trimSec)) + QLatin1Char(',') +
+           SqlQuote(SqlNumber(r.disa_sec)) + QLatin1Char(',') + SqlQuote(QString::number(r.idTemplate)) +
+           QLatin1Char(')');
 }
 
 const QString kInsertHead =
@@ -198,12 +200,13 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
 
     // Rows already stored at the same moments.
     auto key = [](const QString &dt, qint64 ext, qint64 sec, const QString &number) {
-        return dt + QLatin1Char('|') + QString::number(ext) + QLatin1Char('|') + QString::number(sec) + QLatin1Char('|') +
-               number;
+        return dt + QLatin1Char('|') + QString::number(ext) + QLatin1Char('|') + QString::number(sec) +
+               QLatin1Char('|') + number;
     };
     QSet<QString> full, partner;
     if (!dateTimes.isEmpty()) {
-        QString sql = QStringLiteral("select ats_DateTime,IntNumb,secFromATS,CallNumb from ats_cdr where ats_DateTime in (");
+        QString sql =
+            QStringLiteral("select ats_DateTime,IntNumb,secFromATS,CallNumb from ats_cdr where ats_DateTime in (");
         bool first = true;
         for (const QString &dt : std::as_const(dateTimes)) {
             if (!first)
@@ -231,7 +234,8 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
         const QString number = c.record.CallNumb.toUpper();
         const QString fullKey = key(c.dateTime, c.record.IntNumb, item.parsed.secFromATS, number);
         const QString partnerKey = key(c.dateTime, c.record.IntNumb, -1, number);
-        const bool duplicate = item.variant == MakeVariant::Partner ? partner.contains(partnerKey) : full.contains(fullKey);
+        const bool duplicate =
+            item.variant == MakeVariant::Partner ? partner.contains(partnerKey) : full.contains(fullKey);
         if (duplicate) {
             results[c.index] = Result::Duplicate;
             continue;

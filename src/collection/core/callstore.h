@@ -13,7 +13,7 @@ class Database;
 
 // The line's external number and tariff plan from `ats_num_conversion`.
 struct LineInfo {
-    QString number; // trimmed; empty when the line has no row
+    QString number;  // trimmed; empty when the line has no row
     int tarPlan = 1; // 1 to 255
 };
 

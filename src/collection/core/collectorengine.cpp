@@ -52,10 +52,7 @@ qint64 MillisecondsSinceBoot()
 }
 
 CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *parent)
-    : QObject(parent),
-      m_db(db),
-      m_logs(folder),
-      m_store(db, m_logs),
+    : QObject(parent), m_db(db), m_logs(folder), m_store(db, m_logs),
       m_spool(m_logs.folder + QStringLiteral("smdr.spool"))
 {
     m_db.setLog(m_logs.smdr);
@@ -65,9 +62,8 @@ CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *p
 
     connect(&m_serial, &SerialSource::lineReceived, this, &CollectorEngine::handleSerialLine);
     connect(&m_serial, &SerialSource::lineCut, this, &CollectorEngine::handleSerialCut);
-    connect(&m_serial, &SerialSource::opened, this, [this] {
-        emit linkState(QStringLiteral("ком %1 открыт").arg(m_settings.serial.portNumber()));
-    });
+    connect(&m_serial, &SerialSource::opened, this,
+            [this] { emit linkState(QStringLiteral("ком %1 открыт").arg(m_settings.serial.portNumber())); });
     connect(&m_serial, &SerialSource::ring, this,
             [this] { m_logs.ring.tryDated(QStringLiteral(", Обнаружение звонка")); });
     connect(&m_serial, &SerialSource::failed, this, [this](const QString &message) {
@@ -75,9 +71,8 @@ CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *p
         log(QStringLiteral(", Ошибка порта: ") + message);
         emit memo(QStringLiteral("Ком порт закрыт (или не доступен)"));
     });
-    connect(&m_serial, &SerialSource::closed, this, [this] {
-        emit linkState(QStringLiteral("ком %1 закрыт").arg(m_settings.serial.portNumber()));
-    });
+    connect(&m_serial, &SerialSource::closed, this,
+            [this] { emit linkState(QStringLiteral("ком %1 закрыт").arg(m_settings.serial.portNumber())); });
 
     connect(&m_tcp, &TcpSource::textReceived, this, &CollectorEngine::handleTcpText);
     connect(&m_tcp, &TcpSource::connected, this, [this] {
@@ -212,7 +207,8 @@ bool CollectorEngine::activateDatabase()
         emit memo(QStringLiteral("Data Base \"") + name + QStringLiteral("\" Подключение выполнено."));
     } else {
         log(QStringLiteral(", Ошибка активации базы данных"));
-        emit memo(QStringLiteral("Ошибка: - Подключение к базе данных \"") + name + QStringLiteral("\" не установлено."));
+        emit memo(QStringLiteral("Ошибка: - Подключение к базе данных \"") + name +
+                  QStringLiteral("\" не установлено."));
     }
     return ready;
 }
@@ -307,7 +303,8 @@ void CollectorEngine::afterDatabaseAnswers()
         } else if (error != m_lastReopenError) {
             // Told once per cause, not at every tick of the supervision.
             log(QStringLiteral(", Ошибка открытия КОМ порта при проверке подключения: ") + error);
-            emit balloon(kTitle, QStringLiteral("Ошибка открытия КОМ порта при проверке подключения: \r\n") + error, false);
+            emit balloon(kTitle, QStringLiteral("Ошибка открытия КОМ порта при проверке подключения: \r\n") + error,
+                         false);
         }
         m_lastReopenError = m_serial.isOpen() ? QString() : error;
     }
@@ -342,7 +339,8 @@ bool CollectorEngine::InitComm()
     log(QStringLiteral(", Ошибка № 101 применения настроек ком порта ") + message + QStringLiteral(", ") + description);
     emit linkState(QStringLiteral("Ошибка порта № %1").arg(s.portNumber()));
     emit memo(QStringLiteral("Ошибка № 101 применения параметров ком порта: \"") + message + QLatin1Char('"'));
-    emit balloon(kTitle, QStringLiteral("Ошибка применения параметров ком порта: \"") + message + QLatin1Char('"'), true);
+    emit balloon(kTitle, QStringLiteral("Ошибка применения параметров ком порта: \"") + message + QLatin1Char('"'),
+                 true);
     return false;
 }
 

@@ -99,9 +99,9 @@ public:
     void shutdown();
 
 signals:
-    void memo(const QString &text);         // a message for the window's memo
-    void lineShown(const QString &line);    // a received line, for the memo
-    void logged(const QString &entry);      // an smdr.log entry written by the engine
+    void memo(const QString &text);      // a message for the window's memo
+    void lineShown(const QString &line); // a received line, for the memo
+    void logged(const QString &entry);   // an smdr.log entry written by the engine
     void countersChanged(const QString &text);
     void templateNotFound(const QString &text); // once per run
     void templateLoaded(const QString &caption);

@@ -5,8 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-CollectorLogs::CollectorLogs(const QString &folderPath)
-    : folder(folderPath.isEmpty() ? GetAppDir() : folderPath)
+CollectorLogs::CollectorLogs(const QString &folderPath) : folder(folderPath.isEmpty() ? GetAppDir() : folderPath)
 {
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');

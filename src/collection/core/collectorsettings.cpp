@@ -6,11 +6,21 @@
 
 namespace {
 
-const QStringList kBaudRates = {QString(),           QStringLiteral("110"),   QStringLiteral("300"),
-                                QStringLiteral("600"), QStringLiteral("1200"),  QStringLiteral("2400"),
-                                QStringLiteral("4800"), QStringLiteral("9600"),  QStringLiteral("14400"),
-                                QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("56000"),
-                                QStringLiteral("57600"), QStringLiteral("115200"), QStringLiteral("128000"),
+const QStringList kBaudRates = {QString(),
+                                QStringLiteral("110"),
+                                QStringLiteral("300"),
+                                QStringLiteral("600"),
+                                QStringLiteral("1200"),
+                                QStringLiteral("2400"),
+                                QStringLiteral("4800"),
+                                QStringLiteral("9600"),
+                                QStringLiteral("14400"),
+                                QStringLiteral("19200"),
+                                QStringLiteral("38400"),
+                                QStringLiteral("56000"),
+                                QStringLiteral("57600"),
+                                QStringLiteral("115200"),
+                                QStringLiteral("128000"),
                                 QStringLiteral("256000")};
 
 int clampIndex(int value, int count, int fallback)
@@ -66,7 +76,8 @@ CollectorSettings CollectorSettings::read(const IniFile &ini)
 {
     CollectorSettings s;
     s.connection = ConnectionSettings::fromIni(ini);
-    s.connectDelay = ini.readString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), s.connectDelay).trimmed();
+    s.connectDelay =
+        ini.readString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), s.connectDelay).trimmed();
 
     const QString calls = QStringLiteral("Calls");
     ParserSettings &p = s.parser;

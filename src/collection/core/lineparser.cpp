@@ -17,8 +17,9 @@ struct Keyword {
 };
 
 const Keyword kKeywords[] = {
-    {u"PANASONIC", MakeVariant::Panasonic}, {u"SAMSUNG", MakeVariant::Samsung}, {u"PARTNER", MakeVariant::Partner},
-    {u"LDK", MakeVariant::Ldk},             {u"ALCATEL", MakeVariant::Alcatel}, {u"ПАРУС", MakeVariant::Parus},
+    {u"PANASONIC", MakeVariant::Panasonic}, {u"SAMSUNG", MakeVariant::Samsung},
+    {u"PARTNER", MakeVariant::Partner},     {u"LDK", MakeVariant::Ldk},
+    {u"ALCATEL", MakeVariant::Alcatel},     {u"ПАРУС", MakeVariant::Parus},
     {u"HARRIS", MakeVariant::Harris},
 };
 
@@ -115,7 +116,8 @@ bool readDate(QStringView text, QDate &date)
         yearText.chop(1);
     int day = 0, month = 0, year = 0;
     if (!digitsValue(text.left(a), day) || !digitsValue(text.mid(a + 1, b - a - 1), month) ||
-        !digitsValue(yearText, year) || yearText.size() > 4 || text.left(a).size() > 2 || text.mid(a + 1, b - a - 1).size() > 2)
+        !digitsValue(yearText, year) || yearText.size() > 4 || text.left(a).size() > 2 ||
+        text.mid(a + 1, b - a - 1).size() > 2)
         return false;
     if (yearText.size() <= 2)
         year = twoDigitYear(year);
@@ -212,17 +214,27 @@ QDate dateFormatA(QStringView raw, int format, bool alcatel)
     auto piece = [&](int from, int count) { append(text, fv.mid(std::min<qsizetype>(from - 1, fv.size()), count)); };
     auto dot = [&] { text.append(QLatin1Char('.')); };
     switch (format) {
-    case 0: piece(1, 2), dot(), piece(4, 2), dot(), piece(7, 4); break;
-    case 1: piece(1, 2), dot(), piece(4, 2), dot(), piece(7, 2); break;
-    case 2: piece(4, 2), dot(), piece(1, 2), dot(), piece(7, 4); break;
-    case 3: piece(4, 2), dot(), piece(1, 2), dot(), piece(7, 2); break;
+    case 0:
+        piece(1, 2), dot(), piece(4, 2), dot(), piece(7, 4);
+        break;
+    case 1:
+        piece(1, 2), dot(), piece(4, 2), dot(), piece(7, 2);
+        break;
+    case 2:
+        piece(4, 2), dot(), piece(1, 2), dot(), piece(7, 4);
+        break;
+    case 3:
+        piece(4, 2), dot(), piece(1, 2), dot(), piece(7, 2);
+        break;
     case 4:
         if (alcatel)
             piece(5, 2), dot(), piece(3, 2), dot(), piece(1, 2);
         else
             append(text, fv);
         break;
-    default: append(text, fv); break;
+    default:
+        append(text, fv);
+        break;
     }
     return normalizedDate(viewOf(text));
 }
@@ -240,10 +252,16 @@ QDate dateFormatB(QStringView field, int format, const QDate &today)
     auto dot = [&] { text.append(QLatin1Char('.')); };
     switch (format) {
     case 0:
-    case 1: piece(1, 2), dot(), piece(4, 2), dot(), append(text, year); break;
+    case 1:
+        piece(1, 2), dot(), piece(4, 2), dot(), append(text, year);
+        break;
     case 2:
-    case 3: piece(4, 2), dot(), piece(1, 2), dot(), append(text, year); break;
-    default: append(text, fv); break;
+    case 3:
+        piece(4, 2), dot(), piece(1, 2), dot(), append(text, year);
+        break;
+    default:
+        append(text, fv);
+        break;
     }
     QDate date;
     if (!readDate(viewOf(text), date))
@@ -351,9 +369,13 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
         case MakeVariant::Alcatel:
             r.date = dateFormatA(rawField(l, m_pos.date), m_settings.dateFormat, variant == MakeVariant::Alcatel);
             break;
-        case MakeVariant::Partner: r.date = normalizedDate(field(l, m_pos.date)); break;
+        case MakeVariant::Partner:
+            r.date = normalizedDate(field(l, m_pos.date));
+            break;
         case MakeVariant::Samsung:
-        case MakeVariant::Parus: r.date = dateFormatB(field(l, m_pos.date), m_settings.dateFormat, today); break;
+        case MakeVariant::Parus:
+            r.date = dateFormatB(field(l, m_pos.date), m_settings.dateFormat, today);
+            break;
         case MakeVariant::Harris: {
             Buffer f;
             for (QChar c : field(l, m_pos.date))
@@ -388,7 +410,9 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
                 r.time = readTime(viewOf(b));
                 break;
             }
-            case MakeVariant::Harris: r.time = readTime(viewOf(sixDigitTime(t))); break;
+            case MakeVariant::Harris:
+                r.time = readTime(viewOf(sixDigitTime(t)));
+                break;
             case MakeVariant::Parus: {
                 Buffer b;
                 for (QChar c : t)
@@ -396,7 +420,9 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
                 r.time = readTime(viewOf(b));
                 break;
             }
-            default: r.time = readTime(t); break;
+            default:
+                r.time = readTime(t);
+                break;
             }
         }
 
@@ -422,7 +448,8 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
             if ((variant == MakeVariant::Panasonic || variant == MakeVariant::Ldk) && f.size() == 1 &&
                 f[0].toUpper() == QLatin1Char('D'))
                 return skip();
-            r.IncomingMark = !m_mark.isEmpty() && f.contains(m_mark, Qt::CaseInsensitive) ? QStringLiteral("I") : QString();
+            r.IncomingMark =
+                !m_mark.isEmpty() && f.contains(m_mark, Qt::CaseInsensitive) ? QStringLiteral("I") : QString();
         }
 
         r.CallNumb = dialChars(field(l, m_pos.callNumb));
@@ -440,8 +467,9 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
         {
             const QStringView f = field(l, m_pos.speakTime);
             if (f.isEmpty()) {
-                out.notes.append({QStringLiteral(", В строке не найдена длительность звонка: ->") + line + QStringLiteral("<-"),
-                                  {}});
+                out.notes.append(
+                    {QStringLiteral(", В строке не найдена длительность звонка: ->") + line + QStringLiteral("<-"),
+                     {}});
                 out.secFromATS = 0;
             } else if (variant == MakeVariant::Harris) {
                 const Buffer startText = sixDigitTime(f.mid(0, 6));
@@ -476,8 +504,8 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
             if (readFloatView(viewOf(b), v))
                 return v;
             const QString message = notAFloat(viewOf(b).toString());
-            out.notes.append({QString::fromUtf8(logText) + message, QString::fromUtf8(memoText) + line +
-                                                                        QStringLiteral("<-\r\nКод ошибки: ") + message});
+            out.notes.append({QString::fromUtf8(logText) + message,
+                              QString::fromUtf8(memoText) + line + QStringLiteral("<-\r\nКод ошибки: ") + message});
             return 0.0;
         };
         r.ats_money = number(m_pos.money, early, ", Ошибка № 276 ", "Ошибка обработки оплаты: \r\n->");

@@ -31,9 +31,9 @@ struct PbxTemplate {
     QString accountCode;  // 5
     QString ats_money;    // 5
     int trimSec = 0;
-    QString current;      // 1
-    QString disa_sec;     // 5
-    QString clip;         // 5
+    QString current;  // 1
+    QString disa_sec; // 5
+    QString clip;     // 5
 
     // Parsed positions of the texts above.
     struct Positions {

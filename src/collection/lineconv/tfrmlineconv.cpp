@@ -2,8 +2,8 @@
 
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
-#include "shared/widgets/datagrid.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/datagrid.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QCheckBox>

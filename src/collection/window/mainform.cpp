@@ -1,21 +1,21 @@
 #include "collection/window/mainform.h"
 
-#include "shared/widgets/aboutbox.h"
+#include "collection/core/collectorengine.h"
+#include "collection/lineconv/tfrmlineconv.h"
+#include "collection/window/collectortabs.h"
+#include "collection/window/tfrmeditshablon.h"
+#include "platform/autostart.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
-#include "platform/autostart.h"
-#include "collection/core/collectorengine.h"
-#include "collection/window/collectortabs.h"
-#include "shared/widgets/connection.h"
 #include "shared/core/database.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/gridexport.h"
 #include "shared/core/inifile.h"
-#include "shared/widgets/setcolumns.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/textutils.h"
-#include "collection/window/tfrmeditshablon.h"
-#include "collection/lineconv/tfrmlineconv.h"
+#include "shared/widgets/aboutbox.h"
+#include "shared/widgets/connection.h"
+#include "shared/widgets/datagrid.h"
+#include "shared/widgets/gridexport.h"
+#include "shared/widgets/setcolumns.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
@@ -562,8 +562,8 @@ void TMainForm::start()
     m_engine.logs().cutLargeLogs();
     m_engine.logStart();
     if (!m_tray)
-        log.tryDated(QStringLiteral(
-                           ", Область уведомлений рабочего стола недоступна: окно программы не сворачивается в трей"));
+        log.tryDated(
+            QStringLiteral(", Область уведомлений рабочего стола недоступна: окно программы не сворачивается в трей"));
     restoreLayout();
     readSettings();
     const bool collapsed = N_startCollapse->isChecked() && m_tray;

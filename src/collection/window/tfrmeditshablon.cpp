@@ -1,10 +1,10 @@
 #include "collection/window/tfrmeditshablon.h"
 
-#include "shared/core/apperror.h"
 #include "collection/core/collectorengine.h"
+#include "shared/core/apperror.h"
 #include "shared/core/database.h"
-#include "shared/widgets/datagrid.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/datagrid.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QApplication>

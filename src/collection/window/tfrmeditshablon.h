@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/widgets/referencebookpanel.h"
 #include "collection/window/templateediting.h"
+#include "shared/widgets/referencebookpanel.h"
 #include "shared/widgets/tfrmdialog.h"
 
 #include <QWidget>

@@ -1,13 +1,13 @@
 #include "collection/window/windowapp.h"
 
-#include "shared/core/apperror.h"
-#include "shared/core/apphome.h"
 #include "collection/core/collectorengine.h"
-#include "shared/widgets/connection.h"
-#include "shared/core/database.h"
 #include "collection/window/mainform.h"
 #include "platform/singleinstance.h"
 #include "platform/termsignals.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/database.h"
+#include "shared/widgets/connection.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
@@ -19,8 +19,8 @@ namespace {
 
 int refuseSecondCopy()
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("SMDR"), QStringLiteral("Запуск второй копии программы недопустим."),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("SMDR"),
+                    QStringLiteral("Запуск второй копии программы недопустим."), QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
     return 3;

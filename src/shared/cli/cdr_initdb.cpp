@@ -28,21 +28,20 @@ int main(int argc, char *argv[])
                                   QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("port"),
                                   QStringLiteral("3306"));
-    const QCommandLineOption socket(QStringLiteral("socket"), QStringLiteral("Server socket (instead of host and port)."),
-                                    QStringLiteral("path"));
+    const QCommandLineOption socket(
+        QStringLiteral("socket"), QStringLiteral("Server socket (instead of host and port)."), QStringLiteral("path"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Server account that may create databases."),
                                   QStringLiteral("name"), QStringLiteral("root"));
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Database name."), QStringLiteral("name"),
-                                      QStringLiteral("cdr"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Database name."),
+                                      QStringLiteral("name"), QStringLiteral("cdr"));
     const QCommandLineOption adminPassword(QStringLiteral("admin-password"),
                                            QStringLiteral("Password of the first administrator (random when absent)."),
                                            QStringLiteral("password"));
     const QCommandLineOption appUser(QStringLiteral("app-user"),
                                      QStringLiteral("Server account the programs connect as (made when given)."),
                                      QStringLiteral("name"));
-    const QCommandLineOption appHost(QStringLiteral("app-host"),
-                                     QStringLiteral("Host part of that account."), QStringLiteral("host"),
-                                     QStringLiteral("127.0.0.1"));
+    const QCommandLineOption appHost(QStringLiteral("app-host"), QStringLiteral("Host part of that account."),
+                                     QStringLiteral("host"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption home(QStringLiteral("home"),
                                   QStringLiteral("Program folder whose Setting/admin.ini receives the connection."),
                                   QStringLiteral("dir"));

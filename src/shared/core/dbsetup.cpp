@@ -46,8 +46,9 @@ void GrantAccount(Database &db, const QString &name, const QString &user, const 
     db.ExecSql(QStringLiteral("alter user ") + account + QStringLiteral(" identified by ") + SqlQuote(password));
     // The administration program lists the archived copies "cdr..." and creates temporary tables.
     db.ExecSql(QStringLiteral("grant all privileges on ") + SqlIdentifier(name) + QStringLiteral(".* to ") + account);
-    db.ExecSql(QStringLiteral("grant all privileges on `") + SqlLikeLiteral(name).replace(QLatin1Char('`'), QLatin1String("``")) +
-               QStringLiteral("%`.* to ") + account);
+    db.ExecSql(QStringLiteral("grant all privileges on `") +
+               SqlLikeLiteral(name).replace(QLatin1Char('`'), QLatin1String("``")) + QStringLiteral("%`.* to ") +
+               account);
 }
 
 void DropDatabase(Database &db, const QString &name)

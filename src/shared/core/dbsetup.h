@@ -8,8 +8,8 @@ class Database;
 namespace dbsetup {
 
 struct Result {
-    bool created = false;      // false: the database existed and was left as it was
-    QString adminPassword;     // the first administrator's password when it was generated here
+    bool created = false;  // false: the database existed and was left as it was
+    QString adminPassword; // the first administrator's password when it was generated here
 };
 
 // On a connection to the server (no database chosen, or any), creates the database

@@ -156,9 +156,11 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
 bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
 {
     const QString text = readString(section, key).trimmed().toLower();
-    if (text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("yes") || text == QLatin1String("on"))
+    if (text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("yes") ||
+        text == QLatin1String("on"))
         return true;
-    if (text == QLatin1String("0") || text == QLatin1String("false") || text == QLatin1String("no") || text == QLatin1String("off"))
+    if (text == QLatin1String("0") || text == QLatin1String("false") || text == QLatin1String("no") ||
+        text == QLatin1String("off"))
         return false;
     bool ok = false;
     const int n = text.toInt(&ok);

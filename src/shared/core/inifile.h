@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QList>
 
 // A settings file of plain `key=value` lines under `[section]` headers, as
 // written by hand or by earlier versions of the programs. Section and key names

@@ -27,7 +27,9 @@ const QString kDefaultFormula = QStringLiteral("((Cena/60)*sec+(cenaMestn/60)*se
 
 Step roomTable()
 {
-    return {Step::When::TableMissing, "room", "",
+    return {Step::When::TableMissing,
+            "room",
+            "",
             {QStringLiteral("create table room (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name varchar(100) null) "
                             "DEFAULT CHARSET=cp1251"),
              QStringLiteral("insert into room (name) values (\"Приёмная\")")}};
@@ -35,15 +37,20 @@ Step roomTable()
 
 Step addColumn(const char *table, const char *column, const char *definition)
 {
-    return {Step::When::ColumnMissing, table, column,
+    return {Step::When::ColumnMissing,
+            table,
+            column,
             {QStringLiteral("alter table %1 add %2 %3")
                  .arg(QLatin1String(table), QLatin1String(column), QString::fromUtf8(definition))}};
 }
 
 Step changeDouble(const char *column)
 {
-    return {Step::When::ColumnPresent, "phonemask", column,
-            {QStringLiteral("alter table phonemask CHANGE %1 %1 double not null default \"0\"").arg(QLatin1String(column))}};
+    return {Step::When::ColumnPresent,
+            "phonemask",
+            column,
+            {QStringLiteral("alter table phonemask CHANGE %1 %1 double not null default \"0\"")
+                 .arg(QLatin1String(column))}};
 }
 
 Step index(const char *table, const char *column)
@@ -57,26 +64,58 @@ Step index(const char *table, const char *column)
 // rated call costs the rating run far more than the rows read for the money footer.
 Step phoneCallListIndex()
 {
-    return {Step::When::NamedIndexMissing, "ats_phone", "call_list",
-            {QStringLiteral("alter table ats_phone add index call_list (ats_DateTime, org, departm, division, owner_ext, "
-                            "id_room, doljnost, tarPlan, id_mask, SpeakTimeSec)")}};
+    return {
+        Step::When::NamedIndexMissing,
+        "ats_phone",
+        "call_list",
+        {QStringLiteral("alter table ats_phone add index call_list (ats_DateTime, org, departm, division, owner_ext, "
+                        "id_room, doljnost, tarPlan, id_mask, SpeakTimeSec)")}};
 }
 
-Step peopleRoom() { return addColumn("ats_people", "id_room", "int not null default \"0\""); }
-Step templateDisa() { return addColumn("ats_template", "disa_sec", "varchar(5) not null default \"0,0\""); }
-Step templateClip() { return addColumn("ats_template", "clip", "varchar(5) not null default \"0,0\""); }
-Step cdrDisa() { return addColumn("ats_cdr", "disa_sec", "double not null default \"0\""); }
-Step phoneDisa() { return addColumn("ats_phone", "disa_sec", "double not null default \"0\""); }
-Step phoneRoom() { return addColumn("ats_phone", "id_room", "int not null default \"0\""); }
-Step phoneLineOrig() { return addColumn("ats_phone", "Line_Numb_orig", "varchar(25) not null default \"\""); }
-Step phoneMoneyTarif() { return addColumn("ats_phone", "moneyTarif", "double not null default \"0\""); }
+Step peopleRoom()
+{
+    return addColumn("ats_people", "id_room", "int not null default \"0\"");
+}
+Step templateDisa()
+{
+    return addColumn("ats_template", "disa_sec", "varchar(5) not null default \"0,0\"");
+}
+Step templateClip()
+{
+    return addColumn("ats_template", "clip", "varchar(5) not null default \"0,0\"");
+}
+Step cdrDisa()
+{
+    return addColumn("ats_cdr", "disa_sec", "double not null default \"0\"");
+}
+Step phoneDisa()
+{
+    return addColumn("ats_phone", "disa_sec", "double not null default \"0\"");
+}
+Step phoneRoom()
+{
+    return addColumn("ats_phone", "id_room", "int not null default \"0\"");
+}
+Step phoneLineOrig()
+{
+    return addColumn("ats_phone", "Line_Numb_orig", "varchar(25) not null default \"\"");
+}
+Step phoneMoneyTarif()
+{
+    return addColumn("ats_phone", "moneyTarif", "double not null default \"0\"");
+}
 Step maskFormula()
 {
-    return {Step::When::ColumnMissing, "phonemask", "formula",
+    return {Step::When::ColumnMissing,
+            "phonemask",
+            "formula",
             {QStringLiteral("alter table phonemask add formula varchar(255) not null default \"") + kDefaultFormula +
              QLatin1Char('"')}};
 }
-Step maskZone() { return addColumn("phonemask", "id_zone", "integer not null default \"0\""); }
+Step maskZone()
+{
+    return addColumn("phonemask", "id_zone", "integer not null default \"0\"");
+}
 
 // Older databases keep the login password in a short text column; a password hash (up
 // to 127 characters) cut to its width would never verify and would lock the user out.
@@ -177,11 +216,11 @@ bool UpgradeCollector(Database &db)
 void UpgradeRepair(Database &db)
 {
     try {
-        runSteps(db, {roomTable(), peopleRoom(), index("ats_people", "id_room"), cdrDisa(), templateDisa(),
-                      templateClip(), phoneDisa(), phoneRoom(), index("ats_phone", "id_room"), phoneCallListIndex(),
-                      phoneLineOrig(),
-                      phoneMoneyTarif(), changeDouble("costDay"), maskFormula(), maskZone(), changeDouble("costNight"),
-                      changeDouble("costMestDay"), changeDouble("costMestNight"), peoplePwdWidth()});
+        runSteps(db,
+                 {roomTable(), peopleRoom(), index("ats_people", "id_room"), cdrDisa(), templateDisa(), templateClip(),
+                  phoneDisa(), phoneRoom(), index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(),
+                  phoneMoneyTarif(), changeDouble("costDay"), maskFormula(), maskZone(), changeDouble("costNight"),
+                  changeDouble("costMestDay"), changeDouble("costMestNight"), peoplePwdWidth()});
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }

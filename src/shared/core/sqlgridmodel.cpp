@@ -111,7 +111,8 @@ QString SqlGridModel::keysSql(const QString &sql, const QString &keyField, int m
     QString body, order;
     splitOrder(bareStatement(sql), body, order);
     const QString key = QStringLiteral("grid_rows.") + SqlIdentifier(keyField);
-    QString text = QStringLiteral("select ") + key + QStringLiteral(" from (\n") + body + QStringLiteral("\n) as grid_rows");
+    QString text =
+        QStringLiteral("select ") + key + QStringLiteral(" from (\n") + body + QStringLiteral("\n) as grid_rows");
     if (!order.isEmpty()) // equal sort values in key order, the key running the same way as the last term
         text += QStringLiteral("\norder by ") + order + QStringLiteral("\n, ") + key +
                 (endsDescending(order) ? QStringLiteral(" desc") : QStringLiteral(" asc"));
@@ -139,7 +140,8 @@ QString SqlGridModel::sumsSql(const QString &sql, const QStringList &fieldNames)
 {
     QString sums;
     for (const QString &f : fieldNames)
-        sums += (sums.isEmpty() ? QStringLiteral("sum(") : QStringLiteral(", sum(")) + SqlIdentifier(f) + QLatin1Char(')');
+        sums +=
+            (sums.isEmpty() ? QStringLiteral("sum(") : QStringLiteral(", sum(")) + SqlIdentifier(f) + QLatin1Char(')');
     return QStringLiteral("select ") + sums + QStringLiteral(" from (") + bareStatement(sql) +
            QStringLiteral("\n) as grid_rows");
 }
@@ -147,8 +149,7 @@ QString SqlGridModel::sumsSql(const QString &sql, const QStringList &fieldNames)
 bool SqlGridModel::isWindowable(const QString &sql)
 {
     const QString t = sql.trimmed();
-    return t.startsWith(QLatin1String("select"), Qt::CaseInsensitive) &&
-           (t.size() == 6 || t[6].isSpace());
+    return t.startsWith(QLatin1String("select"), Qt::CaseInsensitive) && (t.size() == 6 || t[6].isSpace());
 }
 
 QString SqlGridModel::countSql(const QString &sql)
@@ -158,7 +159,8 @@ QString SqlGridModel::countSql(const QString &sql)
 
 QString SqlGridModel::windowSql(const QString &sql, qint64 offset, int count)
 {
-    const QString limit = QStringLiteral("limit ") + QString::number(offset) + QStringLiteral(", ") + QString::number(count);
+    const QString limit =
+        QStringLiteral("limit ") + QString::number(offset) + QStringLiteral(", ") + QString::number(count);
     const QString text = bareStatement(sql);
     if (FindTopLevelKeyword(text, QStringLiteral("limit")) >= 0)
         return QStringLiteral("select * from (") + text + QStringLiteral("\n) as grid_rows ") + limit;

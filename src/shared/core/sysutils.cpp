@@ -1,8 +1,8 @@
 #include "shared/core/sysutils.h"
 
-#include "shared/core/applog.h"
-#include "shared/core/apphome.h"
 #include "platform/sysinfo.h"
+#include "shared/core/apphome.h"
+#include "shared/core/applog.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -115,8 +115,8 @@ void FindFiles(const QString &folder, const QString &mask, QStringList &list, bo
 {
     const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     QDir dir(base);
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                                    QDir::Name);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(mask),
                                      QRegularExpression::CaseInsensitiveOption);
     for (const QFileInfo &entry : entries) {

@@ -55,7 +55,8 @@ TfrmAbout::TfrmAbout(AboutVariant variant, QWidget *parent) : QDialog(parent)
         texts->addWidget(new QLabel(QStringLiteral("Программа установки сервера базы данных MYSQL"), this));
         texts->addWidget(new QLabel(QStringLiteral("\"Pavrund\""), this));
     } else {
-        auto *name = new QLabel(variant == AboutVariant::Brenvik ? QStringLiteral("Phone Brenvik") : QStringLiteral("Talvora"), this);
+        auto *name = new QLabel(
+            variant == AboutVariant::Brenvik ? QStringLiteral("Phone Brenvik") : QStringLiteral("Talvora"), this);
         QFont f = name->font();
         f.setBold(true);
         f.setPointSize(f.pointSize() + 3);
@@ -75,7 +76,8 @@ TfrmAbout::TfrmAbout(AboutVariant variant, QWidget *parent) : QDialog(parent)
     top->addLayout(texts, 1);
     layout->addLayout(top);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(variant == AboutVariant::Pavrund ? QStringLiteral("Закрыть") : QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Close)
+        ->setText(variant == AboutVariant::Pavrund ? QStringLiteral("Закрыть") : QStringLiteral("OK"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }

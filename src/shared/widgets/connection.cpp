@@ -160,7 +160,8 @@ TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *
     if (!ini.lastError().isEmpty() && !admin) {
         const LogFile &log = db ? db->log() : WidgetsLog();
         log.tryDated(QStringLiteral(", Ошибка № 220-1 ") + ini.lastError());
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 220-1 ") + ini.lastError(), mtError, mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 220-1 ") + ini.lastError(), mtError, mbOK,
+                        false, 0);
     }
     edHost->setText(ini.readString(kConnect, QStringLiteral("host"), QStringLiteral("localhost")));
     edDbName->setText(ini.readString(kConnect, QStringLiteral("db"), QStringLiteral("cdr")));
@@ -179,7 +180,8 @@ void TfrmChangeConnection::fillDatabaseList(Database *db)
         return;
     QSqlQuery q(db->connection());
     if (!db->isConnected() || !q.exec(QStringLiteral("show databases LIKE \"cdr%\""))) {
-        const QString message = db->isConnected() ? Database::errorMessage(q.lastError()) : QStringLiteral("нет подключения к серверу");
+        const QString message =
+            db->isConnected() ? Database::errorMessage(q.lastError()) : QStringLiteral("нет подключения к серверу");
         db->log().tryLine(QStringLiteral("Ошибка № 34679-654 получения списка баз данных ") + message);
         return;
     }

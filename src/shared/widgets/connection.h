@@ -38,9 +38,9 @@ public:
 
     QLineEdit *edHost = nullptr;
     QLineEdit *edDbName = nullptr;
-    QLineEdit *edPort = nullptr;   // collector only
-    QLineEdit *edUser = nullptr;   // edtUser in the administration program
-    QLineEdit *edPass = nullptr;   // edtPwd in the administration program
+    QLineEdit *edPort = nullptr;    // collector only
+    QLineEdit *edUser = nullptr;    // edtUser in the administration program
+    QLineEdit *edPass = nullptr;    // edtPwd in the administration program
     QListWidget *lbBases = nullptr; // administration program only
     QLabel *lblBases = nullptr;
     QToolButton *btnSelect = nullptr;
@@ -66,18 +66,18 @@ bool ShowConnectionDialog(ConnectionVariant variant, Database *db, ConnectionSet
 // What the start-up and reconnect loops need from the program. Every member has a
 // default that does the real thing; checks replace them.
 struct ConnectHooks {
-    std::function<bool()> ctrlHeld;                   // the Ctrl key is held now
-    std::function<bool()> showDialog;                 // ShowConnectionDialog
-    std::function<void(const QString &)> message;     // a plain message
+    std::function<bool()> ctrlHeld;                           // the Ctrl key is held now
+    std::function<bool()> showDialog;                         // ShowConnectionDialog
+    std::function<void(const QString &)> message;             // a plain message
     std::function<void(const QString &, bool error)> balloon; // the collector's tray balloon
-    std::function<void()> beforeReconnect;            // close the queries on the connection
-    std::function<void()> afterReconnect;             // reopen data, refill selectors, status bar
-    std::function<bool()> login;                      // the login dialog; true when logged in
-    std::function<void()> clearUser;                  // forget the logged-in user
-    std::function<void()> terminate;                  // end the program at once
-    std::function<void()> reloadCallList;             // the call list for the current day
-    std::function<void(int ms)> delay;                // a wait that keeps the window responsive
-    std::function<qint64()> uptimeMs;                 // milliseconds since the computer started
+    std::function<void()> beforeReconnect;                    // close the queries on the connection
+    std::function<void()> afterReconnect;                     // reopen data, refill selectors, status bar
+    std::function<bool()> login;                              // the login dialog; true when logged in
+    std::function<void()> clearUser;                          // forget the logged-in user
+    std::function<void()> terminate;                          // end the program at once
+    std::function<void()> reloadCallList;                     // the call list for the current day
+    std::function<void(int ms)> delay;                        // a wait that keeps the window responsive
+    std::function<qint64()> uptimeMs;                         // milliseconds since the computer started
 };
 
 // The administration program's connection at start: settings from admin.ini, the

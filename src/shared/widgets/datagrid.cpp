@@ -3,10 +3,10 @@
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
 #include "shared/core/database.h"
-#include "shared/widgets/gridcolors.h"
 #include "shared/core/inifile.h"
 #include "shared/core/numberformat.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/gridcolors.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QApplication>

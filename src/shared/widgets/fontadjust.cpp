@@ -68,6 +68,7 @@ void AdjustWindowFonts(QWidget *window)
         SetControlFonts(window, -12);
     } catch (const std::exception &e) {
         WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1001 ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 1001 ") + ErrorText(e), mtError, mbOK, false, 0);
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 1001 ") + ErrorText(e), mtError, mbOK, false,
+                        0);
     }
 }

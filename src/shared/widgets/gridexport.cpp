@@ -1,7 +1,7 @@
 #include "shared/widgets/gridexport.h"
 
-#include "shared/widgets/datagrid.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/datagrid.h"
 
 #include <QApplication>
 #include <QDate>

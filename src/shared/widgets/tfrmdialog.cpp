@@ -3,10 +3,10 @@
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
+#include "shared/core/inifile.h"
 #include "shared/widgets/datagrid.h"
 #include "shared/widgets/fontadjust.h"
 #include "shared/widgets/gridexport.h"
-#include "shared/core/inifile.h"
 #include "shared/widgets/setcolumns.h"
 #include "shared/widgets/timedmessage.h"
 #include "shared/widgets/windowlayout.h"
@@ -274,7 +274,8 @@ void TfrmDialog::exportGrid(DataGrid *grid, ExportKind kind)
         QGuiApplication::restoreOverrideCursor();
     } catch (const std::exception &e) {
         QGuiApplication::restoreOverrideCursor();
-        const QString text = (excel ? QStringLiteral("Ошибка № 000-111 ") : QStringLiteral("Ошибка № 000-112 ")) + ErrorText(e);
+        const QString text =
+            (excel ? QStringLiteral("Ошибка № 000-111 ") : QStringLiteral("Ошибка № 000-112 ")) + ErrorText(e);
         WidgetsLog().tryDated(QStringLiteral(", ") + text);
         TimedMessageDlg(QStringLiteral("Ошибка"), text, mtError, mbOK, false, 0);
     }

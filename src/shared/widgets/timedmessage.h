@@ -28,8 +28,20 @@ enum MsgButton : unsigned {
 };
 
 // Dialog results.
-enum MsgResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
-                 mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrHelp = 11 };
+enum MsgResult {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10,
+    mrHelp = 11
+};
 
 // Default background of the boxes (the button face colour).
 QColor ButtonFaceColor();

@@ -2,8 +2,8 @@
 
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
-#include "shared/widgets/datagrid.h"
 #include "shared/core/inifile.h"
+#include "shared/widgets/datagrid.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 // Login without a screen: stored passwords (plain and hashed), last user, the password
 // change, the start-up login's errors.
-#include "shared/core/apperror.h"
-#include "shared/core/inifile.h"
 #include "administration/admin/login.h"
 #include "loginsuite.h"
+#include "shared/core/apperror.h"
+#include "shared/core/inifile.h"
 #include "shared/core/passwords.h"
 
 #include <gtest/gtest.h>

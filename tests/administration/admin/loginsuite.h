@@ -3,8 +3,8 @@
 // The login suites' database: three users (an administrator whose plain password has
 // blanks round it, a user whose name ends in a blank, one barred) and no admin.ini.
 
-#include "shared/core/apphome.h"
 #include "administration/admin/login.h"
+#include "shared/core/apphome.h"
 #include "support/testdb.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // The login windows: the dialog, its checks and keys, the administrator check.
+#include "administration/admin/login.h"
+#include "administration/admin/loginwindow.h"
+#include "loginsuite.h"
 #include "shared/core/apphome.h"
 #include "shared/core/inifile.h"
-#include "administration/admin/login.h"
-#include "loginsuite.h"
-#include "administration/admin/loginwindow.h"
 #include "support/messagerecorder.h"
 
 #include <QApplication>

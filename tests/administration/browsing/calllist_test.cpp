@@ -1,14 +1,14 @@
 // The call list: its query on a real database, quick periods, organisations, totals, the period dialog's logic;
 // the main window's settings, archive reminder and error handler texts.
-#include "shared/core/apperror.h"
 #include "administration/browsing/blacklist.h"
 #include "administration/browsing/calllist.h"
-#include "shared/core/database.h"
-#include "shared/core/inifile.h"
 #include "administration/browsing/mainexcept.h"
 #include "administration/browsing/periods.h"
-#include "support/testdb.h"
 #include "administration/browsing/viewsettings.h"
+#include "shared/core/apperror.h"
+#include "shared/core/database.h"
+#include "shared/core/inifile.h"
+#include "support/testdb.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 // The program's handler of unhandled errors: the box an AppError gets follows the kind
 // its raiser gave it, not only the database box.
+#include "administration/browsing/mainexcept.h"
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
-#include "administration/browsing/mainexcept.h"
 #include "shared/core/sqltext.h"
 #include "shared/core/textutils.h"
 

@@ -1,10 +1,11 @@
 // The search windows' queries: exact texts, escaping of user text, results on a real database.
 #include "administration/browsing/calllist.h"
-#include "shared/core/database.h"
 #include "administration/browsing/searches.h"
+#include "shared/core/database.h"
 #include "support/testdb.h"
 
 #include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,7 +47,8 @@ TEST(SearchText, ConditionsAndCommonParts)
          " where ph.id_Mask in (select idMask from phoneMask where Pdirection in (\"МТС\",\"a\\\"b\")) \r\n\r\n"},
         {search::InternalNumbers({"101", "102"}, {"8"}, may2009(CallDirection::Outgoing, "3")),
          "   where (ph.IntNumb =\"101\"  or ph.IntNumb =\"102\" )  and (ph.callnumb like \"8%\" ) "
-         " and trim(ph.IncomingMark) <> \"I\" " + period + "\r\n\r\n and ph.org=3\r\n\r\n"},
+         " and trim(ph.IncomingMark) <> \"I\" " +
+             period + "\r\n\r\n and ph.org=3\r\n\r\n"},
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(c.got.startsWith(CallListSelect())) << c.got.toStdString();
@@ -72,11 +74,12 @@ protected:
         DatabaseSuite::SetUpTestSuite();
         if (!TestDatabase::available())
             return;
-        db().ExecSql("insert into ats_phone (ats_DateTime, IntNumb, LineNumb, CallNumb, SpeakTimeSec, IncomingMark) values "
-                     "('2009-05-02 10:00:00', 101, '12', '80291', 300, ''), "
-                     "('2009-05-03 10:00:00', 102, '1x', '80441', 299, 'I'), "
-                     "('2009-06-03 10:00:00', 105, '3', '17', 900, ''), "
-                     "('2009-05-04 10:00:00', 108, '1_', '8\\\"', 0, '')");
+        db().ExecSql(
+            "insert into ats_phone (ats_DateTime, IntNumb, LineNumb, CallNumb, SpeakTimeSec, IncomingMark) values "
+            "('2009-05-02 10:00:00', 101, '12', '80291', 300, ''), "
+            "('2009-05-03 10:00:00', 102, '1x', '80441', 299, 'I'), "
+            "('2009-06-03 10:00:00', 105, '3', '17', 900, ''), "
+            "('2009-05-04 10:00:00', 108, '1_', '8\\\"', 0, '')");
     }
     QStringList numbers(const QString &sql)
     {
@@ -96,7 +99,8 @@ TEST_F(SearchRun, QueriesFindTheirCalls)
     all.byPeriod = false;
     EXPECT_EQ(numbers(search::Duration(5, all)), QStringList({"17", "80291"}));
     EXPECT_EQ(numbers(search::Duration(5, may2009())), QStringList({"80291"}));
-    EXPECT_EQ(numbers(search::DialledNumbers(search::SplitPrefixes("8029, 8044"), all)), QStringList({"80291", "80441"}));
+    EXPECT_EQ(numbers(search::DialledNumbers(search::SplitPrefixes("8029, 8044"), all)),
+              QStringList({"80291", "80441"}));
     EXPECT_EQ(numbers(search::DialledNumbers({"8\""}, all)), QStringList({"8\""}));
     // The line list text is a LIKE pattern.
     EXPECT_EQ(numbers(search::Line("1_", all)), QStringList({"8\"", "80291", "80441"}));

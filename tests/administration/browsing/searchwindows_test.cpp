@@ -1,12 +1,12 @@
 // The search windows on a real database: list selections, labels, messages, errors
 // and what a window remembers between openings.
+#include "administration/browsing/searchwindows.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/inifile.h"
-#include "support/messagerecorder.h"
-#include "administration/browsing/searchwindows.h"
-#include "support/testdb.h"
 #include "shared/widgets/tfrmdialog.h"
+#include "support/messagerecorder.h"
+#include "support/testdb.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,7 +32,8 @@ protected:
         DatabaseSuite::SetUpTestSuite();
         if (!TestDatabase::available())
             return;
-        for (const char *table : {"ats_phone", "ats_people", "ats_doljnost", "ats_departm", "ats_division", "ats_tarplan", "phonemask"})
+        for (const char *table :
+             {"ats_phone", "ats_people", "ats_doljnost", "ats_departm", "ats_division", "ats_tarplan", "phonemask"})
             db().ExecSql(QStringLiteral("delete from ") + QLatin1String(table));
         db().ExecSql("insert into ats_departm (id_dep, name) values (1, 'Сбыт'), (2, 'Бухгалтерия')");
         db().ExecSql("insert into ats_division (id_div, name) values (3, 'Склад'), (4, 'Касса')");
@@ -40,12 +42,14 @@ protected:
         db().ExecSql("insert into ats_people (id_people, name, ext, org, doljnost) values "
                      "(11, 'Петров', 201, 1, 5), (12, 'Иванов', 202, 2, 5), (13, 'Сидоров', 203, 1, 6)");
         db().ExecSql("insert into ats_tarplan (idPlan, NameTarPlan) values (1, 'Основной'), (2, ' Льготный ')");
-        db().ExecSql("insert into phonemask (idMask, tarPlan, pDirection, isMobile) values (1, 1, 'МТС', 1), (2, 1, 'Город', 0)");
-        db().ExecSql("insert into ats_phone (ats_DateTime, IntNumb, LineNumb, CallNumb, SpeakTimeSec, owner_ext, org, departm,"
-                     " division, doljnost, tarPlan, id_mask) values "
-                     "('2009-05-02 10:00:00', 201, '12', '80291', 300, 11, 1, 1, 3, 5, 1, 1), "
-                     "('2009-05-03 10:00:00', 202, '1x', '80441', 30, 12, 2, 2, 4, 5, 2, 2), "
-                     "('2009-05-04 10:00:00', 203, '1_', '17', 900, 13, 1, 1, 4, 6, 1, 2)");
+        db().ExecSql("insert into phonemask (idMask, tarPlan, pDirection, isMobile) values (1, 1, 'МТС', 1), (2, 1, "
+                     "'Город', 0)");
+        db().ExecSql(
+            "insert into ats_phone (ats_DateTime, IntNumb, LineNumb, CallNumb, SpeakTimeSec, owner_ext, org, departm,"
+            " division, doljnost, tarPlan, id_mask) values "
+            "('2009-05-02 10:00:00', 201, '12', '80291', 300, 11, 1, 1, 3, 5, 1, 1), "
+            "('2009-05-03 10:00:00', 202, '1x', '80441', 30, 12, 2, 2, 4, 5, 2, 2), "
+            "('2009-05-04 10:00:00', 203, '1_', '17', 900, 13, 1, 1, 4, 6, 1, 2)");
     }
 
     void SetUp() override
@@ -62,15 +66,17 @@ protected:
     {
         found.clear();
         searches = 0;
-        auto w = std::make_unique<TfrmSearch>(kind, db(), [org] { return org; }, [this](const QString &sql) {
-            ++searches;
-            found.clear();
-            QSqlQuery q = db().newQuery();
-            db().OpenSql(q, sql, true);
-            while (q.next())
-                found << q.value("CallNumb").toString();
-            found.sort();
-        });
+        auto w = std::make_unique<TfrmSearch>(
+            kind, db(), [org] { return org; },
+            [this](const QString &sql) {
+                ++searches;
+                found.clear();
+                QSqlQuery q = db().newQuery();
+                db().OpenSql(q, sql, true);
+                while (q.next())
+                    found << q.value("CallNumb").toString();
+                found.sort();
+            });
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->cbPeriod->setChecked(false);
         return w;
@@ -224,8 +230,9 @@ TEST_F(SearchWindows, ErrorsCarryTheirSearchNumber)
         {SearchKind::Department, "сервер недоступен"},
     };
     for (const Case &c : cases) {
-        TfrmSearch w(c.kind, db(), [] { return QStringLiteral("100"); },
-                     [](const QString &) { throw AppError(QStringLiteral("сервер недоступен")); });
+        TfrmSearch w(
+            c.kind, db(), [] { return QStringLiteral("100"); },
+            [](const QString &) { throw AppError(QStringLiteral("сервер недоступен")); });
         if (w.checkList)
             w.checkList->item(0)->setCheckState(Qt::Checked);
         QStringList errors;
@@ -248,7 +255,8 @@ TEST_F(SearchWindows, LineListFailureIsLoggedAndShown)
     EXPECT_EQ(w->cbList->count(), 0);
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].plain);
-    EXPECT_TRUE(messages.shown[0].text.startsWith("Ошибка заполнения списка: ")) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.startsWith("Ошибка заполнения списка: "))
+        << messages.shown[0].text.toStdString();
     EXPECT_TRUE(messages.shown[0].text.contains("ats_phone")) << messages.shown[0].text.toStdString();
     const QStringList log = tdb().logLines();
     ASSERT_FALSE(log.isEmpty());

@@ -1,7 +1,7 @@
 // Code lookup: kontrol first, then the longest code; the in-memory directory agrees.
 #include "administration/rating/codelookup.h"
-#include "support/ratingdata.h"
 #include "administration/rating/ratingjob.h"
+#include "support/ratingdata.h"
 #include "support/testdb.h"
 
 class CodeLookup : public DatabaseSuite {};

@@ -1,9 +1,9 @@
 // The batched import and rating give the same ats_phone as the statement-by-statement
 // path, column by column, on random data.
 #include "administration/rating/callimport.h"
+#include "administration/rating/ratingrun.h"
 #include "support/ratingdata.h"
 #include "support/ratinggen.h"
-#include "administration/rating/ratingrun.h"
 #include "support/testdb.h"
 
 class BothPaths : public DatabaseSuite {

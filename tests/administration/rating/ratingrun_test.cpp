@@ -3,8 +3,8 @@
 // the empty period and the failures.
 #include "administration/rating/callimport.h"
 #include "administration/rating/holidays.h"
-#include "support/ratingdata.h"
 #include "administration/rating/ratingrun.h"
+#include "support/ratingdata.h"
 #include "support/testdb.h"
 
 namespace {

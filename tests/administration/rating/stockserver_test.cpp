@@ -2,10 +2,10 @@
 // installation's settings (utf8mb4 as the server's and the database's character set,
 // 16 MB memory tables, 128 MB buffer pool), and the schema upgrade there.
 #include "administration/rating/callimport.h"
-#include "support/ratingdata.h"
-#include "support/ratinggen.h"
 #include "administration/rating/ratingrun.h"
 #include "shared/core/schema.h"
+#include "support/ratingdata.h"
+#include "support/ratinggen.h"
 #include "support/testdb.h"
 
 class StockServer : public StockServerSuite {

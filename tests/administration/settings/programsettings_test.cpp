@@ -1,7 +1,7 @@
 // consts.ini: the program-wide settings read and written by their one owner.
+#include "administration/settings/programsettings.h"
 #include "shared/core/apphome.h"
 #include "shared/core/inifile.h"
-#include "administration/settings/programsettings.h"
 
 #include <QFile>
 

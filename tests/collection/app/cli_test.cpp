@@ -1,9 +1,9 @@
 // The collector from the command line: `brenvik-nox --load-file` and the window
 // program `brenvik` with the same arguments load a saved file of PBX lines alike.
 #include "collection/core/collectorsettings.h"
-#include "shared/core/inifile.h"
 #include "pbxsim/pbxlines.h"
 #include "pbxsim/simtemplate.h"
+#include "shared/core/inifile.h"
 #include "support/testdb.h"
 
 #include <QDateTime>

@@ -26,8 +26,8 @@ inline QString LineOf(std::initializer_list<std::pair<int, QString>> fields)
 
 // Columns of the test template.
 namespace col {
-constexpr int date = 1, time = 12, ext = 21, line = 27, number = 31, mark = 52, duration = 56, account = 70,
-              money = 81, disa = 90, clip = 96;
+constexpr int date = 1, time = 12, ext = 21, line = 27, number = 31, mark = 52, duration = 56, account = 70, money = 81,
+              disa = 90, clip = 96;
 }
 
 inline PbxTemplate TestTemplate(const QString &make, int trimSec = 0)

@@ -37,7 +37,8 @@ protected:
     }
 
     // An engine whose database is reached with conn (the test database unless changed).
-    std::unique_ptr<CollectorEngine> makeEngine(std::unique_ptr<Database> &conn, const ConnectionSettings *where = nullptr)
+    std::unique_ptr<CollectorEngine> makeEngine(std::unique_ptr<Database> &conn,
+                                                const ConnectionSettings *where = nullptr)
     {
         conn = std::make_unique<Database>();
         auto engine = std::make_unique<CollectorEngine>(*conn, folder());
@@ -66,15 +67,15 @@ protected:
     {
         const PbxTemplate t = TestTemplate(make, trimSec);
         db().ExecSql(QStringLiteral("delete from ats_template"));
-        db().ExecSql(QStringLiteral("insert into ats_template (id,ats_name,ats_Date,ats_Time,IntNumb,LineNumb,CallNumb,"
-                                    "IncomingMark,SpeakTime,accountCode,ats_money,trimSec,current,disa_sec,clip) values (") +
-                     QStringLiteral("7,") + SqlQuote(t.ats_name) + QLatin1Char(',') + SqlQuote(t.ats_Date) + QLatin1Char(',') +
-                     SqlQuote(t.ats_Time) + QLatin1Char(',') + SqlQuote(t.IntNumb) + QLatin1Char(',') +
-                     SqlQuote(t.LineNumb) + QLatin1Char(',') + SqlQuote(t.CallNumb) + QLatin1Char(',') +
-                     SqlQuote(t.IncomingMark) + QLatin1Char(',') + SqlQuote(t.SpeakTime) + QLatin1Char(',') +
-                     SqlQuote(t.accountCode) + QLatin1Char(',') + SqlQuote(t.ats_money) + QLatin1Char(',') +
-                     QString::number(trimSec) + QStringLiteral(",1,") + SqlQuote(t.disa_sec) + QLatin1Char(',') +
-                     SqlQuote(t.clip) + QLatin1Char(')'));
+        db().ExecSql(
+            QStringLiteral("insert into ats_template (id,ats_name,ats_Date,ats_Time,IntNumb,LineNumb,CallNumb,"
+                           "IncomingMark,SpeakTime,accountCode,ats_money,trimSec,current,disa_sec,clip) values (") +
+            QStringLiteral("7,") + SqlQuote(t.ats_name) + QLatin1Char(',') + SqlQuote(t.ats_Date) + QLatin1Char(',') +
+            SqlQuote(t.ats_Time) + QLatin1Char(',') + SqlQuote(t.IntNumb) + QLatin1Char(',') + SqlQuote(t.LineNumb) +
+            QLatin1Char(',') + SqlQuote(t.CallNumb) + QLatin1Char(',') + SqlQuote(t.IncomingMark) + QLatin1Char(',') +
+            SqlQuote(t.SpeakTime) + QLatin1Char(',') + SqlQuote(t.accountCode) + QLatin1Char(',') +
+            SqlQuote(t.ats_money) + QLatin1Char(',') + QString::number(trimSec) + QStringLiteral(",1,") +
+            SqlQuote(t.disa_sec) + QLatin1Char(',') + SqlQuote(t.clip) + QLatin1Char(')'));
         engine().loadCurrentTemplate();
     }
 

@@ -1,8 +1,8 @@
 // The line sources: serial line assembly, the TCP acceptance rules, the TCP link
 // against a local server (reply line, refusals, reconnect) and the serial link
 // through a pseudo-terminal.
-#include "enginefixture.h"
 #include "collection/core/lineassembly.h"
+#include "enginefixture.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -235,7 +235,9 @@ TEST_F(Links, SerialLinkThroughPseudoTerminal)
     engine().startLink();
     ASSERT_TRUE(engine().serial().isOpen()) << m_memo.join(QLatin1Char('\n')).toStdString();
 
-    auto send = [&](const QByteArray &bytes) { ASSERT_EQ(::write(master, bytes.constData(), bytes.size()), bytes.size()); };
+    auto send = [&](const QByteArray &bytes) {
+        ASSERT_EQ(::write(master, bytes.constData(), bytes.size()), bytes.size());
+    };
     const QString a = callLine(1), b = callLine(2, 249), c = callLine(3, 250);
     send(a.left(10).toLatin1());
     QTest::qWait(50);

@@ -1,7 +1,7 @@
 // The line parser: make variants, field rules, date formats, skips and failures.
-#include "shared/core/apperror.h"
-#include "collectortest.h"
 #include "collection/core/lineparser.h"
+#include "collectortest.h"
+#include "shared/core/apperror.h"
 
 #include <gtest/gtest.h>
 
@@ -299,8 +299,8 @@ TEST(CollectorFiles, LargeLogsAreCutAtStart)
         qint64 size;
         bool kept;
     } files[] = {
-        {"validStr.log", 512001, false}, {"smdr.log", 600000, false}, {"ComPort.log", 512000, true},
-        {"atsLog.log", 700000, false},   {"trash.log", 10, true},     {"cdr.log", 700000, true},
+        {"validStr.log", 512001, false},   {"smdr.log", 600000, false}, {"ComPort.log", 512000, true},
+        {"atsLog.log", 700000, false},     {"trash.log", 10, true},     {"cdr.log", 700000, true},
         {"notInserted.log", 700000, true},
     };
     for (const auto &f : files) {
@@ -349,6 +349,7 @@ TEST(CollectorFiles, SettingsDefaultsAndBadValues)
     EXPECT_EQ(s.alphaBlend, 100);
     EXPECT_EQ(s.serial.baudRate, 13);
     EXPECT_EQ(s.connectDelayMs(), 0);
-    EXPECT_EQ(s.serial.description(),
-              QString::fromUtf8("Ком порт :   1, Скорость :   115200, dataBit  :   8, Чётность :   нет, Стоп бит :   1"));
+    EXPECT_EQ(
+        s.serial.description(),
+        QString::fromUtf8("Ком порт :   1, Скорость :   115200, dataBit  :   8, Чётность :   нет, Стоп бит :   1"));
 }

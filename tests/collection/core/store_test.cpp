@@ -1,7 +1,7 @@
 // Checks and storage against a real database: stored values, filters, line lookup,
 // duplicates, escaping, failures, the file load and the spool.
-#include "shared/core/apperror.h"
 #include "enginefixture.h"
+#include "shared/core/apperror.h"
 
 #include <QRegularExpression>
 #include <QTextStream>
@@ -12,11 +12,14 @@ TEST_F(Storage, StoredRowHoldsTheGivenValues)
 {
     // Quotes and backslashes in the make text and the account code reach the row unchanged.
     useTemplate(Utf("Panasonic \"TDA\" \\ 200"), 5);
-    const QString line = CallLine("01/31/2026", "10:15", "101", "5", "8 (017) 123-45-67#", "1'06", "", "A\"C\\1'", "0'50");
+    const QString line =
+        CallLine("01/31/2026", "10:15", "101", "5", "8 (017) 123-45-67#", "1'06", "", "A\"C\\1'", "0'50");
     engine().write_to_mysql(line, engine().CurrentTemplate().ats_name);
     ASSERT_EQ(rows(), QStringList{Utf("Panasonic \"TDA\" \\ 200|2026-01-31T10:15:00.000|101|5|1|80171234567#||66|120|"
                                       "00:02:00|A\"C\\1'|0.5|5|0|7")});
-    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_cdr where curr_DateTime > now() - interval 1 hour")), 1);
+    EXPECT_EQ(
+        db().SelectInt(QStringLiteral("select count(*) from ats_cdr where curr_DateTime > now() - interval 1 hour")),
+        1);
     EXPECT_EQ(fileLines(QStringLiteral("validStr.log")), QStringList{line});
     EXPECT_EQ(engine().ProcessedCount, 1);
     EXPECT_EQ(engine().AddedCount, 1);
@@ -42,8 +45,10 @@ TEST_F(Storage, PartnerDuplicatesIgnoreTheDuration)
 
     // Other makes tell them apart by the duration.
     useTemplate(QStringLiteral("Panasonic"));
-    engine().write_to_mysql(CallLine("01/31/2026", "10:15", "101", "5", "1234567", "0:10"), QStringLiteral("Panasonic"));
-    engine().write_to_mysql(CallLine("01/31/2026", "10:15", "101", "5", "1234567", "0:20"), QStringLiteral("Panasonic"));
+    engine().write_to_mysql(CallLine("01/31/2026", "10:15", "101", "5", "1234567", "0:10"),
+                            QStringLiteral("Panasonic"));
+    engine().write_to_mysql(CallLine("01/31/2026", "10:15", "101", "5", "1234567", "0:20"),
+                            QStringLiteral("Panasonic"));
     EXPECT_EQ(count(), 2);
 }
 
@@ -65,8 +70,8 @@ TEST_F(Storage, LineLookupAndFilters)
          "5|3|1234||60", nullptr},
         {"plan 256 gives 1, empty number keeps the line", [](ParserSettings &p) { p.convertLine = true; },
          CallLine("31/01", "10:02", "101", "6", "1234", "10"), "6|1|1234||60", nullptr},
-        {"plan 0 gives 1", [](ParserSettings &) {}, CallLine("31/01", "10:03", "101", "7", "1234", "10"), "7|1|1234||60",
-         nullptr},
+        {"plan 0 gives 1", [](ParserSettings &) {}, CallLine("31/01", "10:03", "101", "7", "1234", "10"),
+         "7|1|1234||60", nullptr},
         {"no row: plan 1", [](ParserSettings &p) { p.convertLine = true; },
          CallLine("31/01", "10:04", "101", "9", "1234", "10"), "9|1|1234||60", nullptr},
         {"zero duration skipped", [](ParserSettings &p) { p.dontWriteNul = true; },
@@ -77,7 +82,8 @@ TEST_F(Storage, LineLookupAndFilters)
          CallLine("31/01", "10:07", "101", "9", "1234", "10", "I", "", "", "4951234567"), "",
          "Водящий звонок. Обработка отключена"},
         {"incoming allowed: caller number", [](ParserSettings &p) { p.allowIncoming = true; },
-         CallLine("31/01", "10:08", "101", "9", "1234", "10", "I", "", "", "4951234567"), "9|1|4951234567|I|60", nullptr},
+         CallLine("31/01", "10:08", "101", "9", "1234", "10", "I", "", "", "4951234567"), "9|1|4951234567|I|60",
+         nullptr},
         {"incoming without caller number fails the length test", [](ParserSettings &p) { p.allowIncoming = true; },
          CallLine("31/01", "10:09", "101", "9", "1234", "10", "I"), "", nullptr},
         {"short number late", [](ParserSettings &) {}, CallLine("31/01", "10:10", "101", "9", "12", "10"), "", nullptr},
@@ -108,7 +114,8 @@ TEST_F(Storage, LineLookupAndFilters)
     // Panasonic refuses incoming calls without a word.
     useTemplate(QStringLiteral("Panasonic"));
     m_memo.clear();
-    engine().write_to_mysql(CallLine("01/31/2026", "10:20", "101", "9", "1234", "10", "I"), QStringLiteral("Panasonic"));
+    engine().write_to_mysql(CallLine("01/31/2026", "10:20", "101", "9", "1234", "10", "I"),
+                            QStringLiteral("Panasonic"));
     EXPECT_FALSE(m_memo.contains(Utf("Водящий звонок. Обработка отключена")));
 }
 
@@ -122,7 +129,8 @@ TEST_F(Storage, FailuresAreLoggedWithTheirLine)
     EXPECT_TRUE(log.last().endsWith(Utf(", Строка не подходит для внесения в базу ->") + bad +
                                     Utf("<-'1A' is not a valid integer value")))
         << log.last().toStdString();
-    EXPECT_TRUE(m_memo.contains(Utf("Ошибка в строке: \r\n") + bad + Utf("\r\nКод ошибки: '1A' is not a valid integer value")));
+    EXPECT_TRUE(
+        m_memo.contains(Utf("Ошибка в строке: \r\n") + bad + Utf("\r\nКод ошибки: '1A' is not a valid integer value")));
 
     // A statement the server refuses: its entries, the failed line, nothing spooled.
     db().ExecSql(QStringLiteral("rename table ats_cdr to ats_cdr_away"));
@@ -133,7 +141,8 @@ TEST_F(Storage, FailuresAreLoggedWithTheirLine)
     ASSERT_GE(log.size(), 3);
     EXPECT_TRUE(log[log.size() - 3].contains(Utf(", Ошибка № 4, select count(*) from ats_cdr where ")));
     EXPECT_TRUE(log[log.size() - 2].contains(Utf(", Ошибка № 5, select count(*) from ats_cdr where ")));
-    EXPECT_TRUE(log.last().contains(Utf(", Строка не подходит для внесения в базу ->") + good + Utf("<-Ошибка № 129 ")));
+    EXPECT_TRUE(
+        log.last().contains(Utf(", Строка не подходит для внесения в базу ->") + good + Utf("<-Ошибка № 129 ")));
     EXPECT_TRUE(engine().spool().isEmpty());
     EXPECT_EQ(engine().FailedCount, 2);
     EXPECT_EQ(count(), 0);
@@ -165,10 +174,18 @@ QStringList mixedLines(int n)
         const QByteArray time = QTime(8, 0).addSecs(i * 7).toString(QStringLiteral("hh:mm:ss")).toLatin1();
         const QByteArray number = QByteArray::number(1000000 + i * 7);
         switch (i % 10) {
-        case 3: lines << CallLine("01/31/2026", time, "1A", "1", number, "10"); break;     // fails
-        case 5: lines << CallLine("01/31/2026", time, "101", "1", "12", "10"); break;      // short number
-        case 7: lines << lines[i - 1]; break;                                               // repeat
-        case 8: lines << CallLine("01/31/2026", time, "102", "1", number, "20", "", "", "x"); break; // bad cost
+        case 3:
+            lines << CallLine("01/31/2026", time, "1A", "1", number, "10");
+            break; // fails
+        case 5:
+            lines << CallLine("01/31/2026", time, "101", "1", "12", "10");
+            break; // short number
+        case 7:
+            lines << lines[i - 1];
+            break; // repeat
+        case 8:
+            lines << CallLine("01/31/2026", time, "102", "1", number, "20", "", "", "x");
+            break; // bad cost
         default: {
             static const char *const trunks[] = {"1", "9", "10"};
             lines << CallLine("01/31/2026", time, "101", trunks[i % 3], number, "1:05", "", "Q\"\\");
@@ -336,7 +353,8 @@ TEST_F(Storage, SpoolKeepsLinesWhileTheDatabaseIsAway)
     EXPECT_EQ(count(), 5);
     EXPECT_EQ(rows(QStringLiteral("ats_DateTime")).last(), QStringLiteral("2026-01-31T11:04:00.000"));
     EXPECT_EQ(rows(QStringLiteral("ats_DateTime"))[3], QStringLiteral("2026-01-31T11:03:00.000"));
-    EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")), QStringList{Utf("Строка не добавлена(уже есть): ") + lines[2]});
+    EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")),
+              QStringList{Utf("Строка не добавлена(уже есть): ") + lines[2]});
 }
 
 TEST_F(Storage, SpooledLinesKeepTheDayTheyCameIn)

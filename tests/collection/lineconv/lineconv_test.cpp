@@ -1,11 +1,11 @@
 // The line dialog and the list of lines: checks, duplicates, selection.
-#include "shared/widgets/datagrid.h"
 #include "collection/lineconv/lineconversion.h"
-#include "support/messagerecorder.h"
+#include "collection/lineconv/tfrmlineconv.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/sqltext.h"
+#include "shared/widgets/datagrid.h"
+#include "support/messagerecorder.h"
 #include "support/testdb.h"
-#include "collection/lineconv/tfrmlineconv.h"
 
 #include <QComboBox>
 #include <QLineEdit>

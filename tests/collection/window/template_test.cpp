@@ -1,10 +1,10 @@
 // The template tab and its dialog: checks, add, edit, the current mark, applying.
 #include "collection/core/collectorengine.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/core/sqlgridmodel.h"
 #include "collection/window/templateediting.h"
-#include "support/testdb.h"
 #include "collection/window/tfrmeditshablon.h"
+#include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/datagrid.h"
+#include "support/testdb.h"
 #include "windowtest.h"
 
 #include <QApplication>

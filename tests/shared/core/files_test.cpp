@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,7 +46,8 @@ TEST(Log, AppendsCp1251LinesWithCrLf)
 TEST(Log, UnwritableFileRaises)
 {
     QTemporaryDir dir;
-    EXPECT_THROW(AppendLogLine(dir.filePath(QStringLiteral("no/such/folder/error.log")), QStringLiteral("x")), AppError);
+    EXPECT_THROW(AppendLogLine(dir.filePath(QStringLiteral("no/such/folder/error.log")), QStringLiteral("x")),
+                 AppError);
     const LogFile none;
     EXPECT_NO_THROW(none.line(QStringLiteral("nothing is written")));
 }
@@ -98,7 +100,8 @@ TEST(IniFile, ReadsHandWrittenAndLegacyFiles)
     EXPECT_EQ(ini.readString(QStringLiteral("connect"), QStringLiteral("HOST")), QStringLiteral("db.local"));
     EXPECT_EQ(ini.readInteger(QStringLiteral("CONNECT"), QStringLiteral("port"), 3306), 3307);
     EXPECT_EQ(ini.readString(QStringLiteral("CONNECT"), QStringLiteral("user")), QStringLiteral("userAdmin"));
-    EXPECT_EQ(ini.readString(QStringLiteral("CONNECT"), QStringLiteral("db"), QStringLiteral("cdr")), QStringLiteral("cdr"));
+    EXPECT_EQ(ini.readString(QStringLiteral("CONNECT"), QStringLiteral("db"), QStringLiteral("cdr")),
+              QStringLiteral("cdr"));
     EXPECT_TRUE(ini.readBool(QStringLiteral("Flags"), QStringLiteral("a"), false));
     EXPECT_FALSE(ini.readBool(QStringLiteral("Flags"), QStringLiteral("b"), true));
     EXPECT_TRUE(ini.readBool(QStringLiteral("Flags"), QStringLiteral("c"), false));
@@ -147,8 +150,8 @@ TEST(IniFile, PrivateFileIsOwnerOnlyAndUnwritableIsReported)
     const QString path = dir.filePath(QStringLiteral("admin.ini"));
     IniFile ini(path, true);
     ASSERT_TRUE(ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("password"), QStringLiteral("secret")));
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                               QFileDevice::WriteOther),
+    EXPECT_EQ(QFileInfo(path).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     ASSERT_TRUE(ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("host"), QStringLiteral("h")));
     EXPECT_FALSE(QFileInfo(path).permissions() & QFileDevice::ReadOther);
@@ -171,8 +174,8 @@ TEST(ProgramFolder, OptionThenEnvironmentThenExecutable)
               QStringLiteral("/tmp/a"));
     qunsetenv("PBX_HOME");
     EXPECT_EQ(apphome::resolve({}), QCoreApplication::applicationDirPath());
-    EXPECT_EQ(apphome::withoutHomeOption({QStringLiteral("x"), QStringLiteral("--home"), QStringLiteral("d"),
-                                          QStringLiteral("import")}),
+    EXPECT_EQ(apphome::withoutHomeOption(
+                  {QStringLiteral("x"), QStringLiteral("--home"), QStringLiteral("d"), QStringLiteral("import")}),
               QStringList({QStringLiteral("x"), QStringLiteral("import")}));
 
     QTemporaryDir dir;

@@ -13,9 +13,12 @@ enum class Sequence { Start, Collector, Repair };
 const char *sequenceName(Sequence s)
 {
     switch (s) {
-    case Sequence::Start: return "Start";
-    case Sequence::Collector: return "Collector";
-    case Sequence::Repair: return "Repair";
+    case Sequence::Start:
+        return "Start";
+    case Sequence::Collector:
+        return "Collector";
+    case Sequence::Repair:
+        return "Repair";
     }
     return "";
 }
@@ -32,38 +35,102 @@ struct Missing {
 
 const Missing kMissing[] = {
     {"room", "drop table room", Missing::Kind::Table, "room", "", {Sequence::Start, Sequence::Repair}},
-    {"people_id_room", "alter table ats_people drop column id_room", Missing::Kind::Column, "ats_people", "id_room",
+    {"people_id_room",
+     "alter table ats_people drop column id_room",
+     Missing::Kind::Column,
+     "ats_people",
+     "id_room",
      {Sequence::Start, Sequence::Repair}},
-    {"people_id_room_index", "alter table ats_people drop index id_room", Missing::Kind::Index, "ats_people", "id_room",
+    {"people_id_room_index",
+     "alter table ats_people drop index id_room",
+     Missing::Kind::Index,
+     "ats_people",
+     "id_room",
      {Sequence::Repair}},
-    {"template_disa_sec", "alter table ats_template drop column disa_sec", Missing::Kind::Column, "ats_template",
-     "disa_sec", {Sequence::Start, Sequence::Collector, Sequence::Repair}},
-    {"template_clip", "alter table ats_template drop column clip", Missing::Kind::Column, "ats_template", "clip",
+    {"template_disa_sec",
+     "alter table ats_template drop column disa_sec",
+     Missing::Kind::Column,
+     "ats_template",
+     "disa_sec",
      {Sequence::Start, Sequence::Collector, Sequence::Repair}},
-    {"cdr_disa_sec", "alter table ats_cdr drop column disa_sec", Missing::Kind::Column, "ats_cdr", "disa_sec",
+    {"template_clip",
+     "alter table ats_template drop column clip",
+     Missing::Kind::Column,
+     "ats_template",
+     "clip",
+     {Sequence::Start, Sequence::Collector, Sequence::Repair}},
+    {"cdr_disa_sec",
+     "alter table ats_cdr drop column disa_sec",
+     Missing::Kind::Column,
+     "ats_cdr",
+     "disa_sec",
      {Sequence::Collector, Sequence::Repair}},
-    {"phone_disa_sec", "alter table ats_phone drop column disa_sec", Missing::Kind::Column, "ats_phone", "disa_sec",
+    {"phone_disa_sec",
+     "alter table ats_phone drop column disa_sec",
+     Missing::Kind::Column,
+     "ats_phone",
+     "disa_sec",
      {Sequence::Start, Sequence::Collector, Sequence::Repair}},
-    {"phone_id_room", "alter table ats_phone drop column id_room", Missing::Kind::Index, "ats_phone", "id_room",
+    {"phone_id_room",
+     "alter table ats_phone drop column id_room",
+     Missing::Kind::Index,
+     "ats_phone",
+     "id_room",
      {Sequence::Start, Sequence::Repair}},
-    {"phone_id_room_index", "alter table ats_phone drop index id_room", Missing::Kind::Index, "ats_phone", "id_room",
+    {"phone_id_room_index",
+     "alter table ats_phone drop index id_room",
+     Missing::Kind::Index,
+     "ats_phone",
+     "id_room",
      {Sequence::Start, Sequence::Repair}},
-    {"phone_call_list_index", "alter table ats_phone drop index call_list", Missing::Kind::NamedIndex, "ats_phone",
-     "call_list", {Sequence::Start, Sequence::Repair}},
-    {"phone_line_orig", "alter table ats_phone drop column Line_Numb_orig", Missing::Kind::Column, "ats_phone",
-     "Line_Numb_orig", {Sequence::Start, Sequence::Repair}},
-    {"phone_money_tarif", "alter table ats_phone drop column moneyTarif", Missing::Kind::Column, "ats_phone",
-     "moneyTarif", {Sequence::Start, Sequence::Repair}},
-    {"mask_formula", "alter table phonemask drop column formula", Missing::Kind::Column, "phonemask", "formula",
+    {"phone_call_list_index",
+     "alter table ats_phone drop index call_list",
+     Missing::Kind::NamedIndex,
+     "ats_phone",
+     "call_list",
      {Sequence::Start, Sequence::Repair}},
-    {"mask_id_zone", "alter table phonemask drop column id_zone", Missing::Kind::Column, "phonemask", "id_zone",
+    {"phone_line_orig",
+     "alter table ats_phone drop column Line_Numb_orig",
+     Missing::Kind::Column,
+     "ats_phone",
+     "Line_Numb_orig",
+     {Sequence::Start, Sequence::Repair}},
+    {"phone_money_tarif",
+     "alter table ats_phone drop column moneyTarif",
+     Missing::Kind::Column,
+     "ats_phone",
+     "moneyTarif",
+     {Sequence::Start, Sequence::Repair}},
+    {"mask_formula",
+     "alter table phonemask drop column formula",
+     Missing::Kind::Column,
+     "phonemask",
+     "formula",
+     {Sequence::Start, Sequence::Repair}},
+    {"mask_id_zone",
+     "alter table phonemask drop column id_zone",
+     Missing::Kind::Column,
+     "phonemask",
+     "id_zone",
      {Sequence::Repair}},
-    {"mask_cost_day_float", "alter table phonemask modify costDay float", Missing::Kind::DoubleColumn, "phonemask",
-     "costDay", {Sequence::Repair}},
-    {"mask_cost_night_float", "alter table phonemask modify costNight float", Missing::Kind::DoubleColumn, "phonemask",
-     "costNight", {Sequence::Repair}},
-    {"people_pwd_narrow", "alter table ats_people modify pwd varchar(20) not null default ''", Missing::Kind::WideColumn,
-     "ats_people", "pwd", {Sequence::Start, Sequence::Repair}},
+    {"mask_cost_day_float",
+     "alter table phonemask modify costDay float",
+     Missing::Kind::DoubleColumn,
+     "phonemask",
+     "costDay",
+     {Sequence::Repair}},
+    {"mask_cost_night_float",
+     "alter table phonemask modify costNight float",
+     Missing::Kind::DoubleColumn,
+     "phonemask",
+     "costNight",
+     {Sequence::Repair}},
+    {"people_pwd_narrow",
+     "alter table ats_people modify pwd varchar(20) not null default ''",
+     Missing::Kind::WideColumn,
+     "ats_people",
+     "pwd",
+     {Sequence::Start, Sequence::Repair}},
 };
 
 struct UpgradeCase {
@@ -87,9 +154,13 @@ protected:
     static bool run(Sequence s)
     {
         switch (s) {
-        case Sequence::Start: return schema::UpgradeAtStart(db());
-        case Sequence::Collector: return schema::UpgradeCollector(db());
-        case Sequence::Repair: schema::UpgradeRepair(db()); return true;
+        case Sequence::Start:
+            return schema::UpgradeAtStart(db());
+        case Sequence::Collector:
+            return schema::UpgradeCollector(db());
+        case Sequence::Repair:
+            schema::UpgradeRepair(db());
+            return true;
         }
         return false;
     }
@@ -114,7 +185,8 @@ protected:
     static QString columnType(const char *table, const char *column)
     {
         QSqlQuery q = db().newQuery();
-        db().OpenSql(q, QStringLiteral("show fields from %1 like \"%2\"").arg(QLatin1String(table), QLatin1String(column)),
+        db().OpenSql(q,
+                     QStringLiteral("show fields from %1 like \"%2\"").arg(QLatin1String(table), QLatin1String(column)),
                      true);
         return q.next() ? q.value(1).toString() : QString();
     }
@@ -123,12 +195,18 @@ protected:
     {
         const QString table = QLatin1String(m.table), column = QLatin1String(m.column);
         switch (m.kind) {
-        case Missing::Kind::Table: return db().TableExists(table);
-        case Missing::Kind::Column: return db().ColumnExists(table, column);
-        case Missing::Kind::Index: return db().ColumnExists(table, column) && db().IndexExists(table, column);
-        case Missing::Kind::NamedIndex: return db().IndexExists(table, column);
-        case Missing::Kind::DoubleColumn: return columnType(m.table, m.column) == QLatin1String("double");
-        case Missing::Kind::WideColumn: return columnType(m.table, m.column) == QLatin1String("varchar(255)");
+        case Missing::Kind::Table:
+            return db().TableExists(table);
+        case Missing::Kind::Column:
+            return db().ColumnExists(table, column);
+        case Missing::Kind::Index:
+            return db().ColumnExists(table, column) && db().IndexExists(table, column);
+        case Missing::Kind::NamedIndex:
+            return db().IndexExists(table, column);
+        case Missing::Kind::DoubleColumn:
+            return columnType(m.table, m.column) == QLatin1String("double");
+        case Missing::Kind::WideColumn:
+            return columnType(m.table, m.column) == QLatin1String("varchar(255)");
         }
         return false;
     }

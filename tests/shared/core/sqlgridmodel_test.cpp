@@ -16,8 +16,8 @@ const KeyCase kCases[] = {
     {"unique_order_desc", "select id, name, amount from key_t order by amount desc", "", "id", Compare::Exact},
     {"ties_ascending", "select * from key_t order by grp", "", "id", Compare::Ties, "grp", false},
     {"ties_descending", "select * from key_t order by grp desc;", "", "id", Compare::Ties, "grp", true},
-    {"join_two_terms", "select k.*, g.title from key_t k left join grp_t g on g.id = k.grp order by title desc, amount", "",
-     "id", Compare::Exact},
+    {"join_two_terms", "select k.*, g.title from key_t k left join grp_t g on g.id = k.grp order by title desc, amount",
+     "", "id", Compare::Exact},
     {"join_ties_condition",
      "select k.*, g.title from key_t k left join grp_t g on g.id = k.grp where k.amount > 100\n-- no cheap ones\n"
      "order by title -- by group name\n",
@@ -147,7 +147,8 @@ TEST_F(GridKeys, SumsAreKeptUntilTheQueryIsOpenedAgain)
     EXPECT_EQ(m.sumOf(QStringLiteral("grp")).toLongLong(), grp);
     EXPECT_FALSE(m.sumOf(QStringLiteral("nosuchfield")).isValid());
 
-    db().ExecSql(QStringLiteral("insert into key_t (id, grp, code, name, amount) values (30001, 3, 1, \"Новая\", 1000)"));
+    db().ExecSql(
+        QStringLiteral("insert into key_t (id, grp, code, name, amount) values (30001, 3, 1, \"Новая\", 1000)"));
     EXPECT_DOUBLE_EQ(m.sumOf(QStringLiteral("amount")).toDouble(), amount); // the rows as opened
     m.open();
     EXPECT_DOUBLE_EQ(m.sumOf(QStringLiteral("amount")).toDouble(), amount + 1000);

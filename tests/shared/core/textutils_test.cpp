@@ -107,8 +107,12 @@ TEST(Numbers, FormatSize)
     const struct {
         qint64 bytes;
         const char *text;
-    } cases[] = {{1023, "1023 Byte(s)"},      {1024, "1.00 KB"},         {1536, "1.50 KB"},
-                 {1048576, "1.00 MB"},        {1073741824, "1.00 GB"}, {0, "0 Byte(s)"},
+    } cases[] = {{1023, "1023 Byte(s)"},
+                 {1024, "1.00 KB"},
+                 {1536, "1.50 KB"},
+                 {1048576, "1.00 MB"},
+                 {1073741824, "1.00 GB"},
+                 {0, "0 Byte(s)"},
                  {5LL * 1073741824 / 2, "2.50 GB"}};
     for (const auto &c : cases)
         EXPECT_EQ(FormatSize(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
@@ -154,7 +158,7 @@ TEST(Calendar, ProgramDateFormats)
         const char *text;
         QDate date;
     } cases[] = {{"02.01.2010", QDate(2010, 1, 2)}, {"2.1.2010", QDate(2010, 1, 2)}, {"31.12.09", QDate(2009, 12, 31)},
-                 {"2010-01-02", QDate(2010, 1, 2)}, {"31.02.2010", QDate()},          {"x", QDate()}};
+                 {"2010-01-02", QDate(2010, 1, 2)}, {"31.02.2010", QDate()},         {"x", QDate()}};
     for (const auto &c : cases)
         EXPECT_EQ(ParseDateText(QString::fromLatin1(c.text)), c.date) << c.text;
 }

@@ -1,12 +1,12 @@
 // The connection dialog, its settings and the connect loops.
-#include "shared/widgets/aboutbox.h"
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
-#include "shared/widgets/connection.h"
 #include "shared/core/cp1251.h"
 #include "shared/core/inifile.h"
-#include "support/testdb.h"
+#include "shared/widgets/aboutbox.h"
+#include "shared/widgets/connection.h"
 #include "shared/widgets/timedmessage.h"
+#include "support/testdb.h"
 
 #include <QFile>
 #include <QLabel>
@@ -32,10 +32,7 @@ TEST(ConnectionDialog, ArchiveDate)
     const struct {
         const char *name, *text;
     } cases[] = {
-        {"cdr0703151230", "Дата: 07.03.15 12:30"},
-        {"cdr", ""},
-        {"cdr070315123", ""},
-        {"cdr07031512301", ""},
+        {"cdr0703151230", "Дата: 07.03.15 12:30"},   {"cdr", ""}, {"cdr070315123", ""}, {"cdr07031512301", ""},
         {"a07b03c15d12e30", "Дата: 07.03.15 12:30"},
     };
     for (const auto &c : cases)
@@ -166,16 +163,19 @@ protected:
     {
         const ConnectionSettings server = TestDatabase::serverSettings();
         IniFile ini(ConnectionSettingsPath(), true);
-        ini.writeValues(QStringLiteral("CONNECT"), {{QStringLiteral("host"), server.host},
-                                                    {QStringLiteral("port"), QString::number(reachable ? server.port : 1)},
-                                                    {QStringLiteral("db"), calls->name()},
-                                                    {QStringLiteral("user"), server.user},
-                                                    {QStringLiteral("password"), server.password}});
+        ini.writeValues(QStringLiteral("CONNECT"),
+                        {{QStringLiteral("host"), server.host},
+                         {QStringLiteral("port"), QString::number(reachable ? server.port : 1)},
+                         {QStringLiteral("db"), calls->name()},
+                         {QStringLiteral("user"), server.user},
+                         {QStringLiteral("password"), server.password}});
     }
     QStringList logLines() const
     {
         QFile f(home.filePath(QStringLiteral("error.log")));
-        return f.open(QIODevice::ReadOnly) ? cp1251::decode(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts) : QStringList();
+        return f.open(QIODevice::ReadOnly)
+                   ? cp1251::decode(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+                   : QStringList();
     }
     QTemporaryDir home;
     std::unique_ptr<TestDatabase> calls;
@@ -187,7 +187,9 @@ TEST_F(ConnectLoops, TalvoraStartFailureShowsMessageThenDialog)
     Database db(LogFile(home.filePath(QStringLiteral("error.log"))));
     ConnectHooks hooks;
     hooks.ctrlHeld = [] { return false; };
-    hooks.message = [&](const QString &text) { events << QStringLiteral("message:") + text.section(QStringLiteral("\r\n"), 0, 0); };
+    hooks.message = [&](const QString &text) {
+        events << QStringLiteral("message:") + text.section(QStringLiteral("\r\n"), 0, 0);
+    };
     int dialogs = 0;
     hooks.showDialog = [&] {
         events << QStringLiteral("dialog");
@@ -257,7 +259,8 @@ TEST_F(ConnectLoops, TalvoraReconnectAndRelogin)
     EXPECT_EQ(events, (QStringList{QStringLiteral("clearUser"), QStringLiteral("reload")}));
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Чтение настроек подключения"));
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("\r\nОшибка подключения к \"") + calls->name() + QStringLiteral("\"\r\n")));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("\r\nОшибка подключения к \"") + calls->name() +
+                                         QStringLiteral("\"\r\n")));
     EXPECT_EQ(boxes[0].seconds, 5);
     EXPECT_EQ(boxes[1].text, QStringLiteral("\r\n Перерегистрация не выполнена. Закрыть программу "));
     EXPECT_TRUE(logLines().value(0).contains(QStringLiteral(", Ошибка подключения ")));
@@ -287,10 +290,14 @@ TEST_F(ConnectLoops, BrenvikFirstConnectWaitsOnlyAfterBoot)
     ConnectHooks hooks;
     hooks.uptimeMs = [] { return qint64(10000000); };
     hooks.message = [&](const QString &t) { events << t.section(QStringLiteral("\r\n"), 0, 0); };
-    hooks.balloon = [&](const QString &, bool error) { events << (error ? QStringLiteral("balloon error") : QStringLiteral("balloon")); };
+    hooks.balloon = [&](const QString &, bool error) {
+        events << (error ? QStringLiteral("balloon error") : QStringLiteral("balloon"));
+    };
     EXPECT_FALSE(FirstConnectBrenvik(db, bad, 10, hooks));
-    EXPECT_EQ(events, (QStringList{QStringLiteral("Не удалось подключиться к серверу MYSQL."), QStringLiteral("balloon error")}));
-    EXPECT_EQ(BrenvikConnectOutcome(true, QStringLiteral("cdr")), QStringLiteral("Data Base \"cdr\" Подключение выполнено."));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("Не удалось подключиться к серверу MYSQL."),
+                                   QStringLiteral("balloon error")}));
+    EXPECT_EQ(BrenvikConnectOutcome(true, QStringLiteral("cdr")),
+              QStringLiteral("Data Base \"cdr\" Подключение выполнено."));
 
     // the check: failure, dialog with good values, success
     events.clear();
@@ -306,5 +313,6 @@ TEST_F(ConnectLoops, BrenvikFirstConnectWaitsOnlyAfterBoot)
         return ++tries < 3;
     };
     EXPECT_TRUE(CheckConnectionBrenvik(db, vars, hooks));
-    EXPECT_EQ(events, (QStringList{QStringLiteral("balloon error"), QStringLiteral("dialog"), QStringLiteral("balloon")}));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("balloon error"), QStringLiteral("dialog"), QStringLiteral("balloon")}));
 }

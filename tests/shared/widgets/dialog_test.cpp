@@ -1,9 +1,9 @@
 // The common window base: layouts, the one-shot save flag, Esc, the key filter.
-#include "shared/widgets/datagrid.h"
 #include "shared/core/inifile.h"
-#include "support/messagerecorder.h"
+#include "shared/widgets/datagrid.h"
 #include "shared/widgets/setcolumns.h"
 #include "shared/widgets/tfrmdialog.h"
+#include "support/messagerecorder.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,8 +71,10 @@ TEST(WindowBase, LayoutSavedRestoredAndSkippedOnceAfterReset)
     } // destroyed: saved
     IniFile file(ini);
     EXPECT_EQ(file.readInteger(QStringLiteral("TfrmSample"), QStringLiteral("Width"), 0), 500);
-    EXPECT_EQ(file.readString(QStringLiteral("TfrmSample"), QStringLiteral("grSample.Columns")), QStringLiteral("sum,id,name"));
-    EXPECT_EQ(file.readString(QStringLiteral("TfrmSample"), QStringLiteral("grSample.name.Caption")), QStringLiteral("Имя"));
+    EXPECT_EQ(file.readString(QStringLiteral("TfrmSample"), QStringLiteral("grSample.Columns")),
+              QStringLiteral("sum,id,name"));
+    EXPECT_EQ(file.readString(QStringLiteral("TfrmSample"), QStringLiteral("grSample.name.Caption")),
+              QStringLiteral("Имя"));
     EXPECT_EQ(file.readInteger(QStringLiteral("TfrmSample"), QStringLiteral("grSample.id.Color"), 0), 0x302010);
     {
         TfrmSample w(ini);
@@ -162,10 +165,9 @@ TEST(WindowBase, GridContextMenu)
             for (QAction *s : a->menu()->actions())
                 texts << s->text();
     }
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Настройка таблицы"), QStringLiteral("Экспорт таблицы"), QStringLiteral("Word"),
-                                  QStringLiteral("Excel")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Настройка таблицы"), QStringLiteral("Экспорт таблицы"),
+                                  QStringLiteral("Word"), QStringLiteral("Excel")}));
 }
-
 
 TEST(ColumnDialogBrenvik, CaptionsAndVisibilityOnly)
 {

@@ -1,14 +1,14 @@
 // The data grid over a query: lazy reading, sort marks, footer, colours, reopening,
 // the column dialog and export.
 #include "shared/core/apperror.h"
+#include "shared/core/sqlgridmodel.h"
 #include "shared/widgets/datagrid.h"
 #include "shared/widgets/gridcolors.h"
 #include "shared/widgets/gridexport.h"
-#include "support/messagerecorder.h"
 #include "shared/widgets/setcolumns.h"
-#include "shared/core/sqlgridmodel.h"
-#include "support/testdb.h"
 #include "shared/widgets/tfrmdialog.h"
+#include "support/messagerecorder.h"
+#include "support/testdb.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // A grid over a query read by key: a refresh keeps the current row among equal sort values.
 #include "../core/gridkeys.h"
-#include "shared/widgets/datagrid.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/datagrid.h"
 
 #include <gtest/gtest.h>
 

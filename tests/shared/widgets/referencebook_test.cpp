@@ -1,11 +1,11 @@
 // The reference-book panel: tags, the row rules, the counter and the connection guard.
 #include "shared/core/database.h"
+#include "shared/core/sqlgridmodel.h"
 #include "shared/widgets/datagrid.h"
 #include "shared/widgets/referencebookpanel.h"
-#include "shared/core/sqlgridmodel.h"
-#include "support/testdb.h"
-#include "support/messagerecorder.h"
 #include "shared/widgets/timedmessage.h"
+#include "support/messagerecorder.h"
+#include "support/testdb.h"
 
 #include <QLabel>
 #include <QToolButton>

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,11 +38,13 @@ TEST(TimedMessage, NoCountdownWaitsForAButton)
         }
         auto *count = box->findChild<QLabel *>(QStringLiteral("lbl_count"));
         if (count)
-            label = count->text() + QStringLiteral("@") + QString::number(count->x()) + QLatin1Char(',') + QString::number(count->y());
+            label = count->text() + QStringLiteral("@") + QString::number(count->x()) + QLatin1Char(',') +
+                    QString::number(count->y());
         ASSERT_NE(no, nullptr);
         no->click();
     });
-    const int result = TimedMessageDlg(QStringLiteral("Вопрос"), QStringLiteral("Продолжить?"), mtConfirmation, mbYes | mbNo, false, 0);
+    const int result = TimedMessageDlg(QStringLiteral("Вопрос"), QStringLiteral("Продолжить?"), mtConfirmation,
+                                       mbYes | mbNo, false, 0);
     EXPECT_EQ(result, mrNo);
     EXPECT_TRUE(buttons.contains(QStringLiteral("Да")));
     EXPECT_EQ(label, QStringLiteral("@4,2"));
@@ -51,8 +54,8 @@ TEST(TimedMessage, NoCountdownWaitsForAButton)
 TEST(TimedMessage, CountdownAnswersYesOrCancel)
 {
     for (bool expiryYes : {true, false}) {
-        const int result = TimedMessageDlg(QStringLiteral("Сообщение"), QStringLiteral("\r\nЗакроется сама"), mtWarning, mbOK, true, 1,
-                                           ButtonFaceColor(), expiryYes);
+        const int result = TimedMessageDlg(QStringLiteral("Сообщение"), QStringLiteral("\r\nЗакроется сама"), mtWarning,
+                                           mbOK, true, 1, ButtonFaceColor(), expiryYes);
         EXPECT_EQ(result, expiryYes ? mrYes : mrCancel);
     }
     // a button pressed before the time runs out wins
