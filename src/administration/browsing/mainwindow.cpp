@@ -478,13 +478,13 @@ void TfrmMain::importNewCalls()
     }
 }
 
-void TfrmMain::importTick()
+bool TfrmMain::runImportJob(const std::function<void()> &job)
 {
     if (m_busy)
-        return;
+        return false;
     m_busy = true;
     try {
-        importNewCalls();
+        job();
     } catch (...) {
         if (auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget()))
             stack->setCurrentWidget(clock);
@@ -492,14 +492,17 @@ void TfrmMain::importTick()
         throw;
     }
     m_busy = false;
+    return true;
+}
+
+void TfrmMain::importTick()
+{
+    runImportJob([this] { importNewCalls(); });
 }
 
 void TfrmMain::newCallsCheck(bool fromButton)
 {
-    if (m_busy)
-        return;
-    m_busy = true;
-    try {
+    const bool ran = runImportJob([this, fromButton] {
         const qint64 before = CallCount(m_db);
         importNewCalls();
         const qint64 after = CallCount(m_db);
@@ -515,14 +518,9 @@ void TfrmMain::newCallsCheck(bool fromButton)
                                     QString::number(after),
                                 mtInformation, mbOK, false, 30);
         }
-    } catch (...) {
-        if (auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget()))
-            stack->setCurrentWidget(clock);
-        m_busy = false;
-        throw;
-    }
-    m_busy = false;
-    TrimWorkingSet();
+    });
+    if (ran)
+        TrimWorkingSet();
 }
 
 void TfrmMain::btnObrabotClick()

@@ -79,6 +79,9 @@ public:
     void newCallsCheck(bool fromButton);
     // A tick of TimerRefrRings: the import alone (no counts, no beep, no boxes).
     void importTick();
+    // Runs an import job unless one is running; false when it did not run. A failure puts the
+    // clock back in place of the gauge before it goes on to the handler.
+    bool runImportJob(const std::function<void()> &job);
     // "Тарификация" and F7.
     void btnObrabotClick();
     void copyCell();

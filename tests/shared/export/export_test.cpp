@@ -2,6 +2,7 @@
 // browser read back from the files.
 #include "shared/core/apperror.h"
 #include "shared/export/exporttable.h"
+#include "support/zipentry.h"
 
 #include <QDate>
 #include <QFile>
@@ -12,27 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <zip.h>
-
 namespace {
-
-QByteArray zipEntry(const QString &path, const char *name)
-{
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z)
-        return {};
-    QByteArray out;
-    if (zip_file_t *f = zip_fopen(z, name, 0)) {
-        char buf[4096];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-            out.append(buf, int(n));
-        zip_fclose(f);
-    }
-    zip_close(z);
-    return out;
-}
 
 // The text of an RTF file with its \uN? escapes decoded.
 QString rtfPlainText(const QByteArray &rtf)
@@ -81,7 +62,7 @@ TEST(Export, FilesReadBack)
 
     const QString xlsx = dir.filePath(QStringLiteral("Экспорт.xlsx"));
     ExportXlsx(table, xlsx);
-    const QString sheet = QString::fromUtf8(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+    const QString sheet = QString::fromUtf8(ZipEntry(xlsx, "xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Имя</t>")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Имя 1000</t>")));
     EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"C2\"[^>]*><v>1.5</v></c>")))); // a number

@@ -9,6 +9,7 @@
 #include "shared/widgets/tfrmdialog.h"
 #include "support/messagerecorder.h"
 #include "support/testdb.h"
+#include "support/zipentry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,27 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <zip.h>
 
 namespace {
-
-QByteArray zipEntry(const QString &path, const char *name)
-{
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z)
-        return {};
-    QByteArray out;
-    if (zip_file_t *f = zip_fopen(z, name, 0)) {
-        char buf[4096];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-            out.append(buf, int(n));
-        zip_fclose(f);
-    }
-    zip_close(z);
-    return out;
-}
 
 using Messages = MessageRecorder;
 
@@ -292,7 +274,7 @@ TEST_F(Grid, ExcelExportsWriteAnXlsxName)
             EXPECT_EQ(filters, QStringList{QStringLiteral("Файлы Excel (*.xlsx)")});
             EXPECT_EQ(suffix, QStringLiteral("xlsx"));
             const QString written = dir.filePath(QString::fromUtf8(n.written));
-            EXPECT_TRUE(QString::fromUtf8(zipEntry(written, "xl/worksheets/sheet1.xml"))
+            EXPECT_TRUE(QString::fromUtf8(ZipEntry(written, "xl/worksheets/sheet1.xml"))
                             .contains(QStringLiteral("<t>Имя 1000</t>")));
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(),
                       qsizetype(&n - names + 1)); // nothing else written
