@@ -69,6 +69,29 @@ mariadb_start() {
   return 1
 }
 
+# mariadb_start_on_free_port VAR DATADIR SOCKET LOGFILE [OPTION...]: mariadb_start on a free port,
+# chosen again when another run took the port between the choice and the start (parallel
+# test runs, benchmarks); sets the variable named VAR to the port.
+mariadb_start_on_free_port() {
+  # (The locals have names of their own: a caller's variable of the same name would be hidden.)
+  local -n started_port=$1
+  local datadir=$2 socket=$3 logfile=$4
+  shift 4
+  local candidate
+  for _ in 1 2 3 4 5; do
+    candidate=$(mariadb_free_port) || return 1
+    rm -f "$logfile"
+    if mariadb_start "$datadir" "$candidate" "$socket" "$logfile" "$@"; then
+      started_port=$candidate
+      return 0
+    fi
+    grep -q -E 'Address already in use|Bind on TCP/IP port' "$logfile" 2>/dev/null || return 1
+    echo "port $candidate was taken meanwhile; trying another" >&2
+  done
+  echo "no port could be bound; see $logfile" >&2
+  return 1
+}
+
 # mariadb_stop DATADIR SOCKET: stops the server of DATADIR, waiting for it to end.
 mariadb_stop() {
   local datadir=$1 socket=$2

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The shared server script starts a server from relative folders (as the benchmarks'
-# documented "PBX_BUILD_DIR=build ..." gives them) and with a stock server's settings.
+# documented "PBX_BUILD_DIR=build ..." gives them) and with a stock server's settings,
+# and chooses another port when the one it chose was taken before the server bound it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=../../scripts/lib/mariadb.sh
@@ -23,3 +24,22 @@ if [[ "$settings" != "$expected" ]]; then
   exit 1
 fi
 echo "server started from relative folders: $settings"
+
+# A port taken between its choice and the start (another run's server) is chosen again.
+# (The choice runs in a subshell, so the stand-in counts its calls in a file.)
+taken=$port
+mariadb_free_port() {
+  echo x >>"$work/picks"
+  if [[ $(wc -l <"$work/picks") -eq 1 ]]; then echo "$taken"; else echo $((taken == 40000 ? 40001 : 40000)); fi
+}
+second_port=""
+mariadb_start_on_free_port second_port "$work/second/data" "$work/second/server.sock" "$work/second/server.log" \
+  "${mariadb_stock_options[@]}"
+trap '(cd "$work" && mariadb_stop rel/data rel/server.sock); mariadb_stop "$work/second/data" "$work/second/server.sock"; rm -rf "$work"' EXIT
+picks=$(wc -l <"$work/picks")
+if [[ "$second_port" == "$taken" || -z "$second_port" || $picks -ne 2 ]]; then
+  echo "the second server did not move to another port (port '$second_port', $picks choices)" >&2
+  exit 1
+fi
+mariadb-admin --no-defaults --socket="$work/second/server.sock" -uroot ping >/dev/null
+echo "a taken port was chosen again: $taken -> $second_port"
