@@ -39,7 +39,11 @@ mariadb_start() {
   local options=("$@")
   [[ ${#options[@]} -gt 0 ]] || options=("${mariadb_tuned_options[@]}")
   local user; user=$(id -un)
-  mkdir -p "$datadir" "$(dirname "$socket")" "$(dirname "$logfile")"
+  # Each server keeps its temporary files in a folder of its own: a server removes every "#sql"
+  # file of its temporary folder when it starts, which would take the temporary tables of
+  # another private server sharing /tmp from under a running test.
+  local tmpdir="$datadir.tmp"
+  mkdir -p "$datadir" "$tmpdir" "$(dirname "$socket")" "$(dirname "$logfile")"
   if [[ ! -d "$datadir/mysql" ]]; then
     mariadb-install-db --no-defaults --datadir="$datadir" --user="$user" \
       --auth-root-authentication-method=normal --skip-test-db \
@@ -50,7 +54,7 @@ mariadb_start() {
   fi
   mariadbd --no-defaults --datadir="$datadir" --user="$user" \
     --port="$port" --bind-address=127.0.0.1 --socket="$socket" \
-    --pid-file="$datadir/mariadbd.pid" --log-error="$logfile" \
+    --pid-file="$datadir/mariadbd.pid" --log-error="$logfile" --tmpdir="$tmpdir" \
     --lower-case-table-names=1 --sql-mode="" --skip-name-resolve \
     "${options[@]}" >/dev/null 2>&1 &
   local pid=$!

@@ -17,8 +17,10 @@ port=$(mariadb_free_port)
 mariadb_start rel/data "$port" rel/server.sock rel/server.log "${mariadb_stock_options[@]}"
 cd /
 settings=$(mariadb --no-defaults --socket="$work/rel/server.sock" -uroot -N -B \
-  -e "select @@datadir, @@character_set_server, @@max_heap_table_size, @@lower_case_table_names, @@sql_mode")
-expected=$(printf '%s/\tutf8mb4\t16777216\t1\t' "$work/rel/data")
+  -e "select @@datadir, @@character_set_server, @@max_heap_table_size, @@lower_case_table_names, @@sql_mode, @@tmpdir")
+# The temporary folder is the server's own: a server clears the "#sql" files of its temporary
+# folder when it starts, so a shared /tmp would lose another running server's temporary tables.
+expected=$(printf '%s/\tutf8mb4\t16777216\t1\t\t%s' "$work/rel/data" "$work/rel/data.tmp")
 if [[ "$settings" != "$expected" ]]; then
   echo "unexpected server settings: $settings (expected: $expected)" >&2
   exit 1
