@@ -1,5 +1,6 @@
 // The talvora command line (talvora-nox, and talvora alike): eval-formula, import and rate against a real database.
 #include "shared/core/inifile.h"
+#include "support/programrun.h"
 #include "support/ratingdata.h"
 #include "support/testdb.h"
 
@@ -8,21 +9,11 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out, err;
-};
+using Outcome = ProgramRun;
 
 Outcome run(const QString &program, const QStringList &args)
 {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    Outcome r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunProgram(program, args);
 }
 
 Outcome talvora(const QStringList &args)

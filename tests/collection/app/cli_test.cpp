@@ -4,6 +4,7 @@
 #include "pbxsim/pbxlines.h"
 #include "pbxsim/simtemplate.h"
 #include "shared/core/inifile.h"
+#include "support/programrun.h"
 #include "support/testdb.h"
 
 #include <QDateTime>
@@ -14,21 +15,11 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out, err;
-};
+using Outcome = ProgramRun;
 
 Outcome run(const char *program, const QStringList &args)
 {
-    QProcess p;
-    p.start(QString::fromLocal8Bit(program), args);
-    p.waitForFinished(120000);
-    Outcome r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunProgram(QString::fromLocal8Bit(program), args);
 }
 
 } // namespace
