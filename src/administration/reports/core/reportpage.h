@@ -29,7 +29,7 @@ struct TextStyle {
     bool italic = false;
     bool underline = false;
     QColor color = Qt::black;
-    int alignment = 0x0001 | 0x0080;  // Qt::AlignLeft | Qt::AlignVCenter
+    int alignment = 0x0001 | 0x0080; // Qt::AlignLeft | Qt::AlignVCenter
     bool wordWrap = false;
 
     bool operator==(const TextStyle &) const = default;
@@ -41,37 +41,37 @@ inline constexpr QChar kPageCountMark = QChar(0xE000);
 
 struct PageItem {
     enum class Kind : std::uint8_t {
-        Rect,     // `rect` filled with `fill` (when valid) and outlined with the pen (when penWidth > 0)
-        Line,     // from rect.topLeft() to rect.bottomRight() with the pen
-        Text,     // `text` of the page's texts in `rect` with style `style`
-        Picture,  // picture `picture` stretched over `rect`
+        Rect,    // `rect` filled with `fill` (when valid) and outlined with the pen (when penWidth > 0)
+        Line,    // from rect.topLeft() to rect.bottomRight() with the pen
+        Text,    // `text` of the page's texts in `rect` with style `style`
+        Picture, // picture `picture` stretched over `rect`
     };
 
     Kind kind = Kind::Rect;
     QRectF rect;
-    QColor fill;                       // invalid: no fill
+    QColor fill; // invalid: no fill
     QColor penColor = Qt::black;
-    double penWidth = 0;               // millimetres; 0: no outline
-    std::uint8_t penStyle = 1;         // Qt::PenStyle (1 = SolidLine)
-    int text = -1;                     // index into Page::texts
-    int style = -1;                    // index into PreparedReport::styles
-    int picture = -1;                  // index into PreparedReport::pictures
+    double penWidth = 0;       // millimetres; 0: no outline
+    std::uint8_t penStyle = 1; // Qt::PenStyle (1 = SolidLine)
+    int text = -1;             // index into Page::texts
+    int style = -1;            // index into PreparedReport::styles
+    int picture = -1;          // index into PreparedReport::pictures
 
     bool operator==(const PageItem &) const = default;
 };
 
 struct Page {
-    QSizeF sizeMm{210, 297};           // width x height; landscape when width > height
-    std::vector<PageItem> items;       // drawn in order
+    QSizeF sizeMm{210, 297};     // width x height; landscape when width > height
+    std::vector<PageItem> items; // drawn in order
     QStringList texts;
 
     bool operator==(const Page &) const = default;
 };
 
 struct PreparedReport {
-    QString title;                     // the template's name, shown in the preview
+    QString title; // the template's name, shown in the preview
     std::vector<TextStyle> styles;
-    std::vector<QByteArray> pictures;  // encoded image files (PNG, JPEG, BMP...)
+    std::vector<QByteArray> pictures; // encoded image files (PNG, JPEG, BMP...)
     std::vector<Page> pages;
 
     bool operator==(const PreparedReport &) const = default;
@@ -83,4 +83,4 @@ struct PreparedReport {
 // the command line calls it in a loop.
 using PageProducer = std::function<bool(PreparedReport &report)>;
 
-}  // namespace reports
+} // namespace reports
