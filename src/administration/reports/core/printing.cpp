@@ -17,9 +17,11 @@ QPageLayout layoutOf(const Page &page)
     const QSizeF mm = page.sizeMm;
     const bool landscape = mm.width() > mm.height();
     const QSizeF portrait = landscape ? mm.transposed() : mm;
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyOrientationMatch),
+    QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyOrientationMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode); // the report's own geometry from the paper's corner
+    return layout;
 }
 
 } // namespace
