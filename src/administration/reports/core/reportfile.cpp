@@ -6,25 +6,40 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 
 namespace reports {
 
 namespace {
 
-// File layout: magic (8 bytes), version (u32), size of the report's data before
-// compression (u64), then the data as qCompress gives it. All numbers little-endian.
+// File layout: magic (8 bytes) and version (u32), then the report's data in blocks of at
+// most kBlockSize bytes, each compressed on its own: size before (u32) and after (u32)
+// compression, then the bytes as qCompress gives them. A block of size 0 ends the data,
+// and the file. All numbers little-endian. Blocks keep the memory of saving and loading
+// small however large the report.
 constexpr char kMagic[8] = {'\x89', 'F', 'R', 'P', '\r', '\n', '\x1a', '\n'};
 constexpr quint32 kVersion = 1;
-constexpr int kHeaderSize = 8 + 4 + 8;
-// zlib's deflate shrinks data at most about 1032 times: a larger stated size is a lie.
-constexpr quint64 kMaxDeflateRatio = 1032;
+constexpr qsizetype kBlockSize = 1 << 20;
+// qCompress's own size prefix and zlib's worst case for a block that does not shrink.
+constexpr qsizetype kMaxPackedBlock = kBlockSize + kBlockSize / 1000 + 64;
 
+struct Damaged {};
+
+template <typename T> void AppendNumber(QByteArray &data, T value)
+{
+    char raw[sizeof(T)];
+    qToLittleEndian(value, raw);
+    data.append(raw, sizeof raw);
+}
+
+// Encodes into a buffer that goes to the file a block at a time.
 class Writer {
 public:
+    explicit Writer(QIODevice &device) : m_device(device) {}
+
     template <typename T> void number(T value)
     {
         static_assert(std::is_arithmetic_v<T>);
@@ -33,41 +48,74 @@ public:
             std::memcpy(&bits, &value, sizeof bits);
             number(bits);
         } else {
-            char raw[sizeof(T)];
-            qToLittleEndian(value, raw);
-            m_data.append(raw, sizeof raw);
+            AppendNumber(m_data, value);
         }
     }
     void bytes(const QByteArray &b)
     {
         number(quint32(b.size()));
         m_data.append(b);
+        flushFull();
     }
     void text(const QString &s) { bytes(s.toUtf8()); }
     void color(const QColor &c)
     {
         number(quint8(c.isValid()));
-        const QRgba64 v = c.rgba64();
-        number(quint64(v));
+        number(quint64(c.rgba64()));
     }
     void rect(const QRectF &r)
     {
         for (double d : {r.x(), r.y(), r.width(), r.height()})
             number(d);
     }
-    QByteArray &data() { return m_data; }
+    // Writes the full blocks buffered so far.
+    void flushFull()
+    {
+        qsizetype done = 0;
+        while (m_data.size() - done >= kBlockSize) {
+            writeBlock(QByteArrayView(m_data).sliced(done, kBlockSize));
+            done += kBlockSize;
+        }
+        if (done > 0)
+            m_data.remove(0, done);
+    }
+    // Writes the rest and the end mark; false when the device failed.
+    bool finish()
+    {
+        flushFull();
+        if (!m_data.isEmpty())
+            writeBlock(m_data);
+        m_data.clear();
+        QByteArray end;
+        AppendNumber(end, quint32(0));
+        AppendNumber(end, quint32(0));
+        write(end);
+        return m_ok;
+    }
 
 private:
+    void writeBlock(QByteArrayView raw)
+    {
+        const QByteArray packed = qCompress(reinterpret_cast<const uchar *>(raw.data()), raw.size(), 1);
+        QByteArray head;
+        AppendNumber(head, quint32(raw.size()));
+        AppendNumber(head, quint32(packed.size()));
+        write(head);
+        write(packed);
+    }
+    void write(const QByteArray &b) { m_ok = m_ok && m_device.write(b) == b.size(); }
+
+    QIODevice &m_device;
     QByteArray m_data;
+    bool m_ok = true;
 };
 
-struct Damaged {};
-
-// Reads the uncompressed data; every count and length is checked against what is left,
-// so a damaged file ends in Damaged, not in a huge allocation.
+// Decodes the blocks as they are needed. Every block's sizes are checked before anything
+// is allocated for it, and strings grow only as their bytes arrive, so a damaged file
+// ends in Damaged, not in a huge allocation.
 class Reader {
 public:
-    explicit Reader(const QByteArray &data) : m_data(data) {}
+    explicit Reader(QIODevice &device) : m_device(device) {}
 
     template <typename T> T number()
     {
@@ -78,10 +126,9 @@ public:
             std::memcpy(&value, &bits, sizeof value);
             return value;
         } else {
-            need(sizeof(T));
-            const T value = qFromLittleEndian<T>(m_data.constData() + m_pos);
-            m_pos += sizeof(T);
-            return value;
+            char raw[sizeof(T)];
+            read(raw, sizeof raw);
+            return qFromLittleEndian<T>(raw);
         }
     }
     double finite()
@@ -91,19 +138,16 @@ public:
             throw Damaged{};
         return d;
     }
-    // A count of elements of at least `minSize` bytes each.
-    quint32 count(qsizetype minSize)
-    {
-        const quint32 n = number<quint32>();
-        if (qsizetype(n) > left() / minSize)
-            throw Damaged{};
-        return n;
-    }
     QByteArray bytes()
     {
-        const quint32 n = count(1);
-        QByteArray b = m_data.mid(m_pos, n);
-        m_pos += n;
+        qsizetype n = number<quint32>();
+        QByteArray b;
+        while (n > 0) {
+            const qsizetype take = std::min(n, available());
+            b.append(m_block.constData() + m_pos, take);
+            m_pos += take;
+            n -= take;
+        }
         return b;
     }
     QString text() { return QString::fromUtf8(bytes()); }
@@ -126,28 +170,71 @@ public:
             throw Damaged{};
         return i;
     }
-    bool atEnd() const { return m_pos == m_data.size(); }
-
-private:
-    qsizetype left() const { return m_data.size() - m_pos; }
-    void need(qsizetype n) const
+    // After the last value: the end mark and nothing behind it.
+    void expectEnd()
     {
-        if (left() < n)
+        if (m_pos != m_block.size() || nextBlock() || !m_device.atEnd())
             throw Damaged{};
     }
 
-    const QByteArray &m_data;
+private:
+    void read(char *to, qsizetype n)
+    {
+        while (n > 0) {
+            const qsizetype take = std::min(n, available());
+            std::memcpy(to, m_block.constData() + m_pos, take);
+            m_pos += take;
+            to += take;
+            n -= take;
+        }
+    }
+    // Bytes left in the current block, loading the next one when it is used up.
+    qsizetype available()
+    {
+        while (m_pos == m_block.size())
+            if (!nextBlock())
+                throw Damaged{};
+        return m_block.size() - m_pos;
+    }
+    // False at the end mark.
+    bool nextBlock()
+    {
+        if (m_ended)
+            return false;
+        char head[8];
+        if (m_device.read(head, 8) != 8)
+            throw Damaged{};
+        const quint32 rawSize = qFromLittleEndian<quint32>(head);
+        const quint32 packedSize = qFromLittleEndian<quint32>(head + 4);
+        if (rawSize == 0 && packedSize == 0) {
+            m_ended = true;
+            return false;
+        }
+        if (rawSize == 0 || rawSize > kBlockSize || packedSize < 4 || packedSize > kMaxPackedBlock ||
+            packedSize > m_device.bytesAvailable())
+            throw Damaged{};
+        const QByteArray packed = m_device.read(packedSize);
+        if (packed.size() != qsizetype(packedSize) || qFromBigEndian<quint32>(packed.constData()) != rawSize)
+            throw Damaged{};
+        m_block = qUncompress(packed);
+        m_pos = 0;
+        if (m_block.size() != qsizetype(rawSize))
+            throw Damaged{};
+        return true;
+    }
+
+    QIODevice &m_device;
+    QByteArray m_block;
     qsizetype m_pos = 0;
+    bool m_ended = false;
 };
 
-// Smallest stored sizes, for the counts' checks.
-constexpr qsizetype kMinStyle = 4 + 8 + 1 + 9 + 4;
-constexpr qsizetype kMinPage = 16 + 4 + 4;
-constexpr qsizetype kMinItem = 1 + 32 + 9 + 9 + 8 + 1 + 12;
+// Room reserved ahead for a table whose count the file states: no more than a damaged
+// count could make harmful.
+constexpr quint32 kReserveAtMost = 4096;
 
-QByteArray Encode(const PreparedReport &report)
+void Encode(Writer &w, const PreparedReport &report)
 {
-    Writer w;
     w.text(report.title);
     w.number(quint32(report.styles.size()));
     for (const TextStyle &s : report.styles) {
@@ -179,17 +266,16 @@ QByteArray Encode(const PreparedReport &report)
             w.number(qint32(item.style));
             w.number(qint32(item.picture));
         }
+        w.flushFull();
     }
-    return std::move(w.data());
 }
 
-PreparedReport Decode(const QByteArray &data)
+PreparedReport Decode(Reader &r)
 {
-    Reader r(data);
     PreparedReport report;
     report.title = r.text();
-    const quint32 styles = r.count(kMinStyle);
-    report.styles.reserve(styles);
+    const quint32 styles = r.number<quint32>();
+    report.styles.reserve(std::min(styles, kReserveAtMost));
     for (quint32 i = 0; i < styles; ++i) {
         TextStyle s;
         s.family = r.text();
@@ -203,22 +289,22 @@ PreparedReport Decode(const QByteArray &data)
         s.alignment = r.number<qint32>();
         report.styles.push_back(std::move(s));
     }
-    const quint32 pictures = r.count(4);
-    report.pictures.reserve(pictures);
+    const quint32 pictures = r.number<quint32>();
+    report.pictures.reserve(std::min(pictures, kReserveAtMost));
     for (quint32 i = 0; i < pictures; ++i)
         report.pictures.push_back(r.bytes());
-    const quint32 pages = r.count(kMinPage);
-    report.pages.reserve(pages);
+    const quint32 pages = r.number<quint32>();
+    report.pages.reserve(std::min(pages, kReserveAtMost));
     for (quint32 i = 0; i < pages; ++i) {
         Page page;
         const double w = r.finite(), h = r.finite();
         page.sizeMm = QSizeF(w, h);
-        const quint32 texts = r.count(4);
-        page.texts.reserve(texts);
+        const quint32 texts = r.number<quint32>();
+        page.texts.reserve(std::min(texts, kReserveAtMost));
         for (quint32 t = 0; t < texts; ++t)
             page.texts.append(r.text());
-        const quint32 items = r.count(kMinItem);
-        page.items.reserve(items);
+        const quint32 items = r.number<quint32>();
+        page.items.reserve(std::min(items, kReserveAtMost));
         for (quint32 k = 0; k < items; ++k) {
             PageItem item;
             const quint8 kind = r.number<quint8>();
@@ -237,8 +323,7 @@ PreparedReport Decode(const QByteArray &data)
         }
         report.pages.push_back(std::move(page));
     }
-    if (!r.atEnd())
-        throw Damaged{};
+    r.expectEnd();
     return report;
 }
 
@@ -251,18 +336,17 @@ AppError FileError(const QString &text)
 
 void SavePreparedReport(const PreparedReport &report, const QString &path)
 {
-    const QByteArray data = Encode(report);
-    const QByteArray packed = qCompress(data, 6);
-    if (packed.isEmpty() && !data.isEmpty())
-        throw FileError(QStringLiteral("Отчет слишком велик для сохранения в файл \"%1\"").arg(path));
-    Writer header;
-    header.data().append(kMagic, sizeof kMagic);
-    header.number(kVersion);
-    header.number(quint64(data.size()));
-
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(header.data()) != header.data().size() ||
-        file.write(packed) != packed.size() || !file.commit())
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        QByteArray header(kMagic, sizeof kMagic);
+        AppendNumber(header, kVersion);
+        ok = file.write(header) == header.size();
+        Writer writer(file);
+        Encode(writer, report);
+        ok = writer.finish() && ok && file.commit();
+    }
+    if (!ok)
         throw FileError(QStringLiteral("Не удалось записать файл отчета \"%1\": %2").arg(path, file.errorString()));
 }
 
@@ -271,33 +355,21 @@ PreparedReport LoadPreparedReport(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Не удалось открыть файл отчета \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray magic = file.read(sizeof kMagic);
-    if (magic != QByteArray::fromRawData(kMagic, sizeof kMagic))
+    if (file.read(sizeof kMagic) != QByteArray::fromRawData(kMagic, sizeof kMagic))
         throw FileError(QStringLiteral("Файл \"%1\" не является сохраненным отчетом").arg(path));
-    const QByteArray rest = file.read(kHeaderSize - sizeof kMagic);
     const QString damaged = QStringLiteral("Файл отчета \"%1\" поврежден или записан не полностью").arg(path);
-    if (rest.size() != kHeaderSize - qsizetype(sizeof kMagic))
+    char raw[4];
+    if (file.read(raw, 4) != 4)
         throw FileError(damaged);
-    const quint32 version = qFromLittleEndian<quint32>(rest.constData());
+    const quint32 version = qFromLittleEndian<quint32>(raw);
     if (version != kVersion)
         throw FileError(QStringLiteral("Файл отчета \"%1\" записан в версии формата %2, которую эта программа не "
                                        "читает")
                             .arg(path)
                             .arg(version));
-    const quint64 size = qFromLittleEndian<quint64>(rest.constData() + 4);
-    const qint64 packedSize = file.size() - kHeaderSize;
-    // qCompress puts the size again in front of the zlib stream (4 bytes, big-endian).
-    if (packedSize < 4 || size > quint64(packedSize) * kMaxDeflateRatio ||
-        size > quint64(std::numeric_limits<int>::max()))
-        throw FileError(damaged);
-    const QByteArray packed = file.readAll();
-    if (packed.size() != packedSize || qFromBigEndian<quint32>(packed.constData()) != size)
-        throw FileError(damaged);
-    const QByteArray data = qUncompress(packed);
-    if (quint64(data.size()) != size)
-        throw FileError(damaged);
     try {
-        return Decode(data);
+        Reader reader(file);
+        return Decode(reader);
     } catch (const Damaged &) {
         throw FileError(damaged);
     }

@@ -51,26 +51,29 @@ PreparedReport Sample()
     return report;
 }
 
-QByteArray Header(quint32 version, quint64 size)
+QByteArray Number(quint32 n)
 {
-    QByteArray h("\x89"
-                 "FRP\r\n\x1a\n",
-                 8);
-    char raw[12];
-    qToLittleEndian(version, raw);
-    qToLittleEndian(size, raw + 4);
-    return h + QByteArray(raw, 12);
+    char raw[4];
+    qToLittleEndian(n, raw);
+    return QByteArray(raw, 4);
 }
 
-QByteArray WithCount(quint32 count)
+QByteArray Header(quint32 version)
 {
-    // A title, then a count of styles that the data cannot hold.
-    QByteArray data(4, '\0');
-    char raw[4];
-    qToLittleEndian(count, raw);
-    data.append(raw, 4);
-    return Header(1, data.size()) + qCompress(data);
+    return QByteArray("\x89"
+                      "FRP\r\n\x1a\n",
+                      8) +
+           Number(version);
 }
+
+// One block of the report's data as the file keeps it, and the end mark.
+QByteArray Block(const QByteArray &raw)
+{
+    const QByteArray packed = qCompress(raw);
+    return Number(raw.size()) + Number(packed.size()) + packed;
+}
+
+const QByteArray kEnd(8, '\0');
 
 } // namespace
 
@@ -97,7 +100,7 @@ TEST(PreparedReportFile, BadFilesRaiseAnErrorNamingTheFile)
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     const QByteArray valid = good.readAll();
     QByteArray flipped = valid;
-    for (qsizetype i = 30; i < flipped.size(); i += 7)
+    for (qsizetype i = 40; i < flipped.size(); i += 7)
         flipped[i] = char(flipped[i] ^ 0x5a);
 
     const struct {
@@ -106,13 +109,23 @@ TEST(PreparedReportFile, BadFilesRaiseAnErrorNamingTheFile)
     } cases[] = {
         {"empty", QByteArray()},
         {"foreign", QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n")},
-        {"header only", valid.left(20)},
+        {"header only", valid.left(12)},
         {"truncated", valid.left(valid.size() / 2)},
+        {"without its end mark", valid.left(valid.size() - 8)},
         {"damaged", flipped},
-        {"newer version", Header(2, 0) + valid.mid(20)},
-        {"stated size beyond any compression", Header(1, quint64(1) << 40) + valid.mid(20)},
-        {"count beyond the data", WithCount(0xFFFFFFFFu)},
-        {"trailing bytes", Header(1, 17) + qCompress(QByteArray(17, '\0'))},
+        {"trailing bytes", valid + "x"},
+        {"newer version", Header(2) + valid.mid(12)},
+        {"block larger than any written", Header(1) + Number(0x7fffffff) + Number(100) + QByteArray(100, 'x')},
+        {"block shorter than it says", Header(1) + Number(16) + Number(1000) + qCompress(QByteArray(16, '\0'))},
+        // A title of 4 GB, and a table of 4 billion styles, in a file of a few bytes.
+        {"length beyond the data", Header(1) + Block(Number(0xfffffff0u)) + kEnd},
+        {"count beyond the data", Header(1) + Block(Number(0) + Number(0xffffffffu)) + kEnd},
+        {"data after the report", Header(1) + Block(QByteArray(17, '\0')) + kEnd},
+        {"index out of its table",
+         Header(1) +
+             Block(Number(0) + Number(0) + Number(0) + Number(1) + QByteArray(16, '\0') + Number(0) + Number(1) +
+                   QByteArray(1 + 32 + 9 + 9 + 8 + 1, '\0') + Number(5) + Number(0) + Number(0)) +
+             kEnd},
     };
     for (const auto &c : cases) {
         const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".frp"));

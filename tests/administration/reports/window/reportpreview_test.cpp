@@ -103,7 +103,7 @@ TEST(ReportPreview, ShowsTheFirstPageWhileTheRestAreLaidOut)
     EXPECT_EQ(preview.pageCountText(), QStringLiteral("из 20"));
 }
 
-TEST(ReportPreview, NavigationButtonsKeysAndZoom)
+TEST(ReportPreview, NavigationZoomAndClose)
 {
     ReportPreview preview(WholeReport());
     preview.show();
@@ -142,6 +142,9 @@ TEST(ReportPreview, NavigationButtonsKeysAndZoom)
     EXPECT_GT(preview.view()->zoomPercent(), smaller);
     EXPECT_EQ(preview.currentPage(), 6);
     EXPECT_LE(preview.view()->pageRect(6).top(), 20);
+
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
 }
 
 TEST(ReportPreview, FindGoesToThePageOfEachOccurrence)
