@@ -3,9 +3,9 @@
 #include "administration/reports/core/reportrender.h"
 #include "shared/core/apperror.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -35,8 +35,9 @@ QString PdfCreator()
 
 void WritePdf(const PreparedReport &report, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The file is replaced only when the whole document is written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         throw WriteError(path, file.errorString());
     bool ok = true;
     {
@@ -65,11 +66,8 @@ void WritePdf(const PreparedReport &report, const QString &path)
             ok = painter.end();
         }
     }
-    const QString cause = file.errorString();
-    ok = ok && file.error() == QFileDevice::NoError;
-    file.close();
-    if (!ok || file.error() != QFileDevice::NoError) {
-        file.remove();
+    if (!ok || !file.commit()) {
+        const QString cause = file.errorString();
         throw WriteError(path, cause.isEmpty() ? QStringLiteral("ошибка записи") : cause);
     }
 }

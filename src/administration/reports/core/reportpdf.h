@@ -14,8 +14,8 @@ namespace reports {
 QString PdfTitle();
 QString PdfCreator();
 
-// Writes `report` to `path` (replaced when it exists). Raises AppError (FileIo) when the
-// file cannot be written; a half-written file is removed.
+// Writes `report` to `path`; a file there is replaced only when the whole document is
+// written. Raises AppError (FileIo) when the file cannot be written.
 void WritePdf(const PreparedReport &report, const QString &path);
 
 } // namespace reports

@@ -50,7 +50,7 @@ QToolButton *Button(QWidget *parent, QLayout *layout, const QString &text, const
 ReportPreview::ReportPreview(PreparedReport report, PageProducer producer, QWidget *parent)
     : QDialog(parent), m_report(std::move(report)), m_producer(std::move(producer))
 {
-    setWindowTitle(m_report.title);
+    showTitle();
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     resize(1000, 750);
     buildView();
@@ -375,7 +375,7 @@ bool ReportPreview::loadFrom(const QString &path)
         m_rowsExporter = {}; // the rows are those of the report that was shown
         m_foundText.clear();
         m_foundPage = m_foundItem = -1;
-        setWindowTitle(m_report.title);
+        showTitle();
         m_view->setReport(&m_report);
         updatePageBox();
         return true;
@@ -433,6 +433,11 @@ void ReportPreview::defaultPrint(const PreparedReport &report, int current)
             pages << p;
     }
     PrintReport(printer, report, pages);
+}
+
+void ReportPreview::showTitle()
+{
+    setWindowTitle(m_report.title.isEmpty() ? QStringLiteral("Предварительный просмотр") : m_report.title);
 }
 
 void ReportPreview::showError(const QString &text)

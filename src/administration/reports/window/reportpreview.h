@@ -83,6 +83,7 @@ private:
     void applyZoom();
     void stepZoom(int direction);
     void updatePageBox();
+    void showTitle();
     void showError(const QString &text);
     void defaultPrint(const PreparedReport &report, int currentPage);
 
