@@ -171,14 +171,14 @@ void PageView::setHighlight(int page, int item)
     viewport()->update();
 }
 
-void PageView::scrollContentsBy(int, int)
+void PageView::scrollContentsBy(int dx, int dy)
 {
     if (!m_scrolling && m_heightsBefore.size() > 1) {
         const QScrollBar *bar = verticalScrollBar();
         const int last = int(m_heightsBefore.size()) - 2;
         setCurrent(bar->value() == bar->maximum() && bar->maximum() > 0 ? last : pageAtY(bar->value() + kGap));
     }
-    viewport()->update();
+    viewport()->scroll(dx, dy); // what stays in view is moved, only the strip that comes in is drawn
 }
 
 void PageView::resizeEvent(QResizeEvent *event)
