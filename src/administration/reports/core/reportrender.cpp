@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -14,16 +15,18 @@ namespace reports {
 
 namespace {
 
-constexpr double kTextUnitsPerMm = 100;
+constexpr double kUnitsPerMm = 100; // pages are drawn in hundredths of a millimetre
 constexpr double kMmPerPoint = 25.4 / 72;
+constexpr double kLargestPoints = 2000; // larger sizes in a damaged report are cut down to it
 
 QFont ReportFont(const TextStyle &style)
 {
     QFont font;
     const QString family = MapFontFamily(style.family);
     font.setFamilies({family, QStringLiteral("DejaVu Sans")});
-    const double size = std::isfinite(style.pointSize) && style.pointSize > 0 ? style.pointSize : 10;
-    font.setPixelSize(std::max(1, int(std::lround(size * kMmPerPoint * kTextUnitsPerMm))));
+    const double size =
+        std::isfinite(style.pointSize) && style.pointSize > 0 ? std::min(style.pointSize, kLargestPoints) : 10;
+    font.setPixelSize(std::max(1, int(std::lround(size * kMmPerPoint * kUnitsPerMm))));
     font.setBold(style.bold);
     font.setItalic(style.italic);
     font.setUnderline(style.underline);
@@ -35,14 +38,13 @@ QFont ReportFont(const TextStyle &style)
 // Millimetres to the units the page is drawn in.
 QRectF Units(const QRectF &mm)
 {
-    return QRectF(mm.x() * kTextUnitsPerMm, mm.y() * kTextUnitsPerMm, mm.width() * kTextUnitsPerMm,
-                  mm.height() * kTextUnitsPerMm);
+    return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm);
 }
 
 QPen ItemPen(const PageItem &item)
 {
     QPen pen(item.penColor);
-    pen.setWidthF(item.penWidth * kTextUnitsPerMm);
+    pen.setWidthF(item.penWidth * kUnitsPerMm);
     const int style = item.penStyle;
     pen.setStyle(style >= int(Qt::SolidLine) && style <= int(Qt::DashDotDotLine) ? Qt::PenStyle(style) : Qt::SolidLine);
     pen.setCapStyle(Qt::FlatCap);
@@ -153,7 +155,7 @@ void RenderPage(QPainter &painter, const PreparedReport &report, int pageIndex, 
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     // The page is drawn in hundredths of a millimetre: font sizes are then whole numbers
     // of units with enough precision, and one scale serves the whole page.
-    painter.scale(1 / kTextUnitsPerMm, 1 / kTextUnitsPerMm);
+    painter.scale(1 / kUnitsPerMm, 1 / kUnitsPerMm);
     Fonts fonts(report);
     const QFont *currentFont = nullptr;
     for (std::size_t i = 0; i < page.items.size(); ++i) {
