@@ -1,5 +1,6 @@
 #include "administration/reports/core/printing.h"
 
+#include "administration/reports/core/reportrender.h"
 #include "shared/core/apperror.h"
 
 #include <QMarginsF>
@@ -8,23 +9,9 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <memory>
+
 namespace reports {
-
-namespace {
-
-QPageLayout layoutOf(const Page &page)
-{
-    const QSizeF mm = page.sizeMm;
-    const bool landscape = mm.width() > mm.height();
-    const QSizeF portrait = landscape ? mm.transposed() : mm;
-    QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyOrientationMatch),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
-    layout.setMode(QPageLayout::FullPageMode); // the report's own geometry from the paper's corner
-    return layout;
-}
-
-} // namespace
 
 QList<int> PageIndexes(const PreparedReport &report, const PrintOptions &options)
 {
@@ -41,6 +28,17 @@ QList<int> PageIndexes(const PreparedReport &report, const PrintOptions &options
     return indexes;
 }
 
+PageRenderer ReportPageRenderer(const PreparedReport &report)
+{
+    auto pictures = std::make_shared<PictureCache>();
+    return [&report, pictures](QPainter &painter, int page) {
+        ScaleToMillimetres(painter, *painter.device());
+        RenderOptions options;
+        options.pictures = pictures.get();
+        RenderPage(painter, report, page, options);
+    };
+}
+
 int PrintPages(QPagedPaintDevice &device, const PreparedReport &report, const QList<int> &pages, int copies,
                const PageRenderer &render)
 {
@@ -51,7 +49,7 @@ int PrintPages(QPagedPaintDevice &device, const PreparedReport &report, const QL
     if (valid.isEmpty() || copies < 1)
         return 0;
 
-    device.setPageLayout(layoutOf(report.pages[size_t(valid.first())]));
+    device.setPageLayout(PageLayoutOf(report.pages[size_t(valid.first())]));
     QPainter painter;
     if (!painter.begin(&device))
         throw AppError(QStringLiteral("Не удалось начать печать"), ErrorKind::Other);
@@ -59,7 +57,7 @@ int PrintPages(QPagedPaintDevice &device, const PreparedReport &report, const QL
     for (int copy = 0; copy < copies; ++copy) {
         for (int i : valid) {
             if (sent > 0) {
-                device.setPageLayout(layoutOf(report.pages[size_t(i)]));
+                device.setPageLayout(PageLayoutOf(report.pages[size_t(i)]));
                 device.newPage();
             }
             painter.save();

@@ -29,6 +29,10 @@ struct PrintOptions {
 // orientation, so the renderer maps millimetres to the device's resolution itself.
 using PageRenderer = std::function<void(QPainter &painter, int page)>;
 
+// The renderer of the report's pages (RenderPage in millimetres of the device, pictures
+// decoded once). The report must outlive it.
+PageRenderer ReportPageRenderer(const PreparedReport &report);
+
 // The 0-based indexes of the pages options name (numbers beyond the report dropped).
 QList<int> PageIndexes(const PreparedReport &report, const PrintOptions &options);
 

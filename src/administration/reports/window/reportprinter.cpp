@@ -7,8 +7,8 @@
 
 namespace reports {
 
-int PrintReport(QPrinter &printer, const PreparedReport &report, const PrintOptions &options,
-                const PageRenderer &render)
+int PrintOnPrinter(QPrinter &printer, const PreparedReport &report, const PrintOptions &options,
+                   const PageRenderer &render)
 {
     if (!options.printerName.isEmpty())
         printer.setPrinterName(options.printerName);
@@ -22,7 +22,8 @@ int PrintReport(QPrinter &printer, const PreparedReport &report, const PrintOpti
     } else {
         printer.setCopyCount(1);
     }
-    return PrintPages(printer, report, PageIndexes(report, options), byHand, render);
+    return PrintPages(printer, report, PageIndexes(report, options), byHand,
+                      render ? render : ReportPageRenderer(report));
 }
 
 int PrintWithDialog(QPrinter &printer, const PreparedReport &report, int currentPage, const PageRenderer &render,
@@ -32,7 +33,7 @@ int PrintWithDialog(QPrinter &printer, const PreparedReport &report, int current
     TfrPrintForm dialog(printers, int(report.pages.size()), currentPage, parent);
     if (dialog.exec() != QDialog::Accepted)
         return 0;
-    return PrintReport(printer, report, dialog.options(), render);
+    return PrintOnPrinter(printer, report, dialog.options(), render);
 }
 
 } // namespace reports

@@ -24,7 +24,7 @@ TEST(ReportPrinter, PrintsTheChosenPagesAsManyTimesAsAsked)
     options.copies = 2;
     options.pages = {3, 1};
     QList<int> drawn;
-    const int sent = PrintReport(printer, report, options, [&](QPainter &, int page) { drawn << page; });
+    const int sent = PrintOnPrinter(printer, report, options, [&](QPainter &, int page) { drawn << page; });
 
     EXPECT_EQ(printer.docName(), QStringLiteral("printSotr"));
     EXPECT_TRUE(printer.fullPage());
