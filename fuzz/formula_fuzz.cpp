@@ -11,20 +11,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    FormulaEvaluator evaluator;
+    rating::FormulaEvaluator evaluator;
     evaluator.setVariable("cena", 0.5);
     evaluator.setVariable("cenaMestn", 0.1);
     evaluator.setVariable("sec", 90);
     const bool parsed = evaluator.setExpression(text);
     const bool evaluated = evaluator.evaluate();
-    const FormulaEvaluator::Value result = evaluator.result();
+    const rating::FormulaEvaluator::Value result = evaluator.result();
     // The result rule: a rejected expression gives 0; whatever is on the stack is a finite number.
     if (!parsed && result != 0)
         std::abort();
     if (!std::isfinite(result))
         std::abort();
-    if (evaluated != (evaluator.fault() == FormulaFault::None))
+    if (evaluated != (evaluator.fault() == rating::FormulaFault::None))
         std::abort();
-    (void)EvaluateCallFormula(text, 1.5, 0.25, 61);
+    (void)rating::EvaluateCallFormula(text, 1.5, 0.25, 61);
     return 0;
 }

@@ -106,10 +106,10 @@ int main(int argc, char **argv)
                 .arg(byOffset ? QStringLiteral("by offset") : QStringLiteral("by key"),
                      withoutListIndex ? QStringLiteral("without the call list index")
                                       : QStringLiteral("with the call list index")));
-        CurrentUserName = QStringLiteral("Admin");
-        CurrentUserIsAdmin = true;
+        admin::CurrentUserName = QStringLiteral("Admin");
+        admin::CurrentUserIsAdmin = true;
 
-        TfrmMain window(db);
+        browsing::TfrmMain window(db);
         window.confirmClose = false;
         window.resize(1200, 800);
         window.show();

@@ -44,18 +44,18 @@ void benchParser(int n)
     out(QStringLiteral("== parser alone, %1 lines per make, one core").arg(n));
     for (const pbxsim::Make &make : pbxsim::Makes()) {
         const QStringList lines = simulatedLines(make, n);
-        LineParser parser;
+        collection::LineParser parser;
         parser.setTemplate(pbxsim::TemplateOf(make));
-        ParserSettings settings;
+        collection::ParserSettings settings;
         settings.dateFormat = make.dateFormat;
         parser.setSettings(settings);
-        const MakeVariant variant = MakeVariantOf(make.atsName);
+        const collection::MakeVariant variant = collection::MakeVariantOf(make.atsName);
         const QDate today = QDate::currentDate();
         int parsed = 0;
         QElapsedTimer clock;
         clock.start();
         for (const QString &line : lines)
-            parsed += parser.parse(line, variant, today).outcome == ParsedLine::Outcome::Parsed;
+            parsed += parser.parse(line, variant, today).outcome == collection::ParsedLine::Outcome::Parsed;
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         out(QStringLiteral("%1 %2 lines/s (%3 parsed)")
                 .arg(make.key, -10)
@@ -96,7 +96,7 @@ struct BenchDatabase {
 struct Collector {
     Collector(const BenchDatabase &bdb, const pbxsim::Make &make) : engine(db, dir.path())
     {
-        CollectorSettings s;
+        collection::CollectorSettings s;
         s.connection = bdb.settings;
         s.parser.dateFormat = make.dateFormat;
         engine.setSettings(s);
@@ -106,7 +106,7 @@ struct Collector {
     qint64 rows() { return db.SelectInt(QStringLiteral("select count(*) from ats_cdr")); }
     QTemporaryDir dir;
     Database db;
-    CollectorEngine engine;
+    collection::CollectorEngine engine;
 };
 
 void benchFileLoad(int n)
@@ -127,7 +127,7 @@ void benchFileLoad(int n)
     }
     QElapsedTimer clock;
     clock.start();
-    const CollectorEngine::LoadResult r = c.engine.loadTextFile(path);
+    const collection::CollectorEngine::LoadResult r = c.engine.loadTextFile(path);
     const double seconds = double(clock.elapsed()) / 1000.0;
     out(QStringLiteral("loaded in %1 s (%2 lines/s): processed %3, added %4, duplicates %5, failed %6; rows %7")
             .arg(seconds, 0, 'f', 2)
@@ -168,7 +168,7 @@ void benchTcpFeed(int n)
         client = pbx.nextPendingConnection();
         client->write(feed);
     });
-    CollectorSettings s = c.engine.settings();
+    collection::CollectorSettings s = c.engine.settings();
     s.tcp.typeConnection = 1;
     s.tcp.ipAddress = QStringLiteral("127.0.0.1");
     s.tcp.tcpPort = QString::number(pbx.serverPort());
@@ -214,12 +214,12 @@ void benchDuplicateTest()
         clock.start();
         qint64 found = 0;
         for (int i = 0; i < queries; ++i) {
-            CallRecord r;
+            collection::CallRecord r;
             r.date = QDate(2026, 1, 1);
             r.time = QTime(0, 0).addSecs(i * 37 % 1000);
             r.IntNumb = 101 + i % 50;
             r.CallNumb = QStringLiteral("555") + QString::number(i % 1000).rightJustified(3, QLatin1Char('0'));
-            found += db.SelectInt(CallStore::duplicateSql(r, 60, true));
+            found += db.SelectInt(collection::CallStore::duplicateSql(r, 60, true));
         }
         const double us = double(clock.nsecsElapsed()) / 1000.0 / queries;
         out(QStringLiteral("%1: %2 µs per duplicate test (%3 found)").arg(label).arg(us, 0, 'f', 1).arg(found));

@@ -20,6 +20,14 @@
 #include <cstdio>
 #include <ctime>
 
+using rating::ImportOptions;
+using rating::ImportResult;
+using rating::JobHooks;
+using rating::RatingOptions;
+using rating::RatingResult;
+using rating::RunImport;
+using rating::RunRating;
+
 namespace {
 
 void say(const QString &text)

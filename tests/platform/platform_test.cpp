@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using platform::SingleInstanceLock;
+namespace platform {
 
 namespace {
 
@@ -109,3 +109,5 @@ TEST(Autostart, EntryStartsTheProgramFromItsFolder)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nPath=/opt/pbx 1\n")));
 }
+
+} // namespace platform

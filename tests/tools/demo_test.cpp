@@ -33,8 +33,8 @@ protected:
         const pbxsim::Make &make = *pbxsim::FindMake(QStringLiteral("panasonic"));
         QTemporaryDir folder;
         Database conn;
-        CollectorEngine engine(conn, folder.path() + QLatin1Char('/'));
-        CollectorSettings s;
+        collection::CollectorEngine engine(conn, folder.path() + QLatin1Char('/'));
+        collection::CollectorSettings s;
         s.connection = TestDatabase::serverSettings();
         s.connection.database = tdb().name();
         s.parser.dateFormat = make.dateFormat;
@@ -48,11 +48,11 @@ protected:
 
     static void importAndRate(const QDate &day)
     {
-        const ImportResult imported = RunImport(db(), ImportOptions{});
+        const rating::ImportResult imported = rating::RunImport(db(), rating::ImportOptions{});
         ASSERT_FALSE(imported.failed || imported.bindingFailed) << imported.error.toStdString();
-        RatingOptions rating;
+        rating::RatingOptions rating;
         rating.from = rating.to = day;
-        RunRating(db(), rating);
+        rating::RunRating(db(), rating);
     }
 
     static qint64 count(const QString &sql) { return db().SelectInt(sql); }
@@ -75,7 +75,7 @@ TEST_F(DemoData, EveryInternalNumberAndLineIsFullyDescribed)
               16);
     EXPECT_GT(count(QStringLiteral("select count(*) from holidays where year(data_hol)=year(curdate())")), 0);
     // The demo organisation is the one the call list selects at start.
-    const OrgList orgs = LoadOrgList(db());
+    const browsing::OrgList orgs = browsing::LoadOrgList(db());
     ASSERT_GT(orgs.selected, 0);
     EXPECT_EQ(orgs.names[orgs.selected], QStringLiteral("ООО «Волжская торговая компания»"));
 }
@@ -116,10 +116,10 @@ TEST_F(DemoData, SimulatedCallsAreBoundPricedAndListed)
               0);
 
     // The call list of the organisation selected at start shows every call of the day.
-    const OrgList orgs = LoadOrgList(db());
+    const browsing::OrgList orgs = browsing::LoadOrgList(db());
     ASSERT_GT(orgs.selected, 0);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from (") + CallListQuery(day, day, orgs.keys[orgs.selected]) +
-                    QStringLiteral(") list")),
+    EXPECT_EQ(count(QStringLiteral("select count(*) from (") +
+                    browsing::CallListQuery(day, day, orgs.keys[orgs.selected]) + QStringLiteral(") list")),
               calls);
 }
 

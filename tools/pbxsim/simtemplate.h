@@ -7,10 +7,10 @@ namespace pbxsim {
 
 // The collector's template that cuts the lines of one simulated make (for the programs
 // that link the collector core as well: its tests and benchmarks).
-inline PbxTemplate TemplateOf(const Make &make)
+inline collection::PbxTemplate TemplateOf(const Make &make)
 {
     using K = Field::Kind;
-    PbxTemplate t;
+    collection::PbxTemplate t;
     t.id = 1;
     t.ats_name = make.atsName;
     t.ats_Date = PositionOf(make, K::Date);

@@ -18,21 +18,23 @@
 #include <QLineEdit>
 #include <QPainter>
 
+namespace snapshots {
+
 void RegisterBrowsingSnapshots()
 {
     RegisterSnapshot(QStringLiteral("TfrmMain"), [](SnapshotContext &ctx) -> QWidget * {
-        CurrentUserName = QStringLiteral("Admin");
-        CurrentUserIsAdmin = true;
-        auto *w = new TfrmMain(ctx.db);
+        admin::CurrentUserName = QStringLiteral("Admin");
+        admin::CurrentUserIsAdmin = true;
+        auto *w = new browsing::TfrmMain(ctx.db);
         w->confirmClose = false;
         w->resize(1200, 700);
         w->fillListOrg();
         w->orgSelector()->setCurrentIndex(0);
-        w->periodMenuClick(ptAll);
+        w->periodMenuClick(browsing::ptAll);
         return w;
     });
     RegisterSnapshot(QStringLiteral("TfrmPhoto"), [](SnapshotContext &) -> QWidget * {
-        auto *w = new TfrmPhoto(nullptr);
+        auto *w = new browsing::TfrmPhoto(nullptr);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         QImage face(120, 120, QImage::Format_RGB32);
         face.fill(QColor(0xD8, 0xE4, 0xF0));
@@ -50,37 +52,40 @@ void RegisterBrowsingSnapshots()
     });
     RegisterSnapshot(QStringLiteral("TfrDualList"), [](SnapshotContext &) -> QWidget * {
         const QStringList captions = {"Обновить", "Департ.", "Отделы", "Поиск", "За период", "Новые", "Тарификация"};
-        return new TfrDualList(captions, {false, false, false, true, true, true, true}, QString(), {});
+        return new browsing::TfrDualList(captions, {false, false, false, true, true, true, true}, QString(), {});
     });
     RegisterSnapshot(QStringLiteral("TfrmPwd"), [](SnapshotContext &ctx) -> QWidget * {
-        auto *w = new TfrmPwd(ctx.db, SettingsFilePath(QStringLiteral("admin.ini")));
+        auto *w = new admin::TfrmPwd(ctx.db, SettingsFilePath(QStringLiteral("admin.ini")));
         w->fillUsers();
         w->edtPwd->setText(QStringLiteral("secret"));
         return w;
     });
     RegisterSnapshot(QStringLiteral("TForm_renew_pwd"), [](SnapshotContext &ctx) -> QWidget * {
-        return new TForm_renew_pwd(ctx.db, QStringLiteral("Admin"));
+        return new admin::TForm_renew_pwd(ctx.db, QStringLiteral("Admin"));
     });
     RegisterSnapshot(QStringLiteral("Tfrm_GetPeriod"), [](SnapshotContext &) -> QWidget * {
-        auto *w = new Tfrm_GetPeriod;
+        auto *w = new browsing::Tfrm_GetPeriod;
         const QDate today = QDate::currentDate();
-        w->setPeriod(QDate(today.year(), today.month(), 1), LastOfMonth(today));
+        w->setPeriod(QDate(today.year(), today.month(), 1), browsing::LastOfMonth(today));
         return w;
     });
     RegisterSnapshot(QStringLiteral("TfrmCalendar"), [](SnapshotContext &) -> QWidget * {
-        return new TfrmCalendar({QStringLiteral("<ВСЕ>"), QStringLiteral("Организация")},
-                                {QStringLiteral("100"), QStringLiteral("1")});
+        return new browsing::TfrmCalendar({QStringLiteral("<ВСЕ>"), QStringLiteral("Организация")},
+                                          {QStringLiteral("100"), QStringLiteral("1")});
     });
     RegisterSnapshot(QStringLiteral("TfrmSprCodes"),
-                     [](SnapshotContext &ctx) -> QWidget * { return new TfrmSprCodes(ctx.db); });
+                     [](SnapshotContext &ctx) -> QWidget * { return new browsing::TfrmSprCodes(ctx.db); });
     const char *names[] = {"TfrmSearchDeps",    "TfrmSearchDiv",      "TfrmSearchDoljn", "TfrmSearchPeople",
                            "TfrmSearchIntNumb", "TfrmSearchCallNumb", "TfrmSearchDur",   "TfrmSearchLineNumb",
                            "TfrmSelectMobile",  "TfrmSelectPlan"};
     for (int i = 0; i < 10; ++i)
         RegisterSnapshot(QString::fromLatin1(names[i]), [i](SnapshotContext &ctx) -> QWidget * {
-            auto *w = new TfrmSearch(
-                static_cast<SearchKind>(i), ctx.db, [] { return QStringLiteral("100"); }, [](const QString &) {});
+            auto *w = new browsing::TfrmSearch(
+                static_cast<browsing::SearchKind>(i), ctx.db, [] { return QStringLiteral("100"); },
+                [](const QString &) {});
             w->setAttribute(Qt::WA_DeleteOnClose, false);
             return w;
         });
 }
+
+} // namespace snapshots

@@ -8,6 +8,8 @@
 #include "shared/widgets/datagrid.h"
 #include "snapshot.h"
 
+namespace snapshots {
+
 namespace {
 
 // The collector's engine on its own connection, living as long as the window.
@@ -17,7 +19,7 @@ struct EngineHolder : QObject {
         db.connect(settings);
     }
     Database db;
-    CollectorEngine engine;
+    collection::CollectorEngine engine;
 };
 
 } // namespace
@@ -26,7 +28,7 @@ void RegisterCollectionSnapshots()
 {
     RegisterSnapshot(QStringLiteral("TMainForm"), [](SnapshotContext &ctx) -> QWidget * {
         auto *holder = new EngineHolder(ctx.db.settings(), ctx.home);
-        auto *form = new TMainForm(holder->engine);
+        auto *form = new collection::TMainForm(holder->engine);
         holder->setParent(form);
         form->readSettings();
         form->lines()->refresh();
@@ -38,8 +40,8 @@ void RegisterCollectionSnapshots()
         return form;
     });
     RegisterSnapshot(QStringLiteral("TfrmEditShablon"), [](SnapshotContext &) -> QWidget * {
-        auto *d = new TfrmEditShablon;
-        templateediting::TemplateEntry e;
+        auto *d = new collection::TfrmEditShablon;
+        collection::templateediting::TemplateEntry e;
         e.ats_name = QStringLiteral("Panasonic KX-TDA200");
         e.ats_Date = QStringLiteral("1,8");
         e.ats_Time = QStringLiteral("10,7");
@@ -54,8 +56,10 @@ void RegisterCollectionSnapshots()
         return d;
     });
     RegisterSnapshot(QStringLiteral("TfrmLineConv"), [](SnapshotContext &ctx) -> QWidget * {
-        auto *d = new TfrmLineConv(ctx.db, LineConvVariant::Brenvik);
+        auto *d = new collection::TfrmLineConv(ctx.db, collection::LineConvVariant::Brenvik);
         d->setEntry({QStringLiteral("01"), QStringLiteral("2560596"), QStringLiteral("Основная"), QStringLiteral("1")});
         return d;
     });
 }
+
+} // namespace snapshots

@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace snapshots {
+
 namespace {
 
 void out(const QString &text)
@@ -40,9 +42,8 @@ bool save(QWidget *w, const QString &path)
     return w->grab().save(path, "PNG");
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Renders the windows; the exit code of the program.
+int Run(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -142,4 +143,13 @@ int main(int argc, char **argv)
     } catch (...) {
     }
     return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+} // namespace snapshots
+
+int main(int argc, char **argv)
+{
+    return snapshots::Run(argc, argv);
 }

@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+namespace snapshots {
+
 QList<SnapshotEntry> &SnapshotRegistry()
 {
     static QList<SnapshotEntry> entries;
@@ -126,5 +128,7 @@ void RegisterSharedSnapshots()
             mtWarning, mbYes | mbNo, true, 0);
     });
 }
+
+} // namespace snapshots
 
 #include "snapshot.moc"

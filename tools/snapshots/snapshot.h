@@ -8,6 +8,8 @@
 
 class Database;
 
+namespace snapshots {
+
 // Pictures of the windows for review without a display: the program `snapshots`
 // renders every registered window, filled from a scratch database with sample data,
 // to <folder>/<ClassName>.png. Each subsystem registers its windows in a function
@@ -36,3 +38,5 @@ void RegisterSharedSnapshots();
 
 // The sample rows of the pictures (sample-data.sql beside this file): calls, templates, lines.
 void InsertSnapshotSampleData(Database &db);
+
+} // namespace snapshots

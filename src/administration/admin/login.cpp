@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace admin {
+
 QString CurrentUserName;
 bool CurrentUserIsAdmin = false;
 
@@ -141,3 +143,5 @@ ChangeResult ChangePassword(Database &db, const QString &listText, const QString
 }
 
 } // namespace login
+
+} // namespace admin

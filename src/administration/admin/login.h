@@ -8,6 +8,8 @@
 class Database;
 class IniFile;
 
+namespace admin {
+
 // The logged-in user of the administration program. Empty name and false before a
 // successful login; a wrong password clears both, a failed re-login only the flag.
 extern QString CurrentUserName;
@@ -82,3 +84,5 @@ ChangeResult ChangePassword(Database &db, const QString &listText, const QString
 QString ChangeSelectText(const QString &userName);
 
 } // namespace login
+
+} // namespace admin

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+namespace admin {
+
 namespace {
 
 QLineEdit *passwordBox(QWidget *parent)
@@ -202,3 +204,5 @@ void RequireAdmin()
                     30);
     throw SilentAbort{};
 }
+
+} // namespace admin

@@ -7,6 +7,8 @@ class Database;
 class QComboBox;
 class QLineEdit;
 
+namespace admin {
+
 // The login dialog.
 class TfrmPwd : public TfrmDialog {
     Q_OBJECT
@@ -66,3 +68,5 @@ bool ShowLogin(Database &db, QWidget *parent = nullptr);
 // Aborts the calling action with SilentAbort (after the "Вы не администратор" box)
 // unless the logged-in user is an administrator.
 void RequireAdmin();
+
+} // namespace admin

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace talvora {
+
 namespace {
 
 std::atomic<bool> g_interrupted{false};
@@ -40,13 +42,13 @@ TerminalProgress::~TerminalProgress()
     std::signal(SIGTERM, SIG_DFL);
 }
 
-JobHooks TerminalProgress::hooks()
+rating::JobHooks TerminalProgress::hooks()
 {
-    JobHooks h;
+    rating::JobHooks h;
     h.status = [this](const QString &text) { status(text); };
     h.progress = [this](qint64 done, qint64 total) { progress(done, total); };
     h.cancelled = [] { return g_interrupted.load(); };
-    h.notice = [this](const QString &caption, const QString &text, NoticeKind) { notice(caption, text); };
+    h.notice = [this](const QString &caption, const QString &text, rating::NoticeKind) { notice(caption, text); };
     return h;
 }
 
@@ -103,3 +105,5 @@ void TerminalProgress::progress(qint64 done, qint64 total)
                  .arg(StopwatchText()));
     m_barShown = true;
 }
+
+} // namespace talvora

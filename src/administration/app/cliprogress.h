@@ -8,13 +8,15 @@
 #include <QElapsedTimer>
 #include <QString>
 
+namespace talvora {
+
 class TerminalProgress {
 public:
     TerminalProgress();
     ~TerminalProgress();
 
     // Hooks that draw into this object; cancelled() turns true after Ctrl+C.
-    JobHooks hooks();
+    rating::JobHooks hooks();
     // Ends the bar's line.
     void finish();
 
@@ -30,3 +32,5 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastDraw = -1000;
 };
+
+} // namespace talvora

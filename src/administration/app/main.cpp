@@ -6,7 +6,7 @@
 
 int main(int argc, char *argv[])
 {
-    if (TalvoraWindowWanted(argc, argv))
-        return RunTalvoraWindow(argc, argv);
-    return RunTalvoraCommandLine(argc, argv);
+    if (browsing::TalvoraWindowWanted(argc, argv))
+        return browsing::RunTalvoraWindow(argc, argv);
+    return talvora::RunTalvoraCommandLine(argc, argv);
 }

@@ -5,5 +5,5 @@
 
 int main(int argc, char *argv[])
 {
-    return RunTalvoraCommandLine(argc, argv);
+    return talvora::RunTalvoraCommandLine(argc, argv);
 }

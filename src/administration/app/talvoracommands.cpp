@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <optional>
 
+namespace talvora {
+
 namespace {
 
 const char *const kUsage =
@@ -100,7 +102,7 @@ int evalFormula(const QStringList &args)
         err(QStringLiteral("eval-formula: the expression is missing\n") + QString::fromLatin1(kUsage));
         return 2;
     }
-    FormulaEvaluator evaluator;
+    rating::FormulaEvaluator evaluator;
     for (int i = 1; i < args.size(); ++i) {
         const qsizetype eq = args[i].indexOf(QLatin1Char('='));
         bool ok = false;
@@ -117,8 +119,8 @@ int evalFormula(const QStringList &args)
     if (evaluator.setExpression(args[0].toStdString()))
         evaluator.evaluate();
     out(SqlNumber(double(evaluator.result())));
-    if (evaluator.fault() != FormulaFault::None) {
-        QString text = QString::fromUtf8(FormulaFaultText(evaluator.fault()));
+    if (evaluator.fault() != rating::FormulaFault::None) {
+        QString text = QString::fromUtf8(rating::FormulaFaultText(evaluator.fault()));
         if (evaluator.faultPosition() >= 0)
             text += QStringLiteral(" (позиция %1)").arg(evaluator.faultPosition() + 1);
         err(QStringLiteral("Ошибка в формуле: ") + text);
@@ -153,13 +155,13 @@ int runImport(const QStringList &args, const LogFile &log)
     Database db(log);
     if (!connectDatabase(db))
         return 1;
-    ProgramSettings settings;
+    settings::ProgramSettings settings;
     settings.load();
-    ImportOptions options = ImportOptions::fromSettings(settings);
+    rating::ImportOptions options = rating::ImportOptions::fromSettings(settings);
     options.fast = !a.flags.contains(QStringLiteral("reference"));
     TerminalProgress progress;
     try {
-        const ImportResult result = RunImport(db, options, progress.hooks());
+        const rating::ImportResult result = rating::RunImport(db, options, progress.hooks());
         progress.finish();
         out(QStringLiteral("new records: %1").arg(result.inserted));
         out(QStringLiteral("time: ") + result.elapsed);
@@ -186,7 +188,7 @@ int runRate(const QStringList &args, const LogFile &log)
         err(QStringLiteral("rate: ") + (a.error.isEmpty() ? QStringLiteral("unexpected arguments") : a.error));
         return 2;
     }
-    RatingOptions options;
+    rating::RatingOptions options;
     options.from = QDate::fromString(a.options.value(QStringLiteral("from")), Qt::ISODate);
     options.to = QDate::fromString(a.options.value(QStringLiteral("to")), Qt::ISODate);
     if (!options.from.isValid() || !options.to.isValid()) {
@@ -209,14 +211,14 @@ int runRate(const QStringList &args, const LogFile &log)
         return 1;
     TerminalProgress progress;
     try {
-        if (options.orgKey != kAllOrganisationsKey)
+        if (options.orgKey != rating::kAllOrganisationsKey)
             options.orgText =
                 db.SelectText(QStringLiteral("select NameOrg from ats_org where id=") + options.orgKey).trimmed();
-        const RatingResult result = RunRating(db, options, progress.hooks());
+        const rating::RatingResult result = rating::RunRating(db, options, progress.hooks());
         progress.finish();
         out(QStringLiteral("rated calls: %1").arg(result.rated));
         out(QStringLiteral("time: ") + result.elapsed);
-        if (result.outcome == RatingResult::Outcome::Cancelled) {
+        if (result.outcome == rating::RatingResult::Outcome::Cancelled) {
             err(QStringLiteral("Тарификация прервана"));
             return 130;
         }
@@ -267,3 +269,5 @@ int RunTalvoraCommandLine(int argc, char *argv[])
     out(QString::fromLatin1(kUsage).trimmed());
     return 0;
 }
+
+} // namespace talvora

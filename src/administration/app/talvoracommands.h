@@ -1,5 +1,7 @@
 #pragma once
 
+namespace talvora {
+
 // The administration program's jobs from the command line, the same for `talvora`
 // (window program) and `talvora-nox` (no QtWidgets, for servers and scripts):
 //   talvora import [--home DIR] [--reference]
@@ -10,3 +12,5 @@
 // runs the command of the arguments; without one it prints the commands. Returns the
 // exit status.
 int RunTalvoraCommandLine(int argc, char *argv[]);
+
+} // namespace talvora

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace browsing {
+
 BalloonHint::BalloonHint(QWidget *parent) : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("balloonHint"));
@@ -55,3 +57,5 @@ void BalloonHint::mousePressEvent(QMouseEvent *)
 {
     hide();
 }
+
+} // namespace browsing

@@ -6,6 +6,8 @@
 class QLabel;
 class QTimer;
 
+namespace browsing {
+
 // A balloon with a bold title and a text, pointing at a control from above; it closes
 // itself after a time or when clicked.
 class BalloonHint : public QFrame {
@@ -25,3 +27,5 @@ private:
     QLabel *m_text = nullptr;
     QTimer *m_hide = nullptr;
 };
+
+} // namespace browsing

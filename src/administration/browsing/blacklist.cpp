@@ -4,6 +4,8 @@
 
 #include <QSqlQuery>
 
+namespace browsing {
+
 void BlackList::reload(Database &db)
 {
     QSqlQuery q = db.newQuery();
@@ -26,3 +28,5 @@ bool BlackList::IsBlackListed(const QString &number) const
 {
     return m_open && m_numbers.contains(number, Qt::CaseSensitive);
 }
+
+} // namespace browsing

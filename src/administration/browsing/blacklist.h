@@ -5,6 +5,8 @@
 
 class Database;
 
+namespace browsing {
+
 // The black list the call list highlights by (ats_blackList): the trimmed numbers as
 // of the last reload. It is reloaded at start, after a reconnect and after the
 // black-list editor adds or edits a number; a deletion counts from the next reload.
@@ -21,3 +23,5 @@ private:
     bool m_open = false;
     QStringList m_numbers;
 };
+
+} // namespace browsing

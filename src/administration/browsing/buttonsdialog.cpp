@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace browsing {
+
 namespace {
 
 QListWidget *makeList(QWidget *parent, const QString &name)
@@ -183,3 +185,5 @@ void TfrDualList::accept()
     }
     TfrmDialog::accept();
 }
+
+} // namespace browsing

@@ -10,6 +10,8 @@
 class QListWidget;
 class QPushButton;
 
+namespace browsing {
+
 // "Настройка кнопок": which buttons of the main toolbar are visible. The hidden and
 // the visible captions stand in two lists (toolbar order at opening); entries move
 // between them with the arrow buttons, a double click or drag and drop. OK saves the
@@ -53,3 +55,5 @@ private:
     QString m_file;
     std::function<void()> m_showDefaults;
 };
+
+} // namespace browsing

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace browsing {
+
 TfrmCalendar::TfrmCalendar(const QStringList &names, const QStringList &keys, QWidget *parent)
     : TfrmDialog(parent), m_keys(keys)
 {
@@ -78,3 +80,5 @@ bool AskRatingPeriod(QWidget *parent, QComboBox *mainSelector, const QStringList
     orgText = dialog.cbbOrg->currentText();
     return true;
 }
+
+} // namespace browsing

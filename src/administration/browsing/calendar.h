@@ -10,6 +10,8 @@ class QDateEdit;
 class QLabel;
 class QToolButton;
 
+namespace browsing {
+
 // Two dates and an organisation: the period of the rating run.
 class TfrmCalendar : public TfrmDialog {
     Q_OBJECT
@@ -32,3 +34,5 @@ private:
 // The rating run's question: TfrmCalendar with the selector's organisations; true on OK.
 bool AskRatingPeriod(QWidget *parent, QComboBox *mainSelector, const QStringList &keys, QDate &from, QDate &to,
                      QString &orgKey, QString &orgText);
+
+} // namespace browsing

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace browsing {
+
 QString CallListSelect()
 {
     return QStringLiteral(
@@ -240,3 +242,5 @@ QByteArray ReadPhoto(Database &db, qint64 ownerExt)
     q.finish();
     return bytes;
 }
+
+} // namespace browsing

@@ -13,6 +13,8 @@
 class Database;
 class LogFile;
 
+namespace browsing {
+
 // The call list of the main window: its query, periods, organisations and totals.
 
 // The organisation key that stands for all organisations.
@@ -102,3 +104,5 @@ bool IsLongCall(qint64 seconds, int maxRingTime);
 bool MinutesTextToSeconds(const QString &text, qint64 &seconds);
 // Whether the number begins with the prefix (an empty prefix matches every number).
 bool HasHighlightPrefix(const QString &number, const QString &prefix);
+
+} // namespace browsing

@@ -2,6 +2,8 @@
 
 #include "shared/core/sqltext.h"
 
+namespace browsing {
+
 namespace {
 
 QString selectPart()
@@ -48,3 +50,5 @@ QString NameSearchQuery(qint64 planId, const QString &text)
 }
 
 } // namespace codereference
+
+} // namespace browsing

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace browsing {
+
 // The queries of the dialling code reference window.
 namespace codereference {
 
@@ -14,3 +16,5 @@ QString CodeSearchQuery(qint64 planId, const QString &text);
 QString NameSearchQuery(qint64 planId, const QString &text);
 
 } // namespace codereference
+
+} // namespace browsing

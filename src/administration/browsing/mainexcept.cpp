@@ -9,6 +9,8 @@
 #include <typeinfo>
 #include <variant>
 
+namespace browsing {
+
 ExceptKind ClassifyException(const std::exception &e)
 {
     if (dynamic_cast<const std::bad_cast *>(&e) || dynamic_cast<const std::bad_typeid *>(&e) ||
@@ -109,3 +111,5 @@ bool IsLostConnection(const QString &message)
            message.contains(QLatin1String("Lost connection to server during query"), Qt::CaseInsensitive) ||
            message.contains(QLatin1String("server has gone away"), Qt::CaseInsensitive);
 }
+
+} // namespace browsing

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace browsing {
+
 // What the program's handler of unhandled errors makes of an exception.
 //
 // Kinds, by the exception's type:
@@ -48,3 +50,5 @@ ExceptReport MakeExceptReport(const std::exception &e, const ExceptSender &sende
 // Whether an error text tells that the server connection was lost in the middle of a
 // statement (the MySQL and the MariaDB client word it differently).
 bool IsLostConnection(const QString &message);
+
+} // namespace browsing

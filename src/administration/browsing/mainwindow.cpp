@@ -21,6 +21,7 @@
 #include "shared/core/inifile.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/sysutils.h"
+#include "shared/core/textutils.h"
 #include "shared/widgets/connection.h"
 #include "shared/widgets/datagrid.h"
 #include "shared/widgets/gridcolors.h"
@@ -43,6 +44,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+namespace browsing {
 
 QString LaterWindowHint()
 {
@@ -249,7 +252,7 @@ void TfrmMain::startUp()
     readViewSettings();
     if (view.showPhoto)
         showPhoto(true, true);
-    setStatus(4, DbUserText(m_db.databaseName(), CurrentUserName));
+    setStatus(4, DbUserText(m_db.databaseName(), admin::CurrentUserName));
     AppendLogLine(GetAppDir() + QStringLiteral("Program.log"), DateTimeText() + QStringLiteral(", Старт программы"));
     TrimWorkingSet();
 }
@@ -346,7 +349,7 @@ void TfrmMain::btnRefreshClick(bool fromMenu)
         grMain->setUpdatesEnabled(true);
         QApplication::restoreOverrideCursor();
         setStatus(3, StopwatchText());
-        setStatus(4, DbUserText(m_db.databaseName(), CurrentUserName));
+        setStatus(4, DbUserText(m_db.databaseName(), admin::CurrentUserName));
         getAllRingCount(fromMenu);
     } catch (const std::exception &e) {
         grMain->setUpdatesEnabled(true);
@@ -435,10 +438,10 @@ void TfrmMain::copyRow()
     setStatus(2, QStringLiteral("Копирование строки выполнено"));
 }
 
-JobHooks TfrmMain::jobHooks(int noticeSeconds)
+rating::JobHooks TfrmMain::jobHooks(int noticeSeconds)
 {
     auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
-    JobHooks hooks;
+    rating::JobHooks hooks;
     hooks.status = [this](const QString &t) { setStatus(2, t); };
     hooks.elapsed = [this](const QString &t) { setStatus(3, t); };
     hooks.progress = [this, stack](qint64 done, qint64 total) {
@@ -448,11 +451,11 @@ JobHooks TfrmMain::jobHooks(int noticeSeconds)
         gauge->setValue(int(qMin(done, total)));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    hooks.notice = [noticeSeconds](const QString &caption, const QString &text, NoticeKind kind) {
+    hooks.notice = [noticeSeconds](const QString &caption, const QString &text, rating::NoticeKind kind) {
         TimedMessageDlg(caption, text,
-                        kind == NoticeKind::Error     ? mtError
-                        : kind == NoticeKind::Warning ? mtWarning
-                                                      : mtInformation,
+                        kind == rating::NoticeKind::Error     ? mtError
+                        : kind == rating::NoticeKind::Warning ? mtWarning
+                                                              : mtInformation,
                         mbOK, false, noticeSeconds);
     };
     return hooks;
@@ -464,8 +467,8 @@ void TfrmMain::importNewCalls()
     const int row = grMain->currentIndex().row();
     const QVariant key = row >= 0 && qrMain->isOpen() ? qrMain->value(row, keyField) : QVariant();
     auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
-    JobHooks hooks = jobHooks(10);
-    RunImport(m_db, ImportOptions::fromSettings(settings), hooks);
+    rating::JobHooks hooks = jobHooks(10);
+    rating::RunImport(m_db, rating::ImportOptions::fromSettings(settings), hooks);
     if (stack)
         stack->setCurrentWidget(clock);
     if (qrMain->isOpen()) {
@@ -525,10 +528,10 @@ void TfrmMain::newCallsCheck(bool fromButton)
 
 void TfrmMain::btnObrabotClick()
 {
-    RequireAdmin();
+    admin::RequireAdmin();
     if (m_busy)
         return;
-    RatingOptions options;
+    rating::RatingOptions options;
     QString key = orgKey().isEmpty() ? QString::fromLatin1(AllOrgKey) : orgKey();
     QString text = QString::fromUtf8(AllOrgName);
     QDate from = FirstOfMonth(QDate::currentDate());
@@ -543,14 +546,14 @@ void TfrmMain::btnObrabotClick()
     options.orgText = text;
     m_busy = true;
     auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
-    JobHooks hooks = jobHooks(10); // "Поиск данных" and "Тарификация ... выполнена" close after 10 s
-    hooks.requireAdmin = [] { return CurrentUserIsAdmin; };
+    rating::JobHooks hooks = jobHooks(10); // "Поиск данных" and "Тарификация ... выполнена" close after 10 s
+    hooks.requireAdmin = [] { return admin::CurrentUserIsAdmin; };
     hooks.reopenList = [this] {
         if (qrMain->isOpen())
             ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
     };
     try {
-        RunRating(m_db, options, hooks);
+        rating::RunRating(m_db, options, hooks);
     } catch (...) {
         if (stack)
             stack->setCurrentWidget(clock);
@@ -568,7 +571,7 @@ void TfrmMain::guarded(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const SilentAbort &) {
+    } catch (const admin::SilentAbort &) {
     } catch (const std::exception &e) {
         MyExcept(e);
     }
@@ -579,7 +582,7 @@ void TfrmMain::MyExcept(const std::exception &e, QObject *sender)
     ExceptSender who;
     if (sender) {
         who.name = sender->objectName();
-        who.className = QString::fromLatin1(sender->metaObject()->className());
+        who.className = BareClassName(sender->metaObject()->className());
     }
     const ExceptReport report = MakeExceptReport(e, who);
     // A log that cannot be written leaves the box to tell the user.
@@ -627,7 +630,7 @@ void TfrmMain::handleEscaped(std::exception_ptr error, QObject *receiver)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const SilentAbort &) {
+    } catch (const admin::SilentAbort &) {
     } catch (const std::exception &e) {
         MyExcept(e, receiver);
     } catch (...) {
@@ -742,3 +745,5 @@ TfrmSearch *TfrmMain::openSearch(int tag)
     window->activateWindow();
     return window;
 }
+
+} // namespace browsing

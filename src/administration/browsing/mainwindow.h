@@ -16,9 +16,9 @@
 #include <exception>
 #include <functional>
 
-class BalloonHint;
 class Database;
 class DataGrid;
+struct CellLook;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -27,14 +27,20 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class SqlGridModel;
+class QToolBar;
+
+namespace rating {
+struct JobHooks;
+}
+
+namespace browsing {
+
+class BalloonHint;
 class TfrmPhoto;
 class TfrmSearch;
-class QToolBar;
 
 // The main window of the administration program: the call list of a period and an
 // organisation, the toolbar of searches and jobs, the main menu and the status bar.
-struct JobHooks;
-
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -61,7 +67,7 @@ public:
 
     QDateTime periodStart;
     QDateTime periodEnd;
-    ProgramSettings settings;
+    settings::ProgramSettings settings;
     // The numbers the call list shows in red.
     BlackList blackList;
     // Keys parallel to cbbOrg's entries.
@@ -182,7 +188,7 @@ private:
     void buildStatusBar();
     void buildToolBar();
     void buildMenus();
-    void colourCell(const QModelIndex &index, bool selected, bool focused, struct CellLook &look);
+    void colourCell(const QModelIndex &index, bool selected, bool focused, CellLook &look);
     void updateMinutesFooter();
     QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut,
                        std::function<void()> handler, bool later = false, const QString &hint = QString());
@@ -192,7 +198,7 @@ private:
     void reopenAfterReconnect();
     void followCurrentCall();
     // Status texts, gauge and boxes of an import or rating run; boxes close after noticeSeconds (0: stay).
-    JobHooks jobHooks(int noticeSeconds);
+    rating::JobHooks jobHooks(int noticeSeconds);
     // The import, then the list reopened on the same call.
     void importNewCalls();
 
@@ -234,3 +240,5 @@ private:
 
 // Text of actions whose window comes with a later version.
 QString LaterWindowHint();
+
+} // namespace browsing

@@ -45,6 +45,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+namespace browsing {
+
 namespace {
 
 struct ButtonDef {
@@ -175,12 +177,12 @@ void TfrmMain::buildMenus()
     addAction(
         file, QStringLiteral("N_reLogin"), QStringLiteral("Перерегистрация"), {},
         [this] {
-            if (ShowLogin(m_db, this)) {
+            if (admin::ShowLogin(m_db, this)) {
                 btnRefreshClick();
             } else {
                 TimedMessageDlg(QStringLiteral("Авторизация"), QStringLiteral("\r\n Перерегистрация не выполнена "),
                                 mtWarning, mbOK, false, 10);
-                CurrentUserIsAdmin = false;
+                admin::CurrentUserIsAdmin = false;
             }
         },
         false, QStringLiteral("Смена пользователя программы"));
@@ -193,12 +195,12 @@ void TfrmMain::buildMenus()
         hooks.afterReconnect = [this] {
             blackList.reload(m_db);
             fillListOrg();
-            setStatus(4, DbUserText(m_db.databaseName(), CurrentUserName));
+            setStatus(4, DbUserText(m_db.databaseName(), admin::CurrentUserName));
         };
-        hooks.login = [this] { return ShowLogin(m_db, this); };
+        hooks.login = [this] { return admin::ShowLogin(m_db, this); };
         hooks.clearUser = [] {
-            CurrentUserName.clear();
-            CurrentUserIsAdmin = false;
+            admin::CurrentUserName.clear();
+            admin::CurrentUserIsAdmin = false;
         };
         hooks.terminate = [this] {
             confirmClose = false;
@@ -614,3 +616,5 @@ void TfrmMain::changeEvent(QEvent *event)
     else if (!isMinimized() && was)
         collapseChildForm(false);
 }
+
+} // namespace browsing

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+namespace browsing {
+
 OrgComboBox::OrgComboBox(QWidget *parent) : QComboBox(parent)
 {
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) { requestRefresh(); });
@@ -38,3 +40,5 @@ void OrgComboBox::requestRefresh()
         emit refreshWanted();
     });
 }
+
+} // namespace browsing

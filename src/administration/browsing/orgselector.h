@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+namespace browsing {
+
 // The organisation selector of the status bar. Closing its drop-down, pressing Enter in
 // it or choosing another entry with the keys or the wheel asks for the list to be
 // refreshed: once, after the choice has taken effect, however many of these come together
@@ -22,3 +24,5 @@ private:
     void requestRefresh();
     bool m_pending = false;
 };
+
+} // namespace browsing

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+namespace browsing {
+
 Tfrm_GetPeriod::Tfrm_GetPeriod(QWidget *parent) : TfrmDialog(parent)
 {
     setObjectName(QStringLiteral("frm_GetPeriod"));
@@ -178,3 +180,5 @@ bool AskPeriod(QDateTime &start, QDateTime &end, const QString &captionSuffix, Q
     end = QDateTime(dialog.periodEnd(), QTime(0, 0));
     return true;
 }
+
+} // namespace browsing

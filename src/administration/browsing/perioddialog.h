@@ -12,6 +12,8 @@ class QLabel;
 class QRadioButton;
 class QSpinBox;
 
+namespace browsing {
+
 // The period dialog: a day, a month, a quarter or a free interval.
 class Tfrm_GetPeriod : public TfrmDialog {
     Q_OBJECT
@@ -55,3 +57,5 @@ private:
 // Asks for a period preset with start and end (a null value means today); on OK writes
 // the chosen dates back and returns true.
 bool AskPeriod(QDateTime &start, QDateTime &end, const QString &captionSuffix = QString(), QWidget *parent = nullptr);
+
+} // namespace browsing

@@ -1,5 +1,7 @@
 #include "administration/browsing/periods.h"
 
+namespace browsing {
+
 QDate FirstOfMonth(const QDate &date)
 {
     return QDate(date.year(), date.month(), 1);
@@ -102,3 +104,5 @@ void PeriodControls::compute(QDate &start, QDate &end) const
     }
     }
 }
+
+} // namespace browsing

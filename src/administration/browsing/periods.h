@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+namespace browsing {
+
 // The controls of the period dialog and the period they give.
 enum class PeriodMode { Day, Month, Quarter, Interval };
 
@@ -35,3 +37,5 @@ struct PeriodControls {
 // The first and the last day of the month of date.
 QDate FirstOfMonth(const QDate &date);
 QDate LastOfMonth(const QDate &date);
+
+} // namespace browsing

@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+namespace browsing {
+
 TfrmPhoto::TfrmPhoto(QWidget *owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmPhoto"));
@@ -112,3 +114,5 @@ void TfrmPhoto::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
     event->accept();
 }
+
+} // namespace browsing

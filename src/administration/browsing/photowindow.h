@@ -9,6 +9,8 @@ class QAction;
 class QLabel;
 class QMenu;
 
+namespace browsing {
+
 // The photo of the employee of the current call: a borderless 130 × 130 window over
 // its owner (the main window). Its context menu switches the opacity between full
 // and 120 of 255 ("Прозрачность"); the mouse drags it; a double click closes it.
@@ -48,3 +50,5 @@ private:
     QPoint m_grab;
     bool m_dragging = false;
 };
+
+} // namespace browsing

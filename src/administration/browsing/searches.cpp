@@ -3,6 +3,8 @@
 #include "administration/browsing/calllist.h"
 #include "shared/core/sqltext.h"
 
+namespace browsing {
+
 namespace {
 
 QString periodPart(const SearchCommon &c)
@@ -205,3 +207,5 @@ QStringList SplitInternalNumbers(const QString &memo)
 }
 
 } // namespace search
+
+} // namespace browsing

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace browsing {
+
 // The queries of the search windows. Each is the call list select with the search's
 // own condition; every user text reaches the SQL as a quoted literal (a prefix keeps
 // its % and _ as LIKE pattern characters).
@@ -56,3 +58,5 @@ QStringList SplitNumberPrefixes(const QString &text);
 QStringList SplitInternalNumbers(const QString &memo);
 
 } // namespace search
+
+} // namespace browsing

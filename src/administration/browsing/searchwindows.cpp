@@ -25,6 +25,8 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+namespace browsing {
+
 namespace {
 
 struct KindInfo {
@@ -463,3 +465,5 @@ void TfrmSearch::runSearch()
         throw AppError(prefix + ErrorText(e), ErrorKindOf(e));
     }
 }
+
+} // namespace browsing

@@ -21,6 +21,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 
+namespace browsing {
+
 // The ten search windows of the main toolbar (tags 2..11).
 enum class SearchKind {
     Department,
@@ -102,3 +104,5 @@ private:
     int m_located = -1;
     bool m_controlsHandled = false;
 };
+
+} // namespace browsing

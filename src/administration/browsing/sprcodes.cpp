@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+namespace browsing {
+
 TfrmSprCodes::TfrmSprCodes(Database &db, QWidget *parent) : TfrmDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("frmSprCodes"));
@@ -165,3 +167,5 @@ void TfrmSprCodes::searchName()
     cbbZone->setCurrentIndex(0);
     openSql(codereference::NameSearchQuery(planId(), edtName->text()), QStringLiteral("Ошибка №  "));
 }
+
+} // namespace browsing

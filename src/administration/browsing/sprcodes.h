@@ -10,6 +10,8 @@ class QLabel;
 class QLineEdit;
 class SqlGridModel;
 
+namespace browsing {
+
 // The dialling code reference: the codes of a plan, by zone, with code and name searches.
 class TfrmSprCodes : public TfrmDialog {
     Q_OBJECT
@@ -38,3 +40,5 @@ private:
     QList<qint64> m_planIds;
     QList<qint64> m_zoneIds; // parallel to cbbZone, -1 for all zones
 };
+
+} // namespace browsing

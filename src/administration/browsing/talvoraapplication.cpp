@@ -4,13 +4,16 @@
 #include "administration/browsing/mainexcept.h"
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
+#include "shared/core/textutils.h"
 #include "shared/widgets/timedmessage.h"
+
+namespace browsing {
 
 bool DeliverGuarded(QObject *receiver, const std::function<bool()> &deliver, const EscapedErrorHandler &handler)
 {
     try {
         return deliver();
-    } catch (const SilentAbort &) {
+    } catch (const admin::SilentAbort &) {
         return false;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -31,12 +34,12 @@ void ReportEscapedError(std::exception_ptr error, QObject *receiver)
     ExceptSender sender;
     if (receiver) {
         sender.name = receiver->objectName();
-        sender.className = QString::fromLatin1(receiver->metaObject()->className());
+        sender.className = BareClassName(receiver->metaObject()->className());
     }
     ExceptReport report;
     try {
         std::rethrow_exception(error);
-    } catch (const SilentAbort &) {
+    } catch (const admin::SilentAbort &) {
         return;
     } catch (const std::exception &e) {
         report = MakeExceptReport(e, sender);
@@ -59,3 +62,5 @@ bool TalvoraApplication::notify(QObject *receiver, QEvent *event)
     return DeliverGuarded(
         receiver, [&] { return QApplication::notify(receiver, event); }, errorHandler);
 }
+
+} // namespace browsing

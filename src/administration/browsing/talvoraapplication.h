@@ -5,6 +5,8 @@
 #include <exception>
 #include <functional>
 
+namespace browsing {
+
 // Where an exception that escaped an event handler or a slot goes: the exception and
 // the object the event was for.
 using EscapedErrorHandler = std::function<void(std::exception_ptr error, QObject *receiver)>;
@@ -29,3 +31,5 @@ public:
     // Unset: ReportEscapedError.
     EscapedErrorHandler errorHandler;
 };
+
+} // namespace browsing

@@ -19,6 +19,8 @@
 
 #include <cstdio>
 
+namespace browsing {
+
 namespace {
 
 QStringList commandArguments(const QStringList &arguments)
@@ -67,7 +69,7 @@ int RunTalvoraWindow(int argc, char **argv)
     if (rest.size() == 2 && rest[1] == QLatin1String("r"))
         log.dated(QStringLiteral(", Окно восстановления базы данных появится в следующей версии программы"));
     try {
-        if (!login::LoginAtStart([&db] { return ShowLogin(db); }))
+        if (!admin::login::LoginAtStart([&db] { return admin::ShowLogin(db); }))
             return 0;
     } catch (...) {
         // Logged and shown by the kind of the error; without a login the program ends.
@@ -99,3 +101,5 @@ int RunTalvoraWindow(int argc, char **argv)
     app.errorHandler = {};
     return status;
 }
+
+} // namespace browsing

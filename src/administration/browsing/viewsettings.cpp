@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+namespace browsing {
+
 namespace {
 
 const QString kGeneral = QStringLiteral("general");
@@ -131,3 +133,5 @@ QList<bool> VisibleButtons(const QString &path, const QStringList &captions)
             return visible; // a toolbar without the default buttons: nothing more to try
     }
 }
+
+} // namespace browsing

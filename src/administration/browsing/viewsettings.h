@@ -6,6 +6,8 @@
 
 class IniFile;
 
+namespace browsing {
+
 // How the main toolbar lays out its buttons (the tags of the three "Вид" items).
 enum ToolbarLayout { tlIconsOnly = 1, tlCaptionBeside = 2, tlCaptionUnder = 3 };
 
@@ -44,3 +46,5 @@ QStringList DefaultButtonCaptions();
 QList<bool> VisibleButtons(const QString &path, const QStringList &captions);
 // Saves captions to the buttons file (code page 1251, CR LF). Raises AppError on failure.
 void SaveButtonsFile(const QString &path, const QStringList &captions);
+
+} // namespace browsing

@@ -16,6 +16,8 @@
 
 #include <vector>
 
+namespace rating {
+
 const char *const kBindingStatements[7] = {
     "update ats_phone set doljnost=0 where doljnost not in (select idDolj from ats_doljnost)",
     "update ats_phone set division=0 where division not in (select id_div from ats_division)",
@@ -515,7 +517,7 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
     return true;
 }
 
-ImportOptions ImportOptions::fromSettings(const ProgramSettings &settings)
+ImportOptions ImportOptions::fromSettings(const settings::ProgramSettings &settings)
 {
     ImportOptions o;
     o.alowConvLines = settings.alowConvLines;
@@ -583,3 +585,5 @@ ImportResult RunImport(Database &db, const ImportOptions &options, const JobHook
     hooks.setElapsed(result.elapsed);
     return result;
 }
+
+} // namespace rating

@@ -9,7 +9,12 @@
 #include <QString>
 
 class Database;
+
+namespace settings {
 struct ProgramSettings;
+}
+
+namespace rating {
 
 struct ImportOptions {
     // The program setting alowConvLines: replace the raw line number by the line's external number.
@@ -18,7 +23,7 @@ struct ImportOptions {
     // false: the statement-by-statement path (one lookup and one insert per call).
     bool fast = true;
 
-    static ImportOptions fromSettings(const ProgramSettings &settings);
+    static ImportOptions fromSettings(const settings::ProgramSettings &settings);
 };
 
 struct ImportResult {
@@ -55,3 +60,5 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
 // log, reported through hooks) and returned in the result; only JobBusyError is
 // raised (the rating run or another import is running on this database).
 ImportResult RunImport(Database &db, const ImportOptions &options, const JobHooks &hooks = {});
+
+} // namespace rating

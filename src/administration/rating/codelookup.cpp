@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace rating {
+
 // The copy states its code page: a temporary table would otherwise take the database's default.
 const char *const kImportMaskSelect =
     "DEFAULT CHARSET=cp1251 select * from phonemask order by tarPlan,kontrol desc, length(mask) ";
@@ -144,3 +146,5 @@ const CodeMatch *CodeDirectory::find(const QString &number, qint64 plan) const
     }
     return nullptr;
 }
+
+} // namespace rating

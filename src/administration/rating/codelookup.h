@@ -12,6 +12,9 @@
 
 class Database;
 class QSqlQuery;
+
+namespace rating {
+
 struct JobHooks;
 
 // The matched code row of a dialled number.
@@ -64,3 +67,5 @@ private:
 
 // Reads the current row of a "select *" of code rows.
 CodeMatch CodeMatchFromRow(const QSqlQuery &query);
+
+} // namespace rating

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace rating {
+
 namespace {
 
 using Value = FormulaEvaluator::Value;
@@ -634,3 +636,5 @@ double EvaluateCallFormula(std::string_view formula, double cena, double cenaMes
         *fault = evaluator.fault();
     return double(evaluator.result());
 }
+
+} // namespace rating

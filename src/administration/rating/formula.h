@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace rating {
+
 enum class FormulaFault {
     None,
     InvalidCharacter, // a character outside the language (any non-Latin letter included)
@@ -112,3 +114,5 @@ private:
 // three variables `cena`, `cenaMestn` and `sec`. Faults give the result rule's value.
 double EvaluateCallFormula(std::string_view formula, double cena, double cenaMestn, double sec,
                            FormulaFault *fault = nullptr);
+
+} // namespace rating

@@ -2,6 +2,8 @@
 
 #include "shared/core/database.h"
 
+namespace rating {
+
 MultiRowInsert::MultiRowInsert(Database &db, QString head, int rowsPerStatement)
     : m_db(db), m_head(std::move(head)), m_perStatement(rowsPerStatement)
 {
@@ -25,3 +27,5 @@ int MultiRowInsert::flush()
     m_count = 0;
     return sent;
 }
+
+} // namespace rating

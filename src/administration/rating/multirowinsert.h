@@ -4,6 +4,8 @@
 
 class Database;
 
+namespace rating {
+
 // Rows gathered into multi-row INSERT statements: the statement's head ("insert into
 // t (a, b) values ") once, then up to rowsPerStatement value lists "(...)".
 class MultiRowInsert {
@@ -22,3 +24,5 @@ private:
     QString m_rows;
     int m_count = 0;
 };
+
+} // namespace rating

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QMutex>
 
+namespace rating {
+
 namespace {
 
 QMutex g_mutex;
@@ -44,3 +46,5 @@ bool RatingJobGuard::isBusy(const Database &db)
     QMutexLocker lock(&g_mutex);
     return g_running.contains(db.connection().connectionName());
 }
+
+} // namespace rating

@@ -11,6 +11,8 @@
 
 class Database;
 
+namespace rating {
+
 enum class NoticeKind { Information, Warning, Error };
 
 // Callbacks a window turns into its status panels, gauge and message boxes, and the
@@ -80,3 +82,5 @@ public:
 private:
     QString m_key;
 };
+
+} // namespace rating

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace rating {
+
 namespace {
 
 // Calls priced and written per batch, and how often the caller hears of the progress
@@ -384,3 +386,5 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
                      NoticeKind::Information);
     return result;
 }
+
+} // namespace rating

@@ -12,6 +12,8 @@
 
 class Database;
 
+namespace rating {
+
 // The key of the organisation selector's first item "<ВСЕ>": every organisation.
 inline const QString kAllOrganisationsKey = QStringLiteral("100");
 
@@ -51,3 +53,5 @@ CallPrice PriceCall(const CodeMatch *code, const QDateTime &t, bool holiday, qin
 // calls priced before it keep their values), JobBusyError when an import runs on
 // this connection, and for a period or organisation key that cannot be used.
 RatingResult RunRating(Database &db, const RatingOptions &options, const JobHooks &hooks = {});
+
+} // namespace rating

@@ -3,6 +3,8 @@
 #include "shared/core/apphome.h"
 #include "shared/core/inifile.h"
 
+namespace settings {
+
 QString ConstsIniPath()
 {
     return SettingsFilePath(QStringLiteral("consts.ini"));
@@ -85,3 +87,5 @@ bool ProgramSettings::save(QString *error) const
         *error = ini.lastError();
     return written;
 }
+
+} // namespace settings

@@ -6,6 +6,8 @@
 
 class IniFile;
 
+namespace settings {
+
 // Talvora's program-wide settings (Setting/consts.ini): read once at start, edited in
 // memory, written back when the program ends. This is the only code that reads or
 // writes the file; a key the file lacks keeps the value the object holds.
@@ -39,3 +41,5 @@ struct ProgramSettings {
 
 // The file: Setting/consts.ini in the program folder.
 QString ConstsIniPath();
+
+} // namespace settings

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace collection {
+
 bool CollectorWindowWanted(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
@@ -57,3 +59,5 @@ int RunCollectorWithoutWindow(int argc, char *argv[])
         return RunLoadFile(*file);
     return RunHeadless();
 }
+
+} // namespace collection

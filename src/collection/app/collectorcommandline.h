@@ -6,6 +6,8 @@
 
 class QCoreApplication;
 
+namespace collection {
+
 // The collector's command line, the same for `brenvik` (window program) and
 // `brenvik-nox` (core only, for servers and the system service):
 //   --headless        collect without a window until SIGTERM or SIGINT
@@ -24,3 +26,5 @@ std::optional<QString> PrepareCollectorProgram(QCoreApplication &app);
 // The collector without a window: loads the file of --load-file, or else collects until
 // SIGTERM or SIGINT. Makes its own QCoreApplication; returns the exit status.
 int RunCollectorWithoutWindow(int argc, char *argv[]);
+
+} // namespace collection

@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace collection {
+
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
@@ -167,3 +169,5 @@ int RunLoadFile(const QString &path)
         return 1;
     }
 }
+
+} // namespace collection

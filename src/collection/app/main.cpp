@@ -9,9 +9,9 @@
 int main(int argc, char *argv[])
 {
     // The window needs a display; the other modes (and a computer without one) run without it.
-    if (!CollectorWindowWanted(argc, argv))
-        return RunCollectorWithoutWindow(argc, argv);
+    if (!collection::CollectorWindowWanted(argc, argv))
+        return collection::RunCollectorWithoutWindow(argc, argv);
     QApplication app(argc, argv);
-    PrepareCollectorProgram(app);
-    return RunWindow(app);
+    collection::PrepareCollectorProgram(app);
+    return collection::RunWindow(app);
 }

@@ -7,5 +7,5 @@
 
 int main(int argc, char *argv[])
 {
-    return RunCollectorWithoutWindow(argc, argv);
+    return collection::RunCollectorWithoutWindow(argc, argv);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTime>
 
+namespace collection {
+
 // The call built from one PBX line by the parser.
 struct CallRecord {
     int idTemplate = 0;
@@ -21,3 +23,5 @@ struct CallRecord {
     double disa_sec = 0;
     QString callerNumber; // CLIP: 0-9, '#', '*'; up to 25 characters
 };
+
+} // namespace collection

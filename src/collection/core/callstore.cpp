@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+namespace collection {
+
 namespace {
 
 const QString kDuplicateText = QStringLiteral("Строка не добавлена(уже есть): ");
@@ -275,3 +277,5 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
     }
     return true;
 }
+
+} // namespace collection

@@ -11,6 +11,8 @@
 
 class Database;
 
+namespace collection {
+
 // The line's external number and tariff plan from `ats_num_conversion`.
 struct LineInfo {
     QString number;  // trimmed; empty when the line has no row
@@ -61,3 +63,5 @@ private:
     Database &m_db;
     const CollectorLogs &m_logs;
 };
+
+} // namespace collection

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace collection {
+
 namespace {
 
 const QString kTitle = QStringLiteral("Phone Brenvik");
@@ -748,3 +750,5 @@ void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
         }
     }
 }
+
+} // namespace collection

@@ -15,6 +15,8 @@
 class Database;
 class QSqlRecord;
 
+namespace collection {
+
 // The collector: takes lines from the PBX link (or a text file), parses them with the
 // current template, checks and stores them, keeps the counters and the logs. A window
 // and the headless program drive the same engine and show what its signals tell.
@@ -151,3 +153,5 @@ QStringList SavedFileLines(const QString &text);
 
 // Milliseconds since the computer started; -1 when unknown.
 qint64 MillisecondsSinceBoot();
+
+} // namespace collection

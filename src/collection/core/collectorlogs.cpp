@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace collection {
+
 CollectorLogs::CollectorLogs(const QString &folderPath) : folder(folderPath.isEmpty() ? GetAppDir() : folderPath)
 {
     if (!folder.endsWith(QLatin1Char('/')))
@@ -28,3 +30,5 @@ void CollectorLogs::cutLargeLogs() const
             QFile::remove(log->path());
     }
 }
+
+} // namespace collection

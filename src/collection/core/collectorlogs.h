@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace collection {
+
 // The collector's log files in the program folder.
 struct CollectorLogs {
     explicit CollectorLogs(const QString &folder = {});
@@ -23,3 +25,5 @@ struct CollectorLogs {
     // than 512000 bytes; a file that cannot be examined or deleted is passed over.
     void cutLargeLogs() const;
 };
+
+} // namespace collection

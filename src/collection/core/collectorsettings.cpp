@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace collection {
+
 namespace {
 
 const QStringList kBaudRates = {QString(),
@@ -161,3 +163,5 @@ bool CollectorSettings::write(IniFile &ini) const
         ok = writeGroup(ini, g) && ok;
     return ok;
 }
+
+} // namespace collection

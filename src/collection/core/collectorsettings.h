@@ -6,6 +6,8 @@
 
 class IniFile;
 
+namespace collection {
+
 // Settings of the line parser and the checks (section `Calls` and `DateFormat`).
 struct ParserSettings {
     // 0 "DD.MM.YYYY", 1 "DD.MM.YY", 2 "MM.DD.YYYY", 3 "MM.DD.YY", 4 "YYMMDD"; -1 no selection.
@@ -76,3 +78,5 @@ struct CollectorSettings {
     // Writes the keys of the collector's own sections (not CONNECT). False when saving failed.
     bool write(IniFile &ini) const;
 };
+
+} // namespace collection

@@ -1,5 +1,7 @@
 #include "collection/core/lineassembly.h"
 
+namespace collection {
+
 QList<QByteArray> SerialLineAssembler::feed(const QByteArray &bytes, qint64 now)
 {
     QList<QByteArray> lines = expire(now);
@@ -153,3 +155,5 @@ bool AcceptTcpText(const QString &text, QString *line)
         *line = text.left(position).trimmed();
     return true;
 }
+
+} // namespace collection

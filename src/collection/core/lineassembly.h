@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace collection {
+
 // Serial link: bytes become a line at carriage return; NUL is ignored, and so is line
 // feed, unless no carriage return follows it within the line feed delay: such a PBX ends
 // its lines with line feed alone, and from then on every line feed ends a line, until
@@ -62,3 +64,5 @@ QByteArray LineEndOf(const QString &setting, const QByteArray &current, QString 
 // its first CR or LF and holds none of "=", "DURATION", "SMDR". An accepted text is cut
 // after that line end character and trimmed into line.
 bool AcceptTcpText(const QString &text, QString *line);
+
+} // namespace collection

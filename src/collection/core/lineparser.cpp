@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace collection {
+
 namespace {
 
 struct Keyword {
@@ -517,3 +519,5 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
     }
     return out;
 }
+
+} // namespace collection

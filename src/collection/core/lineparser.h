@@ -10,6 +10,8 @@
 
 class LogFile;
 
+namespace collection {
+
 // The make variant chosen by the first keyword found in the template's make text.
 enum class MakeVariant { None, Panasonic, Samsung, Partner, Ldk, Alcatel, Parus, Harris };
 
@@ -67,3 +69,5 @@ private:
     ParserSettings m_settings;
     QString m_mark = QStringLiteral("I"); // the trimmed incoming mark
 };
+
+} // namespace collection

@@ -7,6 +7,8 @@
 
 #include <climits>
 
+namespace collection {
+
 QString NotAnIntegerMessage(const QString &text)
 {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
@@ -107,3 +109,5 @@ void PbxTemplate::readRow(const QSqlRecord &row)
     disa_sec = text("disa_sec", 5);
     clip = text("clip", 5);
 }
+
+} // namespace collection

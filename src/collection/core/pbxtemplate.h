@@ -5,6 +5,8 @@
 
 class QSqlRecord;
 
+namespace collection {
+
 // Start and length of a template field. The position text is "start,length" with
 // start counted from 1 (0 behaves as 1); "0,0" means the PBX does not print the field.
 struct FieldPos {
@@ -52,3 +54,5 @@ QString NotAnIntegerMessage(const QString &text);
 int ToInteger(const QString &text);
 // The same without raising: false when text is not a whole number.
 bool ParseInteger(QStringView text, int &value);
+
+} // namespace collection

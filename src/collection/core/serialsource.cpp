@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+namespace collection {
+
 SerialSource::SerialSource(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialSource::readAvailable);
@@ -122,3 +124,5 @@ void SerialSource::handOn(const QList<QByteArray> &lines)
     else
         m_lineFeedTimer.start(int(std::max<qint64>(0, deadline - m_clock.elapsed())));
 }
+
+} // namespace collection

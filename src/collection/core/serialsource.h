@@ -8,6 +8,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+namespace collection {
+
 // The serial link to the PBX: opens the port with the configured settings (DTR and
 // RTS raised, no flow control) and hands every complete line (ended by CR, or by LF
 // when the PBX sends no CR, see SerialLineAssembler) on.
@@ -49,3 +51,5 @@ private:
     QElapsedTimer m_clock;
     QTimer m_lineFeedTimer;
 };
+
+} // namespace collection

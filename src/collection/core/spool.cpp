@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+namespace collection {
+
 namespace {
 
 // One line per entry, UTF-8; backslash, CR and LF escaped. An entry with its time of
@@ -146,3 +148,5 @@ bool Spool::dropFirst(int count, QString *error)
     }
     return true;
 }
+
+} // namespace collection

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace collection {
+
 // Lines received while the database could not be reached, kept in a file of the
 // program folder until they are stored. Each line is on disk (flushed and synced)
 // before append returns, so a line counts as received only once it is safe. Every
@@ -34,3 +36,5 @@ private:
 
     QString m_path;
 };
+
+} // namespace collection

@@ -1,5 +1,7 @@
 #include "collection/core/tcpsource.h"
 
+namespace collection {
+
 TcpSource::TcpSource(QObject *parent) : QObject(parent)
 {
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpSource::readAvailable);
@@ -93,3 +95,5 @@ void TcpSource::readAvailable()
     for (const QByteArray &piece : pieces)
         emit textReceived(piece);
 }
+
+} // namespace collection

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTcpSocket>
 
+namespace collection {
+
 // The TCP client link to the PBX in line mode: every received line (with its line
 // end) is handed on; replies go back with the configured line end.
 class TcpSource : public QObject {
@@ -44,3 +46,5 @@ private:
     QString m_setupError;
     bool m_connecting = false;
 };
+
+} // namespace collection

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+namespace collection {
+
 namespace lineconv {
 
 namespace {
@@ -117,3 +119,5 @@ QString RunChange(Database &db, const QString &statement)
 }
 
 } // namespace lineconv
+
+} // namespace collection

@@ -7,6 +7,8 @@
 
 class Database;
 
+namespace collection {
+
 // Line number conversion: the statements on `ats_num_conversion` that both programs
 // send from their line dialogs, and the dialog's checks. GUI-free.
 namespace lineconv {
@@ -48,3 +50,5 @@ QString FailureText(const QString &message);
 QString RunChange(Database &db, const QString &statement);
 
 } // namespace lineconv
+
+} // namespace collection

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace collection {
+
 using lineconv::LineEntry;
 
 // --- dialog ----------------------------------------------------------------------------
@@ -257,3 +259,5 @@ void LineConvPanel::actionFailed(const std::exception &e)
     log().dated(QStringLiteral(", Ошибка № 359 ") + message);
     fail(message);
 }
+
+} // namespace collection

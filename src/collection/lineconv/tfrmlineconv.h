@@ -17,6 +17,8 @@ class QPlainTextEdit;
 class QToolButton;
 class SqlGridModel;
 
+namespace collection {
+
 // Which program shows the line dialog: the collector's has hints on its boxes; the
 // administration program's is a little smaller and centred on its owner.
 enum class LineConvVariant { Brenvik, Talvora };
@@ -84,3 +86,5 @@ private:
     QList<SortMark> m_sortMarks; // the marks the list is ordered by
     bool m_marking = false;
 };
+
+} // namespace collection

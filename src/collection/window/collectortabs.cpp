@@ -13,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+namespace collection {
+
 namespace {
 
 QComboBox *combo(QWidget *parent, const QString &name, const QStringList &items)
@@ -215,3 +217,5 @@ void RoundTab::readInto(CollectorSettings &s) const
 {
     s.parser.roundMode = rbRoundAsIs->isChecked() ? 0 : 1;
 }
+
+} // namespace collection

@@ -3,12 +3,15 @@
 #include <QGroupBox>
 #include <QWidget>
 
-struct CollectorSettings;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace collection {
+
+struct CollectorSettings;
 
 // The collector's settings tabs. Each shows its part of the settings and reads it back;
 // the main window saves and applies them.
@@ -72,3 +75,5 @@ public:
     QRadioButton *rbRoundAsIs = nullptr; // item 0
     QRadioButton *rbRoundUp = nullptr;   // item 1
 };
+
+} // namespace collection

@@ -47,6 +47,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace collection {
+
 namespace {
 
 const QString kTitle = QStringLiteral("Phone Brenvik");
@@ -777,3 +779,5 @@ void TMainForm::saveLayout()
         m_engine.logs().smdr.tryDated(QStringLiteral(", Ошибка записи позиции главной формы ") + ErrorText(e));
     }
 }
+
+} // namespace collection

@@ -10,17 +10,20 @@
 
 #include <functional>
 
-class CollectorEngine;
-class GeneralTab;
 class IniFile;
-class LineConvPanel;
-class LinkTab;
 class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSystemTrayIcon;
 class QTabWidget;
+
+namespace collection {
+
+class CollectorEngine;
+class GeneralTab;
+class LineConvPanel;
+class LinkTab;
 class RoundTab;
 class TemplateTab;
 
@@ -158,3 +161,5 @@ private:
     bool m_finished = false;
     SystemTimeWatch m_timeWatch;
 };
+
+} // namespace collection

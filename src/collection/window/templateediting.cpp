@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+namespace collection {
+
 namespace templateediting {
 
 bool IsPositionText(const QString &text)
@@ -119,3 +121,5 @@ QString SeveralCurrentText()
 }
 
 } // namespace templateediting
+
+} // namespace collection

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace collection {
+
 // Editing of the PBX templates (`ats_template`): the statements of the template tab
 // and the checks of its dialog. GUI-free.
 namespace templateediting {
@@ -40,3 +42,5 @@ QString NoCurrentApplyText(); // when applying
 QString SeveralCurrentText();
 
 } // namespace templateediting
+
+} // namespace collection

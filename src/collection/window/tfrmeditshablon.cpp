@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace collection {
+
 using namespace templateediting;
 
 // --- dialog ----------------------------------------------------------------------------
@@ -315,3 +317,5 @@ void TemplateTab::btnApplyTemplateClick()
         ShowPlainMessage(this, ErrorText(e));
     }
 }
+
+} // namespace collection

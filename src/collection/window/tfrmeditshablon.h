@@ -8,11 +8,14 @@
 
 #include <functional>
 
-class CollectorEngine;
 class DataGrid;
 class QCheckBox;
 class QLineEdit;
 class QToolButton;
+
+namespace collection {
+
+class CollectorEngine;
 
 // "Шаблон": the boxes of one PBX template, checked before it is saved.
 class TfrmEditShablon : public TfrmDialog {
@@ -80,3 +83,5 @@ private:
 
     CollectorEngine &m_engine;
 };
+
+} // namespace collection

@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QToolTip>
 
+namespace collection {
+
 namespace {
 
 int refuseSecondCopy()
@@ -74,3 +76,5 @@ int RunWindow(QApplication &app)
     form.finish();
     return status;
 }
+
+} // namespace collection

@@ -209,6 +209,13 @@ void DropLastChars(QString &text, int n)
     text.chop(std::clamp<qsizetype>(n, 0, text.size()));
 }
 
+QString BareClassName(const char *className)
+{
+    const QString name = QString::fromLatin1(className);
+    const qsizetype colons = name.lastIndexOf(QLatin1String("::"));
+    return colons < 0 ? name : name.mid(colons + 2);
+}
+
 bool IsWeekend(const QDate &date)
 {
     return date.isValid() && date.dayOfWeek() >= 6;

@@ -43,6 +43,9 @@ QString ExcludeBackslash(const QString &path);
 void TrimTrailingChar(QString &text, QChar ch);
 // Shortens text by n characters.
 void DropLastChars(QString &text, int n);
+// A class name as texts and stored keys show it: without its namespace
+// ("browsing::TfrmMain" gives "TfrmMain").
+QString BareClassName(const char *className);
 
 // Saturday or Sunday.
 bool IsWeekend(const QDate &date);

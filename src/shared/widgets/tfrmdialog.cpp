@@ -4,6 +4,7 @@
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
 #include "shared/core/inifile.h"
+#include "shared/core/textutils.h"
 #include "shared/widgets/datagrid.h"
 #include "shared/widgets/fontadjust.h"
 #include "shared/widgets/gridexport.h"
@@ -76,7 +77,7 @@ TfrmDialog::~TfrmDialog()
 
 QString TfrmDialog::layoutSection() const
 {
-    return m_section.isEmpty() ? QString::fromLatin1(metaObject()->className()) : m_section;
+    return m_section.isEmpty() ? BareClassName(metaObject()->className()) : m_section;
 }
 
 QString TfrmDialog::layoutFile() const
@@ -133,7 +134,7 @@ void TfrmDialog::finishSetUp()
         return;
     m_setUp = true;
     if (m_section.isEmpty()) // the class name, while it is still known (not in the destructor)
-        m_section = QString::fromLatin1(metaObject()->className());
+        m_section = BareClassName(metaObject()->className());
     setUpChildren();
     if (!grids().isEmpty())
         m_stored |= StoreSize | StoreGrids;

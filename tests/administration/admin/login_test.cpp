@@ -11,6 +11,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace admin {
+
 TEST_F(Login, UsersInNameOrderTrimmedWithLastUserFoundIgnoringCase)
 {
     const QList<LoginEntry> users = login::LoadUsers(db());
@@ -113,3 +115,5 @@ TEST_F(Login, PasswordChange)
     // A hashed password is changed again with the old one.
     EXPECT_EQ(login::ChangePassword(db(), "petrov ", "new", "n3", "n3", &hash), ChangeResult::Changed);
 }
+
+} // namespace admin

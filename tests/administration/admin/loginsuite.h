@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+namespace admin {
+
 class Login : public DatabaseSuite {
 protected:
     void SetUp() override
@@ -27,3 +29,5 @@ protected:
         return db().SelectText(QString("select pwd from ats_people where id_people=%1").arg(id));
     }
 };
+
+} // namespace admin

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace admin {
+
 namespace {
 
 struct Messages : MessageRecorder {
@@ -131,3 +133,5 @@ TEST_F(Login, RequireAdminRefusesOtherUsersSilently)
     EXPECT_NO_THROW(RequireAdmin());
     EXPECT_EQ(messages.shown.size(), 1);
 }
+
+} // namespace admin

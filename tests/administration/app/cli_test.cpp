@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+namespace talvora {
+
 namespace {
 
 using Outcome = ProgramRun;
@@ -133,3 +135,5 @@ TEST_F(TalvoraJobs, AConnectionFailureIsReportedAndLogged)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_FALSE(log.readAll().isEmpty());
 }
+
+} // namespace talvora

@@ -21,6 +21,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace browsing {
+
 class CallList : public DatabaseSuite {
 protected:
     static void SetUpTestSuite()
@@ -432,3 +434,5 @@ TEST(MainExcept, KindsLogLinesAndMessages)
     EXPECT_TRUE(IsLostConnection("MySQL server has gone away QMYSQL: Unable to execute query"));
     EXPECT_FALSE(IsLostConnection("Ошибка № 129 Table 'x' doesn't exist"));
 }
+
+} // namespace browsing

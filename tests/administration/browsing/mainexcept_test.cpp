@@ -13,6 +13,8 @@
 
 #include <functional>
 
+namespace browsing {
+
 TEST(MainExcept, AppErrorsGetTheBoxOfTheirKind)
 {
     QTemporaryDir dir;
@@ -51,3 +53,5 @@ TEST(MainExcept, AppErrorsGetTheBoxOfTheirKind)
         }
     }
 }
+
+} // namespace browsing

@@ -59,6 +59,8 @@
 #include <ios>
 #include <stdexcept>
 
+namespace browsing {
+
 namespace {
 
 struct Messages : MessageRecorder {
@@ -84,8 +86,8 @@ protected:
         db().ExecSql(QString("insert into ats_phone (ats_DateTime, org, CallNumb, SpeakTimeSec) values "
                              "('%1', 1, '81001', 600), ('%2', 2, '17', 30), ('2001-02-03 10:00:00', 1, '18', 5)")
                          .arg(today(), today(-40)));
-        CurrentUserName = "Admin";
-        CurrentUserIsAdmin = true;
+        admin::CurrentUserName = "Admin";
+        admin::CurrentUserIsAdmin = true;
     }
     QStringList rows(TfrmMain &w)
     {
@@ -158,7 +160,7 @@ TEST_F(MainWindow, RatingRefusedToANonAdministrator)
     w.confirmClose = false;
     bool asked = false;
     w.askRatingPeriod = [&](QDate &, QDate &, QString &, QString &) { return asked = true; };
-    CurrentUserIsAdmin = false;
+    admin::CurrentUserIsAdmin = false;
     w.guarded([&] { w.btnObrabotClick(); });
     EXPECT_FALSE(asked);
     ASSERT_EQ(messages.shown.size(), 1);
@@ -211,11 +213,11 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     ASSERT_EQ(fromWindow.size(), 5);
 
     db().ExecSql("delete from ats_phone where id_ats_cdr>0");
-    RunImport(db(), ImportOptions{});
-    RatingOptions options;
+    rating::RunImport(db(), rating::ImportOptions{});
+    rating::RatingOptions options;
     options.from = QDate::currentDate().addDays(-10);
     options.to = QDate::currentDate();
-    RunRating(db(), options);
+    rating::RunRating(db(), options);
     EXPECT_EQ(snapshot(), fromWindow);
 }
 
@@ -798,8 +800,8 @@ TEST_F(MainWindowParts, UnhandledErrorsAreLoggedShownAndTheProgramGoesOn)
     w.guarded([] { (void)std::stoi("x"); });
     w.guarded([] { throw std::ios_base::failure("disk"); });
     w.guarded([] { throw std::runtime_error("odd"); });
-    w.guarded([] { std::function<void()>()(); }); // logged only
-    w.guarded([] { throw SilentAbort(); });       // nothing at all
+    w.guarded([] { std::function<void()>()(); });  // logged only
+    w.guarded([] { throw admin::SilentAbort(); }); // nothing at all
     ASSERT_EQ(messages.shown.size(), 4);
     EXPECT_EQ(messages.shown[0].caption,
               "Ошибка получения данных. Если эта ошибка возникнет повторно, - перезапустите программу.  ");
@@ -825,7 +827,7 @@ TEST_F(MainWindowParts, UnhandledErrorsAreLoggedShownAndTheProgramGoesOn)
     EXPECT_FALSE(DeliverGuarded(
         w.grid(), []() -> bool { throw std::bad_cast(); }, handler));
     EXPECT_FALSE(DeliverGuarded(
-        w.grid(), []() -> bool { throw SilentAbort(); }, handler));
+        w.grid(), []() -> bool { throw admin::SilentAbort(); }, handler));
     EXPECT_FALSE(DeliverGuarded(
         &w, []() -> bool { throw 42; }, handler));
     EXPECT_TRUE(DeliverGuarded(
@@ -838,6 +840,14 @@ TEST_F(MainWindowParts, UnhandledErrorsAreLoggedShownAndTheProgramGoesOn)
     EXPECT_TRUE(log[3].endsWith(", $$$ Ошибка обработки: Неизвестная ошибка"));
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].text.trimmed(), "Неизвестная ошибка");
+
+    // A window of this program is named by its class as written, without its namespace.
+    tdb().clearLog();
+    EXPECT_FALSE(DeliverGuarded(
+        &w, []() -> bool { throw std::bad_cast(); }, handler));
+    log = tdb().logLines();
+    ASSERT_EQ(log.size(), 3) << log.join("|").toStdString();
+    EXPECT_EQ(log[2], "Объект: " + w.objectName() + ", Класс: TfrmMain,  std::bad_cast");
 }
 
 TEST_F(MainWindowParts, LostConnectionIsRepairedAndTheListReopened)
@@ -1098,26 +1108,26 @@ TEST_F(MainWindowParts, GridColoursOfTheColumnDialogReachConstsIni)
         dialog.resetSharedColour(false); // "Цвет строки"
         w.saveSettings();
     }
-    const IniFile consts(ConstsIniPath());
+    const IniFile consts(settings::ConstsIniPath());
     EXPECT_EQ(consts.readInteger("Color", "focusedColor", 0), int(GridColors::kDialogFocusedDefault));
     EXPECT_EQ(consts.readInteger("Color", "selectedColor", 0), int(GridColors::kDialogSelectedDefault));
     EXPECT_EQ(consts.readInteger("MainGrid", "maxRingTime", 0), 7);
     SharedGridColors() = saved;
-    QFile::remove(ConstsIniPath());
+    QFile::remove(settings::ConstsIniPath());
 }
 
 // A consts.ini that is there but cannot be read is logged; the defaults stay.
 TEST_F(MainWindowParts, UnreadableConstsIniIsLogged)
 {
-    QFile::remove(ConstsIniPath());
-    ASSERT_TRUE(QDir().mkpath(ConstsIniPath())); // a folder in the file's place
+    QFile::remove(settings::ConstsIniPath());
+    ASSERT_TRUE(QDir().mkpath(settings::ConstsIniPath())); // a folder in the file's place
     tdb().clearLog();
     {
         TfrmMain w(db());
         w.confirmClose = false;
         EXPECT_EQ(w.settings.maxRingTime, 10);
     }
-    QDir(ConstsIniPath()).removeRecursively();
+    QDir(settings::ConstsIniPath()).removeRecursively();
     EXPECT_EQ(tdb().logLines().filter(", Ошибка № 100 сохранения настроек ").size(), 1)
         << tdb().logLines().join("\n").toStdString();
 }
@@ -1250,3 +1260,5 @@ TEST_F(MainWindowParts, ClockChangeChecksTheConnection)
         << log[0].toStdString();
     EXPECT_TRUE(messages.shown.isEmpty());
 }
+
+} // namespace browsing

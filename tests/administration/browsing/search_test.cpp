@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace browsing {
+
 namespace {
 
 SearchCommon may2009(CallDirection direction = CallDirection::All, QString org = "100")
@@ -108,3 +110,5 @@ TEST_F(SearchRun, QueriesFindTheirCalls)
                                               may2009(CallDirection::Incoming))),
               QStringList({"80441"}));
 }
+
+} // namespace browsing

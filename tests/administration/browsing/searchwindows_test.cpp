@@ -25,6 +25,8 @@
 
 #include <memory>
 
+namespace browsing {
+
 class SearchWindows : public DatabaseSuite {
 protected:
     static void SetUpTestSuite()
@@ -343,3 +345,5 @@ TEST_F(SearchWindows, EmployeeAndPositionWindowsComeBackOntoTheScreen)
         w->close();
     }
 }
+
+} // namespace browsing

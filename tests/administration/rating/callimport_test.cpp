@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 
+namespace rating {
+
 namespace {
 
 QString cell(Database &db, const QString &column, qint64 idCdr)
@@ -196,3 +198,5 @@ TEST_P(CallImport, ImportAndRatingNeverOverlap)
 
 INSTANTIATE_TEST_SUITE_P(Paths, CallImport, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "fast" : "reference"; });
+
+} // namespace rating

@@ -4,6 +4,8 @@
 #include "support/ratingdata.h"
 #include "support/testdb.h"
 
+namespace rating {
+
 class CodeLookup : public DatabaseSuite {};
 
 TEST_F(CodeLookup, KontrolFirstThenLongestWithinThePlan)
@@ -77,3 +79,5 @@ TEST_F(CodeLookup, AFailureIsShownAndCountsAsNotFound)
     EXPECT_TRUE(notices.isEmpty());
     db().DropTempTable(QStringLiteral("tmpMask"));
 }
+
+} // namespace rating

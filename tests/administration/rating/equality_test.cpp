@@ -6,6 +6,8 @@
 #include "support/ratinggen.h"
 #include "support/testdb.h"
 
+namespace rating {
+
 class BothPaths : public DatabaseSuite {
 protected:
     // raw calls without a date: copied, never bound nor rated
@@ -94,3 +96,5 @@ TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
         EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where year(DTarification)=0")), 0);
     }
 }
+
+} // namespace rating

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+namespace rating {
+
 namespace {
 
 struct Case {
@@ -196,3 +198,5 @@ TEST(Formula, HostileInputNeitherCrashesNorThrows)
     }
     SUCCEED();
 }
+
+} // namespace rating

@@ -7,6 +7,8 @@
 #include "support/ratingdata.h"
 #include "support/testdb.h"
 
+namespace rating {
+
 namespace {
 
 struct PhoneRow {
@@ -277,3 +279,5 @@ TEST_P(RatingRun, ProgressComesDuringABatchNotOnlyAfterIt)
 
 INSTANTIATE_TEST_SUITE_P(Paths, RatingRun, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "fast" : "reference"; });
+
+} // namespace rating

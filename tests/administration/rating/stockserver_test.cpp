@@ -8,6 +8,8 @@
 #include "support/ratinggen.h"
 #include "support/testdb.h"
 
+namespace rating {
+
 class StockServer : public StockServerSuite {
 protected:
     void SetUp() override
@@ -71,3 +73,5 @@ TEST_F(StockServer, TheUpgradeCreatesItsTableInTheProgramsCodePage)
               QStringLiteral("cp1251_general_ci"));
     EXPECT_EQ(db().SelectText(QStringLiteral("select name from room")), QStringLiteral("Приёмная"));
 }
+
+} // namespace rating

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings {
+
 namespace {
 
 QByteArray fileBytes(const QString &path)
@@ -78,3 +80,5 @@ TEST_F(ConstsIni, ValuesComeBackAndMissingKeysKeepTheirValues)
     EXPECT_EQ(held.gridColors.oddColor, 42u);
     EXPECT_EQ(held.holyDaysColor, ProgramSettings().holyDaysColor);
 }
+
+} // namespace settings

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+namespace collection {
+
 namespace {
 
 using Outcome = ProgramRun;
@@ -104,3 +106,5 @@ TEST_F(CollectorCommandLine, BothProgramsLoadASavedFile)
     // The same calls on another day: the same counts from either program.
     EXPECT_EQ(reports.value(0), reports.value(1));
 }
+
+} // namespace collection

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <utility>
 
+namespace collection {
+
 // A line with each text placed at its 1-based column, blanks between.
 inline QString LineOf(std::initializer_list<std::pair<int, QString>> fields)
 {
@@ -50,3 +52,5 @@ inline PbxTemplate TestTemplate(const QString &make, int trimSec = 0)
     t.current = QStringLiteral("1");
     return t;
 }
+
+} // namespace collection

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace collection {
+
 class EngineSuite : public DatabaseSuite {
 protected:
     void SetUp() override
@@ -136,3 +138,5 @@ inline QString CallLine(const char *date, const char *time, const char *ext, con
                    {col::money, Utf(money)},
                    {col::clip, Utf(clip)}});
 }
+
+} // namespace collection

@@ -13,6 +13,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+namespace collection {
+
 TEST(LineAssembly, SerialLinesEndAtCarriageReturn)
 {
     SerialLineAssembler a;
@@ -327,3 +329,5 @@ TEST_F(Links, TcpReconnectFailuresGiveABalloon)
         QFile::remove(folder() + QStringLiteral("smdr.log"));
     }
 }
+
+} // namespace collection

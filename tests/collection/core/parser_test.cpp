@@ -1,11 +1,21 @@
 // The line parser: make variants, field rules, date formats, skips and failures.
+#include "collection/core/collectorlogs.h"
+#include "collection/core/collectorsettings.h"
 #include "collection/core/lineparser.h"
 #include "collectortest.h"
+#include "pbxsim/pbxlines.h"
+#include "pbxsim/simtemplate.h"
 #include "shared/core/apperror.h"
+#include "shared/core/inifile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+namespace collection {
 
 namespace {
 
@@ -248,9 +258,6 @@ TEST(LineParser, MakeVariantsAndHelpers)
     }
 }
 
-#include "pbxsim/pbxlines.h"
-#include "pbxsim/simtemplate.h"
-
 // Every make of the simulator is read by its own template without a failure.
 TEST(LineParser, SimulatedLinesOfEveryMake)
 {
@@ -282,13 +289,6 @@ TEST(LineParser, SimulatedLinesOfEveryMake)
         EXPECT_GT(parsed, 200);
     }
 }
-
-#include "collection/core/collectorlogs.h"
-#include "collection/core/collectorsettings.h"
-#include "shared/core/inifile.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 TEST(CollectorFiles, LargeLogsAreCutAtStart)
 {
@@ -353,3 +353,5 @@ TEST(CollectorFiles, SettingsDefaultsAndBadValues)
         s.serial.description(),
         QString::fromUtf8("Ком порт :   1, Скорость :   115200, dataBit  :   8, Чётность :   нет, Стоп бит :   1"));
 }
+
+} // namespace collection

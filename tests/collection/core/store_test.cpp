@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+namespace collection {
+
 class Storage : public EngineSuite {};
 
 TEST_F(Storage, StoredRowHoldsTheGivenValues)
@@ -413,3 +415,5 @@ TEST(SpoolFile, LinesKeepTheirTimeOfReceipt)
         }
     }
 }
+
+} // namespace collection

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace collection {
+
 using lineconv::LineEntry;
 using Messages = MessageRecorder;
 using referencebook::BookAction;
@@ -232,3 +234,5 @@ TEST_F(LineConv, SortMarksOrderTheList)
     EXPECT_EQ(plans(), (QStringList{QStringLiteral("Межгород"), QStringLiteral("Город")}));
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
+
+} // namespace collection

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace collection {
+
 TEST(LineConvStatements, TextsAreQuotedAndTrimmed)
 {
     EXPECT_EQ(
@@ -24,3 +26,5 @@ TEST(LineConvStatements, TextsAreQuotedAndTrimmed)
               QStringLiteral("Ошибка. Возможно есть дублирующие значения Duplicate entry '1' for key 'n_line'"));
     EXPECT_EQ(lineconv::FailureText(QStringLiteral("gone")), QStringLiteral("Ошибка gone"));
 }
+
+} // namespace collection

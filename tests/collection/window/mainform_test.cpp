@@ -33,6 +33,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+namespace collection {
+
 TEST(SystemTime, JumpOfTheWallClockIsNoticed)
 {
     SystemTimeWatch w;
@@ -464,3 +466,5 @@ TEST_F(MainFormSuite, FirstConnectFailureIsShownInABox)
     EXPECT_EQ(smdrLines().filter(QStringLiteral(", Ошибка № 121 ")).size(), 1);
     EXPECT_TRUE(form->memo()->toPlainText().contains(QStringLiteral("Ошибка: - Подключение к базе данных \"")));
 }
+
+} // namespace collection

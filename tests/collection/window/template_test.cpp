@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace collection {
+
 using namespace templateediting;
 using referencebook::BookAction;
 
@@ -209,3 +211,5 @@ TEST_F(TemplateTabSuite, DeleteAsksAndWithoutDatabaseNothingHappens)
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Подключение"));
     EXPECT_TRUE(boxes.shown[0].text.endsWith(QStringLiteral("Нет подключения")));
 }
+
+} // namespace collection

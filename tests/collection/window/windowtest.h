@@ -6,4 +6,8 @@
 
 #include <QList>
 
+namespace collection {
+
 using Messages = MessageRecorder;
+
+} // namespace collection

@@ -45,6 +45,21 @@ TEST(Text, ReplaceAllDoesNotRescanReplacedText)
     EXPECT_EQ(ReplaceAll(QStringLiteral("abc"), QString(), QStringLiteral("x")), QStringLiteral("abc"));
 }
 
+TEST(Text, BareClassName)
+{
+    const struct {
+        const char *className;
+        const char *bare;
+    } cases[] = {
+        {"TfrmMain", "TfrmMain"},
+        {"browsing::TfrmMain", "TfrmMain"},
+        {"collection::lineconv::LineConvPanel", "LineConvPanel"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BareClassName(c.className), QString::fromLatin1(c.bare)) << c.className;
+}
+
 TEST(Text, FieldsAndPositions)
 {
     EXPECT_EQ(GetField(QStringLiteral("a;b;c"), QLatin1Char(';'), 3), QStringLiteral("c"));

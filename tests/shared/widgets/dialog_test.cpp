@@ -53,6 +53,38 @@ struct Messages : MessageRecorder {
 
 } // namespace
 
+namespace sample {
+
+// A window of a subsystem: its class name is qualified by the namespace.
+class TfrmNamed : public TfrmDialog {
+    Q_OBJECT
+public:
+    explicit TfrmNamed(const QString &iniPath)
+    {
+        setLayoutFile(iniPath);
+        finishSetUp();
+    }
+};
+
+} // namespace sample
+
+// Stored window positions keep their section when a window's class moves into a namespace.
+TEST(WindowBase, LayoutSectionIsTheClassNameWithoutItsNamespace)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("General.ini"));
+    Messages messages;
+    {
+        sample::TfrmNamed w(ini);
+        EXPECT_EQ(w.layoutSection(), QStringLiteral("TfrmNamed"));
+        w.move(40, 50);
+    }
+    IniFile file(ini);
+    EXPECT_TRUE(file.sectionExists(QStringLiteral("TfrmNamed")));
+    EXPECT_FALSE(file.sectionExists(QStringLiteral("sample::TfrmNamed")));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 TEST(WindowBase, LayoutSavedRestoredAndSkippedOnceAfterReset)
 {
     QTemporaryDir dir;
