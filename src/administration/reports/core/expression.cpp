@@ -1,6 +1,5 @@
 #include "administration/reports/core/expression.h"
 
-#include "administration/reports/core/reportpage.h"
 #include "shared/core/numberformat.h"
 #include "shared/core/textutils.h"
 
