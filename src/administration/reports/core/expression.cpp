@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcReportFunctions, "pbx.reports.functions")
+// Off unless asked for (QT_LOGGING_RULES="pbx.reports.functions.debug=true"): a report
+// calls the functions for every row.
+Q_LOGGING_CATEGORY(lcReportFunctions, "pbx.reports.functions", QtInfoMsg)
 
 namespace reports {
 
@@ -612,19 +614,7 @@ void CollectAggregates(const Node &node, std::vector<AggregateSite> &out)
         CollectAggregates(*a, out);
 }
 
-bool UsesName(const Node &node, const QString &lowerName)
-{
-    if (node.kind == NodeKind::Name && node.name == lowerName)
-        return true;
-    return std::any_of(node.args.begin(), node.args.end(), [&](const auto &a) { return UsesName(*a, lowerName); });
-}
 
-bool IsConstant(const Node &node)
-{
-    if (node.kind == NodeKind::Name || node.kind == NodeKind::Aggregate)
-        return false;
-    return std::all_of(node.args.begin(), node.args.end(), [](const auto &a) { return IsConstant(*a); });
-}
 
 } // namespace
 
@@ -832,12 +822,6 @@ QString TextTemplate::evaluate(EvalContext &context, const QString &numberFormat
     return out;
 }
 
-bool TextTemplate::isConstant() const
-{
-    return std::all_of(m_segments.begin(), m_segments.end(), [](const Segment &s) {
-        return s.expression.isEmpty() || s.expression.m_root == nullptr || IsConstant(*s.expression.m_root);
-    });
-}
 
 std::vector<AggregateSite> TextTemplate::aggregates() const
 {
@@ -849,11 +833,5 @@ std::vector<AggregateSite> TextTemplate::aggregates() const
     return out;
 }
 
-bool TextTemplate::usesName(const QString &lowerName) const
-{
-    return std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment &s) {
-        return s.expression.m_root && UsesName(*s.expression.m_root, lowerName);
-    });
-}
 
 } // namespace reports

@@ -128,10 +128,7 @@ public:
     // numberFormat (a FormatFloat pattern) applies to number results, dateFormat
     // (a QDateTime format) to dates; empty: the plain writing of Value::toText.
     QString evaluate(EvalContext &context, const QString &numberFormat, const QString &dateFormat) const;
-    bool isConstant() const;
     std::vector<AggregateSite> aggregates() const;
-    // Uses PAGES (the text then holds kPageCountMark where the count goes).
-    bool usesName(const QString &lowerName) const;
 
 private:
     struct Segment {

@@ -338,6 +338,7 @@ void Reader::readBand(LineTokens &t)
     if (band.height > room)
         fail(find(t, "height")->valueColumn, QStringLiteral("the band is higher than the page"));
     band.newPage = flag(t, "newpage");
+    band.keep = flag(t, "keep");
     band.stretch = flag(t, "stretch");
     const int index = int(m_template.bands.size());
     auto single = [&](int &slot) {
@@ -377,7 +378,6 @@ void Reader::readBand(LineTokens &t)
             if (!e.aggregates().empty())
                 fail(by->valueColumn, QStringLiteral("a group cannot be formed by an aggregate"));
             band.repeat = flag(t, "repeat");
-            band.keep = flag(t, "keep");
             Group g;
             g.by = e;
             g.header = index;

@@ -161,6 +161,19 @@ TEST_F(GroupedReport, NoRowsGiveOnePageWithZeroTotals)
                                                        "Стр. 1 из " + QString(kPageCountMark)}));
 }
 
+TEST(ReportLayout, NewPageBeforeAGroupButNotOnAnEmptyPage)
+{
+    const Template report =
+        ParseTemplate(QStringLiteral("talvora-report 1\nband groupheader by=dp_name height=5 newpage\n"
+                                     "  text x=0 y=0 w=50 h=5 value=\"[dp_name]\"\nband detail height=5\n"),
+                      QStringLiteral("newpage.frf"));
+    auto rows = GroupedRows();
+    const PreparedReport prepared = LayOutReport(report, *rows, {}, {});
+    ASSERT_EQ(prepared.pages.size(), 2u);
+    EXPECT_EQ(TextsOf(prepared.pages[0]), QStringList({"A"}));
+    EXPECT_EQ(TextsOf(prepared.pages[1]), QStringList({"B"}));
+}
+
 TEST(ReportLayout, UnknownNamesAreLoggedOnceAndLeaveTheTextEmpty)
 {
     QTemporaryDir dir;

@@ -125,3 +125,24 @@ TEST(Templates, TheShippedTemplatesAreValid)
         }
     }
 }
+
+TEST(Templates, TheExamplesOfTheDescriptionAreValid)
+{
+    QFile readme(QStringLiteral(PBX_SOURCE_DIR "/shablon/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QStringList blocks = QString::fromUtf8(readme.readAll()).split(QStringLiteral("```"));
+    QTemporaryDir dir;
+    WriteFile(dir, QStringLiteral("logo.png"), QByteArray("PNG"));
+    int examples = 0;
+    for (const QString &block : blocks) {
+        if (!block.startsWith(QStringLiteral("\ntalvora-report 1")))
+            continue;
+        ++examples;
+        try {
+            ParseTemplate(block, dir.filePath(QStringLiteral("example.frf")));
+        } catch (const TemplateError &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    EXPECT_EQ(examples, 2);
+}
