@@ -614,8 +614,6 @@ void CollectAggregates(const Node &node, std::vector<AggregateSite> &out)
         CollectAggregates(*a, out);
 }
 
-
-
 } // namespace
 
 Value Value::fromNumber(double n)
@@ -822,7 +820,6 @@ QString TextTemplate::evaluate(EvalContext &context, const QString &numberFormat
     return out;
 }
 
-
 std::vector<AggregateSite> TextTemplate::aggregates() const
 {
     std::vector<AggregateSite> out;
@@ -832,6 +829,5 @@ std::vector<AggregateSite> TextTemplate::aggregates() const
     }
     return out;
 }
-
 
 } // namespace reports

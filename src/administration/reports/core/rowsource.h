@@ -21,9 +21,9 @@ public:
     virtual QVariant value(int column) const = 0;
 };
 
-// Rows of an executed query, streamed as the driver delivers them. Make the query
-// forward-only before executing it (QSqlQuery::setForwardOnly(true)) so that the
-// driver does not keep the whole result.
+// Rows of an executed query, streamed as the driver delivers them. The query must be
+// forward-only when it runs (Database::OpenSql makes it so) so that the driver does not
+// keep the whole result: `QSqlQuery q = db.newQuery(); db.OpenSql(q, sql, true);`.
 class QueryRowSource : public RowSource {
 public:
     explicit QueryRowSource(QSqlQuery query);

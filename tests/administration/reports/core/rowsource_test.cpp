@@ -26,11 +26,11 @@ QStringList TextsOf(const Page &page)
 TEST_F(QueryRows, ServerValuesReachTemplatesAsNumbersDatesAndTexts)
 {
     QSqlQuery query = db().newQuery();
-    query.setForwardOnly(true);
-    ASSERT_TRUE(query.exec(
-        QStringLiteral("select 'Иванов' pe_name, sum(3725) sec, 12.5e0 ring_money, "
-                       "cast('2024-03-05 14:07:09' as datetime) ats_DateTime, null IncomingMark "
-                       "union all select 'Петров', sum(60), 1, cast('2024-03-06 00:00:00' as datetime), null")));
+    db().OpenSql(query,
+                 QStringLiteral("select 'Иванов' pe_name, sum(3725) sec, 12.5e0 ring_money, "
+                                "cast('2024-03-05 14:07:09' as datetime) ats_DateTime, null IncomingMark "
+                                "union all select 'Петров', sum(60), 1, cast('2024-03-06 00:00:00' as datetime), null"),
+                 true);
     QueryRowSource rows(std::move(query));
     EXPECT_EQ(rows.columnNames(), QStringList({"pe_name", "sec", "ring_money", "ats_DateTime", "IncomingMark"}));
 
