@@ -381,7 +381,8 @@ struct ReportLayout::Impl : EvalContext {
                 renderText(o, r, values[i], growth);
                 break;
             case TemplateObject::Kind::Line:
-                addLine(r.topLeft(), r.bottomRight(), o.penColor, o.penWidth, o.penStyle);
+                if (o.penColor.isValid())
+                    addLine(r.topLeft(), r.bottomRight(), o.penColor, o.penWidth, o.penStyle);
                 break;
             case TemplateObject::Kind::Rect: {
                 PageItem item;

@@ -27,8 +27,9 @@ struct Attribute {
 struct LineTokens {
     QString keyword;
     int keywordColumn = 0;
-    QStringList words; // bare words after the keyword (band kinds)
+    QStringList words; // bare words after the keyword: a band's kind, switches
     std::vector<int> wordColumns;
+    qsizetype firstSwitch = 0; // 1 where the first word is the band's kind or the version
     std::vector<Attribute> attributes;
 };
 
@@ -147,7 +148,7 @@ Attribute *Reader::find(LineTokens &t, const char *name)
         }
     }
     // A flag may stand among the leading words too ("band groupheader repeat ...").
-    for (qsizetype k = 1; k < t.words.size(); ++k) {
+    for (qsizetype k = t.firstSwitch; k < t.words.size(); ++k) {
         if (t.words.at(k) == QLatin1StringView(name)) {
             Attribute a;
             a.name = t.words.at(k);
@@ -232,7 +233,7 @@ std::uint8_t Reader::penStyle(LineTokens &t, const char *name)
 
 void Reader::finish(LineTokens &t)
 {
-    for (qsizetype k = 1; k < t.words.size(); ++k) {
+    for (qsizetype k = t.firstSwitch; k < t.words.size(); ++k) {
         if (!t.words.at(k).isEmpty())
             fail(t.wordColumns[size_t(k)], QStringLiteral("unknown word \"%1\"").arg(t.words.at(k)));
     }
@@ -575,6 +576,8 @@ Template Reader::read(const QString &text)
                 fail(int(c) + 1, QStringLiteral("not a report template (control or invalid character)"));
         }
         LineTokens t = tokenize(line);
+        if (!header || t.keyword == QLatin1String("band"))
+            t.firstSwitch = 1;
         if (!header) {
             if (t.keyword != kMagic || t.words.size() != 1 || !t.attributes.empty())
                 fail(1, QStringLiteral("not a report template of this program: the first line must be \"%1 1\"")

@@ -39,6 +39,8 @@ TEST(TemplateErrors, NameTheFileLineAndColumn)
         {"talvora-report 1\nband detail height=5\n  text x=0 y=0 w=10 h=5 colr=red\n", 3, 25,
          "unknown property \"colr\""},
         {"talvora-report 1\nband detail height=5\n  text x=0 y=zero w=10 h=5\n", 3, 14, "needs a number"},
+        {"talvora-report 1\nband detail height=5\n  text bolt x=0 y=0 w=10 h=5\n", 3, 8, "unknown word \"bolt\""},
+        {"talvora-report 1\nband detail height=5 repeat\n", 2, 22, "unknown property \"repeat\""},
         {"talvora-report 1\nband detail height=5\n  text x=0 y=0 w=10 h=5 value=\"Итого [1 +]\"\n", 3, 42,
          "operand is missing"},
         {"talvora-report 1\nband detail height=5\n  text x=0 y=0 w=10 h=5 color=#zz0000\n", 3, 31, "not a colour"},
