@@ -1,0 +1,53 @@
+#pragma once
+
+// The rows a report is filled from, read once and in order.
+
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+namespace reports {
+
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    // The column names as the query gives them.
+    virtual QStringList columnNames() const = 0;
+    // Moves to the next row (the first on the first call); false after the last.
+    virtual bool next() = 0;
+    // A column of the current row.
+    virtual QVariant value(int column) const = 0;
+};
+
+// Rows of an executed query, streamed as the driver delivers them. The query must be
+// forward-only when it runs (Database::OpenSql makes it so) so that the driver does not
+// keep the whole result: `QSqlQuery q = db.newQuery(); db.OpenSql(q, sql, true);`.
+class QueryRowSource : public RowSource {
+public:
+    explicit QueryRowSource(QSqlQuery query);
+    QStringList columnNames() const override;
+    bool next() override;
+    QVariant value(int column) const override;
+
+private:
+    QSqlQuery m_query;
+    QStringList m_columns;
+};
+
+// Rows held in memory (tests, benchmarks, small lists made by the program).
+class VectorRowSource : public RowSource {
+public:
+    VectorRowSource(QStringList columns, std::vector<std::vector<QVariant>> rows);
+    QStringList columnNames() const override { return m_columns; }
+    bool next() override;
+    QVariant value(int column) const override;
+
+private:
+    QStringList m_columns;
+    std::vector<std::vector<QVariant>> m_rows;
+    qsizetype m_current = -1;
+};
+
+} // namespace reports
