@@ -161,6 +161,9 @@ void TfrmMain::buildGrid()
         colourCell(index, selected, focused, look);
     });
     grMain->installEventFilter(this);
+    // Every key press in the window, whichever control has the focus, sets or clears
+    // the report designer flag.
+    qApp->installEventFilter(this);
     grMain->setContextMenuPolicy(Qt::CustomContextMenu);
     qrMain = new SqlGridModel(m_db, this);
     qrMain->setName(QStringLiteral("qrMain"));
@@ -642,6 +645,9 @@ void TfrmMain::handleEscaped(std::exception_ptr error, QObject *receiver)
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this)
+        keyPressedInWindow(static_cast<QKeyEvent *>(event)->modifiers());
     if (watched == grMain && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Copy)) {
@@ -659,6 +665,15 @@ void TfrmMain::saveSettings()
     QString error;
     if (!settings.save(&error))
         m_db.log().dated(QStringLiteral(", Ошибка № 101 сохранения настроек ") + error);
+}
+
+void TfrmMain::keyPressedInWindow(Qt::KeyboardModifiers modifiers)
+{
+    const bool designer = modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::AltModifier);
+    if (designer == m_designerFlag)
+        return; // the panel keeps a hint shown since
+    m_designerFlag = designer;
+    setStatus(2, designer ? QStringLiteral("Режим дизайнера отчетов") : QString());
 }
 
 bool TfrmMain::event(QEvent *event)

@@ -64,6 +64,9 @@ public:
     QProgressBar *progressBar() const { return gauge; }
     QLabel *statusPanel(int index) const { return panel[index]; } // 0..4
     QMenu *periodPopup() const { return periodMenu; }
+    // Ctrl and Alt were both held at the last key press in the window: the reports
+    // chosen now open in the report designer.
+    bool designerFlag() const { return m_designerFlag; }
 
     QDateTime periodStart;
     QDateTime periodEnd;
@@ -193,6 +196,7 @@ private:
     QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut,
                        std::function<void()> handler, bool later = false, const QString &hint = QString());
     void setStatus(int index, const QString &text);
+    void keyPressedInWindow(Qt::KeyboardModifiers modifiers);
     // The check marks of the three layout items from view.
     void syncLayoutChecks();
     void reopenAfterReconnect();
@@ -235,6 +239,7 @@ private:
     QPointer<QWidget> m_hintControl;
     // qrMain finished opening: its row changes are the user's (cleared while it opens).
     bool m_openComplete = false;
+    bool m_designerFlag = false;
     SystemTimeWatch m_timeWatch;
 };
 

@@ -13,6 +13,8 @@
 #include "administration/browsing/sprcodes.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/ratingrun.h"
+#include "administration/reports/window/reportrunner.h"
+#include "administration/reports/window/viewer.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
@@ -272,7 +274,10 @@ void TfrmMain::buildMenus()
     addAction(exportMenu, QStringLiteral("N_rtf_exp"), QStringLiteral("Word"), {}, exporter(CallListExport::Word));
 
     QMenu *import = bar->addMenu(QStringLiteral("Импорт"));
-    addAction(import, QStringLiteral("frp1"), QStringLiteral("Из файла *.frp"), {}, {}, true);
+    addAction(import, QStringLiteral("frp1"), QStringLiteral("Из файла *.frp"), {}, [this] {
+        reports::TfrmViewer viewer([this](const QString &path) { reports::ShowSavedReport(path, this); }, this);
+        viewer.exec();
+    });
 
     QMenu *help = bar->addMenu(QStringLiteral("Help"));
     addAction(help, QStringLiteral("N_help"), QStringLiteral("Help"), QKeySequence(Qt::Key_F1), {}, true);

@@ -1071,6 +1071,21 @@ TEST_F(MainWindowParts, HintsGoToTheMessagePanelOnly)
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
 }
 
+TEST_F(MainWindowParts, ReportDesignerFlagFollowsTheLastKeyPress)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    QTest::keyClick(w.grid(), Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(w.designerFlag());
+    EXPECT_EQ(w.statusPanel(2)->text(), "Режим дизайнера отчетов");
+    QTest::keyClick(w.orgSelector(), Qt::Key_F9, Qt::ControlModifier); // Ctrl alone
+    EXPECT_FALSE(w.designerFlag());
+    EXPECT_TRUE(w.statusPanel(2)->text().isEmpty());
+}
+
 TEST_F(MainWindowParts, SortFailureIsReportedOnce)
 {
     Messages messages;

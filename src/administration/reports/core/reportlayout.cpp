@@ -130,8 +130,8 @@ struct ReportLayout::Impl : EvalContext {
             if (!columns.contains(lower))
                 columns.insert(lower, i);
         }
-        for (auto it = vars.values().cbegin(); it != vars.values().cend(); ++it)
-            variables.insert(it.key(), Value::fromVariant(it.value()));
+        for (const auto &[name, value] : vars.entries())
+            variables.insert(name.toLower(), Value::fromVariant(value));
         current.resize(size_t(names.size()));
         previous.resize(size_t(names.size()));
         const int dpm = int(std::lround(kMeasureDpi / 0.0254));

@@ -5,6 +5,7 @@
 
 #include "administration/reports/core/reportpage.h"
 #include "administration/reports/core/reporttemplate.h"
+#include "administration/reports/core/reportvariables.h"
 #include "administration/reports/core/rowsource.h"
 #include "shared/core/applog.h"
 
@@ -15,20 +16,6 @@
 #include <memory>
 
 namespace reports {
-
-// The named values a report gets besides its rows (f_name, dataS, organization...).
-// Names are case-insensitive.
-class ReportVariables {
-public:
-    void set(const QString &name, const QVariant &value) { m_values.insert(name.toLower(), value); }
-    bool contains(const QString &name) const { return m_values.contains(name.toLower()); }
-    QVariant value(const QString &name) const { return m_values.value(name.toLower()); }
-    // Lower-case names.
-    const QHash<QString, QVariant> &values() const { return m_values; }
-
-private:
-    QHash<QString, QVariant> m_values;
-};
 
 class ReportLayout {
 public:
