@@ -1,5 +1,5 @@
 // Talvora, the administration program: its window, or one of its jobs from the
-// command line (`talvora import`, `talvora rate`, `talvora eval-formula`; see
+// command line (`talvora import`, `talvora rate`, `talvora eval-formula`, `talvora report`; see
 // talvoracommands.h), the same as `talvora-nox` runs.
 #include "administration/app/talvoracommands.h"
 #include "administration/browsing/talvorastart.h"

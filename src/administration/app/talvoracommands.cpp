@@ -1,9 +1,13 @@
 #include "administration/app/talvoracommands.h"
 
 #include "administration/app/cliprogress.h"
+#include "administration/app/reportoutput.h"
+#include "administration/browsing/calllist.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/formula.h"
 #include "administration/rating/ratingrun.h"
+#include "administration/reports/core/reporttemplate.h"
+#include "administration/reports/core/reportvariables.h"
 #include "administration/settings/programsettings.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
@@ -15,13 +19,19 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace talvora {
 
@@ -35,6 +45,11 @@ const char *const kUsage =
     "      Prices the outgoing calls of the period (of one organisation with --org).\n"
     "  talvora eval-formula EXPRESSION [name=value ...]\n"
     "      Prints the value of a cost formula, e.g. talvora eval-formula \"cena*sec/60\" cena=0.5 sec=90\n"
+    "  talvora report TEMPLATE --out FILE.pdf|FILE.frp|FILE.xlsx [--sql-file FILE | --sql TEXT]\n"
+    "                 [--from YYYY-MM-DD --to YYYY-MM-DD] [--org ID] [--var name=value ...] [--home DIR]\n"
+    "      Writes a report: TEMPLATE (a file of shablon/ or a path) filled from the query, by default the\n"
+    "      outgoing calls of the period (the current month) of all organisations or of one; .xlsx gets\n"
+    "      the query's rows. No display is needed.\n"
     "\n"
     "The connection is read from Setting/admin.ini of the program folder (--home DIR or PBX_HOME).\n"
     "--reference runs the statement-by-statement path instead of the batched one (same results, slower).\n";
@@ -56,7 +71,8 @@ void err(const QString &text)
 // Command arguments after the command word: options with values and flags.
 struct Arguments {
     QStringList positional;
-    QHash<QString, QString> options;
+    QHash<QString, QString> options;        // the last value of each option
+    QList<std::pair<QString, QString>> all; // every option with its value, in order (repeated ones)
     QSet<QString> flags;
     QString error;
 
@@ -82,6 +98,7 @@ struct Arguments {
                         value = args[++i];
                     }
                     a.options.insert(name, value);
+                    a.all.append({name, value});
                 } else if (flagOptions.contains(name) && eq < 0) {
                     a.flags.insert(name);
                 } else {
@@ -231,6 +248,124 @@ int runRate(const QStringList &args, const LogFile &log)
     }
 }
 
+// Reads the template: a missing file and a faulty one are reported (file:line:column).
+std::optional<reports::Template> loadReportTemplate(const QString &name, const LogFile &log)
+{
+    const QString path = ReportTemplatePath(name);
+    QString text;
+    if (!QFileInfo(path).isFile()) {
+        text = QStringLiteral("report: no such template: ") + path;
+    } else {
+        try {
+            return reports::LoadTemplate(path);
+        } catch (const reports::TemplateError &e) {
+            text = QStringLiteral("report: template error: ") + e.text();
+        }
+    }
+    log.tryDated(QStringLiteral(", ") + text);
+    err(text);
+    return std::nullopt;
+}
+
+int runReport(const QStringList &args, const LogFile &log)
+{
+    const QString out_ = QStringLiteral("out"), sqlFile = QStringLiteral("sql-file"), sqlText = QStringLiteral("sql"),
+                  from = QStringLiteral("from"), to = QStringLiteral("to"), org = QStringLiteral("org"),
+                  var = QStringLiteral("var");
+    const Arguments a = Arguments::parse(args, {out_, sqlFile, sqlText, from, to, org, var}, {});
+    const auto usage = [](const QString &text) {
+        err(QStringLiteral("report: ") + text);
+        return 2;
+    };
+    if (!a.error.isEmpty())
+        return usage(a.error);
+    if (a.positional.size() != 1)
+        return usage(a.positional.isEmpty()
+                         ? QStringLiteral("the template is missing")
+                         : QStringLiteral("one template only: ") + a.positional.join(QLatin1Char(' ')));
+    const QString outPath = a.options.value(out_);
+    if (outPath.isEmpty())
+        return usage(QStringLiteral("--out FILE is missing"));
+    const std::optional<ReportFileType> type = ReportFileTypeOf(outPath);
+    if (!type)
+        return usage(QStringLiteral("unknown output type: ") + outPath + QStringLiteral(" (.pdf, .frp or .xlsx)"));
+    if (a.options.contains(sqlFile) && a.options.contains(sqlText))
+        return usage(QStringLiteral("--sql and --sql-file exclude each other"));
+
+    QDate start, end;
+    if (a.options.contains(from) || a.options.contains(to)) {
+        start = QDate::fromString(a.options.value(from), Qt::ISODate);
+        end = QDate::fromString(a.options.value(to), Qt::ISODate);
+        if (!start.isValid() || !end.isValid())
+            return usage(QStringLiteral("--from and --to need dates as YYYY-MM-DD"));
+    } else {
+        QDateTime first, now;
+        browsing::StartPeriod(QDateTime::currentDateTime(), first, now);
+        start = first.date();
+        end = now.date();
+    }
+    QString orgKey = QString::fromLatin1(browsing::AllOrgKey);
+    if (a.options.contains(org)) {
+        bool ok = false;
+        const qint64 id = a.options.value(org).trimmed().toLongLong(&ok);
+        if (!ok || id < 0)
+            return usage(QStringLiteral("--org needs an organisation id"));
+        orgKey = QString::number(id);
+    }
+    QList<std::pair<QString, QString>> extra;
+    for (const auto &[name, value] : a.all) {
+        if (name != var)
+            continue;
+        const qsizetype eq = value.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return usage(QStringLiteral("--var needs name=value: ") + value);
+        extra.append({value.left(eq).trimmed(), value.mid(eq + 1)});
+    }
+    QString sql = a.options.value(sqlText);
+    if (a.options.contains(sqlFile)) {
+        QFile file(a.options.value(sqlFile));
+        if (!file.open(QIODevice::ReadOnly))
+            return usage(QStringLiteral("cannot read the SQL file ") + file.fileName() + QStringLiteral(": ") +
+                         file.errorString());
+        sql = QString::fromUtf8(file.readAll());
+    }
+    if ((a.options.contains(sqlText) || a.options.contains(sqlFile)) && sql.trimmed().isEmpty())
+        return usage(QStringLiteral("the SQL text is empty"));
+
+    const std::optional<reports::Template> report = loadReportTemplate(a.positional[0], log);
+    if (!report)
+        return 1;
+    Database db(log);
+    if (!connectDatabase(db))
+        return 1;
+    try {
+        if (sql.isEmpty())
+            sql = CallListReportQuery(start, end, orgKey);
+        reports::ReportVariables variables;
+        reports::initializeRepConsts(db, variables);
+        variables.set(QStringLiteral("dataS"), start.toString(QStringLiteral("dd.MM.yyyy")));
+        variables.set(QStringLiteral("dataPo"), end.toString(QStringLiteral("dd.MM.yyyy")));
+        QString organization;
+        if (orgKey != QLatin1String(browsing::AllOrgKey))
+            organization = db.SelectText(QStringLiteral("select NameOrg from ats_org where id=") + orgKey).trimmed();
+        variables.set(QStringLiteral("organization"), organization);
+        variables.set(QStringLiteral("summa"), 0);
+        variables.set(QStringLiteral("total"), 0);
+        for (const auto &[name, value] : extra)
+            variables.set(name, value);
+        const ReportFileResult result = WriteReportFile(db, *report, sql, variables, *type, outPath, log);
+        if (*type == ReportFileType::Xlsx)
+            out(QStringLiteral("rows: %1, file: %2").arg(result.rows).arg(result.file));
+        else
+            out(QStringLiteral("pages: %1, rows: %2, file: %3").arg(result.pages).arg(result.rows).arg(result.file));
+        return 0;
+    } catch (const std::exception &e) {
+        log.tryDated(QStringLiteral(", ") + ErrorText(e));
+        err(QStringLiteral("report: ") + ErrorText(e));
+        return 1;
+    }
+}
+
 // The command of the arguments, or nothing when they name none.
 std::optional<int> runCommand(const QStringList &arguments)
 {
@@ -245,6 +380,8 @@ std::optional<int> runCommand(const QStringList &arguments)
         return runRate(rest, log);
     if (command == QLatin1String("eval-formula"))
         return evalFormula(rest);
+    if (command == QLatin1String("report"))
+        return runReport(rest, log);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         out(QString::fromLatin1(kUsage).trimmed());
         return 0;
@@ -257,7 +394,20 @@ std::optional<int> runCommand(const QStringList &arguments)
 
 int RunTalvoraCommandLine(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // A report is drawn: it needs a QGuiApplication, on the "offscreen" platform unless
+    // another one is asked for, so that no display is needed. The other jobs do without.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const QStringList words = apphome::withoutHomeOption(raw);
+    std::unique_ptr<QCoreApplication> application;
+    if (words.size() > 1 && words[1] == QLatin1String("report")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     ApplyProgramLocale();
     QCoreApplication::setApplicationName(QStringLiteral("Talvora"));
     const QStringList arguments = QCoreApplication::arguments();

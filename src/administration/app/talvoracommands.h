@@ -7,8 +7,11 @@ namespace talvora {
 //   talvora import [--home DIR] [--reference]
 //   talvora rate --from YYYY-MM-DD --to YYYY-MM-DD [--org ID] [--home DIR] [--reference]
 //   talvora eval-formula EXPRESSION [name=value ...]
+//   talvora report TEMPLATE --out FILE.pdf|.frp|.xlsx [--sql-file FILE | --sql TEXT]
+//                  [--from YYYY-MM-DD --to YYYY-MM-DD] [--org ID] [--var name=value ...]
 
-// Makes its own QCoreApplication, sets the program folder (--home DIR or PBX_HOME) and
+// Makes its own QCoreApplication (a QGuiApplication for `report`, on the "offscreen"
+// platform when QT_QPA_PLATFORM is not set), sets the program folder (--home DIR or PBX_HOME) and
 // runs the command of the arguments; without one it prints the commands. Returns the
 // exit status.
 int RunTalvoraCommandLine(int argc, char *argv[]);

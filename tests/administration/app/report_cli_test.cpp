@@ -1,0 +1,227 @@
+// `talvora-nox report`: a report template filled from the database and written as PDF,
+// saved report or workbook from the command line, without a display.
+#include "administration/reports/core/reportfile.h"
+#include "shared/core/inifile.h"
+#include "shared/core/sqltext.h"
+#include "support/programrun.h"
+#include "support/testdb.h"
+#include "support/zipentry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace talvora {
+
+namespace {
+
+// Runs talvora-nox as cron would: no display, and QT_QPA_PLATFORM only when given.
+ProgramRun talvoraWithoutDisplay(const QStringList &args, const QString &platform = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TALVORA_BIN), args);
+    p.waitForFinished(120000);
+    ProgramRun r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The text of a PDF as pdftotext reads it (its layout kept).
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList reportTexts(const QString &frp)
+{
+    QStringList texts;
+    for (const reports::Page &page : reports::LoadPreparedReport(frp).pages)
+        texts << page.texts;
+    return texts;
+}
+
+} // namespace
+
+class TalvoraReport : public DatabaseSuite {
+protected:
+    void SetUp() override
+    {
+        DatabaseSuite::SetUp();
+        if (IsSkipped())
+            return;
+        if (TestDatabase::serverSettings().port <= 0)
+            GTEST_SKIP() << "the test server has no TCP port";
+        m_home = makeHome(TestDatabase::serverSettings().port);
+    }
+
+    static void SetUpTestSuite()
+    {
+        DatabaseSuite::SetUpTestSuite();
+        if (TestDatabase::available())
+            addCalls();
+    }
+
+    // A program folder with the call-list template and an admin.ini for the suite's database.
+    QString makeHome(int port)
+    {
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString home = dir->path();
+        ConnectionSettings s = TestDatabase::serverSettings();
+        s.database = tdb().name();
+        s.port = port;
+        IniFile admin(home + QStringLiteral("/Setting/admin.ini"), true);
+        EXPECT_TRUE(s.toIni(admin));
+        QDir(home).mkpath(QStringLiteral("shablon"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(PBX_SOURCE_DIR "/shablon/mainGrid.frf"),
+                                home + QStringLiteral("/shablon/mainGrid.frf")));
+        m_dirs.push_back(std::move(dir));
+        return home;
+    }
+
+    // November 2026: two outgoing calls of two organisations, an incoming call (not
+    // printed) and a call of December (outside the period).
+    static void addCalls()
+    {
+        db().ExecSql(QStringLiteral("update ats_firm set f_name=\"ООО Телеком Вектор\""));
+        db().ExecSql(QStringLiteral("insert into ats_org (id, NameOrg) values (11, \"Север\"), (12, \"Юг\")"));
+        db().ExecSql(QStringLiteral("insert into ats_people (id_people, name, ext) values (201, \"Иванов Пётр\", 101), "
+                                    "(202, \"Смирнова Анна\", 102)"));
+        const char *calls[] = {
+            "\"2026-11-03 10:00:00\", 101, 201, 11, \"80171111111\", \"Минск\", \"\", 90, 1.25",
+            "\"2026-11-15 12:30:00\", 102, 202, 12, \"80152222222\", \"Гродно\", \"\", 60, 2.5",
+            "\"2026-11-20 09:00:00\", 101, 201, 11, \"80173333333\", \"Брест\", \"I\", 30, 7",
+            "\"2026-12-01 09:00:00\", 101, 201, 11, \"80174444444\", \"Витебск\", \"\", 30, 5",
+        };
+        for (const char *values : calls)
+            db().ExecSql(QStringLiteral("insert into ats_phone (ats_DateTime, IntNumb, owner_ext, org, CallNumb, "
+                                        "Direction, IncomingMark, SpeakTimeSec, ring_money) values (") +
+                         QString::fromUtf8(values) + QLatin1Char(')'));
+    }
+
+    QStringList november(const QString &out) const
+    {
+        return {QStringLiteral("report"), QStringLiteral("mainGrid.frf"),
+                QStringLiteral("--out"),  out,
+                QStringLiteral("--from"), QStringLiteral("2026-11-01"),
+                QStringLiteral("--to"),   QStringLiteral("2026-11-30"),
+                QStringLiteral("--home"), m_home};
+    }
+
+    QString m_home;
+    QTemporaryDir m_out;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_dirs;
+};
+
+TEST_F(TalvoraReport, ThePeriodsOutgoingCallsPrintToPdfWithoutADisplay)
+{
+    const QString pdf = m_out.filePath(QStringLiteral("Звонки.pdf"));
+    const ProgramRun r = talvoraWithoutDisplay(november(pdf));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("pages: 1, rows: 2, file: ") + pdf + QLatin1Char('\n'));
+
+    const QString text = pdfText(pdf);
+    for (const char *expected : {"ООО Телеком Вектор", "Звонки за период с 01.11.2026 по 30.11.2026", "Иванов Пётр",
+                                 "Смирнова Анна", "Гродно"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // The summary line: the count, the seconds and the money of the two outgoing calls.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Всего звонков: 2\\s+00:02:30\\s+3\\.75\\n"))))
+        << text.toStdString();
+    for (const char *absent : {"Брест", "Витебск", "Организация"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(absent))) << absent;
+}
+
+TEST_F(TalvoraReport, OneOrganisationToASavedReportWithVariablesOfTheCommandLine)
+{
+    const QString frp = m_out.filePath(QStringLiteral("north.frp"));
+    const ProgramRun r =
+        talvoraWithoutDisplay(november(frp) << QStringLiteral("--org") << QStringLiteral("11")
+                                            << QStringLiteral("--var") << QStringLiteral("dataPo=конец ноября"),
+                              QStringLiteral("offscreen"));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("pages: 1, rows: 1, file: ") + frp + QLatin1Char('\n'));
+    const QString texts = reportTexts(frp).join(QLatin1Char('|'));
+    for (const char *expected :
+         {"Организация: Север", "Звонки за период с 01.11.2026 по конец ноября", " Иванов Пётр", "Всего звонков: 1"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected << "\n" << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Смирнова")));
+}
+
+TEST_F(TalvoraReport, AWorkbookGetsTheRowsOfTheQueryFile)
+{
+    QFile sql(m_out.filePath(QStringLiteral("q.sql")));
+    ASSERT_TRUE(sql.open(QIODevice::WriteOnly));
+    sql.write("select pe.name, ph.ring_money from ats_phone ph join ats_people pe on pe.id_people=ph.owner_ext "
+              "where ph.IncomingMark=\"\" order by ph.ats_DateTime");
+    sql.close();
+    const QString xlsx = m_out.filePath(QStringLiteral("calls.xlsx"));
+    const ProgramRun r =
+        talvoraWithoutDisplay({QStringLiteral("report"), QStringLiteral("mainGrid.frf"), QStringLiteral("--out"), xlsx,
+                               QStringLiteral("--sql-file"), sql.fileName(), QStringLiteral("--home"), m_home});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("rows: 3, file: ") + xlsx + QLatin1Char('\n'));
+    const QString sheet = QString::fromUtf8(ZipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+    for (const char *expected : {"<t>name</t>", "<t>ring_money</t>", "<t>Смирнова Анна</t>", "<v>2.5</v>"})
+        EXPECT_TRUE(sheet.contains(QString::fromUtf8(expected))) << expected << "\n" << sheet.toStdString();
+}
+
+TEST_F(TalvoraReport, FailuresExitWithAClearMessage)
+{
+    QFile bad(m_home + QStringLiteral("/shablon/bad.frf"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("talvora-report 1\nreport title=\"x\"\n\nband nosuch height=5\n");
+    bad.close();
+    const QString unreachable = makeHome(1);
+    const QString pdf = m_out.filePath(QStringLiteral("e.pdf"));
+    const QString home = QStringLiteral("--home");
+    const QString out = QStringLiteral("--out");
+    const QString tpl = QStringLiteral("mainGrid.frf");
+
+    const struct {
+        QStringList args;
+        int status;
+        const char *error; // part of standard error
+    } cases[] = {
+        {{QStringLiteral("nosuch.frf"), out, pdf, home, m_home}, 1, "no such template: "},
+        {{QStringLiteral("bad.frf"), out, pdf, home, m_home}, 1, "bad.frf:4:"},
+        {{tpl, out, pdf, home, unreachable}, 1, "Нет соединения с базой данных"},
+        {{tpl, out, pdf, QStringLiteral("--sql"), QStringLiteral("select nosuch from ats_phone"), home, m_home},
+         1,
+         "Ошибка № 129"},
+        {{tpl, out, m_out.filePath(QStringLiteral("no/such/folder/x.pdf")), home, m_home},
+         1,
+         "Не удалось записать файл PDF"},
+        {{tpl, out, m_out.filePath(QStringLiteral("x.docx")), home, m_home}, 2, "unknown output type: "},
+        {{tpl, home, m_home}, 2, "--out FILE is missing"},
+        {{tpl, out, pdf, QStringLiteral("--from"), QStringLiteral("01.11.2026"), QStringLiteral("--to"),
+          QStringLiteral("2026-11-30"), home, m_home},
+         2,
+         "YYYY-MM-DD"},
+        {{tpl, out, pdf, QStringLiteral("--var"), QStringLiteral("novalue"), home, m_home}, 2, "name=value"},
+        {{tpl, out, pdf, QStringLiteral("--org"), QStringLiteral("north"), home, m_home}, 2, "organisation id"},
+    };
+    for (const auto &c : cases) {
+        const ProgramRun r = talvoraWithoutDisplay(QStringList{QStringLiteral("report")} << c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.error))) << c.args.join(' ').toStdString() << "\n"
+                                                                << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+} // namespace talvora
