@@ -3,6 +3,7 @@
 // Running one of the programs from a test, as cron or an administrator would.
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -11,10 +12,14 @@ struct ProgramRun {
     QString out, err;
 };
 
-// Runs `program` with `args` and waits for it (two minutes at most).
-inline ProgramRun RunProgram(const QString &program, const QStringList &args)
+// Runs `program` with `args` and waits for it (two minutes at most), in `environment`
+// when one is given (else the test's own).
+inline ProgramRun RunProgram(const QString &program, const QStringList &args,
+                             const QProcessEnvironment &environment = QProcessEnvironment())
 {
     QProcess p;
+    if (!environment.isEmpty())
+        p.setProcessEnvironment(environment);
     p.start(program, args);
     p.waitForFinished(120000);
     ProgramRun r;

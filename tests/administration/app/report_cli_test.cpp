@@ -27,15 +27,7 @@ ProgramRun talvoraWithoutDisplay(const QStringList &args, const QString &platfor
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (!platform.isEmpty())
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TALVORA_BIN), args);
-    p.waitForFinished(120000);
-    ProgramRun r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunProgram(QStringLiteral(TALVORA_BIN), args, env);
 }
 
 // The text of a PDF as pdftotext reads it (its layout kept).
