@@ -4,6 +4,7 @@
 // Defaults come from PBX_TEST_DB_* (as scripts/snapshots sets them).
 #include "browsingsnapshots.h"
 #include "collectionsnapshots.h"
+#include "reportsnapshots.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
@@ -102,6 +103,7 @@ int Run(int argc, char **argv)
         RegisterSharedSnapshots();
         RegisterCollectionSnapshots();
         RegisterBrowsingSnapshots();
+        RegisterReportSnapshots();
 
         SnapshotContext context{db, home.path() + QLatin1Char('/')};
         for (const SnapshotEntry &e : SnapshotRegistry()) {

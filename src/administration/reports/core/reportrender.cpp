@@ -32,6 +32,9 @@ QFont ReportFont(const TextStyle &style)
     font.setUnderline(style.underline);
     // Device-independent glyph advances: the page is laid out alike on screen, paper and PDF.
     font.setHintingPreference(QFont::PreferNoHinting);
+    // No pair kerning: the font would draw "11" narrower than other digit pairs, and the
+    // digits of right-aligned sums and durations would no longer stand in columns.
+    font.setKerning(false);
     return font;
 }
 

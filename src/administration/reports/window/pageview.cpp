@@ -119,7 +119,9 @@ void PageView::updateGeometry()
         pages > 0
             ? int(std::ceil(pageTop(pages - 1) + (m_heightsBefore[pages] - m_heightsBefore[pages - 1]) * ppm)) + kGap
             : 0;
-    const int contentWidth = int(std::ceil(m_maxWidthMm * ppm)) + 2 * kGap;
+    // At the width of the window the page is exactly as wide as the room for it; the
+    // rounding of the scale must not make it a pixel wider and bring a scroll bar up.
+    const int contentWidth = int(std::ceil(m_maxWidthMm * ppm - 0.01)) + 2 * kGap;
     const bool keep = m_scrolling;
     m_scrolling = true;
     verticalScrollBar()->setPageStep(viewport()->height());

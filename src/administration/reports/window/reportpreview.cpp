@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
@@ -44,6 +45,17 @@ QToolButton *Button(QWidget *parent, QLayout *layout, const QString &text, const
     return b;
 }
 
+// Large enough for a landscape page at the width of the window, and never larger than
+// the screen: on a small laptop screen the window and its frame stay in view.
+QSize InitialSize(const QScreen *screen)
+{
+    const QSize preferred(1000, 750);
+    if (!screen)
+        return preferred;
+    const QSize available = screen->availableGeometry().size();
+    return preferred.expandedTo(available * 0.75).boundedTo(available * 0.9);
+}
+
 } // namespace
 
 ReportPreview::ReportPreview(PreparedReport report, PageProducer producer, QWidget *parent)
@@ -51,7 +63,7 @@ ReportPreview::ReportPreview(PreparedReport report, PageProducer producer, QWidg
 {
     showTitle();
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    resize(1000, 750);
+    resize(InitialSize(screen()));
     buildView();
 
     m_layoutTimer = new QTimer(this);

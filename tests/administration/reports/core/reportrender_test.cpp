@@ -166,3 +166,28 @@ TEST(RenderPage, BrokenReferencesAndPagesDrawNothingInsteadOfFailing)
     painter.end();
     EXPECT_EQ(image, blank);
 }
+
+TEST(RenderPage, DigitsKeepTheirColumnsInEveryNumber)
+{
+    // Sums and durations are right-aligned one under another: a pair of digits such as
+    // "11" must take the room of any other pair, or the columns of the digits break.
+    const auto rightmostInk = [](const QString &number) {
+        PageItem text;
+        text.kind = PageItem::Kind::Text;
+        text.rect = QRectF(5, 5, 90, 40);
+        text.text = 0;
+        text.style = 0;
+        PreparedReport report = OnePage({text}, {number});
+        report.styles[0].pointSize = 60;
+        const QImage image = Render(report);
+        for (int x = image.width() - 1; x >= 0; --x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return x;
+        return -1;
+    };
+    const int reference = rightmostInk(QStringLiteral("108"));
+    ASSERT_GT(reference, 0);
+    for (const char *number : {"118", "178", "148", "718"})
+        EXPECT_EQ(rightmostInk(QString::fromLatin1(number)), reference) << number;
+}

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +103,25 @@ TEST(ReportPreview, ShowsTheFirstPageWhileTheRestAreLaidOut)
     EXPECT_EQ(preview.pageCount(), 20);
     EXPECT_EQ(calls, 10);
     EXPECT_EQ(preview.pageCountText(), QStringLiteral("из 20"));
+}
+
+TEST(ReportPreview, OpensInsideTheScreenWithThePageAtItsWidth)
+{
+    ReportPreview preview(WholeReport());
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QRect available = preview.screen()->availableGeometry();
+    // (no narrower than its tool bar)
+    EXPECT_LE(preview.width(), std::max(available.width(), preview.minimumSizeHint().width()));
+    EXPECT_LE(preview.height(), available.height());
+    EXPECT_EQ(preview.view()->zoomMode(), PageView::ZoomMode::FitWidth);
+    const QRect page = preview.view()->pageRect(4); // the widest page: a landscape one
+    EXPECT_NEAR(page.width(), preview.view()->viewport()->width() - 24, 2);
+    // The page at the width of the window needs no horizontal scroll bar, whatever the width.
+    for (int width = 700; width < 1000; width += 7) {
+        preview.view()->resize(width, 500);
+        EXPECT_EQ(preview.view()->horizontalScrollBar()->maximum(), 0) << width;
+    }
 }
 
 TEST(ReportPreview, NavigationZoomAndClose)
