@@ -127,11 +127,11 @@ TEST_F(TalvoraReport, ThePeriodsOutgoingCallsPrintToPdfWithoutADisplay)
     EXPECT_EQ(r.out, QStringLiteral("pages: 1, rows: 2, file: ") + pdf + QLatin1Char('\n'));
 
     const QString text = pdfText(pdf);
-    for (const char *expected : {"ООО Телеком Вектор", "Звонки за период с 01.11.2026 по 30.11.2026", "Иванов Пётр",
-                                 "Смирнова Анна", "Гродно"})
+    for (const char *expected : {"ООО Телеком Вектор", "Список звонков за период с 01.11.2026 по 30.11.2026",
+                                 "Иванов Пётр", "Смирнова Анна", "Гродно"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     // The summary line: the count, the seconds and the money of the two outgoing calls.
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Всего звонков: 2\\s+00:02:30\\s+3\\.75\\n"))))
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Итого: звонков 2\\s+00:02:30\\s+3\\.75\\n"))))
         << text.toStdString();
     for (const char *absent : {"Брест", "Витебск", "Организация"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(absent))) << absent;
@@ -147,8 +147,8 @@ TEST_F(TalvoraReport, OneOrganisationToASavedReportWithVariablesOfTheCommandLine
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("pages: 1, rows: 1, file: ") + frp + QLatin1Char('\n'));
     const QString texts = reportTexts(frp).join(QLatin1Char('|'));
-    for (const char *expected :
-         {"Организация: Север", "Звонки за период с 01.11.2026 по конец ноября", " Иванов Пётр", "Всего звонков: 1"})
+    for (const char *expected : {"Организация: Север", "Список звонков за период с 01.11.2026 по конец ноября",
+                                 " Иванов Пётр", "Итого: звонков 1"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected << "\n" << texts.toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Смирнова")));
 }
