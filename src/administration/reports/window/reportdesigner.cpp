@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -97,7 +98,10 @@ QString TfrmReportDesigner::text() const
 
 void TfrmReportDesigner::setText(const QString &text)
 {
-    m_editor->setPlainText(text);
+    // As an edit of the user's: undoable, and the text counts as changed.
+    QTextCursor cursor(m_editor->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
 }
 
 bool TfrmReportDesigner::isModified() const

@@ -44,6 +44,7 @@ public:
 
     const QString &path() const { return m_path; }
     QString text() const;
+    // Replaces the whole text as an edit would.
     void setText(const QString &text);
     bool isModified() const;
 
