@@ -635,7 +635,7 @@ Template ParseTemplate(const QString &text, const QString &fileName)
     return reader.read(text);
 }
 
-Template LoadTemplate(const QString &path)
+QString ReadTemplateText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -656,7 +656,12 @@ Template LoadTemplate(const QString &path)
     } else {
         text = cp1251::decode(bytes);
     }
-    return ParseTemplate(text, path);
+    return text;
+}
+
+Template LoadTemplate(const QString &path)
+{
+    return ParseTemplate(ReadTemplateText(path), path);
 }
 
 } // namespace reports

@@ -138,6 +138,9 @@ struct Template {
     int summary = -1;
 };
 
+// The text of the template file at path (UTF-8 or code page 1251). Throws TemplateError
+// when it cannot be read or is no text.
+QString ReadTemplateText(const QString &path);
 // Reads the template file at path. Throws TemplateError.
 Template LoadTemplate(const QString &path);
 // Parses template text; fileName names it in errors and is where the pictures

@@ -1,15 +1,90 @@
 #include "administration/reports/window/reportrunner.h"
 
 #include "administration/reports/core/reportfile.h"
+#include "administration/reports/core/reportjob.h"
+#include "administration/reports/window/reportdesigner.h"
 #include "administration/reports/window/reportpreview.h"
+#include "shared/export/exporttable.h"
+#include "shared/widgets/timedmessage.h"
+
+#include <climits>
 
 namespace reports {
+
+namespace {
+
+const QString kTemplateErrorCaption = QStringLiteral("Шаблон отчета");
+
+void ShowTemplateError(const TemplateError &e, const LogFile &log)
+{
+    log.tryDated(QStringLiteral(", Ошибка в шаблоне отчета ") + e.text());
+    TimedMessageDlg(kTemplateErrorCaption, QStringLiteral("Ошибка в шаблоне отчета:\n") + e.text(), mtError, mbOK,
+                    false, 0);
+}
+
+void OpenDesigner(QWidget *parent, Database &db, const QString &templateName, const QString &sql,
+                  const ReportVariables &variables, const LogFile &log)
+{
+    const QString path = TemplatePath(templateName);
+    QString text;
+    try {
+        text = ReadTemplateText(path);
+    } catch (const TemplateError &e) {
+        ShowTemplateError(e, log);
+        return;
+    }
+    RowSample sample;
+    {
+        const auto rows = OpenReportRows(db, sql);
+        sample = ReadRows(*rows, kDesignerRows);
+    }
+    TfrmReportDesigner designer(path, text, std::move(sample), variables, log, parent);
+    designer.setRowsOpener([&db, sql] { return OpenReportRows(db, sql); });
+    designer.setRowsExporter([&db, sql](const QString &file) { ExportQueryXlsx(db, sql, file); });
+    designer.exec();
+}
+
+} // namespace
 
 void ShowSavedReport(const QString &path, QWidget *parent)
 {
     ReportPreview preview(LoadPreparedReport(path), {}, parent);
     preview.setWindowTitle(kSavedReportsTitle);
     preview.exec();
+}
+
+void PrintReport(QWidget *parent, Database &db, const QString &templateName, const QString &sql,
+                 const ReportVariables &variables, const LogFile &log, bool designer)
+{
+    if (designer) {
+        OpenDesigner(parent, db, templateName, sql, variables, log);
+        return;
+    }
+    std::shared_ptr<const Template> report;
+    try {
+        report = LoadReportTemplate(templateName);
+    } catch (const TemplateError &e) {
+        ShowTemplateError(e, log);
+        return;
+    }
+    ReportJob job = StartReport(std::move(report), OpenReportRows(db, sql), variables, log);
+    ReportPreview preview(std::move(job.firstPages), std::move(job.producer), parent);
+    preview.setRowsExporter([&db, sql](const QString &path) { ExportQueryXlsx(db, sql, path); });
+    preview.exec();
+}
+
+void ExportQueryXlsx(Database &db, const QString &sql, const QString &path)
+{
+    RowSample all;
+    {
+        const auto rows = OpenReportRows(db, sql);
+        all = ReadRows(*rows, INT_MAX);
+    }
+    ExportTable table;
+    table.headers = all.columns;
+    table.rowCount = int(all.rows.size());
+    table.value = [&all](int row, int column) { return all.rows[size_t(row)][size_t(column)]; };
+    ExportXlsx(table, path);
 }
 
 } // namespace reports

@@ -1,0 +1,64 @@
+#pragma once
+
+// One run of a report: its template from the folder shablon of the program folder, the
+// rows of its query and the first pages laid out at once, the rest left to a producer
+// (the preview calls it while the user looks; the command line calls it to the end).
+
+#include "administration/reports/core/reportlayout.h"
+#include "administration/reports/core/reportpage.h"
+#include "administration/reports/core/reporttemplate.h"
+#include "administration/reports/core/reportvariables.h"
+#include "administration/reports/core/rowsource.h"
+#include "shared/core/applog.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class Database;
+
+namespace reports {
+
+// The templates' folder of the program folder.
+inline const QString kTemplateFolder = QStringLiteral("shablon");
+
+// The path of a template file in the templates' folder ("printGroupDeps.frf").
+QString TemplatePath(const QString &templateName);
+
+// The template named so in the templates' folder. Throws TemplateError naming the file.
+std::shared_ptr<const Template> LoadReportTemplate(const QString &templateName);
+
+// Runs a report's query forward-only, so that the rows stream to the layout.
+// Database failures are logged and raise AppError.
+std::unique_ptr<RowSource> OpenReportRows(Database &db, const QString &sql);
+
+// The first rows of a source, kept in memory to lay out a report again and again.
+struct RowSample {
+    QStringList columns;
+    std::vector<std::vector<QVariant>> rows;
+
+    std::unique_ptr<RowSource> source() const;
+};
+RowSample ReadRows(RowSource &rows, int maxRows);
+
+// A report whose first pages are laid out.
+struct ReportJob {
+    PreparedReport firstPages;
+    // Lays out the rest (true while more remain); empty when the first pages were all.
+    PageProducer producer;
+};
+
+// Lays out the first `pages` pages (fewer when the report is shorter) and keeps the
+// template and the rows in the producer for the rest.
+ReportJob StartReport(std::shared_ptr<const Template> report, std::unique_ptr<RowSource> rows,
+                      ReportVariables variables, LogFile log, int pages = 10);
+
+// The template of `templateName` filled from the rows of `sql`: TemplateError for the
+// template, AppError for the query.
+ReportJob PrepareReport(Database &db, const QString &templateName, const QString &sql, ReportVariables variables,
+                        LogFile log);
+
+} // namespace reports
