@@ -2,6 +2,7 @@
 
 #include "administration/browsing/calllist.h"
 #include "administration/reports/core/reportfile.h"
+#include "administration/reports/core/reportjob.h"
 #include "administration/reports/core/reportlayout.h"
 #include "administration/reports/core/reportpdf.h"
 #include "administration/reports/core/reporttemplate.h"
@@ -43,23 +44,9 @@ private:
 
 ReportFileResult writeWorkbook(reports::RowSource &rows, const QString &path)
 {
-    const QStringList columns = rows.columnNames();
-    std::vector<std::vector<QVariant>> cells;
-    while (rows.next()) {
-        std::vector<QVariant> row;
-        row.reserve(size_t(columns.size()));
-        for (int c = 0; c < columns.size(); ++c)
-            row.push_back(rows.value(c));
-        cells.push_back(std::move(row));
-    }
-    ExportTable table;
-    table.headers = columns;
-    table.rowCount = int(cells.size());
-    table.value = [&cells](int row, int column) { return cells[size_t(row)][size_t(column)]; };
     ReportFileResult result;
     result.file = XlsxFileName(path);
-    ExportXlsx(table, result.file);
-    result.rows = qint64(cells.size());
+    result.rows = reports::WriteRowsXlsx(rows, result.file);
     return result;
 }
 
@@ -81,7 +68,7 @@ QString ReportTemplatePath(const QString &name)
 {
     if (name.contains(QLatin1Char('/')))
         return name;
-    return GetAppDir() + QStringLiteral("shablon/") + name;
+    return reports::TemplatePath(name);
 }
 
 QString CallListReportQuery(const QDate &from, const QDate &to, const QString &orgKey)
@@ -96,13 +83,11 @@ ReportFileResult WriteReportFile(Database &db, const reports::Template &report, 
                                  const reports::ReportVariables &variables, ReportFileType type, const QString &path,
                                  const LogFile &log)
 {
-    QSqlQuery query = db.newQuery();
-    db.OpenSql(query, sql, true);
-    reports::QueryRowSource source(std::move(query));
+    const std::unique_ptr<reports::RowSource> source = reports::OpenReportRows(db, sql);
     if (type == ReportFileType::Xlsx)
-        return writeWorkbook(source, path);
+        return writeWorkbook(*source, path);
 
-    CountingRowSource rows(source);
+    CountingRowSource rows(*source);
     const reports::PreparedReport prepared = reports::LayOutReport(report, rows, variables, log);
     if (type == ReportFileType::Pdf)
         reports::WritePdf(prepared, path);

@@ -13,6 +13,7 @@
 #include "administration/rating/callimport.h"
 #include "administration/rating/ratingjob.h"
 #include "administration/rating/ratingrun.h"
+#include "administration/reports/window/reportrunner.h"
 #include "platform/sysinfo.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
@@ -665,6 +666,11 @@ void TfrmMain::saveSettings()
     QString error;
     if (!settings.save(&error))
         m_db.log().dated(QStringLiteral(", Ошибка № 101 сохранения настроек ") + error);
+}
+
+void TfrmMain::printReport(const QString &templateName, const QString &sql, const reports::ReportVariables &variables)
+{
+    reports::PrintReport(this, m_db, templateName, sql, variables, m_db.log(), settings.designer || m_designerFlag);
 }
 
 void TfrmMain::keyPressedInWindow(Qt::KeyboardModifiers modifiers)

@@ -3,6 +3,7 @@
 #include "administration/browsing/blacklist.h"
 #include "administration/browsing/calllist.h"
 #include "administration/browsing/viewsettings.h"
+#include "administration/reports/core/reportvariables.h"
 #include "administration/settings/programsettings.h"
 #include "shared/core/systemtimewatch.h"
 
@@ -67,6 +68,10 @@ public:
     // Ctrl and Alt were both held at the last key press in the window: the reports
     // chosen now open in the report designer.
     bool designerFlag() const { return m_designerFlag; }
+    // Runs a report of the template `templateName` (folder shablon) over the rows of
+    // `sql`: the preview, or the report designer when "[Print] designer" is on or Ctrl
+    // and Alt were held at the last key press.
+    void printReport(const QString &templateName, const QString &sql, const reports::ReportVariables &variables);
 
     QDateTime periodStart;
     QDateTime periodEnd;

@@ -16,6 +16,7 @@
 #include "shared/core/cp1251.h"
 #include "shared/core/inifile.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/core/textutils.h"
 #include "shared/widgets/datagrid.h"
 #include "shared/widgets/gridcolors.h"
 #include "shared/widgets/setcolumns.h"
@@ -1084,6 +1085,41 @@ TEST_F(MainWindowParts, ReportDesignerFlagFollowsTheLastKeyPress)
     QTest::keyClick(w.orgSelector(), Qt::Key_F9, Qt::ControlModifier); // Ctrl alone
     EXPECT_FALSE(w.designerFlag());
     EXPECT_TRUE(w.statusPanel(2)->text().isEmpty());
+}
+
+TEST_F(MainWindowParts, ReportsOpenInTheDesignerWhenAskedFor)
+{
+    Messages messages;
+    QDir().mkpath(GetAppDir() + "shablon");
+    QFile tpl(GetAppDir() + "shablon/list.frf");
+    ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
+    tpl.write("talvora-report 1\npage size=A4\nband detail height=5\n  text x=0 y=0 w=50 h=5 value=\"[CallNumb]\"\n");
+    tpl.close();
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    // The window that opens: its class name, then it is closed.
+    const auto opened = [&w](const std::function<void()> &before) {
+        QString name;
+        QTimer::singleShot(0, [&name] {
+            QWidget *modal = QApplication::activeModalWidget();
+            name = modal ? BareClassName(modal->metaObject()->className()) : QString();
+            if (modal)
+                modal->close();
+        });
+        before();
+        w.printReport("list.frf", "select CallNumb from ats_phone", {});
+        return name;
+    };
+    EXPECT_EQ(opened([] {}), "ReportPreview");
+    EXPECT_EQ(opened([&w] { QTest::keyClick(w.grid(), Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier); }),
+              "TfrmReportDesigner");
+    EXPECT_EQ(opened([&w] {
+                  QTest::keyClick(w.grid(), Qt::Key_F9);
+                  w.settings.designer = true;
+              }),
+              "TfrmReportDesigner");
 }
 
 TEST_F(MainWindowParts, SortFailureIsReportedOnce)

@@ -2,8 +2,11 @@
 
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
+#include "shared/export/exporttable.h"
 
 #include <QSqlQuery>
+
+#include <climits>
 
 namespace reports {
 
@@ -59,6 +62,22 @@ ReportJob PrepareReport(Database &db, const QString &templateName, const QString
 {
     auto report = LoadReportTemplate(templateName);
     return StartReport(std::move(report), OpenReportRows(db, sql), std::move(variables), std::move(log));
+}
+
+qint64 WriteRowsXlsx(RowSource &rows, const QString &path)
+{
+    const RowSample all = ReadRows(rows, INT_MAX);
+    ExportTable table;
+    table.headers = all.columns;
+    table.rowCount = int(all.rows.size());
+    table.value = [&all](int row, int column) { return all.rows[size_t(row)][size_t(column)]; };
+    ExportXlsx(table, path);
+    return qint64(all.rows.size());
+}
+
+void ExportQueryXlsx(Database &db, const QString &sql, const QString &path)
+{
+    WriteRowsXlsx(*OpenReportRows(db, sql), path);
 }
 
 } // namespace reports

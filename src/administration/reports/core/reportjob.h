@@ -61,4 +61,12 @@ ReportJob StartReport(std::shared_ptr<const Template> report, std::unique_ptr<Ro
 ReportJob PrepareReport(Database &db, const QString &templateName, const QString &sql, ReportVariables variables,
                         LogFile log);
 
+// The rows of a source written to an Excel workbook at `path` (name it with
+// XlsxFileName). Returns the number of rows. Raises AppError.
+qint64 WriteRowsXlsx(RowSource &rows, const QString &path);
+
+// The rows of `sql` written to an Excel workbook at `path` (the preview's and the
+// designer's "Excel (*.xlsx)"). Raises AppError.
+void ExportQueryXlsx(Database &db, const QString &sql, const QString &path);
+
 } // namespace reports

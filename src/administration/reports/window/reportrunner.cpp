@@ -4,10 +4,7 @@
 #include "administration/reports/core/reportjob.h"
 #include "administration/reports/window/reportdesigner.h"
 #include "administration/reports/window/reportpreview.h"
-#include "shared/export/exporttable.h"
 #include "shared/widgets/timedmessage.h"
-
-#include <climits>
 
 namespace reports {
 
@@ -71,20 +68,6 @@ void PrintReport(QWidget *parent, Database &db, const QString &templateName, con
     ReportPreview preview(std::move(job.firstPages), std::move(job.producer), parent);
     preview.setRowsExporter([&db, sql](const QString &path) { ExportQueryXlsx(db, sql, path); });
     preview.exec();
-}
-
-void ExportQueryXlsx(Database &db, const QString &sql, const QString &path)
-{
-    RowSample all;
-    {
-        const auto rows = OpenReportRows(db, sql);
-        all = ReadRows(*rows, INT_MAX);
-    }
-    ExportTable table;
-    table.headers = all.columns;
-    table.rowCount = int(all.rows.size());
-    table.value = [&all](int row, int column) { return all.rows[size_t(row)][size_t(column)]; };
-    ExportXlsx(table, path);
 }
 
 } // namespace reports

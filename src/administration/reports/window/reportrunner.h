@@ -35,7 +35,4 @@ void ShowSavedReport(const QString &path, QWidget *parent = nullptr);
 void PrintReport(QWidget *parent, Database &db, const QString &templateName, const QString &sql,
                  const ReportVariables &variables, const LogFile &log, bool designer);
 
-// The rows of `sql` written to an Excel workbook at `path`. Raises AppError.
-void ExportQueryXlsx(Database &db, const QString &sql, const QString &path);
-
 } // namespace reports
