@@ -1,11 +1,14 @@
 #include "reportsnapshots.h"
 
 #include "administration/reports/core/reportfile.h"
+#include "administration/reports/core/reportjob.h"
 #include "administration/reports/core/reportlayout.h"
 #include "administration/reports/core/reporttemplate.h"
 #include "administration/reports/window/printdialog.h"
 #include "administration/reports/window/printerchoice.h"
+#include "administration/reports/window/reportdesigner.h"
 #include "administration/reports/window/reportpreview.h"
+#include "administration/reports/window/reportrunner.h"
 #include "administration/reports/window/selectdialog.h"
 #include "administration/reports/window/viewer.h"
 #include "shared/core/applog.h"
@@ -13,6 +16,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 
 #include <algorithm>
@@ -161,6 +165,18 @@ void RegisterReportSnapshots()
     RegisterSnapshot(QStringLiteral("ReportPreview"), [](SnapshotContext &) -> QWidget * {
         auto *w = new reports::ReportPreview(LayOut(QStringLiteral("mainGrid.frf")));
         w->resize(1000, 750);
+        return w;
+    });
+    RegisterSnapshot(QStringLiteral("TfrmReportDesigner"), [](SnapshotContext &ctx) -> QWidget * {
+        const QString source = QStringLiteral(PBX_SOURCE_DIR "/shablon/mainGrid.frf");
+        QFile file(source);
+        file.open(QIODevice::ReadOnly);
+        const QString text = QString::fromUtf8(file.readAll());
+        std::unique_ptr<reports::RowSource> rows = SampleReportRows();
+        auto *w = new reports::TfrmReportDesigner(ctx.home + QStringLiteral("mainGrid.frf"), text,
+                                                  reports::ReadRows(*rows, reports::kDesignerRows),
+                                                  SampleReportVariables(), LogFile());
+        w->resize(1200, 750);
         return w;
     });
     RegisterSnapshot(QStringLiteral("ReportPreview-printGroupDeps"), [](SnapshotContext &) -> QWidget * {
