@@ -3,6 +3,8 @@
 #include "administration/app/cliprogress.h"
 #include "administration/app/reportoutput.h"
 #include "administration/browsing/calllist.h"
+#include "administration/browsing/reportqueries.h"
+#include "administration/browsing/reportsetup.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/formula.h"
 #include "administration/rating/ratingrun.h"
@@ -52,6 +54,11 @@ const char *const kUsage =
     "      Writes a report: TEMPLATE (a file of shablon/ or a path) filled from the query, by default the\n"
     "      outgoing calls of the period (the current month) of all organisations or of one; .xlsx gets\n"
     "      the query's rows. No display is needed.\n"
+    "  talvora report NAME --from YYYY-MM-DD --to YYYY-MM-DD [--org ID] --out FILE.pdf|FILE.frp|FILE.xlsx\n"
+    "  talvora report printYearRegion --year YYYY [--org ID] --out FILE.pdf|FILE.frp|FILE.xlsx\n"
+    "      Writes a report of the \"Печать\" menu (NAME without .frf) with its own query and variables.\n"
+    "  talvora report --list\n"
+    "      Prints the names of the menu's reports with their captions.\n"
     "\n"
     "The connection is read from Setting/admin.ini of the program folder (--home DIR or PBX_HOME).\n"
     "--reference runs the statement-by-statement path instead of the batched one (same results, slower).\n";
@@ -269,18 +276,75 @@ std::optional<reports::Template> loadReportTemplate(const QString &name, const L
     return std::nullopt;
 }
 
+void printReportResult(const ReportFileResult &result, ReportFileType type)
+{
+    if (type == ReportFileType::Xlsx)
+        out(QStringLiteral("rows: %1, file: %2").arg(result.rows).arg(result.file));
+    else
+        out(QStringLiteral("pages: %1, rows: %2, file: %3").arg(result.pages).arg(result.rows).arg(result.file));
+}
+
+// A report of the "Печать" menu: its template, its query (with the statements around
+// it) and its variables.
+int runMenuReport(const browsing::ReportDescriptor &menu, const browsing::ReportRequest &request,
+                  const QList<std::pair<QString, QString>> &extra, ReportFileType type, const QString &outPath,
+                  const LogFile &log)
+{
+    const std::optional<reports::Template> report = loadReportTemplate(menu.templateFile, log);
+    if (!report)
+        return 1;
+    Database db(log);
+    if (!connectDatabase(db))
+        return 1;
+    try {
+        const QString orgName =
+            menu.name == QLatin1String("printMobile") ? QString() : browsing::OrganisationName(db, request.orgKey);
+        reports::ReportVariables variables;
+        browsing::SetReportVariables(db, variables, menu, request, orgName);
+        for (const auto &[name, value] : extra)
+            variables.set(name, value);
+        browsing::ReportStatements statements;
+        if (menu.input == browsing::ReportInput::Year)
+            statements = browsing::YearReportStatements(request.year, request.orgKey);
+        else
+            statements.select = browsing::PeriodReportQuery(menu.name, request);
+        ReportFileResult result;
+        const auto write = [&](const QString &select) {
+            result = WriteReportFile(db, *report, select, variables, type, outPath, log);
+        };
+        if (statements.cleanup.isEmpty())
+            write(statements.select);
+        else
+            browsing::RunReportStatements(db, statements, write);
+        printReportResult(result, type);
+        return 0;
+    } catch (const std::exception &e) {
+        log.tryDated(QStringLiteral(", ") + ErrorText(e));
+        err(QStringLiteral("report: ") + ErrorText(e));
+        return 1;
+    }
+}
+
 int runReport(const QStringList &args, const LogFile &log)
 {
     const QString out_ = QStringLiteral("out"), sqlFile = QStringLiteral("sql-file"), sqlText = QStringLiteral("sql"),
                   from = QStringLiteral("from"), to = QStringLiteral("to"), org = QStringLiteral("org"),
-                  var = QStringLiteral("var");
-    const Arguments a = Arguments::parse(args, {out_, sqlFile, sqlText, from, to, org, var}, {});
+                  var = QStringLiteral("var"), year = QStringLiteral("year"), list = QStringLiteral("list");
+    const Arguments a = Arguments::parse(args, {out_, sqlFile, sqlText, from, to, org, var, year}, {list});
     const auto usage = [](const QString &text) {
         err(QStringLiteral("report: ") + text);
         return 2;
     };
     if (!a.error.isEmpty())
         return usage(a.error);
+    if (a.flags.contains(list)) {
+        if (!a.positional.isEmpty() || !a.options.isEmpty())
+            return usage(QStringLiteral("--list takes no other arguments"));
+        for (const browsing::ReportDescriptor &d : browsing::ReportDescriptors())
+            if (d.input == browsing::ReportInput::Period || d.input == browsing::ReportInput::Year)
+                out(d.name + QLatin1Char('\t') + d.caption);
+        return 0;
+    }
     if (a.positional.size() != 1)
         return usage(a.positional.isEmpty()
                          ? QStringLiteral("the template is missing")
@@ -323,6 +387,28 @@ int runReport(const QStringList &args, const LogFile &log)
             return usage(QStringLiteral("--var needs name=value: ") + value);
         extra.append({value.left(eq).trimmed(), value.mid(eq + 1)});
     }
+    const browsing::ReportDescriptor *menu = browsing::FindReport(a.positional[0]);
+    if (menu && menu->input != browsing::ReportInput::Period && menu->input != browsing::ReportInput::Year)
+        menu = nullptr; // asked in its window: the template alone, as any other
+    if (menu) {
+        if (a.options.contains(sqlFile) || a.options.contains(sqlText))
+            return usage(menu->name + QStringLiteral(" has its own query: no --sql or --sql-file"));
+        browsing::ReportRequest request;
+        request.start = start;
+        request.end = end;
+        request.orgKey = orgKey;
+        if (menu->input == browsing::ReportInput::Year) {
+            bool ok = false;
+            request.year = a.options.value(year).trimmed().toInt(&ok);
+            if (!ok || request.year < 1 || request.year > 9998)
+                return usage(menu->name + QStringLiteral(" needs --year YYYY"));
+        } else if (a.options.contains(year)) {
+            return usage(QStringLiteral("--year is for the year report only"));
+        }
+        return runMenuReport(*menu, request, extra, *type, outPath, log);
+    }
+    if (a.options.contains(year))
+        return usage(QStringLiteral("--year is for the year report only"));
     QString sql = a.options.value(sqlText);
     if (a.options.contains(sqlFile)) {
         QFile file(a.options.value(sqlFile));
@@ -355,11 +441,7 @@ int runReport(const QStringList &args, const LogFile &log)
         variables.set(QStringLiteral("total"), 0);
         for (const auto &[name, value] : extra)
             variables.set(name, value);
-        const ReportFileResult result = WriteReportFile(db, *report, sql, variables, *type, outPath, log);
-        if (*type == ReportFileType::Xlsx)
-            out(QStringLiteral("rows: %1, file: %2").arg(result.rows).arg(result.file));
-        else
-            out(QStringLiteral("pages: %1, rows: %2, file: %3").arg(result.pages).arg(result.rows).arg(result.file));
+        printReportResult(WriteReportFile(db, *report, sql, variables, *type, outPath, log), *type);
         return 0;
     } catch (const std::exception &e) {
         log.tryDated(QStringLiteral(", ") + ErrorText(e));

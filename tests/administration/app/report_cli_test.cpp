@@ -171,6 +171,57 @@ TEST_F(TalvoraReport, AWorkbookGetsTheRowsOfTheQueryFile)
         EXPECT_TRUE(sheet.contains(QString::fromUtf8(expected))) << expected << "\n" << sheet.toStdString();
 }
 
+// The menu's reports by name: their own query and variables in a template of shablon/.
+TEST_F(TalvoraReport, MenuReportsByNameWithTheirQueryAndVariables)
+{
+    const auto writeTemplate = [this](const char *name, const char *title, const char *detail) {
+        QFile file(m_home + QStringLiteral("/shablon/") + QString::fromUtf8(name) + QStringLiteral(".frf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("talvora-report 1\nreport title=\"t\"\n\nband title height=6\n  text x=0 y=0 w=180 h=6 "
+                              "value=\"") +
+                   title + "\"\n\nband detail height=5\n  text x=0 y=0 w=180 h=5 value=\"" + detail + "\"\n");
+    };
+    writeTemplate("printSotr_sum", "[organization]/[dataS]/[dataPo]", "[pe_name]: [kol]");
+    writeTemplate("printYearRegion", "[year]/[summa]", "[month]: [kol]");
+    const QString home = QStringLiteral("--home");
+    const QString org = QStringLiteral("--org");
+    const QString november[] = {QStringLiteral("--from"), QStringLiteral("2026-11-01"), QStringLiteral("--to"),
+                                QStringLiteral("2026-11-30")};
+    const struct {
+        QStringList args;
+        const char *expected;
+    } cases[] = {
+        // the summary counts every call but the incoming one
+        {{QStringLiteral("printSotr_sum"), november[0], november[1], november[2], november[3]},
+         "/01.11.2026/30.11.2026|Иванов Пётр: 1|Смирнова Анна: 1"},
+        {{QStringLiteral("printSotr_sum"), november[0], november[1], november[2], november[3], org,
+          QStringLiteral("11")},
+         "Север/01.11.2026/30.11.2026|Иванов Пётр: 1"},
+        // the year's outgoing calls per month
+        {{QStringLiteral("printYearRegion"), QStringLiteral("--year"), QStringLiteral("2026")},
+         "2026 год/0|НОЯБРЬ: 2|ДЕКАБРЬ: 1"},
+        {{QStringLiteral("printYearRegion"), QStringLiteral("--year"), QStringLiteral("2026"), org,
+          QStringLiteral("12")},
+         "2026 год/0|НОЯБРЬ: 1"},
+    };
+    for (const auto &c : cases) {
+        const QString frp = m_out.filePath(QStringLiteral("menu.frp"));
+        const ProgramRun r = talvoraWithoutDisplay(QStringList{QStringLiteral("report")}
+                                                   << c.args << QStringLiteral("--out") << frp << home << m_home);
+        ASSERT_EQ(r.status, 0) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_EQ(reportTexts(frp).join(QLatin1Char('|')), QString::fromUtf8(c.expected))
+            << c.args.join(' ').toStdString();
+    }
+
+    const ProgramRun list = talvoraWithoutDisplay({QStringLiteral("report"), QStringLiteral("--list")});
+    ASSERT_EQ(list.status, 0) << list.err.toStdString();
+    for (const char *line : {"printDep_sum\tДепартаменты\n", "printYearRegion\tЗа год по месяцам\n",
+                             "zagrLines_g\tЗагрузка линий (транков)\n", "printMobile\tЗвонки на мобильный\n"})
+        EXPECT_TRUE(list.out.contains(QString::fromUtf8(line))) << line << "\n" << list.out.toStdString();
+    // reports asked in their own window are not run from here
+    EXPECT_FALSE(list.out.contains(QStringLiteral("mainGrid"))) << list.out.toStdString();
+}
+
 TEST_F(TalvoraReport, FailuresExitWithAClearMessage)
 {
     QFile bad(m_home + QStringLiteral("/shablon/bad.frf"));
@@ -205,6 +256,19 @@ TEST_F(TalvoraReport, FailuresExitWithAClearMessage)
          "YYYY-MM-DD"},
         {{tpl, out, pdf, QStringLiteral("--var"), QStringLiteral("novalue"), home, m_home}, 2, "name=value"},
         {{tpl, out, pdf, QStringLiteral("--org"), QStringLiteral("north"), home, m_home}, 2, "organisation id"},
+        {{QStringLiteral("printSotr_sum"), out, pdf, QStringLiteral("--sql"), QStringLiteral("select 1"), home, m_home},
+         2,
+         "printSotr_sum has its own query"},
+        {{QStringLiteral("printYearRegion"), out, pdf, home, m_home}, 2, "printYearRegion needs --year YYYY"},
+        {{QStringLiteral("printYearRegion"), out, pdf, QStringLiteral("--year"), QStringLiteral("2026 год"), home,
+          m_home},
+         2,
+         "needs --year YYYY"},
+        {{QStringLiteral("printSotr_sum"), out, pdf, QStringLiteral("--year"), QStringLiteral("2026"), home, m_home},
+         2,
+         "--year is for the year report only"},
+        {{QStringLiteral("printDiv_sum"), out, pdf, home, m_home}, 1, "no such template: "},
+        {{QStringLiteral("--list"), QStringLiteral("printSotr_sum")}, 2, "--list takes no other arguments"},
     };
     for (const auto &c : cases) {
         const ProgramRun r = talvoraWithoutDisplay(QStringList{QStringLiteral("report")} << c.args);
