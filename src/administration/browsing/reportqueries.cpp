@@ -398,6 +398,31 @@ QList<std::pair<QString, QVariant>> ReportVariableValues(const ReportDescriptor 
     return v;
 }
 
+EmptyReportMessage EmptyReportText(const ReportDescriptor &report, const ReportRequest &r)
+{
+    const QString &n = report.name;
+    const bool dialog = report.input == ReportInput::Dialog;
+    const QString &format = dialog ? kShortYearDate : kShortDate;
+    const QString period = QStringLiteral("За период c \"") + r.start.toString(format) + QStringLiteral("\" по \"") +
+                           r.end.toString(format) + QStringLiteral("\" ");
+    EmptyReportMessage m{QStringLiteral(" Печать "), period + QStringLiteral("записей по данному запросу не найдено"),
+                         10};
+    if (report.input == ReportInput::Year)
+        m.text = QStringLiteral("За период за \"") + YearText(r.year) + QStringLiteral("\" ничего не найдено");
+    else if (n == QLatin1String("printMobile"))
+        m.text = QStringLiteral("За период с \"") + r.start.toString(kShortYearDate) + QStringLiteral("\" по \"") +
+                 r.end.toString(kShortYearDate) + QStringLiteral("\" ничего не найдено");
+    else if (n == QLatin1String("rooms"))
+        m.text = period + QStringLiteral("ничего не найдено");
+    else if (report.input == ReportInput::CurrentList)
+        m.text = QStringLiteral("Записей по данному запросу не найдено");
+    else if (n == QLatin1String("printSotr_mask"))
+        m.text = QStringLiteral(" Ничего не найдено ");
+    else if (dialog)
+        m.timeoutSeconds = 0;
+    return m;
+}
+
 QString OrganisationName(Database &db, const QString &orgKey)
 {
     if (orgKey == QLatin1String(AllOrgKey))

@@ -141,6 +141,15 @@ ReportStatements EmployeePrefixStatements(const EmployeePrefixRequest &request);
 QList<std::pair<QString, QVariant>> ReportVariableValues(const ReportDescriptor &report, const ReportRequest &request,
                                                          const QString &orgName, const QString &numbers = {});
 
+// The information box a report shows when its query has no rows (the report is still
+// shown): caption, text and seconds before it closes (0: it stays until closed).
+struct EmptyReportMessage {
+    QString caption;
+    QString text;
+    int timeoutSeconds = 10;
+};
+EmptyReportMessage EmptyReportText(const ReportDescriptor &report, const ReportRequest &request);
+
 // The name of an organisation (ats_org.NameOrg, trimmed); empty for "100".
 QString OrganisationName(Database &db, const QString &orgKey);
 

@@ -245,6 +245,26 @@ TEST_F(ReportQueries, VariablesOfEachKindOfReport)
     EXPECT_EQ(values("printSotr_mask", {}, "Юг", "8017,2"),
               "organization=Юг numbers=8017,2 dataS= dataPo= summa=0 total=0");
 
+    const struct {
+        const char *report;
+        const char *text;
+        int timeout;
+    } empty[] = {
+        {"printDep_sum", "За период c \"01.05.2009\" по \"31.05.2009\" записей по данному запросу не найдено", 10},
+        {"printGroupSotr", "За период c \"01.05.09\" по \"31.05.09\" записей по данному запросу не найдено", 0},
+        {"rooms", "За период c \"01.05.2009\" по \"31.05.2009\" ничего не найдено", 10},
+        {"printMobile", "За период с \"01.05.09\" по \"31.05.09\" ничего не найдено", 10},
+        {"printYearRegion", "За период за \"2009 год\" ничего не найдено", 10},
+        {"mainGrid", "Записей по данному запросу не найдено", 10},
+        {"printSotr_mask", " Ничего не найдено ", 10},
+    };
+    for (const auto &c : empty) {
+        const EmptyReportMessage m = EmptyReportText(*FindReport(c.report), may);
+        EXPECT_EQ(m.caption, " Печать ");
+        EXPECT_EQ(m.text, c.text) << c.report;
+        EXPECT_EQ(m.timeoutSeconds, c.timeout) << c.report;
+    }
+
     EXPECT_EQ(OrganisationName(db(), "1"), "Север");
     EXPECT_EQ(OrganisationName(db(), "100"), "");
     EXPECT_EQ(FindReport("PRINTDEP_SUM")->templateFile, "printDep_sum.frf");
