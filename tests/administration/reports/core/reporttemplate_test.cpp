@@ -1,4 +1,5 @@
 #include "administration/reports/core/reportlayout.h"
+#include "administration/reports/core/reportpdf.h"
 #include "administration/reports/core/reporttemplate.h"
 #include "administration/reports/core/reportvariables.h"
 #include "administration/reports/core/rowsource.h"
@@ -6,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -229,7 +231,7 @@ std::vector<ShippedReport> ShippedReports()
 
 } // namespace
 
-// Every shipped template parses and lays out over rows with the columns of its report's
+// Every shipped template parses, lays out and is drawn over rows with the columns of its report's
 // query without an expression fault: a misspelt column or variable would be one.
 TEST(Templates, TheShippedTemplatesLayOutOverTheirReportsColumns)
 {
@@ -254,6 +256,10 @@ TEST(Templates, TheShippedTemplatesLayOutOverTheirReportsColumns)
             VectorRowSource rows(r.columns, r.rows);
             const PreparedReport prepared = LayOutReport(t, rows, variables, log);
             ASSERT_FALSE(prepared.pages.empty());
+            // Drawn as the preview and the PDF draw them (a page of many styles once
+            // lost its current font while the renderer made the next one).
+            WritePdf(prepared, dir.filePath(name + QStringLiteral(".pdf")));
+            EXPECT_GT(QFileInfo(dir.filePath(name + QStringLiteral(".pdf"))).size(), 0);
             QStringList texts;
             for (const Page &page : prepared.pages)
                 texts << page.texts;
