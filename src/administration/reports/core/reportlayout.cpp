@@ -536,12 +536,19 @@ struct ReportLayout::Impl : EvalContext {
 
     double keepExtra(int group)
     {
-        // A header that keeps with what follows needs room for the next header or the detail.
+        // A header that keeps with what follows needs room for the next header or the
+        // detail; when that header keeps too, for what follows it as well, so that a
+        // department's header does not stay alone above its first division's.
+        double extra = 0;
         for (size_t g = size_t(group) + 1; g < tpl.groups.size(); ++g) {
-            if (tpl.groups[g].header >= 0)
-                return tpl.bands[size_t(tpl.groups[g].header)].height;
+            const int header = tpl.groups[g].header;
+            if (header < 0)
+                continue;
+            extra += tpl.bands[size_t(header)].height;
+            if (!tpl.bands[size_t(header)].keep)
+                return extra;
         }
-        return tpl.detail >= 0 ? tpl.bands[size_t(tpl.detail)].height : 0;
+        return extra + (tpl.detail >= 0 ? tpl.bands[size_t(tpl.detail)].height : 0);
     }
 
     void footers(int downTo)

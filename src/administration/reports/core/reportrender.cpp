@@ -69,7 +69,9 @@ void SetPen(QPainter &painter, const QPen &pen)
 // The fonts of a report's styles, made once per page rather than once per text.
 class Fonts {
 public:
-    explicit Fonts(const PreparedReport &report) : m_report(report) {}
+    // One slot per style and one for the default, made before the first font: the
+    // caller keeps a reference to the current font, so the slots never move.
+    explicit Fonts(const PreparedReport &report) : m_report(report), m_fonts(report.styles.size() + 1) {}
     const TextStyle &style(int index) const
     {
         static const TextStyle defaultStyle;
@@ -78,8 +80,6 @@ public:
     const QFont &font(int index)
     {
         const std::size_t slot = index >= 0 && std::size_t(index) < m_report.styles.size() ? index + 1 : 0;
-        if (m_fonts.size() <= slot)
-            m_fonts.resize(slot + 1);
         if (!m_fonts[slot])
             m_fonts[slot] = ReportFont(style(index));
         return *m_fonts[slot];

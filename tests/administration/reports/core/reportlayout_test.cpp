@@ -174,6 +174,24 @@ TEST(ReportLayout, NewPageBeforeAGroupButNotOnAnEmptyPage)
     EXPECT_EQ(TextsOf(prepared.pages[1]), QStringList({"B"}));
 }
 
+TEST(ReportLayout, NestedKeptHeadersMoveTogetherWithTheFirstRow)
+{
+    // 50 mm of page: the headers of B and Z would fit in the last 10 mm, their first row not.
+    const Template report = ParseTemplate(QStringLiteral("talvora-report 1\npage size=100x60 margins=5\n"
+                                                         "band groupheader by=dp_name height=5 keep\n"
+                                                         "  text x=0 y=0 w=50 h=5 value=\"[dp_name]\"\n"
+                                                         "band groupheader by=pe_name height=5 keep\n"
+                                                         "  text x=0 y=0 w=50 h=5 value=\"[pe_name]\"\n"
+                                                         "band detail height=5\n"
+                                                         "  text x=0 y=0 w=50 h=5 value=\"[LINE]\"\n"),
+                                          QStringLiteral("keep.frf"));
+    auto rows = GroupedRows();
+    const PreparedReport prepared = LayOutReport(report, *rows, {}, {});
+    ASSERT_EQ(prepared.pages.size(), 2u);
+    EXPECT_EQ(TextsOf(prepared.pages[0]), QStringList({"A", "X", "1", "2", "3", "Y", "4", "5"}));
+    EXPECT_EQ(TextsOf(prepared.pages[1]), QStringList({"B", "Z", "6", "7", "8", "9"}));
+}
+
 TEST(ReportLayout, UnknownNamesAreLoggedOnceAndLeaveTheTextEmpty)
 {
     QTemporaryDir dir;

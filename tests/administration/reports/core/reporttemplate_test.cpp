@@ -1,10 +1,19 @@
+#include "administration/reports/core/reportlayout.h"
+#include "administration/reports/core/reportpdf.h"
 #include "administration/reports/core/reporttemplate.h"
+#include "administration/reports/core/reportvariables.h"
+#include "administration/reports/core/rowsource.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 using namespace reports;
 
@@ -113,19 +122,163 @@ TEST(Templates, PicturesAreReadFromTheTemplateFolderOrEmbedded)
     EXPECT_EQ(t.bands[0].objects[1].picture, QByteArray("PNGDATA"));
 }
 
-TEST(Templates, TheShippedTemplatesAreValid)
+namespace {
+
+// The columns a report's query gives and a few rows of them, with the variables that
+// report sets besides the firm's; a text the pages must show proves the totals read
+// the right columns.
+struct ShippedReport {
+    const char *file;
+    QStringList columns;
+    std::vector<std::vector<QVariant>> rows;
+    std::vector<std::pair<const char *, QVariant>> variables;
+    const char *shows;
+};
+
+QDateTime At(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// The call list: the columns of ats_phone the templates read and the joined names.
+const QStringList kCallColumns{"ats_DateTime", "IntNumb",    "LineNumb", "CallNumb", "Direction", "IncomingMark",
+                               "SpeakTimeSec", "ring_money", "dp_name",  "dv_name",  "pe_name",   "org_name"};
+
+std::vector<std::vector<QVariant>> CallRows()
+{
+    return {{At("2009-05-04 09:15:00"), "201", "3", "80291234567", "Минск", "", 3725, 12.5, "Бухгалтерия", "Расчёты",
+             "Иванов И.И.", "ООО Ромашка"},
+            {At("2009-05-04 10:00:00"), "201", "3", "84951234567", "Москва", "I", 60, 0, "Бухгалтерия", "Расчёты",
+             "Иванов И.И.", "ООО Ромашка"},
+            {At("2009-05-05 11:30:00"), "305", "4", "2223344", "Город", "", 125, 1234, "Сбыт", "Склад", "Петров П.П.",
+             "ООО Ромашка"}};
+}
+
+const QStringList kSummaryColumns{"kol", "sum_money", "sec", "dp_name", "dv_name", "pe_name", "doljn_name"};
+
+std::vector<std::vector<QVariant>> SummaryRows()
+{
+    return {{2, 12.5, 3785, "Бухгалтерия", "Расчёты", "Иванов И.И.", "Бухгалтер"},
+            {1, 0.25, 10, "Бухгалтерия", "Расчёты", "Сидоров С.С.", "Бухгалтер"},
+            {1, 1234, 125, "Сбыт", "Склад", "Петров П.П.", "Кладовщик"}};
+}
+
+const std::vector<std::pair<const char *, QVariant>> kPeriod{
+    {"organization", "ООО Ромашка"}, {"dataS", "01.05.2009"}, {"dataPo", "31.05.2009"}, {"summa", 0}, {"total", 0}};
+
+std::vector<ShippedReport> ShippedReports()
+{
+    const auto chart = [](const char *file, const char *name, QVariant a, QVariant b) {
+        return ShippedReport{
+            file, {"kol", "summa", QString::fromLatin1(name)}, {{1, 0.5, a}, {3, 1234, b}}, kPeriod, "1 234.50"};
+    };
+    return {
+        {"mainGrid.frf", kCallColumns, CallRows(), kPeriod, "1 246.50"},
+        {"printGroupDeps.frf", kCallColumns, CallRows(), kPeriod, "01:03:05"},
+        {"printGroupDiv.frf", kCallColumns, CallRows(), kPeriod, "Итого по отделу Склад"},
+        {"printGroupSotr.frf", kCallColumns, CallRows(), kPeriod, "Итого по сотруднику Иванов И.И."},
+        {"printLinesOne.frf", kCallColumns, CallRows(), kPeriod, "Итого по линии 4"},
+        {"chartDeps.frf", kCallColumns, CallRows(), kPeriod, "Бухгалтерия"},
+        {"printDep_sum.frf", kSummaryColumns, SummaryRows(), kPeriod, "1 246.75"},
+        {"printDiv_sum.frf", kSummaryColumns, SummaryRows(), kPeriod, "Итого по департаменту Сбыт"},
+        {"printSotr_sum.frf", kSummaryColumns, SummaryRows(), kPeriod, "Итого по сотруднику Петров П.П."},
+        {"printDoljn_sum.frf", kSummaryColumns, SummaryRows(), kPeriod, "01:03:15"},
+        // A sum of whole numbers may come from the server as decimal text.
+        {"printSotrReg.frf",
+         {"kol", "ring_money", "intNumb", "sec", "dp_name", "dv_name", "pe_name", "pDirection", "owner_ext"},
+         {{2, 12.5, "201", "3785", "Бухгалтерия", "Расчёты", "Иванов И.И.", "Минск", 7},
+          {1, 3, "201", 5, "Бухгалтерия", "Расчёты", "Иванов И.И.", QVariant(), 7},
+          {1, 1234, "305", 125, "Сбыт", "Склад", QVariant(), "Город", 0}},
+         kPeriod,
+         "01:05:15"},
+        {"printYearRegion.frf",
+         {"month", "orderMonth", "kol", "ring_money", "sec", "pDirection"},
+         {{"ЯНВАРЬ", 1, 2, 12.5, 3785, "Минск"}, {"ЯНВАРЬ", 1, 1, 3, 5, "Город"}, {"МАРТ", 3, 1, 1234, 125, "Москва"}},
+         {{"organization", ""}, {"year", "2009 год"}, {"summa", 0}, {"total", 0}},
+         "Итого за ЯНВАРЬ"},
+        {"printMobile.frf",
+         {"NameTarPlan", "direction", "CallNumb", "summa", "rings", "sec"},
+         {{"Велком", "Велком", "80291234567", 12.5, 2, 3785},
+          {"МТС", "МТС", "80331234567", 1234, 1, 125},
+          {"МТС", "МТС (роуминг)", "80331234568", 0.25, 1, 10}},
+         {{"D1", "01.05.09"}, {"D2", "31.05.09"}},
+         "1 246.75"},
+        {"rooms.frf",
+         {"id", "room", "ext", "fio", "dojn", "ring_money", "speakTimeSec"},
+         {{1, "101", "201", "Иванов И.И.", "Бухгалтер", 12.5, 3785},
+          {1, "101", "202", "Сидоров С.С.", "Бухгалтер", 0.25, 10},
+          {2, "205", "305", "Петров П.П.", "Кладовщик", 1234, 125}},
+         {{"organization", ""}, {"total", 0}, {"dataS", "01.05.2009"}, {"dataPo", "31.05.2009"}},
+         "Итого по комнате 101"},
+        {"printSotr_mask.frf",
+         {"dp_name", "dv_name", "pe_name", "kol", "ring_money", "Sec", "Direction", "accountCode", "mask",
+          "NameTarPlan"},
+         {{"Бухгалтерия", "Расчёты", "Иванов И.И.", 2, 12.5, 3785, "Минск", "0", "8017", "Белтелеком"},
+          {"Бухгалтерия", "Расчёты", "Иванов И.И.", 1, 1234, 125, "?", "12", "810", "Белтелеком"}},
+         {{"numbers", "8017,810"},
+          {"summa", 0},
+          {"total", 0},
+          {"dataS", ""},
+          {"dataPo", ""},
+          {"organization", "ООО Ромашка"}},
+         "за всё время"},
+        chart("deps_kol_gr.frf", "dp_name", "Бухгалтерия", "Сбыт"),
+        chart("Div_kol_gr.frf", "dv_name", "Расчёты", "Склад"),
+        chart("people_kol_gr.frf", "pe_name", "Иванов И.И.", "Петров П.П."),
+        chart("ringRegion_kol.frf", "direction", "Минск", "Не определено"),
+        chart("zagrLines_g.frf", "LineNumb", 3, 12),
+    };
+}
+
+} // namespace
+
+// Every shipped template parses, lays out and is drawn over rows with the columns of its report's
+// query without an expression fault: a misspelt column or variable would be one.
+TEST(Templates, TheShippedTemplatesLayOutOverTheirReportsColumns)
 {
     const QDir shablon(QStringLiteral(PBX_SOURCE_DIR "/shablon"));
-    const QStringList files = shablon.entryList({QStringLiteral("*.frf")}, QDir::Files);
-    EXPECT_GE(files.size(), 3);
-    for (const QString &name : files) {
+    const std::vector<ShippedReport> reports = ShippedReports();
+    QStringList covered;
+    QTemporaryDir dir;
+    for (const ShippedReport &r : reports) {
+        const QString name = QString::fromLatin1(r.file);
+        covered << name;
+        SCOPED_TRACE(r.file);
+        const LogFile log(dir.filePath(name + QStringLiteral(".log")));
         try {
             const Template t = LoadTemplate(shablon.filePath(name));
-            EXPECT_GE(t.detail + t.summary, 0) << name.toStdString();
+            ReportVariables variables;
+            for (const QString &firm : FirmVariableNames())
+                variables.set(firm, QStringLiteral("Значение ") + firm);
+            variables.set(QStringLiteral("curr_date"), QStringLiteral("14.12.26"));
+            variables.set(QStringLiteral("curr_date_time"), QStringLiteral("14.12.26 21:50"));
+            for (const auto &[variable, value] : r.variables)
+                variables.set(QString::fromLatin1(variable), value);
+            VectorRowSource rows(r.columns, r.rows);
+            const PreparedReport prepared = LayOutReport(t, rows, variables, log);
+            ASSERT_FALSE(prepared.pages.empty());
+            // Drawn as the preview and the PDF draw them (a page of many styles once
+            // lost its current font while the renderer made the next one).
+            WritePdf(prepared, dir.filePath(name + QStringLiteral(".pdf")));
+            EXPECT_GT(QFileInfo(dir.filePath(name + QStringLiteral(".pdf"))).size(), 0);
+            QStringList texts;
+            for (const Page &page : prepared.pages)
+                texts << page.texts;
+            EXPECT_TRUE(texts.join(QLatin1Char('\n')).contains(QString::fromUtf8(r.shows)))
+                << r.shows << " not in:\n"
+                << texts.join(QLatin1Char('\n')).toStdString();
         } catch (const TemplateError &e) {
             ADD_FAILURE() << e.what();
         }
+        QFile faults(log.path());
+        EXPECT_FALSE(faults.exists()) << (faults.open(QIODevice::ReadOnly) ? faults.readAll().toStdString() : "");
     }
+    // A template shipped without its report's columns here is not checked: list it.
+    covered.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(shablon.entryList({QStringLiteral("*.frf")}, QDir::Files, QDir::Name | QDir::IgnoreCase)
+                  .join(QLatin1Char(' '))
+                  .toStdString(),
+              covered.join(QLatin1Char(' ')).toStdString());
 }
 
 TEST(Templates, TheExamplesOfTheDescriptionAreValid)
