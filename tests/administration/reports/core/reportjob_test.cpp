@@ -86,6 +86,8 @@ protected:
     void SetUp() override
     {
         DatabaseSuite::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
         apphome::set(tdb().home());
         QDir(tdb().home()).mkpath(kTemplateFolder);
         tdb().clearLog();

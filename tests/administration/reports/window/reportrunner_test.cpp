@@ -48,6 +48,8 @@ protected:
     void SetUp() override
     {
         DatabaseSuite::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
         apphome::set(tdb().home());
         QDir(tdb().home()).mkpath(kTemplateFolder);
         writeTemplate(QStringLiteral("names.frf"), kTemplate);
