@@ -39,19 +39,6 @@ QString periodWhere(const QDate &start, const QDate &end)
     return QStringLiteral(" where ") + PeriodCondition(start, end);
 }
 
-QString directionPart(CallDirection direction)
-{
-    switch (direction) {
-    case CallDirection::Outgoing:
-        return QStringLiteral(" and trim(ph.IncomingMark) <> \"I\" ");
-    case CallDirection::Incoming:
-        return QStringLiteral(" and trim(ph.IncomingMark) = \"I\" ");
-    case CallDirection::All:
-        break;
-    }
-    return {};
-}
-
 // The upper-case nominative month names of the year report.
 const std::array<const char *, 12> kMonthNames = {"ЯНВАРЬ", "ФЕВРАЛЬ", "МАРТ",     "АПРЕЛЬ",  "МАЙ",    "ИЮНЬ",
                                                   "ИЮЛЬ",   "АВГУСТ",  "СЕНТЯБРЬ", "ОКТЯБРЬ", "НОЯБРЬ", "ДЕКАБРЬ"};
@@ -71,7 +58,7 @@ QString printDialogQuery(const PrintDialogFilter &f, const QString &ordering)
     const QString prefix = f.prefix.trimmed();
     if (!f.allNumbers && !prefix.isEmpty())
         sql += QStringLiteral(" and ph.CallNumb like \"") + SqlLikeLiteral(prefix) + QStringLiteral("%\" ");
-    return sql + directionPart(f.direction) + orgPart(f.orgKey) + ordering;
+    return sql + DirectionCondition(f.direction) + orgPart(f.orgKey) + ordering;
 }
 
 } // namespace

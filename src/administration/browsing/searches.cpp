@@ -15,23 +15,10 @@ QString periodPart(const SearchCommon &c)
            SqlDate(c.dp2) + QStringLiteral(" ") + DateRangeCondition(c.dp1, c.dp2);
 }
 
-QString directionPart(CallDirection direction)
-{
-    switch (direction) {
-    case CallDirection::Outgoing:
-        return QStringLiteral(" and trim(ph.IncomingMark) <> \"I\" ");
-    case CallDirection::Incoming:
-        return QStringLiteral(" and trim(ph.IncomingMark) = \"I\" ");
-    case CallDirection::All:
-        break;
-    }
-    return {};
-}
-
 // The common ending: period, direction, organisation, two line breaks.
 QString tail(const SearchCommon &c)
 {
-    return periodPart(c) + directionPart(c.direction) + OrgCondition(c.orgKey) + QStringLiteral("\r\n\r\n");
+    return periodPart(c) + DirectionCondition(c.direction) + OrgCondition(c.orgKey) + QStringLiteral("\r\n\r\n");
 }
 
 QString idNumber(qint64 id)
@@ -61,6 +48,19 @@ QStringList splitItems(const QString &text, bool prefixList)
 }
 
 } // namespace
+
+QString DirectionCondition(CallDirection direction)
+{
+    switch (direction) {
+    case CallDirection::Outgoing:
+        return QStringLiteral(" and trim(ph.IncomingMark) <> \"I\" ");
+    case CallDirection::Incoming:
+        return QStringLiteral(" and trim(ph.IncomingMark) = \"I\" ");
+    case CallDirection::All:
+        break;
+    }
+    return {};
+}
 
 namespace search {
 
@@ -159,7 +159,7 @@ QString InternalNumbers(const QStringList &numbers, const QStringList &prefixes,
                     likePrefix(prefixes[i]) + QStringLiteral(" ");
         text += QStringLiteral(") ");
     }
-    text += directionPart(common.direction);
+    text += DirectionCondition(common.direction);
     text += periodPart(common);
     return text + QStringLiteral("\r\n\r\n") + OrgCondition(common.orgKey) + QStringLiteral("\r\n\r\n");
 }

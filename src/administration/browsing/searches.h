@@ -13,6 +13,10 @@ namespace browsing {
 
 enum class CallDirection { Outgoing, Incoming, All };
 
+// The condition of a direction (" and trim(ph.IncomingMark) ... "; empty for all calls),
+// shared by the searches and the reports' dialogs.
+QString DirectionCondition(CallDirection direction);
+
 // What every search window shares: the period check box with its two dates, the
 // direction and the main window's organisation key.
 struct SearchCommon {
