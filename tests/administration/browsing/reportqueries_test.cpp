@@ -272,3 +272,37 @@ TEST_F(ReportQueries, VariablesOfEachKindOfReport)
 }
 
 } // namespace browsing
+
+namespace browsing {
+
+// The same statements on a server with a stock installation's settings (utf8mb4): the
+// year report's temporary table takes the Russian month names, a summary groups the
+// Russian names.
+class ReportQueriesOnAStockServer : public StockServerSuite {};
+
+TEST_F(ReportQueriesOnAStockServer, YearAndSummaryReportsKeepTheirRussianTexts)
+{
+    db().ExecSql("delete from ats_people");
+    db().ExecSql("delete from ats_phone");
+    db().ExecSql("insert into ats_people (id_people, name, ext) values (7, 'Иванов', 101)");
+    db().ExecSql("insert into ats_phone (ats_DateTime, org, owner_ext, IncomingMark, CallNumb, SpeakTimeSec, "
+                 "ring_money) values ('2009-05-01 00:00:00', 1, 7, '', '8017111', 60, 1.5), "
+                 "('2009-05-31 23:59:59', 1, 7, '', '8017222', 30, 2)");
+    QStringList months;
+    RunReportStatements(db(), YearReportStatements(2009, "100"), [&](const QString &select) {
+        QSqlQuery q = db().newQuery();
+        db().OpenSql(q, select, true);
+        while (q.next())
+            months << q.value("month").toString() + '/' + q.value("kol").toString();
+    });
+    EXPECT_EQ(months, QStringList({"МАЙ/2"}));
+
+    QSqlQuery q = db().newQuery();
+    db().OpenSql(q, SummaryQuery(3, kMay1, kMay31, "100"), true);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value("pe_name").toString(), "Иванов");
+    EXPECT_EQ(q.value("dp_name").toString(), "Не указан");
+    EXPECT_EQ(q.value("kol").toInt(), 2);
+}
+
+} // namespace browsing
