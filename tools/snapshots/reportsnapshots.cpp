@@ -143,7 +143,7 @@ void RegisterReportSnapshots()
         return new reports::TfrPrintForm(printers, 5, 2);
     });
     RegisterSnapshot(QStringLiteral("TfrmSelect"), [](SnapshotContext &) -> QWidget * {
-        auto *w = new TfrmSelect;
+        auto *w = new reports::TfrmSelect;
         w->addItem(QStringLiteral("2025 год"), 2025);
         w->addItem(QStringLiteral("2026 год"), 2026, true);
         return w;

@@ -22,26 +22,6 @@ namespace talvora {
 
 namespace {
 
-// The rows of another source, counted as they are read.
-class CountingRowSource : public reports::RowSource {
-public:
-    explicit CountingRowSource(reports::RowSource &rows) : m_rows(rows) {}
-    QStringList columnNames() const override { return m_rows.columnNames(); }
-    bool next() override
-    {
-        const bool more = m_rows.next();
-        if (more)
-            ++m_count;
-        return more;
-    }
-    QVariant value(int column) const override { return m_rows.value(column); }
-    qint64 count() const { return m_count; }
-
-private:
-    reports::RowSource &m_rows;
-    qint64 m_count = 0;
-};
-
 ReportFileResult writeWorkbook(reports::RowSource &rows, const QString &path)
 {
     ReportFileResult result;
@@ -83,11 +63,11 @@ ReportFileResult WriteReportFile(Database &db, const reports::Template &report, 
                                  const reports::ReportVariables &variables, ReportFileType type, const QString &path,
                                  const LogFile &log)
 {
-    const std::unique_ptr<reports::RowSource> source = reports::OpenReportRows(db, sql);
+    std::unique_ptr<reports::RowSource> source = reports::OpenReportRows(db, sql);
     if (type == ReportFileType::Xlsx)
         return writeWorkbook(*source, path);
 
-    CountingRowSource rows(*source);
+    reports::CountingRowSource rows(std::move(source));
     const reports::PreparedReport prepared = reports::LayOutReport(report, rows, variables, log);
     if (type == ReportFileType::Pdf)
         reports::WritePdf(prepared, path);
@@ -95,7 +75,7 @@ ReportFileResult WriteReportFile(Database &db, const reports::Template &report, 
         reports::SavePreparedReport(prepared, path);
     ReportFileResult result;
     result.pages = int(prepared.pages.size());
-    result.rows = rows.count();
+    result.rows = *rows.counter();
     result.file = path;
     return result;
 }

@@ -668,9 +668,11 @@ void TfrmMain::saveSettings()
         m_db.log().dated(QStringLiteral(", Ошибка № 101 сохранения настроек ") + error);
 }
 
-void TfrmMain::printReport(const QString &templateName, const QString &sql, const reports::ReportVariables &variables)
+void TfrmMain::printReport(const QString &templateName, const QString &sql, const reports::ReportVariables &variables,
+                           const std::function<void()> &whenEmpty)
 {
-    reports::PrintReport(this, m_db, templateName, sql, variables, m_db.log(), settings.designer || m_designerFlag);
+    reports::PrintReport(this, m_db, templateName, sql, variables, m_db.log(), settings.designer || m_designerFlag,
+                         whenEmpty);
 }
 
 void TfrmMain::keyPressedInWindow(Qt::KeyboardModifiers modifiers)

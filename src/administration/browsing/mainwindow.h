@@ -37,6 +37,8 @@ struct JobHooks;
 namespace browsing {
 
 class BalloonHint;
+struct ReportDescriptor;
+struct ReportRequest;
 class TfrmPhoto;
 class TfrmSearch;
 
@@ -71,7 +73,13 @@ public:
     // Runs a report of the template `templateName` (folder shablon) over the rows of
     // `sql`: the preview, or the report designer when "[Print] designer" is on or Ctrl
     // and Alt were held at the last key press.
-    void printReport(const QString &templateName, const QString &sql, const reports::ReportVariables &variables);
+    // `whenEmpty` is called when the query has no rows (the report is shown all the same).
+    void printReport(const QString &templateName, const QString &sql, const reports::ReportVariables &variables,
+                     const std::function<void()> &whenEmpty = {});
+    // A report of the "Печать" menu: asks what it needs (period, year, rooms' dates and
+    // organisation), then runs it; the organisation is the selector's unless the report
+    // has its own.
+    void runMenuReport(const ReportDescriptor &report);
 
     QDateTime periodStart;
     QDateTime periodEnd;
@@ -201,6 +209,10 @@ private:
     QAction *addAction(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut,
                        std::function<void()> handler, bool later = false, const QString &hint = QString());
     void setStatus(int index, const QString &text);
+    void buildPrintMenu(QMenu *print);
+    void runReport(const ReportDescriptor &report, const ReportRequest &request);
+    bool askRoomsPeriod(ReportRequest &request);
+    QList<int> askReportYears(const QString &orgKey);
     void keyPressedInWindow(Qt::KeyboardModifiers modifiers);
     // The check marks of the three layout items from view.
     void syncLayoutChecks();

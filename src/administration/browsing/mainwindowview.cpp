@@ -262,10 +262,7 @@ void TfrmMain::buildMenus()
     addAction(books, QStringLiteral("N_rooms"), QStringLiteral("Комната/место"), {}, {}, true);
     addAction(books, QStringLiteral("N_eq"), QStringLiteral("Склад"), {}, {}, true);
 
-    QMenu *print = bar->addMenu(QStringLiteral("Печать"));
-    print->setToolTipsVisible(true);
-    print->menuAction()->setToolTip(LaterWindowHint());
-    print->setEnabled(false);
+    buildPrintMenu(bar->addMenu(QStringLiteral("Печать")));
 
     QMenu *exportMenu = bar->addMenu(QStringLiteral("Экспорт"));
     const auto exporter = [this](CallListExport kind) { return [this, kind] { ExportCallList(this, *grMain, kind); }; };

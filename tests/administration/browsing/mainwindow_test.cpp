@@ -12,6 +12,7 @@
 #include "administration/browsing/talvoraapplication.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/ratingrun.h"
+#include "administration/reports/window/reportpreview.h"
 #include "shared/core/apphome.h"
 #include "shared/core/cp1251.h"
 #include "shared/core/inifile.h"
@@ -1120,6 +1121,52 @@ TEST_F(MainWindowParts, ReportsOpenInTheDesignerWhenAskedFor)
                   w.settings.designer = true;
               }),
               "TfrmReportDesigner");
+}
+
+TEST_F(MainWindowParts, MenuReportsAskTheirPeriodAndSayWhenNothingIsFound)
+{
+    Messages messages;
+    QDir().mkpath(GetAppDir() + "shablon");
+    QFile tpl(GetAppDir() + "shablon/printSotr_sum.frf");
+    ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
+    tpl.write("talvora-report 1\npage size=A4\nband detail height=5\n"
+              "  text x=0 y=0 w=90 h=5 value=\"[pe_name] [kol] [sec]\"\n");
+    tpl.close();
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    QDateTime asked;
+    QDate from, to;
+    w.askPeriod = [&](QDateTime &start, QDateTime &end) {
+        asked = start;
+        start = QDateTime(from, QTime(0, 0));
+        end = QDateTime(to, QTime(0, 0));
+        return true;
+    };
+    // The texts of the report window that opens; it is closed at once.
+    const auto report = [&w] {
+        QString texts;
+        QTimer::singleShot(0, [&texts] {
+            if (auto *preview = qobject_cast<reports::ReportPreview *>(QApplication::activeModalWidget())) {
+                for (const reports::Page &page : preview->report().pages)
+                    texts += page.texts.join('|');
+                preview->close();
+            }
+        });
+        w.findChild<QAction *>("N_printSotr_group")->trigger();
+        return texts;
+    };
+    from = to = QDate::currentDate();
+    EXPECT_EQ(report(), "Petrov 1 600");
+    EXPECT_EQ(asked.date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+    EXPECT_TRUE(messages.shown.isEmpty());
+    from = to = QDate(2000, 1, 1);
+    EXPECT_EQ(report(), "");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].caption, " Печать ");
+    EXPECT_EQ(messages.shown[0].text.trimmed(), // the box sets its text off with a line break
+              "За период c \"01.01.2000\" по \"01.01.2000\" записей по данному запросу не найдено");
 }
 
 TEST_F(MainWindowParts, SortFailureIsReportedOnce)

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 namespace reports {
@@ -34,6 +35,28 @@ public:
 private:
     QSqlQuery m_query;
     QStringList m_columns;
+};
+
+// The rows of another source, counted as they are read (an empty report, the rows of
+// a command-line run). The count is shared so that it outlives the source, which the
+// layout owns.
+class CountingRowSource : public RowSource {
+public:
+    explicit CountingRowSource(std::unique_ptr<RowSource> rows) : m_rows(std::move(rows)) {}
+    QStringList columnNames() const override { return m_rows->columnNames(); }
+    bool next() override
+    {
+        const bool more = m_rows->next();
+        if (more)
+            ++*m_count;
+        return more;
+    }
+    QVariant value(int column) const override { return m_rows->value(column); }
+    std::shared_ptr<const qint64> counter() const { return m_count; }
+
+private:
+    std::unique_ptr<RowSource> m_rows;
+    std::shared_ptr<qint64> m_count = std::make_shared<qint64>(0);
 };
 
 // Rows held in memory (tests, benchmarks, small lists made by the program).

@@ -20,7 +20,7 @@ void ShowTemplateError(const TemplateError &e, const LogFile &log)
 }
 
 void OpenDesigner(QWidget *parent, Database &db, const QString &templateName, const QString &sql,
-                  const ReportVariables &variables, const LogFile &log)
+                  const ReportVariables &variables, const LogFile &log, const std::function<void()> &whenEmpty)
 {
     const QString path = TemplatePath(templateName);
     QString text;
@@ -35,6 +35,8 @@ void OpenDesigner(QWidget *parent, Database &db, const QString &templateName, co
         const auto rows = OpenReportRows(db, sql);
         sample = ReadRows(*rows, kDesignerRows);
     }
+    if (whenEmpty && sample.rows.empty())
+        whenEmpty();
     TfrmReportDesigner designer(path, text, std::move(sample), variables, log, parent);
     designer.setRowsOpener([&db, sql] { return OpenReportRows(db, sql); });
     designer.setRowsExporter([&db, sql](const QString &file) { ExportQueryXlsx(db, sql, file); });
@@ -51,10 +53,11 @@ void ShowSavedReport(const QString &path, QWidget *parent)
 }
 
 void PrintReport(QWidget *parent, Database &db, const QString &templateName, const QString &sql,
-                 const ReportVariables &variables, const LogFile &log, bool designer)
+                 const ReportVariables &variables, const LogFile &log, bool designer,
+                 const std::function<void()> &whenEmpty)
 {
     if (designer) {
-        OpenDesigner(parent, db, templateName, sql, variables, log);
+        OpenDesigner(parent, db, templateName, sql, variables, log, whenEmpty);
         return;
     }
     std::shared_ptr<const Template> report;
@@ -64,7 +67,11 @@ void PrintReport(QWidget *parent, Database &db, const QString &templateName, con
         ShowTemplateError(e, log);
         return;
     }
-    ReportJob job = StartReport(std::move(report), OpenReportRows(db, sql), variables, log);
+    auto rows = std::make_unique<CountingRowSource>(OpenReportRows(db, sql));
+    const std::shared_ptr<const qint64> rowsRead = rows->counter();
+    ReportJob job = StartReport(std::move(report), std::move(rows), variables, log);
+    if (whenEmpty && *rowsRead == 0)
+        whenEmpty();
     ReportPreview preview(std::move(job.firstPages), std::move(job.producer), parent);
     preview.setRowsExporter([&db, sql](const QString &path) { ExportQueryXlsx(db, sql, path); });
     preview.exec();

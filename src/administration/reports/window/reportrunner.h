@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class Database;
 class QWidget;
 
@@ -32,7 +34,10 @@ void ShowSavedReport(const QString &path, QWidget *parent = nullptr);
 // column) and logged to `log`; a template error with the designer wanted opens the
 // designer at the error. A failing query raises AppError (already logged by the
 // database) for the caller's handler to show.
+// `whenEmpty`, when given, is called before the window opens when the query has no rows
+// (the menu reports' "nothing found" box; the report is shown all the same).
 void PrintReport(QWidget *parent, Database &db, const QString &templateName, const QString &sql,
-                 const ReportVariables &variables, const LogFile &log, bool designer);
+                 const ReportVariables &variables, const LogFile &log, bool designer,
+                 const std::function<void()> &whenEmpty = {});
 
 } // namespace reports

@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+namespace reports {
+
 TfrmSelect::TfrmSelect(QWidget *parent) : TfrmDialog(parent)
 {
     setWindowTitle(QStringLiteral("Выбор"));
@@ -54,3 +56,5 @@ void TfrmSelect::matchChecksToSelection()
     }
     m_matching = false;
 }
+
+} // namespace reports

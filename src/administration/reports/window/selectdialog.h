@@ -6,6 +6,8 @@
 
 class QListWidget;
 
+namespace reports {
+
 // The check-list dialog ("Выбор") for choosing several values: text items, each
 // carrying a number. Clicking an item makes every item's check mark follow its
 // selection, so the marks always show what is selected (and a click on a check box
@@ -28,3 +30,5 @@ private:
     QListWidget *chLb_select = nullptr;
     bool m_matching = false;
 };
+
+} // namespace reports

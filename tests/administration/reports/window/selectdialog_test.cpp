@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace reports {
+
 namespace {
 
 void clickItem(QListWidget *list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -65,3 +67,5 @@ TEST(SelectDialog, ClickOnTheCheckBoxSelectsToo)
     EXPECT_EQ(dialog.checkedValues(), QList<int>{2008});
     EXPECT_FALSE(list->item(1)->isSelected());
 }
+
+} // namespace reports

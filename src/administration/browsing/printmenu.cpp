@@ -1,0 +1,179 @@
+// The "Печать" menu of the main window: the reports of the period, the year, the list
+// and, under "Графическая статистика", the chart reports. Queries and variables come from
+// the report-queries module; this file only asks (period, year, organisation) and runs.
+#include "administration/browsing/calendar.h"
+#include "administration/browsing/mainwindow.h"
+#include "administration/browsing/reportqueries.h"
+#include "administration/browsing/reportsetup.h"
+#include "administration/reports/window/reportrunner.h"
+#include "administration/reports/window/selectdialog.h"
+#include "shared/core/database.h"
+#include "shared/core/sqlgridmodel.h"
+#include "shared/core/textutils.h"
+#include "shared/widgets/timedmessage.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+
+namespace browsing {
+
+namespace {
+
+// The menu items of the reports, by report name: object name and, where the report is
+// run elsewhere (its own dialog or window), nothing to do here.
+struct MenuItem {
+    const char *report;
+    const char *objectName;
+};
+
+const MenuItem kDetailed[] = {{"printGroupDeps", "N_printDeps"},
+                              {"printGroupDiv", "N_printDiv"},
+                              {"printGroupSotr", "N_printSotr"},
+                              {"printLinesOne", "N_Print_Lines"}};
+const MenuItem kGrouped[] = {{"printDep_sum", "N_printDeps_group"},
+                             {"printDiv_sum", "N_printDiv_group"},
+                             {"printSotr_sum", "N_printSotr_group"},
+                             {"printDoljn_sum", "N_printDoljn_group"}};
+const MenuItem kOthers[] = {{"printSotrReg", "N_rings_pe_reg"},
+                            {"printYearRegion", "N_year_month"},
+                            {"printMobile", "N_mobile"},
+                            {"rooms", "N_ring_rooms"}};
+const MenuItem kCharts[] = {{"deps_kol_gr", "N_ringDeps_g"},
+                            {"Div_kol_gr", "N_ringDiv_g"},
+                            {"people_kol_gr", "N_ringPe_g"},
+                            {"ringRegion_kol", "N_ringStran_g"},
+                            {"zagrLines_g", "N_zagrLines_g"}};
+
+void showEmpty(const EmptyReportMessage &m)
+{
+    TimedMessageDlg(m.caption, m.text, mtInformation, mbOK, false, m.timeoutSeconds);
+}
+
+} // namespace
+
+void TfrmMain::buildPrintMenu(QMenu *print)
+{
+    const auto item = [this](QMenu *menu, const MenuItem &m) {
+        const ReportDescriptor *report = FindReport(QString::fromLatin1(m.report));
+        const bool here = report && report->input != ReportInput::Dialog;
+        return addAction(
+            menu, QString::fromLatin1(m.objectName), report ? report->caption : QString(), {},
+            [this, report] { runMenuReport(*report); }, !here);
+    };
+    for (const MenuItem &m : kDetailed)
+        item(print, m);
+    QMenu *grouped = print->addMenu(QStringLiteral("Сгруппированные отчеты"));
+    for (const MenuItem &m : kGrouped)
+        item(grouped, m);
+    print->addSeparator();
+    for (const MenuItem &m : kOthers)
+        item(print, m);
+    print->addSeparator();
+    item(print, {"mainGrid", "N22"});
+    item(print, {"printSotr_mask", "N28"});
+    print->addSeparator();
+    QMenu *charts = print->addMenu(QStringLiteral("Графическая статистика"));
+    for (const MenuItem &m : kCharts)
+        item(charts, m);
+    addAction(charts, QStringLiteral("N_ringYear_g"), QStringLiteral("За год по месяцам (диаграмма)"), {}, {}, true);
+}
+
+void TfrmMain::runMenuReport(const ReportDescriptor &report)
+{
+    ReportRequest request;
+    switch (report.input) {
+    case ReportInput::Period:
+        if (report.name == QLatin1String("rooms")) {
+            if (!askRoomsPeriod(request))
+                return;
+        } else {
+            QDate first, last;
+            MonthBounds(QDate::currentDate(), first, last);
+            QDateTime start(first, QTime(0, 0)), end(last, QTime(0, 0));
+            if (!askPeriod || !askPeriod(start, end))
+                return;
+            request.start = start.date();
+            request.end = end.date();
+            request.orgKey = orgKey();
+        }
+        break;
+    case ReportInput::Year: {
+        request.orgKey = orgKey();
+        const QList<int> years = askReportYears(request.orgKey);
+        for (int year : years) {
+            request.year = year;
+            runReport(report, request);
+        }
+        return;
+    }
+    case ReportInput::CurrentList:
+        request.start = periodStart.date();
+        request.end = periodEnd.date();
+        request.orgKey = orgKey();
+        break;
+    case ReportInput::Dialog:
+        return;
+    }
+    runReport(report, request);
+}
+
+void TfrmMain::runReport(const ReportDescriptor &report, const ReportRequest &request)
+{
+    QString orgName;
+    if (report.name != QLatin1String("printMobile"))
+        orgName = OrganisationName(m_db, request.orgKey);
+
+    reports::ReportVariables variables;
+    SetReportVariables(m_db, variables, report, request, orgName);
+    const auto empty = [&report, &request] { showEmpty(EmptyReportText(report, request)); };
+    if (report.input == ReportInput::Year) {
+        RunReportStatements(m_db, YearReportStatements(request.year, request.orgKey),
+                            [&](const QString &select) { printReport(report.templateFile, select, variables, empty); });
+        return;
+    }
+    const QString sql =
+        report.input == ReportInput::CurrentList ? qrMain->sql() : PeriodReportQuery(report.name, request);
+    printReport(report.templateFile, sql, variables, empty);
+}
+
+bool TfrmMain::askRoomsPeriod(ReportRequest &request)
+{
+    QStringList names;
+    for (int i = 0; i < cbbOrg->count(); ++i)
+        names << cbbOrg->itemText(i);
+    TfrmCalendar dialog(names, orgKeys, this);
+    dialog.setWindowTitle(QStringLiteral("По размещению"));
+    dialog.lblInfo->setText(QStringLiteral("Выберите даты поиска:"));
+    dialog.btnOk()->setText(QStringLiteral("Печать"));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    request.start = dialog.dp1->date();
+    request.end = dialog.dp2->date();
+    request.orgKey = dialog.orgKey();
+    return true;
+}
+
+QList<int> TfrmMain::askReportYears(const QString &orgKey)
+{
+    QList<int> years;
+    QSqlQuery q = m_db.newQuery();
+    m_db.OpenSql(q, YearListQuery(orgKey), true);
+    while (q.next())
+        years << q.value(0).toInt();
+    if (years.isEmpty()) {
+        ShowPlainMessage(this, QStringLiteral("Ничего не найдено"));
+        return {};
+    }
+    reports::TfrmSelect dialog(this);
+    for (int year : years)
+        dialog.addItem(YearText(year), year);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.checkedValues();
+}
+
+} // namespace browsing
