@@ -358,7 +358,10 @@ TEST_F(SelectedSotr, MissingCallOrPrefixShowsItsBox)
     w->setCurrentCall("Петров", 11, "");
     for (QLineEdit *e : w->edits)
         e->setText("  ");
+    w->show();
+    w->edits[4]->setFocus();
     w->btnPrint->click();
+    EXPECT_EQ(w->focusWidget(), w->edits[0]);
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[1].caption, "Поиск по сотруднику");
     EXPECT_EQ(boxes.shown[1].text, "\r\n"
