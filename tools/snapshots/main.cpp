@@ -4,6 +4,7 @@
 // Defaults come from PBX_TEST_DB_* (as scripts/snapshots sets them).
 #include "browsingsnapshots.h"
 #include "collectionsnapshots.h"
+#include "printdialogsnapshots.h"
 #include "reportsnapshots.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
@@ -103,6 +104,7 @@ int Run(int argc, char **argv)
         RegisterSharedSnapshots();
         RegisterCollectionSnapshots();
         RegisterBrowsingSnapshots();
+        RegisterPrintDialogSnapshots();
         RegisterReportSnapshots();
 
         SnapshotContext context{db, home.path() + QLatin1Char('/')};
