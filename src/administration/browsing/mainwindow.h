@@ -41,6 +41,7 @@ struct ReportDescriptor;
 struct ReportRequest;
 class TfrmPhoto;
 class TfrmSearch;
+class TfrmSelectedSotr;
 
 // The main window of the administration program: the call list of a period and an
 // organisation, the toolbar of searches and jobs, the main menu and the status bar.
@@ -212,6 +213,9 @@ private:
     void buildPrintMenu(QMenu *print);
     void runReport(const ReportDescriptor &report, const ReportRequest &request);
     bool askRoomsPeriod(ReportRequest &request);
+    void openReportDialog(const ReportDescriptor &report);
+    // The per-employee window's current call (the list's current row).
+    void updateSelectedSotr();
     QList<int> askReportYears(const QString &orgKey);
     void keyPressedInWindow(Qt::KeyboardModifiers modifiers);
     // The check marks of the three layout items from view.
@@ -257,6 +261,7 @@ private:
     // qrMain finished opening: its row changes are the user's (cleared while it opens).
     bool m_openComplete = false;
     bool m_designerFlag = false;
+    QPointer<TfrmSelectedSotr> m_selectedSotr;
     SystemTimeWatch m_timeWatch;
 };
 

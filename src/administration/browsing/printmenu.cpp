@@ -3,13 +3,16 @@
 // the report-queries module; this file only asks (period, year, organisation) and runs.
 #include "administration/browsing/calendar.h"
 #include "administration/browsing/mainwindow.h"
+#include "administration/browsing/printpeople.h"
 #include "administration/browsing/reportqueries.h"
 #include "administration/browsing/reportsetup.h"
+#include "administration/browsing/selectedsotr.h"
 #include "administration/reports/window/reportrunner.h"
 #include "administration/reports/window/selectdialog.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/textutils.h"
+#include "shared/widgets/datagrid.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QComboBox>
@@ -23,8 +26,7 @@ namespace browsing {
 
 namespace {
 
-// The menu items of the reports, by report name: object name and, where the report is
-// run elsewhere (its own dialog or window), nothing to do here.
+// The menu items of the reports: the report's name and the item's object name.
 struct MenuItem {
     const char *report;
     const char *objectName;
@@ -59,10 +61,9 @@ void TfrmMain::buildPrintMenu(QMenu *print)
 {
     const auto item = [this](QMenu *menu, const MenuItem &m) {
         const ReportDescriptor *report = FindReport(QString::fromLatin1(m.report));
-        const bool here = report && report->input != ReportInput::Dialog;
         return addAction(
             menu, QString::fromLatin1(m.objectName), report ? report->caption : QString(), {},
-            [this, report] { runMenuReport(*report); }, !here);
+            [this, report] { runMenuReport(*report); }, !report);
     };
     for (const MenuItem &m : kDetailed)
         item(print, m);
@@ -116,6 +117,7 @@ void TfrmMain::runMenuReport(const ReportDescriptor &report)
         request.orgKey = orgKey();
         break;
     case ReportInput::Dialog:
+        openReportDialog(report);
         return;
     }
     runReport(report, request);
@@ -138,6 +140,50 @@ void TfrmMain::runReport(const ReportDescriptor &report, const ReportRequest &re
     const QString sql =
         report.input == ReportInput::CurrentList ? qrMain->sql() : PeriodReportQuery(report.name, request);
     printReport(report.templateFile, sql, variables, empty);
+}
+
+void TfrmMain::openReportDialog(const ReportDescriptor &report)
+{
+    const PrintHook print = [this](const QString &templateName, const QString &sql,
+                                   const reports::ReportVariables &variables) {
+        printReport(templateName, sql, variables);
+    };
+    if (report.name == QLatin1String("printSotr_mask")) {
+        // one window, beside the list, following the current call
+        if (!m_selectedSotr) {
+            m_selectedSotr = new TfrmSelectedSotr(m_db, print, this);
+            m_selectedSotr->setAttribute(Qt::WA_DeleteOnClose);
+            followers.employeeCaption = [this](const QString &) { updateSelectedSotr(); };
+        }
+        updateSelectedSotr();
+        m_selectedSotr->show();
+        m_selectedSotr->raise();
+        return;
+    }
+    const QString key = orgKey();
+    const QString name = OrganisationName(m_db, key);
+    if (report.name == QLatin1String("printLinesOne")) {
+        TfrmPrintLines dialog(m_db, key, name, print, this);
+        dialog.exec();
+    } else {
+        TfrmPrintPeople dialog(m_db, key, name, print, this);
+        dialog.exec();
+    }
+}
+
+void TfrmMain::updateSelectedSotr()
+{
+    if (!m_selectedSotr)
+        return;
+    const QModelIndex current = grMain->currentIndex();
+    if (!qrMain->isOpen() || qrMain->rowCount() == 0 || !current.isValid()) {
+        m_selectedSotr->clearCurrentCall();
+        return;
+    }
+    const int row = grMain->toData(current).row();
+    m_selectedSotr->setCurrentCall(qrMain->value(row, QStringLiteral("pe_name")).toString(),
+                                   qrMain->value(row, QStringLiteral("owner_ext")).toLongLong(),
+                                   qrMain->value(row, QStringLiteral("org_name")).toString());
 }
 
 bool TfrmMain::askRoomsPeriod(ReportRequest &request)
