@@ -234,7 +234,9 @@ void TfrmChartGroup::draw(const ChartData &data, const QStringList &labels, cons
     m_chart->addAxis(categories, Qt::AlignBottom);
     m_series->attachAxis(categories);
     auto *values = new QValueAxis;
-    values->setRange(0, double(top) * 1.15 + 1);
+    // Room above the highest bar for its value; whole-number ticks.
+    values->setRange(0, double(top + qMax<qint64>(1, top / 8)));
+    values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("%d"));
     values->setTitleText(QStringLiteral("Звонков"));
     m_chart->addAxis(values, Qt::AlignLeft);
