@@ -164,4 +164,33 @@ TEST_F(ChartWindow, SavesThePictureByItsSuffix)
     EXPECT_EQ(messages.shown.first().kind, mtError);
 }
 
+TEST_F(ChartWindow, QueryErrorsGiveTheirNumbersAndKeepTheChart)
+{
+    MessageRecorder messages;
+    auto w = open();
+    ASSERT_TRUE(w->load());
+    choose(w->months(), "Май");
+    w->showMonthChart();
+    const QList<qint64> before = w->barValues();
+    const struct {
+        const char *number;
+        void (TfrmChartGroup::*button)();
+    } cases[] = {{"Ошибка № 3459 ", &TfrmChartGroup::showMonthChart},
+                 {"Ошибка № 3451 ", &TfrmChartGroup::showYearChart}};
+    db().ExecSql("rename table ats_phone to ats_phone_away");
+    struct Back {
+        ~Back() { db().ExecSql("rename table ats_phone_away to ats_phone"); }
+    } back;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        messages.shown.clear();
+        (w.get()->*c.button)();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown.first().kind, mtError);
+        EXPECT_TRUE(messages.lastText().trimmed().startsWith(QString::fromUtf8(c.number)))
+            << messages.lastText().toStdString();
+        EXPECT_EQ(w->barValues(), before);
+    }
+}
+
 } // namespace browsing
