@@ -4,12 +4,14 @@
 #include "administration/admin/loginwindow.h"
 #include "administration/browsing/buttonsdialog.h"
 #include "administration/browsing/calendar.h"
+#include "administration/browsing/chartwindow.h"
 #include "administration/browsing/mainwindow.h"
 #include "administration/browsing/perioddialog.h"
 #include "administration/browsing/photowindow.h"
 #include "administration/browsing/searchwindows.h"
 #include "administration/browsing/sprcodes.h"
 #include "shared/core/apphome.h"
+#include "shared/core/database.h"
 #include "snapshot.h"
 
 #include <QBuffer>
@@ -86,6 +88,32 @@ void RegisterBrowsingSnapshots()
             w->setAttribute(Qt::WA_DeleteOnClose, false);
             return w;
         });
+    RegisterSnapshot(QStringLiteral("TfrmChartGroup"), [](SnapshotContext &ctx) -> QWidget * {
+        // A month of calls for the picture only, gone again once the chart holds them.
+        QStringList rows;
+        for (int day = 1; day <= 31; ++day) {
+            const int calls = day % 7 == 0 || day % 7 == 6 ? 0 : (day * 7) % 11 + 3; // weekends: none
+            for (int n = 0; n < calls; ++n)
+                rows << QStringLiteral(
+                            "(\"Снимок графика\", \"2023-10-%1 %2:15:00\", 101, \"84951234567\", \"\", %3, %4)")
+                            .arg(day, 2, 10, QLatin1Char('0'))
+                            .arg(9 + n % 9, 2, 10, QLatin1Char('0'))
+                            .arg(60 + 37 * n)
+                            .arg(1.5 + 0.75 * n);
+        }
+        ctx.db.ExecSql(QStringLiteral("insert into ats_phone (ats_name, ats_DateTime, IntNumb, CallNumb, "
+                                      "IncomingMark, SpeakTimeSec, ring_money) values ") +
+                       rows.join(QStringLiteral(", ")));
+        auto *w = new browsing::TfrmChartGroup(ctx.db, QStringLiteral("100"), QString());
+        w->resize(1000, 560);
+        if (w->load()) {
+            w->years()->setCurrentIndex(w->years()->findData(2023));
+            w->months()->setCurrentIndex(w->months()->findData(10));
+            w->showMonthChart();
+        }
+        ctx.db.ExecSql(QStringLiteral("delete from ats_phone where ats_name = \"Снимок графика\""));
+        return w;
+    });
 }
 
 } // namespace snapshots

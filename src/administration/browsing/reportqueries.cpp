@@ -293,6 +293,56 @@ ReportStatements YearReportStatements(int year, const QString &orgKey)
     return s;
 }
 
+namespace {
+
+// The outgoing calls of the chart window from start up to (not including) end.
+QString chartWhere(const QDate &start, const QDate &end, const QString &orgKey)
+{
+    if (!start.isValid())
+        SqlDate(start); // raises the conversion error
+    return QStringLiteral(" where ph.IncomingMark <> \"I\" and ph.ats_DateTime >= ") + SqlDate(start) +
+           QStringLiteral(" and ph.ats_DateTime < ") + SqlDate(end) + QStringLiteral(" ") + OrgCondition(orgKey);
+}
+
+QString chartListQuery(const QString &part, const QString &orgKey)
+{
+    QString org;
+    if (orgKey != QLatin1String(AllOrgKey))
+        org = QStringLiteral("and org=") + checkedOrgKey(orgKey);
+    return QStringLiteral("select ") + part + QStringLiteral("(ats_datetime) ") + part.toLower() +
+           QStringLiteral(" from ats_phone where IncomingMark <> \"I\" ") + org +
+           QStringLiteral(" and ats_datetime <> 0 group by ") + part.toLower() +
+           QStringLiteral(" order by max(ats_datetime) DESC");
+}
+
+} // namespace
+
+QString ChartYearsQuery(const QString &orgKey)
+{
+    return chartListQuery(QStringLiteral("YEAR"), orgKey);
+}
+
+QString ChartMonthsQuery(const QString &orgKey)
+{
+    return chartListQuery(QStringLiteral("MONTH"), orgKey);
+}
+
+QString ChartMonthQuery(int year, int month, const QString &orgKey)
+{
+    const QDate start(year, month, 1);
+    return QStringLiteral("select dayofmonth(ph.ats_DateTime) dayRing, count(ph.id_phone) kol, sum(ph.ring_money) "
+                          "ring_money, sum(ph.SpeakTimeSec) sec from ats_phone ph") +
+           chartWhere(start, start.addMonths(1), orgKey) + QStringLiteral(" group by dayRing order by dayRing");
+}
+
+QString ChartYearQuery(int year, const QString &orgKey)
+{
+    const QDate start(year, 1, 1);
+    return QStringLiteral("select month(ph.ats_DateTime) month, count(ph.id_phone) kol, sum(ph.ring_money) "
+                          "ring_money, sum(ph.SpeakTimeSec) sec from ats_phone ph") +
+           chartWhere(start, start.addYears(1), orgKey) + QStringLiteral(" group by month order by month");
+}
+
 QString PrintPeopleListQuery(const QString &orgKey)
 {
     QString where;

@@ -100,6 +100,16 @@ QString YearText(int year);
 // its months named (ЯНВАРЬ … ДЕКАБРЬ), its select and its drop.
 ReportStatements YearReportStatements(int year, const QString &orgKey);
 
+// The chart window. Its year list (newest first, "year") and month list (the month of
+// the newest call first, "month"): the years and months with outgoing calls.
+QString ChartYearsQuery(const QString &orgKey);
+QString ChartMonthsQuery(const QString &orgKey);
+// Outgoing calls per day of a month: "dayRing", "kol", "ring_money", "sec". Raises
+// AppError for a month that is not a date.
+QString ChartMonthQuery(int year, int month, const QString &orgKey);
+// Outgoing calls per month of a year: "month", "kol", "ring_money", "sec".
+QString ChartYearQuery(int year, const QString &orgKey);
+
 // The employee and line print dialogs.
 struct PrintDialogFilter {
     QDate start;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace browsing {
+
+// The points of the chart window: 31 days of a month or 12 months of a year.
+
+// One row of a chart query: the day (or month) and its outgoing calls.
+struct ChartRow {
+    int index = 0; // 1-based day of the month or month of the year
+    qint64 calls = 0;
+    double money = 0;
+    qint64 seconds = 0;
+};
+
+// One bar: zero until a row fills it.
+struct ChartPoint {
+    int index = 0;
+    qint64 calls = 0;
+    double money = 0;
+    qint64 seconds = 0;
+};
+
+struct ChartData {
+    QList<ChartPoint> points; // index 1..count, in order
+    qint64 calls = 0;
+    // The money total in ten-thousandths: each point's money × 10000 rounded, then summed.
+    qint64 money10000 = 0;
+    qint64 seconds = 0;
+    double money() const { return double(money10000) / 10000.0; }
+};
+
+inline constexpr int MonthChartPoints = 31;
+inline constexpr int YearChartPoints = 12;
+
+// The points 1..count filled from the rows (a later row of the same index replaces an
+// earlier one; a row outside 1..count is left out) and their totals.
+ChartData AggregateChart(int count, const QList<ChartRow> &rows);
+
+// "hh:mm:ss": hours at least two digits (may exceed 23); a negative count gives "00:00:00".
+QString ChartSecondsText(qint64 seconds);
+// "Январь" … "Декабрь"; empty outside 1..12.
+QString ChartMonthName(int month);
+// The money of the title: "1 234.56р.".
+QString ChartMoneyText(double money);
+// The first line of the title after the period's text: "Звонков: 3, на сумму: 1.50р.,   \"00:05:00\" часов.".
+QString ChartTotalsText(const ChartData &data);
+
+} // namespace browsing
