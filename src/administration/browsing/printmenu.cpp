@@ -2,6 +2,7 @@
 // and, under "Графическая статистика", the chart reports. Queries and variables come from
 // the report-queries module; this file only asks (period, year, organisation) and runs.
 #include "administration/browsing/calendar.h"
+#include "administration/browsing/chartwindow.h"
 #include "administration/browsing/mainwindow.h"
 #include "administration/browsing/printpeople.h"
 #include "administration/browsing/reportqueries.h"
@@ -80,7 +81,12 @@ void TfrmMain::buildPrintMenu(QMenu *print)
     QMenu *charts = print->addMenu(QStringLiteral("Графическая статистика"));
     for (const MenuItem &m : kCharts)
         item(charts, m);
-    addAction(charts, QStringLiteral("N_ringYear_g"), QStringLiteral("За год по месяцам (диаграмма)"), {}, {}, true);
+    addAction(charts, QStringLiteral("N_ringYear_g"), QStringLiteral("За год по месяцам (диаграмма)"), {}, [this] {
+        const QString key = orgKey();
+        TfrmChartGroup chart(m_db, key, OrganisationName(m_db, key), this);
+        if (chart.load())
+            chart.exec();
+    });
 }
 
 void TfrmMain::runMenuReport(const ReportDescriptor &report)
