@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -231,6 +232,12 @@ void TfrmChartGroup::draw(const ChartData &data, const QStringList &labels, cons
     auto *categories = new QBarCategoryAxis;
     categories->append(labels);
     categories->setTitleText(bottomTitle);
+    // 31 days in a narrow window: a smaller font keeps "10".."31" whole instead of "..."
+    if (labels.size() > 12) {
+        QFont small = categories->labelsFont();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        categories->setLabelsFont(small);
+    }
     m_chart->addAxis(categories, Qt::AlignBottom);
     m_series->attachAxis(categories);
     auto *values = new QValueAxis;
