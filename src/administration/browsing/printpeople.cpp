@@ -281,43 +281,7 @@ void TfrmPrintPeople::storeControls()
         values << qMakePair(kAllLines, flag(chbAllLines));
     values << qMakePair(kAllNumbers, flag(chbAllNumbers)) << qMakePair(kPrefix, edPrefix->text())
            << qMakePair(kDirection, QString::number(rgDirection->checkedId()));
-    try {
-        IniFile ini(layoutFile());
-        if (!ini.writeValues(layoutSection(), values))
-            throw AppError(ini.lastError(), ErrorKind::FileIo);
-    } catch (const std::exception &e) {
-        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK,
-                        false, 1);
-    }
-}
-
-void TfrmPrintPeople::controlsOnClose()
-{
-    if (m_controlsHandled)
-        return;
-    m_controlsHandled = true;
-    // The base consumes the one-shot flag right after this, together with the position.
-    if (layoutSaveEnabled)
-        storeControls();
-}
-
-void TfrmPrintPeople::showEvent(QShowEvent *event)
-{
-    m_controlsHandled = false;
-    TfrmDialog::showEvent(event);
-}
-
-void TfrmPrintPeople::closeEvent(QCloseEvent *event)
-{
-    controlsOnClose();
-    TfrmDialog::closeEvent(event);
-}
-
-void TfrmPrintPeople::done(int result)
-{
-    controlsOnClose();
-    TfrmDialog::done(result);
+    writeLayoutValues(values);
 }
 
 } // namespace browsing

@@ -63,17 +63,13 @@ public:
 protected:
     TfrmPrintPeople(Mode mode, Database &db, const QString &orgKey, const QString &orgName, PrintHook print,
                     QWidget *parent);
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
+    void storeControls() override;
 
 private:
     void fillLists();
     void quickPeriod();
     void printClicked();
     void loadControls();
-    void storeControls();
-    void controlsOnClose();
 
     Mode m_mode;
     Database &m_db;
@@ -81,7 +77,6 @@ private:
     QString m_orgName;
     PrintHook m_print;
     QList<qint64> m_people; // ids parallel to cbbSotr
-    bool m_controlsHandled = false;
 };
 
 // The line print dialog: the employee dialog without its employee list.

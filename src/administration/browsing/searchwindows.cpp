@@ -233,45 +233,14 @@ void TfrmSearch::storeControls()
         values << qMakePair(kMinutes, QString::number(seMinutes->value()));
     if (values.isEmpty())
         return;
-    try {
-        IniFile ini(layoutFile());
-        if (!ini.writeValues(layoutSection(), values))
-            throw AppError(ini.lastError(), ErrorKind::FileIo);
-    } catch (const std::exception &e) {
-        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK,
-                        false, 1);
-    }
-}
-
-void TfrmSearch::controlsOnClose()
-{
-    if (m_controlsHandled)
-        return;
-    m_controlsHandled = true;
-    // The base consumes the one-shot flag right after this, together with the position.
-    if (layoutSaveEnabled)
-        storeControls();
+    writeLayoutValues(values);
 }
 
 void TfrmSearch::showEvent(QShowEvent *event)
 {
-    m_controlsHandled = false;
     TfrmDialog::showEvent(event);
     if (m_kind == SearchKind::People || m_kind == SearchKind::Position)
         KeepFormOnScreen(this);
-}
-
-void TfrmSearch::closeEvent(QCloseEvent *event)
-{
-    controlsOnClose();
-    TfrmDialog::closeEvent(event);
-}
-
-void TfrmSearch::done(int result)
-{
-    controlsOnClose();
-    TfrmDialog::done(result);
 }
 
 void TfrmSearch::listChanged(int index)

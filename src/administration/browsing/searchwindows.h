@@ -83,17 +83,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
+    void storeControls() override;
 
 private:
     void fillList();
     void listChanged(int index);
     SearchCommon common() const;
     void loadControls();
-    void storeControls();
-    // Stores the controls once per showing, unless the one-shot flag skips this save.
-    void controlsOnClose();
 
     SearchKind m_kind;
     Database &m_db;
@@ -102,7 +98,6 @@ private:
     QList<qint64> m_ids;      // ids parallel to cbList / checkList
     QList<QSqlRecord> m_rows; // employee and position: the list query's rows
     int m_located = -1;
-    bool m_controlsHandled = false;
 };
 
 } // namespace browsing

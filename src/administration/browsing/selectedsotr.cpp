@@ -195,43 +195,7 @@ void TfrmSelectedSotr::storeControls()
     for (int i = 0; i < edits.size(); ++i)
         values << qMakePair(kPrefix.arg(i + 1), edits[i]->text());
     values << qMakePair(kPeriod, chbPeriod->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    try {
-        IniFile ini(layoutFile());
-        if (!ini.writeValues(layoutSection(), values))
-            throw AppError(ini.lastError(), ErrorKind::FileIo);
-    } catch (const std::exception &e) {
-        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK,
-                        false, 1);
-    }
-}
-
-void TfrmSelectedSotr::controlsOnClose()
-{
-    if (m_controlsHandled)
-        return;
-    m_controlsHandled = true;
-    // The base consumes the one-shot flag right after this, together with the position.
-    if (layoutSaveEnabled)
-        storeControls();
-}
-
-void TfrmSelectedSotr::showEvent(QShowEvent *event)
-{
-    m_controlsHandled = false;
-    TfrmDialog::showEvent(event);
-}
-
-void TfrmSelectedSotr::closeEvent(QCloseEvent *event)
-{
-    controlsOnClose();
-    TfrmDialog::closeEvent(event);
-}
-
-void TfrmSelectedSotr::done(int result)
-{
-    controlsOnClose();
-    TfrmDialog::done(result);
+    writeLayoutValues(values);
 }
 
 } // namespace browsing

@@ -48,23 +48,18 @@ public:
     QPushButton *btnPrint = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
+    void storeControls() override;
 
 private:
     void quickPeriod();
     void printClicked();
     void loadControls();
-    void storeControls();
-    void controlsOnClose();
 
     Database &m_db;
     PrintHook m_print;
     bool m_hasCall = false;
     qint64 m_ownerExt = 0;
     QString m_orgName;
-    bool m_controlsHandled = false;
 };
 
 } // namespace browsing

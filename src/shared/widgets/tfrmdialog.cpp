@@ -159,10 +159,33 @@ void TfrmDialog::resetLayout()
     layoutSaveEnabled = false;
 }
 
+void TfrmDialog::controlsOnClose()
+{
+    if (m_controlsHandled || !m_setUp)
+        return;
+    m_controlsHandled = true;
+    if (layoutSaveEnabled)
+        storeControls();
+}
+
+void TfrmDialog::writeLayoutValues(const QList<QPair<QString, QString>> &values)
+{
+    try {
+        IniFile ini(layoutFile());
+        if (!ini.writeValues(layoutSection(), values))
+            throw AppError(ini.lastError(), ErrorKind::FileIo);
+    } catch (const std::exception &e) {
+        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 2000 ") + ErrorText(e));
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 2000 ") + ErrorText(e), mtError, mbOK,
+                        false, 1);
+    }
+}
+
 void TfrmDialog::layoutOnClose()
 {
     if (m_layoutHandled || !m_setUp)
         return;
+    controlsOnClose();
     m_layoutHandled = true;
     if (layoutSaveEnabled)
         saveLayout();
@@ -174,6 +197,7 @@ void TfrmDialog::showEvent(QShowEvent *event)
 {
     finishSetUp();
     m_layoutHandled = false;
+    m_controlsHandled = false;
     QDialog::showEvent(event);
     AdjustWindowFonts(this);
 }

@@ -79,6 +79,18 @@ public:
     virtual void exportGrid(DataGrid *grid, ExportKind kind);
 
 protected:
+    // A window that keeps values of its controls beside its position writes them here
+    // (writeLayoutValues); called once per showing, just before the position is stored,
+    // and not when the one-shot flag skips that save.
+    virtual void storeControls() {}
+    // Writes values to the window's layout section; a failure is logged and shown as
+    // error 2000, as the position's.
+    void writeLayoutValues(const QList<QPair<QString, QString>> &values);
+    // Stores the controls now unless done since the window was shown. A window that
+    // stores controls calls it from its destructor: the base's can no longer reach
+    // storeControls.
+    void controlsOnClose();
+
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -101,5 +113,6 @@ private:
     bool m_setUp = false;
     bool m_keyFilter = true;
     bool m_layoutHandled = false;
+    bool m_controlsHandled = false;
     Escape m_escape = Escape::Closes;
 };
