@@ -68,7 +68,7 @@ protected:
             addCalls();
     }
 
-    // A program folder with the call-list template and an admin.ini for the suite's database.
+    // A program folder with the shipped templates and an admin.ini for the suite's database.
     QString makeHome(int port)
     {
         auto dir = std::make_unique<QTemporaryDir>();
@@ -79,30 +79,43 @@ protected:
         IniFile admin(home + QStringLiteral("/Setting/admin.ini"), true);
         EXPECT_TRUE(s.toIni(admin));
         QDir(home).mkpath(QStringLiteral("shablon"));
-        EXPECT_TRUE(QFile::copy(QStringLiteral(PBX_SOURCE_DIR "/shablon/mainGrid.frf"),
-                                home + QStringLiteral("/shablon/mainGrid.frf")));
+        const QDir shipped(QStringLiteral(PBX_SOURCE_DIR "/shablon"));
+        for (const QString &name : shipped.entryList({QStringLiteral("*.frf")}, QDir::Files))
+            EXPECT_TRUE(QFile::copy(shipped.filePath(name), home + QStringLiteral("/shablon/") + name));
         m_dirs.push_back(std::move(dir));
         return home;
     }
 
-    // November 2026: two outgoing calls of two organisations, an incoming call (not
-    // printed) and a call of December (outside the period).
+    // November 2026: two outgoing calls of two organisations (one to a mobile), an incoming
+    // call (not printed) and a call of December (outside the period), with their department,
+    // division, position, room, line, plan and direction.
     static void addCalls()
     {
         db().ExecSql(QStringLiteral("update ats_firm set f_name=\"ООО Телеком Вектор\""));
         db().ExecSql(QStringLiteral("insert into ats_org (id, NameOrg) values (11, \"Север\"), (12, \"Юг\")"));
-        db().ExecSql(QStringLiteral("insert into ats_people (id_people, name, ext) values (201, \"Иванов Пётр\", 101), "
-                                    "(202, \"Смирнова Анна\", 102)"));
+        for (const char *table : {"ats_departm", "ats_division", "ats_doljnost", "room", "ats_tarplan", "phonemask"})
+            db().ExecSql(QStringLiteral("delete from ") + QLatin1String(table));
+        db().ExecSql(QStringLiteral("insert into ats_departm (id_dep, name) values (1, \"Продажи\"), (2, \"Склад\")"));
+        db().ExecSql(QStringLiteral("insert into ats_division (id_div, name) values (1, \"Опт\"), (2, \"Розница\")"));
+        db().ExecSql(QStringLiteral("insert into ats_doljnost (idDolj, name) values (1, \"Менеджер\")"));
+        db().ExecSql(QStringLiteral("insert into room (id, name) values (1, \"Комната 5\")"));
+        db().ExecSql(QStringLiteral("insert into ats_tarplan (idPlan, NameTarPlan) values (1, \"Городской\")"));
+        db().ExecSql(QStringLiteral("insert into phonemask (idMask, mask, pDirection) values (1, \"8017\", "
+                                    "\"Минск\"), (2, \"8015\", \"Гродно\")"));
+        db().ExecSql(QStringLiteral("insert into ats_people (id_people, name, ext, id_room, org) values "
+                                    "(201, \"Иванов Пётр\", 101, 1, 11), (202, \"Смирнова Анна\", 102, 1, 12)"));
         const char *calls[] = {
-            "\"2026-11-03 10:00:00\", 101, 201, 11, \"80171111111\", \"Минск\", \"\", 90, 1.25",
-            "\"2026-11-15 12:30:00\", 102, 202, 12, \"80152222222\", \"Гродно\", \"\", 60, 2.5",
-            "\"2026-11-20 09:00:00\", 101, 201, 11, \"80173333333\", \"Брест\", \"I\", 30, 7",
-            "\"2026-12-01 09:00:00\", 101, 201, 11, \"80174444444\", \"Витебск\", \"\", 30, 5",
+            "\"2026-11-03 10:00:00\", 101, 201, 11, 1, 1, \"80171111111\", \"Минск\", \"\", 90, 1.25, \"3\", 0, 1",
+            "\"2026-11-15 12:30:00\", 102, 202, 12, 2, 2, \"80152222222\", \"Гродно\", \"\", 60, 2.5, \"4\", 1, 2",
+            "\"2026-11-20 09:00:00\", 101, 201, 11, 1, 1, \"80173333333\", \"Брест\", \"I\", 30, 7, \"3\", 0, 1",
+            "\"2026-12-01 09:00:00\", 101, 201, 11, 1, 1, \"80174444444\", \"Витебск\", \"\", 30, 5, \"3\", 0, 1",
         };
         for (const char *values : calls)
-            db().ExecSql(QStringLiteral("insert into ats_phone (ats_DateTime, IntNumb, owner_ext, org, CallNumb, "
-                                        "Direction, IncomingMark, SpeakTimeSec, ring_money) values (") +
+            db().ExecSql(QStringLiteral("insert into ats_phone (ats_DateTime, IntNumb, owner_ext, org, departm, "
+                                        "division, CallNumb, Direction, IncomingMark, SpeakTimeSec, ring_money, "
+                                        "LineNumb, isMobile, id_mask) values (") +
                          QString::fromUtf8(values) + QLatin1Char(')'));
+        db().ExecSql(QStringLiteral("update ats_phone set doljnost=1, tarPlan=1"));
     }
 
     QStringList november(const QString &out) const
@@ -199,7 +212,7 @@ TEST_F(TalvoraReport, MenuReportsByNameWithTheirQueryAndVariables)
          "Север/01.11.2026/30.11.2026|Иванов Пётр: 1"},
         // the year's outgoing calls per month
         {{QStringLiteral("printYearRegion"), QStringLiteral("--year"), QStringLiteral("2026")},
-         "2026 год/0|НОЯБРЬ: 2|ДЕКАБРЬ: 1"},
+         "2026 год/0|НОЯБРЬ: 1|НОЯБРЬ: 1|ДЕКАБРЬ: 1"},
         {{QStringLiteral("printYearRegion"), QStringLiteral("--year"), QStringLiteral("2026"), org,
           QStringLiteral("12")},
          "2026 год/0|НОЯБРЬ: 1"},
@@ -222,6 +235,66 @@ TEST_F(TalvoraReport, MenuReportsByNameWithTheirQueryAndVariables)
     EXPECT_FALSE(list.out.contains(QStringLiteral("mainGrid"))) << list.out.toStdString();
 }
 
+// Every report of the menu through its shipped template to PDF: the totals read back from
+// the file (spaces collapsed) are those of the fixture's calls of the period.
+TEST_F(TalvoraReport, EveryMenuReportPrintsItsTotalsToPdf)
+{
+    const QString total = QStringLiteral("Всего 2 00:02:30 3.75");
+    const QString counted = QStringLiteral("Всего 2 3.75");
+    const struct {
+        const char *report;
+        QStringList expected;
+    } cases[] = {
+        // detail reports: the outgoing calls with subtotals per group
+        {"printGroupDeps",
+         {"Итого по департаменту Продажи: звонков 1 00:01:30 1.25", "Всего: звонков 2 00:02:30 3.75"}},
+        {"printGroupDiv", {"Итого по отделу Розница: звонков 1 00:01:00 2.50", "Всего: звонков 2 00:02:30 3.75"}},
+        // summaries, signed by the director and the accountant
+        {"printDep_sum", {"Итого по департаменту Склад 1 00:01:00 2.50", total, "Главный бухгалтер"}},
+        {"printDiv_sum", {"Итого по отделу Опт 1 00:01:30 1.25", total}},
+        {"printSotr_sum", {"Итого по сотруднику Смирнова Анна 1 00:01:00 2.50", total}},
+        {"printDoljn_sum", {"Менеджер 1 00:01:30 1.25", total}},
+        {"printSotrReg", {"Смирнова Анна, внутр. 102", "Гродно 1 00:01:00 2.50", total}},
+        // the mobile calls only; the rooms report takes both directions
+        {"printMobile", {"Тарифный план: Городской", "Всего 1 00:01:00 2.50"}},
+        {"rooms", {"Комната: Комната 5", "101 Иванов Пётр Менеджер 00:02:00 8.25", "Всего 00:03:00 10.75"}},
+        // the chart reports: the table, its total and the chart's title
+        {"deps_kol_gr", {"1 Продажи 1 1.25", counted, "Количество звонков по департаментам"}},
+        {"Div_kol_gr", {"2 Розница 1 2.50", counted, "Количество звонков по отделам"}},
+        {"people_kol_gr", {"2 Смирнова Анна 1 2.50", counted, "Количество звонков по сотрудникам"}},
+        {"ringRegion_kol", {"1 Минск 1 1.25", counted, "Количество звонков по регионам"}},
+        {"zagrLines_g", {"2 4 1 2.50", counted, "Количество звонков по линиям"}},
+    };
+    const QRegularExpression spaces(QStringLiteral("[ \\t]+"));
+    for (const auto &c : cases) {
+        const QString pdf = m_out.filePath(QString::fromUtf8(c.report) + QStringLiteral(".pdf"));
+        const ProgramRun r =
+            talvoraWithoutDisplay({QStringLiteral("report"), QString::fromUtf8(c.report), QStringLiteral("--out"), pdf,
+                                   QStringLiteral("--from"), QStringLiteral("2026-11-01"), QStringLiteral("--to"),
+                                   QStringLiteral("2026-11-30"), QStringLiteral("--home"), m_home});
+        ASSERT_EQ(r.status, 0) << c.report << "\n" << r.err.toStdString();
+        const QString text = pdfText(pdf).replace(spaces, QStringLiteral(" "));
+        for (const QString &expected : c.expected)
+            EXPECT_TRUE(text.contains(expected)) << c.report << ": " << expected.toStdString() << "\n"
+                                                 << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ООО Телеком Вектор"))) << c.report;
+        EXPECT_TRUE(text.contains(QStringLiteral("01.11."))) << c.report;
+        EXPECT_TRUE(text.contains(QStringLiteral("Стр. 1 из "))) << c.report;
+        // the incoming call and the call of December stay out
+        EXPECT_FALSE(text.contains(QStringLiteral("Брест")) || text.contains(QStringLiteral("Витебск"))) << c.report;
+    }
+
+    const QString year = m_out.filePath(QStringLiteral("year.pdf"));
+    const ProgramRun r = talvoraWithoutDisplay({QStringLiteral("report"), QStringLiteral("printYearRegion"),
+                                                QStringLiteral("--year"), QStringLiteral("2026"),
+                                                QStringLiteral("--out"), year, QStringLiteral("--home"), m_home});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QString text = pdfText(year).replace(spaces, QStringLiteral(" "));
+    for (const char *expected : {"за 2026 год", "Итого за НОЯБРЬ 2 00:02:30 3.75", "Итого за ДЕКАБРЬ 1 00:00:30 5.00",
+                                 "Всего за 2026 год 3 00:03:00 8.75"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
 TEST_F(TalvoraReport, FailuresExitWithAClearMessage)
 {
     QFile bad(m_home + QStringLiteral("/shablon/bad.frf"));
@@ -229,6 +302,8 @@ TEST_F(TalvoraReport, FailuresExitWithAClearMessage)
     bad.write("talvora-report 1\nreport title=\"x\"\n\nband nosuch height=5\n");
     bad.close();
     const QString unreachable = makeHome(1);
+    const QString unshipped = makeHome(TestDatabase::serverSettings().port);
+    ASSERT_TRUE(QFile::remove(unshipped + QStringLiteral("/shablon/printDiv_sum.frf")));
     const QString pdf = m_out.filePath(QStringLiteral("e.pdf"));
     const QString home = QStringLiteral("--home");
     const QString out = QStringLiteral("--out");
@@ -267,7 +342,7 @@ TEST_F(TalvoraReport, FailuresExitWithAClearMessage)
         {{QStringLiteral("printSotr_sum"), out, pdf, QStringLiteral("--year"), QStringLiteral("2026"), home, m_home},
          2,
          "--year is for the year report only"},
-        {{QStringLiteral("printDiv_sum"), out, pdf, home, m_home}, 1, "no such template: "},
+        {{QStringLiteral("printDiv_sum"), out, pdf, home, unshipped}, 1, "no such template: "},
         {{QStringLiteral("--list"), QStringLiteral("printSotr_sum")}, 2, "--list takes no other arguments"},
     };
     for (const auto &c : cases) {

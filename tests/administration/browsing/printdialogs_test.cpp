@@ -2,6 +2,10 @@
 // the print hook, the "all" boxes, the remembered controls and the boxes shown.
 #include "administration/browsing/printpeople.h"
 #include "administration/browsing/selectedsotr.h"
+#include "administration/reports/core/reportjob.h"
+#include "administration/reports/core/reportlayout.h"
+#include "administration/reports/core/reportpdf.h"
+#include "administration/reports/core/reporttemplate.h"
 #include "administration/reports/core/reportvariables.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
@@ -16,8 +20,12 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,11 +47,11 @@ protected:
                      "(12, 'Иванов', 202, 2)");
         insertLines();
         db().ExecSql("insert into ats_phone (ats_DateTime, IntNumb, LineNumb, CallNumb, SpeakTimeSec, owner_ext, org, "
-                     "IncomingMark, id_mask) values "
-                     "('2009-05-02 10:00:00', 201, '2560596', '80291', 300, 11, 1, '', 1), "
-                     "('2009-05-03 10:00:00', 202, '2560597', '80441', 30, 12, 2, '', 2), "
-                     "('2009-05-04 10:00:00', 201, '2560596', '17', 900, 11, 1, 'I', 3), "
-                     "('2009-05-05 10:00:00', 201, '2560597', '1_7', 60, 11, 1, '', 3)");
+                     "IncomingMark, id_mask, ring_money) values "
+                     "('2009-05-02 10:00:00', 201, '2560596', '80291', 300, 11, 1, '', 1, 1.5), "
+                     "('2009-05-03 10:00:00', 202, '2560597', '80441', 30, 12, 2, '', 2, 0.25), "
+                     "('2009-05-04 10:00:00', 201, '2560596', '17', 900, 11, 1, 'I', 3, 2), "
+                     "('2009-05-05 10:00:00', 201, '2560597', '1_7', 60, 11, 1, '', 3, 0.5)");
     }
 
     static void insertLines()
@@ -78,6 +86,8 @@ protected:
     PrintHook hook()
     {
         return [this](const QString &templateName, const QString &sql, const reports::ReportVariables &variables) {
+            if (!pdfFolder.isEmpty())
+                writePdf(templateName, sql, variables);
             Printed p{templateName, sql, variables, {}};
             QSqlQuery q = db().newQuery();
             db().OpenSql(q, sql, true);
@@ -104,7 +114,25 @@ protected:
         items.first()->setCheckState(Qt::Checked);
     }
 
+    // The report as the shipped template lays it out, written to pdfFolder and read back
+    // by pdftotext with its runs of spaces collapsed (pdfTexts, by template).
+    void writePdf(const QString &templateName, const QString &sql, const reports::ReportVariables &variables)
+    {
+        const reports::Template report =
+            reports::LoadTemplate(QStringLiteral(PBX_SOURCE_DIR "/shablon/") + templateName);
+        const std::unique_ptr<reports::RowSource> rows = reports::OpenReportRows(db(), sql);
+        const QString path = pdfFolder + QLatin1Char('/') + templateName + QStringLiteral(".pdf");
+        reports::WritePdf(reports::LayOutReport(report, *rows, variables, LogFile()), path);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        text.waitForFinished(60000);
+        pdfTexts[templateName] = QString::fromUtf8(text.readAllStandardOutput())
+                                     .replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+    }
+
     QList<Printed> printed;
+    QString pdfFolder;
+    QMap<QString, QString> pdfTexts;
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -211,6 +239,47 @@ TEST_F(PrintDialogs, NothingFoundShowsTheBoxAndStillPrints)
     EXPECT_EQ(boxes.shown[0].seconds, 0);
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].numbers.isEmpty());
+}
+
+// The three dialogs' reports through their shipped templates: the totals in the PDF.
+TEST_F(PrintDialogs, TheirReportsPrintTheirTotalsToPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+    QTemporaryDir out;
+    pdfFolder = out.path();
+    MessageRecorder boxes;
+    open<TfrmPrintPeople>()->btnPrint->click();
+    open<TfrmPrintLines>()->btnPrint->click();
+    auto sotr = std::make_unique<TfrmSelectedSotr>(db(), hook());
+    sotr->dp1->setDate(QDate(2009, 5, 1));
+    sotr->dp2->setDate(QDate(2009, 5, 31));
+    sotr->setCurrentCall("Петров", 11, "Первая");
+    sotr->edits[0]->setText("8029");
+    sotr->edits[1]->setText("1");
+    sotr->btnPrint->click();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.lastText().toStdString();
+
+    const struct {
+        const char *report;
+        QStringList expected;
+    } cases[] = {
+        {"printGroupSotr.frf",
+         {"Звонки по сотрудникам (абонентам) за период с 01.05.09 по 31.05.09",
+          "Итого по сотруднику Петров: звонков 3 00:21:00 4.00", "Всего: звонков 4 00:21:30 4.25"}},
+        {"printLinesOne.frf",
+         {"Итого по линии 2560596: звонков 2 00:20:00 3.50", "Итого по линии 2560597: звонков 2 00:01:30 0.75",
+          "Всего: звонков 4 00:21:30 4.25"}},
+        // the employee's outgoing calls of the two prefixes
+        {"printSotr_mask.frf",
+         {"Номера, начинающиеся с: 8029,1", "Организация: Первая", "Сотрудник: Петров", "Всего 2 00:06:00 2.00"}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(pdfTexts.contains(c.report)) << c.report;
+        for (const QString &expected : c.expected)
+            EXPECT_TRUE(pdfTexts[c.report].contains(expected)) << c.report << ": " << expected.toStdString() << "\n"
+                                                               << pdfTexts[c.report].toStdString();
+    }
 }
 
 TEST_F(PrintDialogs, AllBoxesSwitchTheirControlsOff)
