@@ -1,5 +1,6 @@
 // The chart window over 1,000,000 calls spread over a year: filling its year and month
-// lists, then the chart of one month (31 bars) and of the whole year (12 bars), each
+// lists, then the chart of one month (31 bars; November again once the window has
+// painted) and of the whole year (12 bars), each
 // timed until the chart is painted.
 // Needs a server: PBX_TEST_DB_HOST/PORT/USER/PASSWORD (bench/browsing/run-chart-bench
 // starts one).
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
         window.resize(1000, 700);
         window.show();
         window.years()->setCurrentIndex(window.years()->findData(2026));
-        for (const char *month : {"11", "2"}) {
+        for (const char *month : {"11", "2", "11"}) {
             window.months()->setCurrentIndex(window.months()->findData(QString::fromLatin1(month).toInt()));
             t.restart();
             window.showMonthChart();

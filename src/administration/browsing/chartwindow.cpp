@@ -100,17 +100,9 @@ TfrmChartGroup::TfrmChartGroup(Database &db, const QString &orgKey, const QStrin
 bool TfrmChartGroup::load()
 {
     try {
-        QSqlQuery q = m_db.newQuery();
-        m_db.OpenSql(q, ChartYearsQuery(m_orgKey), true);
-        QList<int> yearList;
-        while (q.next())
-            yearList << q.value(0).toInt();
-        QList<int> monthList;
-        if (!yearList.isEmpty()) {
-            m_db.OpenSql(q, ChartMonthsQuery(m_orgKey), true);
-            while (q.next())
-                monthList << q.value(0).toInt();
-        }
+        const ChartLists lists = ReadChartLists(m_db, m_orgKey);
+        const QList<int> &yearList = lists.years;
+        const QList<int> &monthList = lists.months;
         if (yearList.isEmpty() || monthList.isEmpty()) {
             ShowPlainMessage(this, QStringLiteral("Ничего не найдено"));
             return false;

@@ -5,6 +5,8 @@
 #include "shared/core/database.h"
 #include "shared/core/sqltext.h"
 
+#include <QSqlQuery>
+
 #include <array>
 
 namespace browsing {
@@ -325,6 +327,55 @@ QString ChartYearsQuery(const QString &orgKey)
 QString ChartMonthsQuery(const QString &orgKey)
 {
     return chartListQuery(QStringLiteral("MONTH"), orgKey);
+}
+
+QString ChartCallBoundsQuery()
+{
+    return QStringLiteral("select min(ats_DateTime), max(ats_DateTime) from ats_phone where ats_DateTime > 0");
+}
+
+QString ChartNewestCallQuery(int year, int month, const QString &orgKey)
+{
+    const QDate start(year, month, 1);
+    return QStringLiteral("select ph.ats_DateTime from ats_phone ph") + chartWhere(start, start.addMonths(1), orgKey) +
+           QStringLiteral(" order by ph.ats_DateTime desc limit 1");
+}
+
+ChartLists ReadChartLists(Database &db, const QString &orgKey)
+{
+    constexpr int kMostMonths = 240;
+    ChartLists lists;
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, ChartCallBoundsQuery(), true);
+    QDate first, last;
+    if (q.next()) {
+        first = q.value(0).toDate();
+        last = q.value(1).toDate();
+    }
+    if (!first.isValid() || !last.isValid())
+        return lists;
+    const int span = (last.year() - first.year()) * 12 + last.month() - first.month();
+    if (span >= kMostMonths) {
+        for (auto [sql, list] :
+             {std::pair{ChartYearsQuery(orgKey), &lists.years}, std::pair{ChartMonthsQuery(orgKey), &lists.months}}) {
+            db.OpenSql(q, sql, true);
+            while (q.next())
+                list->append(q.value(0).toInt());
+        }
+        return lists;
+    }
+    // Newest first: a year or a month enters the lists with its newest call.
+    for (QDate month(last.year(), last.month(), 1); month >= QDate(first.year(), first.month(), 1);
+         month = month.addMonths(-1)) {
+        db.OpenSql(q, ChartNewestCallQuery(month.year(), month.month(), orgKey), true);
+        if (!q.next())
+            continue;
+        if (!lists.years.contains(month.year()))
+            lists.years << month.year();
+        if (!lists.months.contains(month.month()))
+            lists.months << month.month();
+    }
+    return lists;
 }
 
 QString ChartMonthQuery(int year, int month, const QString &orgKey)

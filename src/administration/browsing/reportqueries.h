@@ -104,6 +104,17 @@ ReportStatements YearReportStatements(int year, const QString &orgKey);
 // the newest call first, "month"): the years and months with outgoing calls.
 QString ChartYearsQuery(const QString &orgKey);
 QString ChartMonthsQuery(const QString &orgKey);
+// The same two lists read month by month along the index on ats_DateTime (the newest
+// outgoing call of each month between the table's first and last call), so that a large
+// table is not grouped as a whole; beyond 20 years of months, by the two queries above.
+struct ChartLists {
+    QList<int> years;
+    QList<int> months;
+};
+ChartLists ReadChartLists(Database &db, const QString &orgKey);
+// The first and last call time of the table (any call), and the newest outgoing call of a month.
+QString ChartCallBoundsQuery();
+QString ChartNewestCallQuery(int year, int month, const QString &orgKey);
 // Outgoing calls per day of a month: "dayRing", "kol", "ring_money", "sec". Raises
 // AppError for a month that is not a date.
 QString ChartMonthQuery(int year, int month, const QString &orgKey);

@@ -136,6 +136,47 @@ TEST_F(ReportQueries, TheSummaryPeriodCanUseTheDateIndex)
     EXPECT_FALSE(possibleKeys(byDate).contains("ats_DateTime")) << possibleKeys(byDate).toStdString();
 }
 
+// The chart window's lists read month by month give what grouping the table gives:
+// years newest first, months by their newest outgoing call.
+TEST_F(ReportQueries, ChartListsFollowTheNewestOutgoingCalls)
+{
+    const auto grouped = [this](const QString &orgKey) {
+        return std::pair{rows(ChartYearsQuery(orgKey), {"year"}), rows(ChartMonthsQuery(orgKey), {"month"})};
+    };
+    const auto read = [this](const QString &orgKey) {
+        const ChartLists lists = ReadChartLists(db(), orgKey);
+        QStringList years, months;
+        for (int y : lists.years)
+            years << QString::number(y);
+        for (int m : lists.months)
+            months << QString::number(m);
+        return std::pair{years, months};
+    };
+    // A year later: an incoming call only (no entry) and an outgoing call of March; a
+    // call without a date.
+    db().ExecSql("insert into ats_phone (ats_DateTime, org, IncomingMark) values ('2010-07-01 10:00:00', 1, 'I'), "
+                 "('2010-03-31 23:59:59', 2, ''), (0, 1, '')");
+    const struct {
+        const char *orgKey;
+        QStringList years;
+        QStringList months;
+    } cases[] = {
+        {"100", {"2010", "2009"}, {"3", "6", "5", "4"}},
+        {"1", {"2009"}, {"6", "5"}},
+        {"2", {"2010", "2009"}, {"3", "5", "4"}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(read(c.orgKey), std::pair(c.years, c.months)) << c.orgKey;
+        EXPECT_EQ(read(c.orgKey), grouped(c.orgKey)) << c.orgKey;
+    }
+    // Decades apart: the grouped queries themselves.
+    db().ExecSql("insert into ats_phone (ats_DateTime, org, IncomingMark) values ('1980-01-15 10:00:00', 1, '')");
+    EXPECT_EQ(read("100"), std::pair(QStringList{"2010", "2009", "1980"}, QStringList{"3", "6", "5", "4", "1"}));
+    EXPECT_EQ(read("1"), grouped("1"));
+    db().ExecSql("delete from ats_phone where year(ats_DateTime) in (0, 1980, 2010)");
+    EXPECT_EQ(read("100"), grouped("100"));
+}
+
 TEST_F(ReportQueries, TheYearReportNamesItsMonthsAndDropsItsTable)
 {
     EXPECT_EQ(rows(YearListQuery("100"), {"year"}), QStringList({"2009"}));
