@@ -58,8 +58,8 @@ QString AutostartFolder()
     return QDir(config).absoluteFilePath(QStringLiteral("autostart"));
 }
 
-QString AutostartEntryText(const QString &name, const QString &program, const QStringList &arguments,
-                           const QString &workingFolder)
+QString DesktopEntryText(const QString &name, const QString &program, const QStringList &arguments,
+                         const QString &workingFolder)
 {
     QStringList exec{execArgument(program)};
     for (const QString &a : arguments)
@@ -69,9 +69,15 @@ QString AutostartEntryText(const QString &name, const QString &program, const QS
                           "Name=%1\n"
                           "Exec=%2\n"
                           "Path=%3\n"
-                          "Terminal=false\n"
-                          "X-GNOME-Autostart-enabled=true\n")
+                          "Terminal=false\n")
         .arg(entryValue(name), entryValue(exec.join(QLatin1Char(' '))), entryValue(workingFolder));
+}
+
+QString AutostartEntryText(const QString &name, const QString &program, const QStringList &arguments,
+                           const QString &workingFolder)
+{
+    return DesktopEntryText(name, program, arguments, workingFolder) +
+           QStringLiteral("X-GNOME-Autostart-enabled=true\n");
 }
 
 bool WriteAutostartEntry(const QString &name, const QString &program, const QStringList &arguments,

@@ -9,6 +9,11 @@ namespace platform {
 // ~/.config/autostart).
 QString AutostartFolder();
 
+// The text of a desktop entry (Desktop Entry Specification) that starts program with
+// arguments in workingFolder.
+QString DesktopEntryText(const QString &name, const QString &program, const QStringList &arguments,
+                         const QString &workingFolder);
+
 // The text of a desktop entry that starts program with arguments in workingFolder
 // when the user logs in.
 QString AutostartEntryText(const QString &name, const QString &program, const QStringList &arguments,

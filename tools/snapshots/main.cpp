@@ -6,6 +6,7 @@
 #include "collectionsnapshots.h"
 #include "printdialogsnapshots.h"
 #include "reportsnapshots.h"
+#include "settingssnapshots.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
@@ -106,6 +107,7 @@ int Run(int argc, char **argv)
         RegisterBrowsingSnapshots();
         RegisterPrintDialogSnapshots();
         RegisterReportSnapshots();
+        RegisterSettingsSnapshots();
 
         SnapshotContext context{db, home.path() + QLatin1Char('/')};
         for (const SnapshotEntry &e : SnapshotRegistry()) {

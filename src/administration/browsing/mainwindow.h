@@ -29,6 +29,7 @@ class QTimer;
 class QToolButton;
 class SqlGridModel;
 class QToolBar;
+class SettingsTab;
 
 namespace rating {
 struct JobHooks;
@@ -178,6 +179,14 @@ public:
     void clockTick(const QTime &now);
     // Opens the archive window modally; unset until the program has one.
     std::function<void()> openArchiveWindow;
+
+    // "Настройки" (administrators only): the settings window; on closing, the refresh
+    // timer takes its settings and the list is painted in its colours.
+    void openSettings();
+    // The settings window's tabs that other subsystems supply (null: a placeholder).
+    std::function<SettingsTab *(int index, QWidget *parent)> settingsTabs;
+    // TimerRefrRings on or off, every `minutes` minutes.
+    void applyRefreshTimer(bool enabled, int minutes);
 
     // On minimising hides the program's open tool windows (searches, photo, ...), on
     // restoring shows them again ("Ошибка свертывания видимых форм ").

@@ -15,6 +15,7 @@
 #include "administration/rating/ratingrun.h"
 #include "administration/reports/window/reportrunner.h"
 #include "administration/reports/window/viewer.h"
+#include "administration/settings/window/tfrmsettings.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
@@ -220,7 +221,7 @@ void TfrmMain::buildMenus()
 
     QMenu *service = bar->addMenu(QStringLiteral("Сервис"));
     addAction(service, QStringLiteral("N_settings"), QStringLiteral("Настройки"),
-              QKeySequence(QStringLiteral("Ctrl+N")), {}, true);
+              QKeySequence(QStringLiteral("Ctrl+N")), [this] { openSettings(); });
     addAction(service, QStringLiteral("N_editMain"), QStringLiteral("Редактирование"),
               QKeySequence(QStringLiteral("Ctrl+E")), {}, true);
     addAction(service, QStringLiteral("N_arxiv"), QStringLiteral("Архивация"), QKeySequence(QStringLiteral("Ctrl+A")),
@@ -571,6 +572,27 @@ void TfrmMain::clockTick(const QTime &now)
         m_db.log().dated(
             QStringLiteral(", Время ежедневной архивации: окно архивации появится в следующей версии программы"));
     m_archiveOpen = false;
+}
+
+void TfrmMain::openSettings()
+{
+    admin::RequireAdmin();
+    settings::TfrmSettings window(m_db, settings, settingsTabs, this);
+    connect(&window, &settings::TfrmSettings::coloursChanged, grMain->viewport(), qOverload<>(&QWidget::update));
+    connect(&window, &settings::TfrmSettings::refreshTimerChanged, this, &TfrmMain::applyRefreshTimer);
+    window.exec();
+    grMain->viewport()->update();
+}
+
+void TfrmMain::applyRefreshTimer(bool enabled, int minutes)
+{
+    const int interval = qMax(1, minutes) * 60000;
+    if (m_refrRings->interval() != interval)
+        m_refrRings->setInterval(interval); // a running timer starts counting again
+    if (!enabled)
+        m_refrRings->stop();
+    else if (!m_refrRings->isActive())
+        m_refrRings->start();
 }
 
 void TfrmMain::collapseChildForm(bool hide)

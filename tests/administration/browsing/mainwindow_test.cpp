@@ -129,9 +129,10 @@ TEST_F(MainWindow, StartPeriodsAndOrganisations)
     for (int tag = 1; tag <= 15; ++tag)
         ASSERT_NE(w.toolButton(tag), nullptr) << tag;
     EXPECT_EQ(w.toolButton(15)->toolTip(), "Тарифицировать звонки (F7)");
-    ASSERT_NE(w.menuAction("N_settings"), nullptr);
-    EXPECT_FALSE(w.menuAction("N_settings")->isEnabled());
-    EXPECT_EQ(w.menuAction("N_settings")->toolTip(), LaterWindowHint());
+    ASSERT_NE(w.menuAction("N_editMain"), nullptr);
+    EXPECT_FALSE(w.menuAction("N_editMain")->isEnabled());
+    EXPECT_EQ(w.menuAction("N_editMain")->toolTip(), LaterWindowHint());
+    EXPECT_TRUE(w.menuAction("N_settings")->isEnabled());
 }
 
 TEST_F(MainWindow, EmptyOrganisationsRefusesToLoad)
@@ -1167,6 +1168,57 @@ TEST_F(MainWindowParts, MenuReportsAskTheirPeriodAndSayWhenNothingIsFound)
     EXPECT_EQ(messages.shown[0].caption, " Печать ");
     EXPECT_EQ(messages.shown[0].text.trimmed(), // the box sets its text off with a line break
               "За период c \"01.01.2000\" по \"01.01.2000\" записей по данному запросу не найдено");
+}
+
+// "Настройки" (Ctrl+N, administrators only): closing the window sets TimerRefrRings at
+// once, without a restart, and the settings reach consts.ini.
+TEST_F(MainWindowParts, SettingsWindowAppliesTheRefreshTimer)
+{
+    Messages messages;
+    QFile::remove(SettingsFilePath("consts.ini"));
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    auto *timer = w.findChild<QTimer *>("TimerRefrRings");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(w.menuAction("N_settings")->shortcut(), QKeySequence("Ctrl+N"));
+    // Opens the settings window, lets `change` set it and closes it with the close box.
+    const auto settingsWindow = [&w](const std::function<void(QWidget &)> &change) {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            opened = modal && modal->windowTitle() == "Настройки";
+            if (modal) {
+                change(*modal);
+                modal->close();
+            }
+        });
+        w.menuAction("N_settings")->trigger();
+        QCoreApplication::processEvents(); // the check runs now when no window opened
+        return opened;
+    };
+    EXPECT_TRUE(settingsWindow([](QWidget &settings) {
+        settings.findChild<QCheckBox *>("chbAutoRefr")->setChecked(true);
+        settings.findChild<QSpinBox *>("spnRefrMinutes")->setValue(1);
+    }));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 60000);
+    EXPECT_TRUE(w.settings.autoRefrRings);
+    EXPECT_TRUE(QFile::exists(SettingsFilePath("consts.ini")));
+    EXPECT_TRUE(settingsWindow([](QWidget &settings) {
+        settings.findChild<QCheckBox *>("chbAutoRefr")->setChecked(false);
+        settings.findChild<QSpinBox *>("spnRefrMinutes")->setValue(5);
+    }));
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 5 * 60000);
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    admin::CurrentUserIsAdmin = false;
+    EXPECT_FALSE(settingsWindow([](QWidget &) {}));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, "\r\nВы не администратор");
 }
 
 TEST_F(MainWindowParts, SortFailureIsReportedOnce)
