@@ -258,12 +258,13 @@ TEST_F(TalvoraReport, EveryMenuReportPrintsItsTotalsToPdf)
         // the mobile calls only; the rooms report takes both directions
         {"printMobile", {"Тарифный план: Городской", "Всего 1 00:01:00 2.50"}},
         {"rooms", {"Комната: Комната 5", "101 Иванов Пётр Менеджер 00:02:00 8.25", "Всего 00:03:00 10.75"}},
-        // the chart reports: the table, its total and the chart's title
-        {"deps_kol_gr", {"1 Продажи 1 1.25", counted, "Количество звонков по департаментам"}},
-        {"Div_kol_gr", {"2 Розница 1 2.50", counted, "Количество звонков по отделам"}},
-        {"people_kol_gr", {"2 Смирнова Анна 1 2.50", counted, "Количество звонков по сотрудникам"}},
-        {"ringRegion_kol", {"1 Минск 1 1.25", counted, "Количество звонков по регионам"}},
-        {"zagrLines_g", {"2 4 1 2.50", counted, "Количество звонков по линиям"}},
+        // the chart reports: the table (rows of equal counts in any order), its total and
+        // the chart's title
+        {"deps_kol_gr", {" Продажи 1 1.25", counted, "Количество звонков по департаментам"}},
+        {"Div_kol_gr", {" Розница 1 2.50", counted, "Количество звонков по отделам"}},
+        {"people_kol_gr", {" Смирнова Анна 1 2.50", counted, "Количество звонков по сотрудникам"}},
+        {"ringRegion_kol", {" Минск 1 1.25", counted, "Количество звонков по регионам"}},
+        {"zagrLines_g", {" 4 1 2.50", counted, "Количество звонков по линиям"}},
     };
     const QRegularExpression spaces(QStringLiteral("[ \\t]+"));
     for (const auto &c : cases) {
