@@ -9,6 +9,7 @@
 #include "support/testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
@@ -18,6 +19,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -284,6 +286,34 @@ TEST_F(CallCard, MinutesAndSecondsConvertOnlyByTheirButtons)
     card->edDirection->setFocus();
     QTest::keyClicks(card->edDirection, "a\\b:c'd");
     EXPECT_EQ(card->edDirection->text(), "abcd");
+}
+
+TEST_F(CallCard, ServiceFunctionsOpenTheMaintenanceWindowForAdministrators)
+{
+    MessageRecorder messages(mrOk);
+    auto w = mainWindow();
+    QAction *service = w->menuAction("N_serviceF");
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(service->isEnabled());
+    EXPECT_EQ(service->statusTip(), "Обслуживание и ремонт базы данных звонков");
+    QString opened;
+    const auto closeModal = [&opened] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened = modal->windowTitle();
+            modal->close();
+        }
+    };
+    admin::CurrentUserIsAdmin = false;
+    QTimer::singleShot(0, closeModal);
+    service->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(messages.shown.size(), 1); // "not an administrator"
+
+    admin::CurrentUserIsAdmin = true;
+    QTimer::singleShot(0, closeModal);
+    service->trigger();
+    EXPECT_EQ(opened, "Системные");
 }
 
 } // namespace browsing
