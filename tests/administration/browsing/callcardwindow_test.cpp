@@ -131,7 +131,7 @@ TEST_F(CallCard, OpensOnceForAnAdministratorOnACall)
     EXPECT_EQ(card->edCallNumb->text(), "222");
     w->openCallCard(); // the double click and the context menu take the same way
     EXPECT_EQ(w->callCard(), card.data());
-    card->close();
+    card->btnCancel()->click(); // Cancel closes the card, which frees itself
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(card.isNull());
     EXPECT_EQ(w->callCard(), nullptr);
