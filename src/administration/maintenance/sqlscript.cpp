@@ -10,6 +10,15 @@ namespace maintenance {
 
 namespace {
 
+// "--" starts a comment only when a blank or a control character (or the end) follows it,
+// as the server reads it: "1--1" is a subtraction.
+bool dashComment(const QString &text, qsizetype i)
+{
+    if (text[i] != QLatin1Char('-') || i + 1 >= text.size() || text[i + 1] != QLatin1Char('-'))
+        return false;
+    return i + 2 >= text.size() || text[i + 2].isSpace() || text[i + 2].category() == QChar::Other_Control;
+}
+
 // Whether a piece holds something besides blanks and comments.
 bool hasStatement(const QString &piece)
 {
@@ -19,7 +28,7 @@ bool hasStatement(const QString &piece)
         if (c.isSpace())
             continue;
         const QChar next = i + 1 < n ? piece[i + 1] : QChar();
-        if (c == QLatin1Char('#') || (c == QLatin1Char('-') && next == QLatin1Char('-'))) {
+        if (c == QLatin1Char('#') || dashComment(piece, i)) {
             while (i < n && piece[i] != QLatin1Char('\n'))
                 ++i;
             continue;
@@ -63,7 +72,7 @@ QStringList SplitScriptStatements(const QString &script)
             }
             continue;
         }
-        if (c == QLatin1Char('#') || (c == QLatin1Char('-') && next == QLatin1Char('-'))) {
+        if (c == QLatin1Char('#') || dashComment(script, i)) {
             while (i < n && script[i] != QLatin1Char('\n'))
                 ++i;
             continue;

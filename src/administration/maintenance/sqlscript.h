@@ -14,7 +14,7 @@ namespace maintenance {
 
 // The statements of a script: the text cut at every ';' that stands outside a quoted
 // text ('...', "...", `...`, backslash escapes included) and outside a comment
-// (-- and # to the line end, /* ... */), each trimmed; pieces that hold nothing but
+// ("-- " and # to the line end, /* ... */), each trimmed; pieces that hold nothing but
 // blanks and comments are dropped. The text after the last such ';' is not a
 // statement: a script without one has none.
 QStringList SplitScriptStatements(const QString &script);

@@ -23,6 +23,7 @@ TEST(ScriptStatements, CutAtSemicolonsOutsideQuotesAndComments)
         {"select 1; -- done; really\nselect 2; # and ; this\n/* ; */ select 3;",
          {"select 1", "-- done; really\nselect 2", "# and ; this\n/* ; */ select 3"}},
         {"select 1; -- only a comment;\n;", {"select 1"}},
+        {"select 1--1; select 2;--\n", {"select 1--1", "select 2"}},
         {"select 'open; text", {}},
     };
     for (const auto &c : cases)
