@@ -45,7 +45,8 @@ int RunTalvoraWindow(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("talvora: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set).\n"
-                   "The jobs run without one: talvora import | rate | eval-formula | report (see talvora --help).\n",
+                   "The jobs run without one: talvora import | rate | eval-formula | report | check-db | upgrade-db | "
+                   "run-script (see talvora --help).\n",
                    stderr);
         return 2;
     }
