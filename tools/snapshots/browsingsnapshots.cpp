@@ -4,12 +4,15 @@
 #include "administration/admin/loginwindow.h"
 #include "administration/browsing/buttonsdialog.h"
 #include "administration/browsing/calendar.h"
+#include "administration/browsing/callcardwindow.h"
 #include "administration/browsing/chartwindow.h"
 #include "administration/browsing/mainwindow.h"
 #include "administration/browsing/perioddialog.h"
 #include "administration/browsing/photowindow.h"
 #include "administration/browsing/searchwindows.h"
 #include "administration/browsing/sprcodes.h"
+#include "administration/maintenance/repairwindow.h"
+#include "administration/maintenance/runscripts.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
 #include "snapshot.h"
@@ -19,6 +22,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 
 namespace snapshots {
 
@@ -88,6 +92,32 @@ void RegisterBrowsingSnapshots()
             w->setAttribute(Qt::WA_DeleteOnClose, false);
             return w;
         });
+    RegisterSnapshot(QStringLiteral("TfrmEditMain"), [](SnapshotContext &ctx) -> QWidget * {
+        // The card over a hidden main window on all the sample calls; both go together.
+        admin::CurrentUserName = QStringLiteral("Admin");
+        admin::CurrentUserIsAdmin = true;
+        auto *main = new browsing::TfrmMain(ctx.db);
+        main->confirmClose = false;
+        main->fillListOrg();
+        main->orgSelector()->setCurrentIndex(0);
+        main->periodMenuClick(browsing::ptAll);
+        auto *card = new browsing::TfrmEditMain(ctx.db, main->grid(), main->query(), main);
+        card->setAttribute(Qt::WA_DeleteOnClose, false);
+        QObject::connect(card, &QObject::destroyed, main, &QObject::deleteLater);
+        return card;
+    });
+    RegisterSnapshot(QStringLiteral("TfrmRepair"),
+                     [](SnapshotContext &ctx) -> QWidget * { return new maintenance::TfrmRepair(ctx.db, {}); });
+    RegisterSnapshot(QStringLiteral("TfrmRunScripts"), [](SnapshotContext &ctx) -> QWidget * {
+        auto *w = new maintenance::TfrmRunScripts(ctx.db);
+        w->scriptMemo()->setPlainText(
+            QStringLiteral("update ats_people set prim=\"без комнаты\" where id_room=0;\n\nselect count(*) from "
+                           "ats_phone;\n"));
+        w->outputMemo()->setPlainText(
+            QStringLiteral("Ok:3,-> update ats_people set prim=\"без комнаты\" where id_room=0\nOk:1,-> select "
+                           "count(*) from ats_phone\nВыполнено \"2\" скриптов."));
+        return w;
+    });
     RegisterSnapshot(QStringLiteral("TfrmChartGroup"), [](SnapshotContext &ctx) -> QWidget * {
         // A month of calls for the picture only, gone again once the chart holds them.
         QStringList rows;

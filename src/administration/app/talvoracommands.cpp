@@ -5,6 +5,8 @@
 #include "administration/browsing/calllist.h"
 #include "administration/browsing/reportqueries.h"
 #include "administration/browsing/reportsetup.h"
+#include "administration/maintenance/dbcheck.h"
+#include "administration/maintenance/sqlscript.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/formula.h"
 #include "administration/rating/ratingrun.h"
@@ -17,6 +19,7 @@
 #include "shared/core/database.h"
 #include "shared/core/inifile.h"
 #include "shared/core/programlocale.h"
+#include "shared/core/schema.h"
 #include "shared/core/sqltext.h"
 
 #include <QCoreApplication>
@@ -59,6 +62,14 @@ const char *const kUsage =
     "      Writes a report of the \"Печать\" menu (NAME without .frf) with its own query and variables.\n"
     "  talvora report --list\n"
     "      Prints the names of the menu's reports with their captions.\n"
+    "  talvora check-db [--home DIR]\n"
+    "      Checks every table (mending the faulty ones) and prints the report, with the employees\n"
+    "      whose position, division, department or organisation is not filled in.\n"
+    "  talvora upgrade-db [--home DIR]\n"
+    "      Brings the database structure up to this version (what is there already stays).\n"
+    "  talvora run-script FILE [--home DIR]\n"
+    "      Sends the statements of FILE (each ended by ';') one by one, as the script window does;\n"
+    "      the first refused statement ends the run.\n"
     "\n"
     "The connection is read from Setting/admin.ini of the program folder (--home DIR or PBX_HOME).\n"
     "--reference runs the statement-by-statement path instead of the batched one (same results, slower).\n";
@@ -450,6 +461,98 @@ int runReport(const QStringList &args, const LogFile &log)
     }
 }
 
+// Lines of a report for the terminal (the windows' CR LF as plain line ends).
+QString terminalText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+int noArguments(const QString &command, const QStringList &args)
+{
+    if (args.isEmpty())
+        return 0;
+    err(command + QStringLiteral(": unexpected arguments: ") + args.join(QLatin1Char(' ')));
+    return 2;
+}
+
+int runCheckDb(const QStringList &args, const LogFile &log)
+{
+    if (const int status = noArguments(QStringLiteral("check-db"), args))
+        return status;
+    Database db(log);
+    if (!connectDatabase(db))
+        return 1;
+    try {
+        const maintenance::CheckReport report = maintenance::CheckDatabase(db);
+        const QString text = report.text();
+        if (!text.isEmpty())
+            out(terminalText(text));
+        out(QStringLiteral("tables checked: %1").arg(report.tables));
+        if (!report.allSound()) {
+            err(QStringLiteral("Проверка базы данных: не все таблицы исправлены"));
+            return 1;
+        }
+        out(QStringLiteral("Проверка базы данных: Выполнено!"));
+        return 0;
+    } catch (const std::exception &e) {
+        const QString text = QStringLiteral("Ошибка № 321-a ") + ErrorText(e);
+        log.tryLine(text);
+        err(text);
+        return 1;
+    }
+}
+
+int runUpgradeDb(const QStringList &args, const LogFile &log)
+{
+    if (const int status = noArguments(QStringLiteral("upgrade-db"), args))
+        return status;
+    Database db(log);
+    if (!connectDatabase(db))
+        return 1;
+    try {
+        schema::UpgradeRepair(db);
+        out(QStringLiteral("Обновление структуры базы данных: Выполнено!"));
+        return 0;
+    } catch (const std::exception &e) {
+        log.tryDated(QStringLiteral(", ") + ErrorText(e));
+        err(ErrorText(e));
+        return 1;
+    }
+}
+
+int runScriptFile(const QStringList &args, const LogFile &log)
+{
+    if (args.size() != 1 || args[0].startsWith(QLatin1String("--"))) {
+        err(QStringLiteral("run-script: one FILE is needed\n") + QString::fromLatin1(kUsage));
+        return 2;
+    }
+    QFile file(args[0]);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("run-script: cannot read ") + args[0] + QStringLiteral(": ") + file.errorString());
+        return 1;
+    }
+    const QStringList statements = maintenance::SplitScriptStatements(QString::fromUtf8(file.readAll()));
+    if (statements.isEmpty()) {
+        err(QStringLiteral("Выполнение скрипта: Не найдено"));
+        return 1;
+    }
+    Database db(log);
+    if (!connectDatabase(db))
+        return 1;
+    const maintenance::ScriptRun run = maintenance::RunScriptStatements(db, statements, log, [](const QString &line) {
+        out(line.endsWith(QLatin1Char('\n')) ? line.chopped(1) : line);
+    });
+    if (run.failed) {
+        err(QStringLiteral("Ошибка выполнения скрипта: ") + run.error);
+        return 1;
+    }
+    out(maintenance::ScriptDoneLine(run.executed));
+    return 0;
+}
+
 // The command of the arguments, or nothing when they name none.
 std::optional<int> runCommand(const QStringList &arguments)
 {
@@ -466,6 +569,12 @@ std::optional<int> runCommand(const QStringList &arguments)
         return evalFormula(rest);
     if (command == QLatin1String("report"))
         return runReport(rest, log);
+    if (command == QLatin1String("check-db"))
+        return runCheckDb(rest, log);
+    if (command == QLatin1String("upgrade-db"))
+        return runUpgradeDb(rest, log);
+    if (command == QLatin1String("run-script"))
+        return runScriptFile(rest, log);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         out(QString::fromLatin1(kUsage).trimmed());
         return 0;

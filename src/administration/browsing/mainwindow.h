@@ -40,6 +40,7 @@ namespace browsing {
 class BalloonHint;
 struct ReportDescriptor;
 struct ReportRequest;
+class TfrmEditMain;
 class TfrmPhoto;
 class TfrmSearch;
 class TfrmSelectedSotr;
@@ -112,6 +113,12 @@ public:
     void copyRow();
     // Opens the search window of a toolbar tag (2..11), once: a second call brings it to the front.
     TfrmSearch *openSearch(int tag);
+    // "Редактирование" (menu, context menu, Ctrl+E, double click): the call card of the
+    // current call, for administrators, one at a time; nothing on an empty list.
+    void openCallCard();
+    TfrmEditMain *callCard() const;
+    // "Сервисные функции": the maintenance window, modal, for administrators.
+    void openServiceWindow();
     // Replaces the list's query by a search's text and opens it (the period stays).
     void showSearch(const QString &sql);
 
@@ -271,6 +278,7 @@ private:
     bool m_openComplete = false;
     bool m_designerFlag = false;
     QPointer<TfrmSelectedSotr> m_selectedSotr;
+    QPointer<TfrmEditMain> m_callCard;
     SystemTimeWatch m_timeWatch;
 };
 

@@ -5,12 +5,14 @@
 #include "administration/browsing/balloonhint.h"
 #include "administration/browsing/buttonsdialog.h"
 #include "administration/browsing/calendar.h"
+#include "administration/browsing/callcardwindow.h"
 #include "administration/browsing/mainexcept.h"
 #include "administration/browsing/mainwindow.h"
 #include "administration/browsing/perioddialog.h"
 #include "administration/browsing/photowindow.h"
 #include "administration/browsing/searchwindows.h"
 #include "administration/browsing/sprcodes.h"
+#include "administration/maintenance/repairwindow.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/ratingrun.h"
 #include "administration/reports/window/reportrunner.h"
@@ -223,7 +225,7 @@ void TfrmMain::buildMenus()
     addAction(service, QStringLiteral("N_settings"), QStringLiteral("Настройки"),
               QKeySequence(QStringLiteral("Ctrl+N")), [this] { openSettings(); });
     addAction(service, QStringLiteral("N_editMain"), QStringLiteral("Редактирование"),
-              QKeySequence(QStringLiteral("Ctrl+E")), {}, true);
+              QKeySequence(QStringLiteral("Ctrl+E")), [this] { openCallCard(); });
     addAction(service, QStringLiteral("N_arxiv"), QStringLiteral("Архивация"), QKeySequence(QStringLiteral("Ctrl+A")),
               {}, true);
     addAction(service, QStringLiteral("N_arcFromNet"), QStringLiteral("Управление базой данных"), {}, {}, true);
@@ -231,7 +233,9 @@ void TfrmMain::buildMenus()
     photo->setCheckable(true);
     photo->setChecked(view.showPhoto);
     connect(photo, &QAction::triggered, this, [this](bool checked) { showPhoto(checked); });
-    addAction(service, QStringLiteral("N_serviceF"), QStringLiteral("Сервисные функции"), {}, {}, true);
+    addAction(
+        service, QStringLiteral("N_serviceF"), QStringLiteral("Сервисные функции"), {}, [this] { openServiceWindow(); },
+        false, QStringLiteral("Обслуживание и ремонт базы данных звонков"));
 
     QMenu *viewMenu = bar->addMenu(QStringLiteral("Вид"));
     const char *layouts[][2] = {{"N_showCaptions", "Без надписей"},
@@ -331,7 +335,7 @@ void TfrmMain::buildMenus()
     QAction *buttonsAction = context->addAction(QStringLiteral("Настройка главной панели кнопок"));
     connect(buttonsAction, &QAction::triggered, this, [this] { guarded([this] { editVisibleButtons(); }); });
     QAction *editAction = context->addAction(QStringLiteral("Редактирование"));
-    editAction->setEnabled(false);
+    connect(editAction, &QAction::triggered, this, [this] { guarded([this] { openCallCard(); }); });
     context->addSeparator();
     auto *copyRowAction = context->addAction(QStringLiteral("Копировать строку"));
     auto *copyCellAction = context->addAction(QStringLiteral("Копировать ячейку"));
@@ -346,6 +350,39 @@ void TfrmMain::buildMenus()
     connect(copyCellAction, &QAction::triggered, this, [this] { guarded([this] { copyCell(); }); });
     connect(grMain, &QWidget::customContextMenuRequested, this,
             [this, context](const QPoint &pos) { context->popup(grMain->viewport()->mapToGlobal(pos)); });
+    connect(grMain, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { openCallCard(); }); });
+}
+
+void TfrmMain::openCallCard()
+{
+    if (!qrMain->isOpen() || qrMain->isEmpty())
+        return;
+    admin::RequireAdmin();
+    if (m_callCard)
+        return;
+    auto *card = new TfrmEditMain(m_db, grMain, qrMain, this);
+    card->errorHandler = [this](const std::exception &e) { MyExcept(e); };
+    m_callCard = card;
+    followers.callCard = [this] {
+        if (m_callCard)
+            m_callCard->copyCurrentRow();
+    };
+    connect(card, &QObject::destroyed, this, [this] { followers.callCard = {}; });
+    card->show();
+}
+
+TfrmEditMain *TfrmMain::callCard() const
+{
+    return m_callCard;
+}
+
+void TfrmMain::openServiceWindow()
+{
+    admin::RequireAdmin();
+    maintenance::TfrmRepair repair(
+        m_db, [this] { btnRefreshClick(); }, this);
+    repair.errorHandler = [this](const std::exception &e) { MyExcept(e); };
+    repair.exec();
 }
 
 void TfrmMain::readViewSettings()

@@ -4,6 +4,7 @@
 #include "administration/admin/loginwindow.h"
 #include "administration/browsing/mainwindow.h"
 #include "administration/browsing/talvoraapplication.h"
+#include "administration/maintenance/repairwindow.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
@@ -44,7 +45,8 @@ int RunTalvoraWindow(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("talvora: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set).\n"
-                   "The jobs run without one: talvora import | rate | eval-formula | report (see talvora --help).\n",
+                   "The jobs run without one: talvora import | rate | eval-formula | report | check-db | upgrade-db | "
+                   "run-script (see talvora --help).\n",
                    stderr);
         return 2;
     }
@@ -66,8 +68,11 @@ int RunTalvoraWindow(int argc, char **argv)
         ~ConnectionKeeper() { SaveConnectionAtEnd(db.settings(), ConnectionSettingsPath(), log); }
     } keeper{db, log};
     const QStringList rest = commandArguments(arguments);
-    if (rest.size() == 2 && rest[1] == QLatin1String("r"))
-        log.dated(QStringLiteral(", Окно восстановления базы данных появится в следующей версии программы"));
+    if (rest.size() == 2 && rest[1] == QLatin1String("r")) {
+        // The repair window before the login: no call list to refresh yet.
+        maintenance::TfrmRepair repair(db, {});
+        repair.exec();
+    }
     try {
         if (!admin::login::LoginAtStart([&db] { return admin::ShowLogin(db); }))
             return 0;
