@@ -129,10 +129,11 @@ TEST_F(MainWindow, StartPeriodsAndOrganisations)
     for (int tag = 1; tag <= 15; ++tag)
         ASSERT_NE(w.toolButton(tag), nullptr) << tag;
     EXPECT_EQ(w.toolButton(15)->toolTip(), "Тарифицировать звонки (F7)");
-    ASSERT_NE(w.menuAction("N_editMain"), nullptr);
-    EXPECT_FALSE(w.menuAction("N_editMain")->isEnabled());
-    EXPECT_EQ(w.menuAction("N_editMain")->toolTip(), LaterWindowHint());
+    ASSERT_NE(w.menuAction("N_arcFromNet"), nullptr);
+    EXPECT_FALSE(w.menuAction("N_arcFromNet")->isEnabled());
+    EXPECT_EQ(w.menuAction("N_arcFromNet")->toolTip(), LaterWindowHint());
     EXPECT_TRUE(w.menuAction("N_settings")->isEnabled());
+    EXPECT_TRUE(w.menuAction("N_editMain")->isEnabled());
 }
 
 TEST_F(MainWindow, EmptyOrganisationsRefusesToLoad)
