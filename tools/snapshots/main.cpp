@@ -14,6 +14,7 @@
 #include "shared/core/schema.h"
 #include "shared/widgets/timedmessage.h"
 #include "snapshot.h"
+#include "tariffsnapshots.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -106,6 +107,7 @@ int Run(int argc, char **argv)
         RegisterBrowsingSnapshots();
         RegisterPrintDialogSnapshots();
         RegisterReportSnapshots();
+        RegisterTariffSnapshots();
 
         SnapshotContext context{db, home.path() + QLatin1Char('/')};
         for (const SnapshotEntry &e : SnapshotRegistry()) {

@@ -88,6 +88,7 @@ TfrmMSpr_selsprav2::TfrmMSpr_selsprav2(Database &db, const SprSource &source, qi
     name.fieldName = source.MyNameField;
     name.caption = source.MySprCaption;
     grid->setColumns({name});
+    grid->setExtraFieldsHidden(true);
     grid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(grid, 1);
     lblCount = new QLabel(body());
@@ -161,7 +162,7 @@ void TfrmMSpr_selsprav2::search()
             }
             for (int row = 0; row < m_query->rowCount(); ++row)
                 if (m_query->value(row, m_source.MyNameField).toString().startsWith(text, Qt::CaseInsensitive)) {
-                    grid->setCurrentIndex(grid->model()->index(row, 0));
+                    grid->setCurrentIndex(grid->model()->index(row, nameColumn()));
                     break;
                 }
         } else {
@@ -169,7 +170,7 @@ void TfrmMSpr_selsprav2::search()
             m_query->setSql(PickListSql(m_source, text));
             m_query->open();
             if (m_query->rowCount() > 0)
-                grid->setCurrentIndex(grid->model()->index(0, 0));
+                grid->setCurrentIndex(grid->model()->index(0, nameColumn()));
         }
     } catch (const std::exception &e) {
         m_db.log().tryDated(QStringLiteral(", Сообщение № 74-99-0091. ") + ErrorText(e));
@@ -182,6 +183,11 @@ void TfrmMSpr_selsprav2::showCount()
     const int rows = m_query ? m_query->rowCount() : 0;
     lblCount->setText(QStringLiteral("Записей: ") + QString::number(rows));
     lblCount->setVisible(rows > 0);
+}
+
+int TfrmMSpr_selsprav2::nameColumn() const
+{
+    return m_query ? qMax(0, m_query->fieldIndex(m_source.MyNameField)) : 0;
 }
 
 int TfrmMSpr_selsprav2::currentDataRow() const
@@ -207,7 +213,7 @@ bool TfrmMSpr_selsprav2::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Down || key == Qt::Key_Up) {
             const int row = qBound(0, currentDataRow() + (key == Qt::Key_Down ? 1 : -1), m_query->rowCount() - 1);
-            grid->setCurrentIndex(grid->model()->index(row, 0));
+            grid->setCurrentIndex(grid->model()->index(row, nameColumn()));
             grid->setFocus();
             return true;
         }

@@ -64,6 +64,7 @@ private:
     void search();
     void showCount();
     int currentDataRow() const;
+    int nameColumn() const;
 
     Database &m_db;
     SprSource m_source;
