@@ -173,6 +173,16 @@ QString UpdateZonePricesSql(qint64 zoneId, double dayPrice, double nightPrice)
            SqlNumber(nightPrice) + QStringLiteral(" where id_zone=") + num(zoneId);
 }
 
+QString UpdateZonePricesSql(const QList<ZonePrice> &prices)
+{
+    QStringList rows;
+    rows.reserve(prices.size());
+    for (const ZonePrice &p : prices)
+        rows << QStringLiteral("select %1 z, %2 d, %3 n").arg(num(p.zoneId), SqlNumber(p.day), SqlNumber(p.night));
+    return QStringLiteral("update phonemask pm join (") + rows.join(QStringLiteral(" union all ")) +
+           QStringLiteral(") t on pm.id_zone=t.z set pm.costDay=t.d, pm.costNight=t.n");
+}
+
 QString ZonesInCodesCountSql()
 {
     return QStringLiteral("select count(distinct id_zone) from phonemask");

@@ -44,6 +44,13 @@ QString UpdateZoneSql(qint64 zoneId, const QString &name);
 QString DeleteZoneSql(qint64 zoneId);
 // Prices of a zone's codes in every plan (the price file).
 QString UpdateZonePricesSql(qint64 zoneId, double dayPrice, double nightPrice);
+// The same for many zones in one statement (one pass over the codes).
+struct ZonePrice {
+    qint64 zoneId = 0;
+    double day = 0;
+    double night = 0;
+};
+QString UpdateZonePricesSql(const QList<ZonePrice> &prices);
 QString ZonesInCodesCountSql();
 
 // --- dialling codes (phonemask) -----------------------------------------------------------

@@ -10,12 +10,17 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QStringDecoder>
+
+#include <utility>
 
 namespace tariffs {
 
 namespace {
+
+constexpr qsizetype kBatchZones = 500;
 
 // The file's lines, as UTF-8 when it is valid UTF-8, else as code page 1251.
 QStringList readLines(const QString &path)
@@ -82,6 +87,16 @@ PriceLoadResult LoadZonePrices(Database &db, const QString &path, const QString 
     const QString missingPath = folder + QStringLiteral("not_exists.txt");
     const QString foundPath = folder + QStringLiteral("exists.txt");
     int lineNo = 0;
+    // The prices wait for one statement per batch of zones (a zone named twice: the last line counts).
+    QList<ZonePrice> pending;
+    QHash<qint64, qsizetype> pendingIndex;
+    const auto flush = [&] {
+        if (pending.isEmpty())
+            return;
+        const QList<ZonePrice> batch = std::exchange(pending, {});
+        pendingIndex.clear();
+        db.ExecSql(UpdateZonePricesSql(batch));
+    };
     try {
         QFile::remove(missingPath);
         QFile::remove(foundPath);
@@ -137,14 +152,28 @@ PriceLoadResult LoadZonePrices(Database &db, const QString &path, const QString 
             }
             if (!AppendLogLine(foundPath, zone + QLatin1Char(' ') + QString::number(zoneId)))
                 throw AppError(QStringLiteral("Не удалось записать файл ") + foundPath, ErrorKind::FileIo);
-            db.ExecSql(UpdateZonePricesSql(zoneId, day, night));
+            if (const auto it = pendingIndex.constFind(zoneId); it != pendingIndex.cend()) {
+                pending[*it] = {zoneId, day, night};
+            } else {
+                pendingIndex.insert(zoneId, pending.size());
+                pending.append({zoneId, day, night});
+            }
+            if (pending.size() >= kBatchZones)
+                flush();
             ++r.loaded;
         }
+        flush();
         if (hooks.progress)
             hooks.progress(int(lines.size()), int(lines.size()));
         r.zonesInCodes = db.SelectInt(ZonesInCodesCountSql());
         r.message = PriceSummaryText(r.loaded, r.notLoaded, r.zonesInCodes);
     } catch (const std::exception &e) {
+        // The lines before the failing one stay loaded.
+        try {
+            flush();
+        } catch (const std::exception &) {
+            // logged by the database routines; the first failure is the one reported
+        }
         r.outcome = PriceLoadResult::Outcome::Failed;
         r.message = QStringLiteral("Ошибка № 3213321, - ") + ErrorText(e) + QStringLiteral("\r\nЗагрузка остановлена.");
     }

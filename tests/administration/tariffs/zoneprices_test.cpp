@@ -124,6 +124,12 @@ TEST_F(ZonePrices, APriceThatIsNotANumberStopsTheLoadKeepingTheLinesBefore)
     EXPECT_EQ(withPrices(3, 2), 2);
     EXPECT_EQ(withPrices(5, 5), 0);
 
+    // A zone named twice takes the prices of its last line.
+    const PriceLoadResult twice =
+        LoadZonePrices(db(), write(QStringLiteral("Север\t7\t7\nСЕВЕР\t8\t8\n").toUtf8()), folder());
+    EXPECT_EQ(twice.loaded, 2);
+    EXPECT_EQ(withPrices(8, 8), 2);
+
     // A zone name with a quote is looked up, not pasted into the statement.
     const QString quoted = write(QStringLiteral("Се\"вер\t3\t2\n").toUtf8());
     const PriceLoadResult q = LoadZonePrices(db(), quoted, folder());

@@ -87,6 +87,7 @@ TfrmMSpr_selsprav2::TfrmMSpr_selsprav2(Database &db, const SprSource &source, qi
     GridColumn name;
     name.fieldName = source.MyNameField;
     name.caption = source.MySprCaption;
+    name.width = qMax(650, source.WidthEditors) - 70;
     grid->setColumns({name});
     grid->setExtraFieldsHidden(true);
     grid->horizontalHeader()->setStretchLastSection(true);
