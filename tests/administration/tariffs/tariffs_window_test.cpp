@@ -17,7 +17,9 @@
 #include "support/testdb.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -344,6 +346,140 @@ TEST_F(TariffWindows, TheZonePickerOpensOnTypingAndClearsOnDelete)
     list.btnOk()->click();
     EXPECT_NE(list.result(), QDialog::Accepted) << "an empty list stays open";
     EXPECT_FALSE(ReadFirstCharsMode(QStringLiteral("zone")));
+}
+
+} // namespace tariffs
+
+namespace tariffs {
+
+TEST_F(TariffWindows, TheCodeDialogChecksItsEntryInBothModes)
+{
+    const struct {
+        TfrmPhoneControl::Mode mode;
+        const char *code;
+        qint64 zone;
+        const char *t1End;
+        int answer; // to the "no zone" question
+        bool accepted;
+        const char *message;
+    } cases[] = {
+        {TfrmPhoneControl::Mode::Code, "7", 0, "20:00", mrNo, false, "Не указана зона. Все равно продолжить?"},
+        {TfrmPhoneControl::Mode::Code, "7", 0, "20:00", mrYes, true, "Не указана зона. Все равно продолжить?"},
+        {TfrmPhoneControl::Mode::Code, "  ", 1, "20:00", mrYes, false, "Заполните поле \"Код номера\""},
+        {TfrmPhoneControl::Mode::Code, "7", 1, "", mrYes, false, "Введите правильно время (HH:MM)"},
+        {TfrmPhoneControl::Mode::Code, "7", 1, "19:30", mrYes, true, ""},
+        {TfrmPhoneControl::Mode::Zone, "", 0, "20:00", mrYes, false, "Выберите зону"},
+        {TfrmPhoneControl::Mode::Zone, "", 2, "19:30", mrYes, true, ""},
+    };
+    for (const auto &c : cases) {
+        MessageRecorder boxes(c.answer);
+        TfrmPhoneControl d(db(), c.mode);
+        CodeRow row;
+        row.mask = QStringLiteral("7");
+        d.setRow(row);
+        if (c.mode == TfrmPhoneControl::Mode::Code)
+            d.edtShablon->setText(QString::fromUtf8(c.code));
+        d.sprZone->setKey(c.zone);
+        d.edt2T1->setText(QString::fromLatin1(c.t1End));
+        d.btnOk()->click();
+        EXPECT_EQ(d.result() == QDialog::Accepted, c.accepted) << c.message;
+        EXPECT_EQ(boxes.shown.isEmpty() ? QString() : texts(boxes).first(), QString::fromUtf8(c.message));
+        if (c.accepted) {
+            EXPECT_EQ(d.row().t2Start, d.row().t1End) << "the reduced tariff starts where the main one ends";
+        }
+    }
+    // The zone mode shows neither code nor direction and no "Праздники".
+    TfrmPhoneControl zone(db(), TfrmPhoneControl::Mode::Zone);
+    CodeRow row;
+    row.mask = QStringLiteral("4912");
+    zone.setRow(row);
+    EXPECT_TRUE(zone.edtShablon->text().isEmpty());
+    EXPECT_FALSE(zone.edtShablon->isEnabled());
+    EXPECT_TRUE(zone.btnHolidays->isHidden());
+}
+
+TEST_F(TariffWindows, ZonePricesLocalFeesAndZoneDeletionActOnTheirCodes)
+{
+    TariffsTab tab(db());
+    tab.activate();
+    // "Изменить тариф для зон" on a row of zone 1 of plan 1: every zone-1 code of plan 1.
+    tab.panel->selectRow(tab.panel->query()->findRow(QStringLiteral("mask"), QStringLiteral("4912")));
+    tab.runCodeDialog = [](TfrmPhoneControl &d) {
+        d.edtDay->setText(QStringLiteral("3,5"));
+        d.chbIsMobile->setChecked(true);
+        d.btnOk()->click();
+        return d.result() == QDialog::Accepted;
+    };
+    {
+        MessageRecorder boxes;
+        tab.changeZonePrices();
+        EXPECT_EQ(
+            texts(boxes),
+            (QStringList{QStringLiteral("Хотите изменить данные по тарифному плану \"Основной\" и зоне \"Север\"?"),
+                         QStringLiteral(" Изменение тарифов выполнено ")}));
+    }
+    const auto count = [&](const char *where) {
+        return db().SelectInt(QStringLiteral("select count(*) from phonemask where ") + QString::fromUtf8(where));
+    };
+    EXPECT_EQ(count("costDay=3.5 and isMobile=1"), 2);
+    EXPECT_EQ(count("costDay=3.5 and (tarPlan<>1 or id_zone<>1)"), 0);
+
+    // "Изменить местный тариф" without a zone: every code of the plan.
+    tab.runLocalFeesDialog = [](TfrmChangeTar2 &d) {
+        d.sprZone->clear();
+        d.edtMestDay->setText(QStringLiteral("0,25"));
+        d.edtMestNight->clear();
+        d.btnApply->click();
+    };
+    {
+        MessageRecorder boxes;
+        tab.changeLocalFees();
+        EXPECT_EQ(texts(boxes), (QStringList{QStringLiteral("Зона не указана! \r\nТарифы будут применены для всех зон "
+                                                            "сразу. Прололжить?"),
+                                             QStringLiteral("Выполнено!")}));
+    }
+    EXPECT_EQ(count("costMestDay=0.25 and costMestNight=0"), 3);
+    EXPECT_EQ(count("costMestDay=0.25 and tarPlan=2"), 0);
+
+    // A zone that codes use asks twice; its codes keep its number.
+    ZonesTab zones(db());
+    zones.activate();
+    zones.panel->selectRow(zones.panel->query()->findRow(QStringLiteral("id"), 1));
+    MessageRecorder boxes;
+    zones.panel->dispatch(referencebook::BookAction::Delete);
+    EXPECT_EQ(texts(boxes), (QStringList{QStringLiteral("Удалить зону \"Север\""),
+                                         QStringLiteral("Зона используется. Всё равно удалить?")}));
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from zone where id=1")), 0);
+    EXPECT_EQ(count("id_zone=1"), 3);
+}
+
+TEST_F(TariffWindows, HolidaysRefuseToAddBesideDuplicatesAndKeepACancelledNewRow)
+{
+    TfrmHolidays window(db());
+    window.openList();
+    HolidayPanel *p = window.panel;
+    p->runDialog = [](TfrmEditHoliday &) { return false; };
+    {
+        MessageRecorder boxes;
+        p->dispatch(referencebook::BookAction::Add);
+        EXPECT_TRUE(boxes.shown.isEmpty());
+    }
+    EXPECT_EQ(db().SelectText(QStringLiteral("select concat(descr_hol, \"|\", data_hol=curdate()) from holidays")),
+              QStringLiteral("Новый праздник|1"));
+    p->runDialog = [](TfrmEditHoliday &d) {
+        d.dpHol->setDate(QDate(2026, 1, 7));
+        d.edtNameHol->setText(QStringLiteral(" Рождество \"православное\" "));
+        return true;
+    };
+    p->dispatch(referencebook::BookAction::Edit);
+    EXPECT_EQ(db().SelectText(QStringLiteral("select concat(descr_hol, \"|\", data_hol) from holidays")),
+              QStringLiteral("Рождество \"православное\"|2026-01-07"));
+    db().ExecSql(QStringLiteral("insert into holidays (descr_hol, data_hol) values (\"Второй\", \"2026-01-07\")"));
+    MessageRecorder boxes;
+    p->dispatch(referencebook::BookAction::Add);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("Найдены праздники с одинаковыми датами.")));
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from holidays")), 2);
 }
 
 } // namespace tariffs
