@@ -15,6 +15,7 @@
 #include "shared/core/schema.h"
 #include "shared/widgets/timedmessage.h"
 #include "snapshot.h"
+#include "tariffsnapshots.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -108,6 +109,7 @@ int Run(int argc, char **argv)
         RegisterPrintDialogSnapshots();
         RegisterReportSnapshots();
         RegisterSettingsSnapshots();
+        RegisterTariffSnapshots();
 
         SnapshotContext context{db, home.path() + QLatin1Char('/')};
         for (const SnapshotEntry &e : SnapshotRegistry()) {

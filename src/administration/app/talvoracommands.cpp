@@ -13,6 +13,7 @@
 #include "administration/reports/core/reporttemplate.h"
 #include "administration/reports/core/reportvariables.h"
 #include "administration/settings/programsettings.h"
+#include "administration/tariffs/zoneprices.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
@@ -70,6 +71,10 @@ const char *const kUsage =
     "  talvora run-script FILE [--home DIR]\n"
     "      Sends the statements of FILE (each ended by ';') one by one, as the script window does;\n"
     "      the first refused statement ends the run.\n"
+    "  talvora load-zone-prices FILE [--home DIR]\n"
+    "      Loads new zone prices from FILE (named phoneTarifs.txt: zone, main price, reduced price, TAB\n"
+    "      separated) into the codes of every plan; the unknown zones go to not_exists.txt, the loaded\n"
+    "      ones to exists.txt of the program folder.\n"
     "\n"
     "The connection is read from Setting/admin.ini of the program folder (--home DIR or PBX_HOME).\n"
     "--reference runs the statement-by-statement path instead of the batched one (same results, slower).\n";
@@ -553,6 +558,37 @@ int runScriptFile(const QStringList &args, const LogFile &log)
     return 0;
 }
 
+int runLoadZonePrices(const QStringList &args, const LogFile &log)
+{
+    const Arguments a = Arguments::parse(args, {}, {});
+    if (!a.error.isEmpty() || a.positional.size() != 1) {
+        err(QStringLiteral("load-zone-prices: ") +
+            (a.error.isEmpty() ? QStringLiteral("give one price file") : a.error));
+        return 2;
+    }
+    Database db(log);
+    if (!connectDatabase(db))
+        return 1;
+    tariffs::PriceLoadHooks hooks;
+    hooks.message = [](const QString &text) {
+        err(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    };
+    const tariffs::PriceLoadResult result = tariffs::LoadZonePrices(db, a.positional[0], GetAppDir(), hooks);
+    if (!result.ok()) {
+        log.tryDated(QStringLiteral(", ") +
+                     QString(result.message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        err(result.message.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        return 1;
+    }
+    out(QStringLiteral("loaded: %1, not loaded: %2, zones in codes: %3")
+            .arg(result.loaded)
+            .arg(result.notLoaded)
+            .arg(result.zonesInCodes));
+    if (result.notLoaded > 0)
+        out(QStringLiteral("not loaded zones: ") + GetAppDir() + QStringLiteral("not_exists.txt"));
+    return 0;
+}
+
 // The command of the arguments, or nothing when they name none.
 std::optional<int> runCommand(const QStringList &arguments)
 {
@@ -575,6 +611,8 @@ std::optional<int> runCommand(const QStringList &arguments)
         return runUpgradeDb(rest, log);
     if (command == QLatin1String("run-script"))
         return runScriptFile(rest, log);
+    if (command == QLatin1String("load-zone-prices"))
+        return runLoadZonePrices(rest, log);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         out(QString::fromLatin1(kUsage).trimmed());
         return 0;

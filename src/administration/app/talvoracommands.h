@@ -12,6 +12,7 @@ namespace talvora {
 //   talvora report NAME (a report of the "Печать" menu) [--from --to | --year YYYY] [--org ID] --out FILE
 //   talvora report --list
 //   talvora check-db | upgrade-db | run-script FILE
+//   talvora load-zone-prices FILE
 
 // Makes its own QCoreApplication (a QGuiApplication for `report`, on the "offscreen"
 // platform when QT_QPA_PLATFORM is not set), sets the program folder (--home DIR or PBX_HOME) and
