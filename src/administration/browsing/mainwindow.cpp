@@ -107,6 +107,7 @@ TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db
     }
     StartPeriod(QDateTime::currentDateTime(), periodStart, periodEnd);
     askPeriod = [this](QDateTime &start, QDateTime &end) { return AskPeriod(start, end, QString(), this); };
+    settingsTabs = [this](int index, QWidget *parent) { return tariffTab(index, parent); };
     buildGrid();
     buildStatusBar();
     buildToolBar();

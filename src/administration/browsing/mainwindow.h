@@ -190,8 +190,12 @@ public:
     // "Настройки" (administrators only): the settings window; on closing, the refresh
     // timer takes its settings and the list is painted in its colours.
     void openSettings();
-    // The settings window's tabs that other subsystems supply (null: a placeholder).
+    // The settings window's tabs that other subsystems supply (null: a placeholder); the
+    // tariff book's unless replaced.
     std::function<SettingsTab *(int index, QWidget *parent)> settingsTabs;
+    // The tariff book's tab of a settings window's index, tied to this window: a change
+    // of the black list repaints the call list, the code list prints as the menu does.
+    SettingsTab *tariffTab(int index, QWidget *parent);
     // TimerRefrRings on or off, every `minutes` minutes.
     void applyRefreshTimer(bool enabled, int minutes);
 

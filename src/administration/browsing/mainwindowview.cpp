@@ -15,9 +15,13 @@
 #include "administration/maintenance/repairwindow.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/ratingrun.h"
+#include "administration/reports/core/reportvariables.h"
 #include "administration/reports/window/reportrunner.h"
 #include "administration/reports/window/viewer.h"
 #include "administration/settings/window/tfrmsettings.h"
+#include "administration/tariffs/window/booktabs.h"
+#include "administration/tariffs/window/tariffstab.h"
+#include "administration/tariffs/window/tariffwindow.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
@@ -619,6 +623,24 @@ void TfrmMain::openSettings()
     connect(&window, &settings::TfrmSettings::refreshTimerChanged, this, &TfrmMain::applyRefreshTimer);
     window.exec();
     grMain->viewport()->update();
+}
+
+SettingsTab *TfrmMain::tariffTab(int index, QWidget *parent)
+{
+    SettingsTab *tab = tariffs::MakeTariffTab(index, m_db, parent);
+    if (auto *black = qobject_cast<tariffs::BlackListTab *>(tab)) {
+        black->setBlackListChanged([this] {
+            blackList.reload(m_db);
+            grMain->viewport()->update();
+        });
+    } else if (auto *codes = qobject_cast<tariffs::TariffsTab *>(tab)) {
+        codes->printReport = [this](const QString &templateName, const QString &sql) {
+            reports::ReportVariables variables;
+            reports::initializeRepConsts(m_db, variables);
+            printReport(templateName, sql, variables);
+        };
+    }
+    return tab;
 }
 
 void TfrmMain::applyRefreshTimer(bool enabled, int minutes)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
+
+class QAction;
 
 // A tab of Talvora's settings window that another subsystem supplies (the tariff plans,
 // the tariffs, the zones and the black list). The window knows only this interface: it
@@ -22,6 +25,9 @@ public:
     virtual QString planInfoText() const { return QString(); }
     // The settings window closes: finish an edit in progress, keep the layouts.
     virtual void closing() {}
+    // Items the settings window's grid popup shows, after its own, while this tab is
+    // current; called each time the popup opens, so that their captions can follow.
+    virtual QList<QAction *> gridMenuActions() { return {}; }
 
 signals:
     // recordCountText() or planInfoText() changed.

@@ -101,8 +101,11 @@ void TfrmDialog::setUpChildren()
     for (QWidget *w : findChildren<QWidget *>()) {
         if (auto *grid = qobject_cast<DataGrid *>(w)) {
             grid->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(grid, &QWidget::customContextMenuRequested, this,
-                    [this, grid](const QPoint &pos) { gridMenu(grid)->popup(grid->viewport()->mapToGlobal(pos)); });
+            connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
+                QMenu *menu = gridMenu(grid);
+                prepareGridMenu(menu, grid);
+                menu->popup(grid->viewport()->mapToGlobal(pos));
+            });
             grid->setLogFile(WidgetsLog());
             grid->setMouseTracking(true);
             if (grid->objectName().isEmpty())

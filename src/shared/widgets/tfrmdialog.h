@@ -75,6 +75,12 @@ public:
 
     // Column dialog and export of a grid (the context menu's items).
     virtual void editGridColumns(DataGrid *grid);
+    // The grid popup is about to open over grid: a window adds or hides its own items.
+    virtual void prepareGridMenu(QMenu *menu, DataGrid *grid)
+    {
+        Q_UNUSED(menu);
+        Q_UNUSED(grid);
+    }
     enum class ExportKind { Word, Excel };
     virtual void exportGrid(DataGrid *grid, ExportKind kind);
 

@@ -13,6 +13,8 @@
 #include "administration/rating/callimport.h"
 #include "administration/rating/ratingrun.h"
 #include "administration/reports/window/reportpreview.h"
+#include "administration/tariffs/window/booktabs.h"
+#include "administration/tariffs/window/tariffstab.h"
 #include "shared/core/apphome.h"
 #include "shared/core/cp1251.h"
 #include "shared/core/inifile.h"
@@ -1185,6 +1187,15 @@ TEST_F(MainWindowParts, SettingsWindowAppliesTheRefreshTimer)
     ASSERT_NE(timer, nullptr);
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(w.menuAction("N_settings")->shortcut(), QKeySequence("Ctrl+N"));
+    // The tariff book supplies the settings window's four other tabs.
+    {
+        QWidget parent;
+        EXPECT_NE(qobject_cast<tariffs::TariffPlansTab *>(w.settingsTabs(1, &parent)), nullptr);
+        EXPECT_NE(qobject_cast<tariffs::TariffsTab *>(w.settingsTabs(2, &parent)), nullptr);
+        EXPECT_NE(qobject_cast<tariffs::ZonesTab *>(w.settingsTabs(3, &parent)), nullptr);
+        EXPECT_NE(qobject_cast<tariffs::BlackListTab *>(w.settingsTabs(7, &parent)), nullptr);
+        EXPECT_EQ(w.settingsTabs(4, &parent), nullptr);
+    }
     // Opens the settings window, lets `change` set it and closes it with the close box.
     const auto settingsWindow = [&w](const std::function<void(QWidget &)> &change) {
         bool opened = false;

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -154,6 +155,25 @@ void TfrmSettings::printLines()
         });
     } catch (const std::exception &e) {
         ShowPlainMessage(this, QStringLiteral("Ошибка: ") + ErrorText(e));
+    }
+}
+
+void TfrmSettings::prepareGridMenu(QMenu *menu, DataGrid *grid)
+{
+    Q_UNUSED(grid);
+    for (QAction *item : std::as_const(m_tabMenuItems))
+        menu->removeAction(item);
+    m_tabMenuItems.clear();
+    SettingsTab *tab = suppliedTab(m_pages->currentIndex());
+    if (!tab)
+        return;
+    const QList<QAction *> items = tab->gridMenuActions();
+    if (items.isEmpty())
+        return;
+    m_tabMenuItems << menu->addSeparator();
+    for (QAction *item : items) {
+        menu->addAction(item);
+        m_tabMenuItems << item;
     }
 }
 

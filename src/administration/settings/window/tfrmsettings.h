@@ -78,6 +78,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The current supplied tab's items after the popup's own (the code list's "Перевести
+    // в другую зону" on "Тарифы").
+    void prepareGridMenu(QMenu *menu, DataGrid *grid) override;
 
 private:
     void tabChanged(int index);
@@ -93,6 +96,7 @@ private:
     FirmTab *m_firm = nullptr;
     ColoursTab *m_colours = nullptr;
     QList<QPointer<SettingsTab>> m_supplied; // by index; null where the window's own tab is
+    QList<QAction *> m_tabMenuItems;         // what prepareGridMenu added last
     bool m_shown = false;
     bool m_closed = false;
 };

@@ -579,6 +579,12 @@ void TariffsTab::moveToZone()
     reopenKeepingRow();
 }
 
+QList<QAction *> TariffsTab::gridMenuActions()
+{
+    updateMoveZoneCaption();
+    return {actMoveZone};
+}
+
 void TariffsTab::updateMoveZoneCaption()
 {
     actMoveZone->setText(QStringLiteral("Перевести в другую зону (") +

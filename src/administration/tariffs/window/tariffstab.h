@@ -72,6 +72,8 @@ public:
     void print();
     // The popup item's caption for the current selection ("... (N записей?)").
     void updateMoveZoneCaption();
+    // The settings window's grid popup on this tab: "Перевести в другую зону (N записей?)".
+    QList<QAction *> gridMenuActions() override;
 
     CodePanel *panel = nullptr;
     QComboBox *cbbTarPlanSelect = nullptr;

@@ -18,6 +18,7 @@
 #include "support/messagerecorder.h"
 #include "support/testdb.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -50,6 +52,11 @@ public:
     void activate() override { ++activated; }
     void clearFilters() override { ++cleared; }
     void closing() override { ++closed; }
+    QList<QAction *> gridMenuActions() override
+    {
+        ++menuAsked;
+        return menuItems;
+    }
     void setTexts(const QString &c, const QString &p)
     {
         count = c;
@@ -62,6 +69,8 @@ public:
     int activated = 0;
     int cleared = 0;
     int closed = 0;
+    int menuAsked = 0;
+    QList<QAction *> menuItems;
 };
 
 QString readFile(const QString &path)
@@ -326,6 +335,27 @@ TEST_F(SettingsWindow, SuppliedTabsLabelsEscAndClosing)
     EXPECT_EQ(zones->cleared, 2);
     EXPECT_EQ(plans->cleared, 0);
     EXPECT_EQ(plans->activated, 0);
+
+    // The grid popup shows the current tab's items after its own, on that tab only.
+    QAction move("Перевести в другую зону", &w);
+    tariffs->menuItems = {&move};
+    const auto popupItems = [&w] {
+        DataGrid *grid = w.findChild<DataGrid *>();
+        emit grid->customContextMenuRequested(QPoint(1, 1));
+        QMenu *menu = w.findChild<QMenu *>("ppmGridsSettings");
+        QStringList texts;
+        for (QAction *item : menu->actions())
+            if (!item->isSeparator())
+                texts << item->text();
+        menu->close();
+        return texts;
+    };
+    w.pages()->setCurrentIndex(TfrmSettings::tabTariffs);
+    EXPECT_EQ(popupItems(), QStringList({"Настройка таблицы", "Экспорт таблицы", "Перевести в другую зону"}));
+    EXPECT_EQ(popupItems(), QStringList({"Настройка таблицы", "Экспорт таблицы", "Перевести в другую зону"}));
+    EXPECT_EQ(tariffs->menuAsked, 2);
+    w.pages()->setCurrentIndex(TfrmSettings::tabLines);
+    EXPECT_EQ(popupItems(), QStringList({"Настройка таблицы", "Экспорт таблицы"}));
 
     w.close();
     for (FakeTab *tab : made)
