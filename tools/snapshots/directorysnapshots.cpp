@@ -4,6 +4,7 @@
 #include "administration/directory/bookwindow.h"
 #include "administration/directory/peoplewindow.h"
 #include "administration/directory/scladwindow.h"
+#include "shared/core/sqlgridmodel.h"
 #include "snapshot.h"
 
 #include <QBuffer>
@@ -62,6 +63,7 @@ void RegisterDirectorySnapshots()
         directory::StorePhoto(ctx.db, 11, SamplePhoto());
         auto *w = new directory::TfrmPeople(ctx.db);
         w->openList();
+        w->people()->selectRow(w->people()->query()->findRow(QStringLiteral("id_people"), 11));
         return w;
     });
     RegisterSnapshot(QStringLiteral("TfrmPeopleEdit"), [](SnapshotContext &ctx) -> QWidget * {
