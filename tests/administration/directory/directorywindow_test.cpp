@@ -2,6 +2,7 @@
 // dialog's administrator and password rules, the equipment following the employee,
 // photos, and the warehouse's selection mode.
 #include "administration/admin/login.h"
+#include "administration/browsing/mainwindow.h"
 #include "administration/directory/bookwindow.h"
 #include "administration/directory/peoplewindow.h"
 #include "administration/directory/scladwindow.h"
@@ -13,6 +14,8 @@
 #include "support/messagerecorder.h"
 #include "support/testdb.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -292,6 +296,73 @@ TEST_F(DirectoryWindows, TheWarehouseInSelectionModeChoosesOnDoubleClick)
     };
     emit menu.panel()->grid()->doubleClicked(menu.panel()->grid()->currentIndex());
     EXPECT_EQ(edits, 1);
+}
+
+TEST_F(DirectoryWindows, ATypeAddedInTheTypeListAndChosenIsSelectedInTheItemDialog)
+{
+    db().ExecSql("delete from typeeq");
+    db().ExecSql("insert into typeeq (id, typeName) values (1, 'Системный')");
+    TfrmEditSklad dialog(db(), true);
+    EXPECT_EQ(dialog.cbbType->count(), 1);
+    dialog.runTypes = [](TfrmEditTypes &types) {
+        types.edtTypeName->setText("DECT");
+        types.btnAdd->click();
+        return int(QDialog::Accepted);
+    };
+    dialog.btnType->click();
+    EXPECT_EQ(dialog.cbbType->count(), 2);
+    EXPECT_EQ(dialog.cbbType->currentText(), "DECT");
+    EXPECT_EQ(dialog.entry().typeEq, db().SelectInt("select id from typeeq where typeName='DECT'"));
+    // closed without "Выбрать": the list is reloaded, the choice stays
+    dialog.runTypes = [](TfrmEditTypes &types) {
+        types.edtTypeName->setText("Аналоговый");
+        types.btnAdd->click();
+        return int(QDialog::Rejected);
+    };
+    dialog.btnType->click();
+    EXPECT_EQ(dialog.cbbType->count(), 3);
+    EXPECT_EQ(dialog.cbbType->currentText(), "DECT");
+}
+
+// The organisations from the menu: administrators only, and the main window's selector
+// shows what was changed there.
+TEST_F(DirectoryWindows, TheOrganisationSelectorIsRefilledAfterTheOrganisationsWindow)
+{
+    MessageRecorder messages(mrOk);
+    db().ExecSql("delete from ats_org");
+    db().ExecSql("insert into ats_org (id, NameOrg, current) values (1, 'Alpha', 1)");
+    admin::CurrentUserName = "Admin";
+    browsing::TfrmMain w(db());
+    w.confirmClose = false;
+    w.fillListOrg();
+    const auto names = [&w] {
+        QStringList out;
+        for (int i = 0; i < w.orgSelector()->count(); ++i)
+            out << w.orgSelector()->itemText(i);
+        return out;
+    };
+    ASSERT_TRUE(names().contains("Alpha"));
+    QStringList opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *book = qobject_cast<TfrmBook *>(QApplication::activeModalWidget())) {
+            opened << book->windowTitle();
+            db().ExecSql("insert into ats_org (id, NameOrg, current) values (2, 'Beta', 0)");
+            book->accept();
+        }
+    });
+    watch.start(20);
+
+    admin::CurrentUserIsAdmin = false;
+    w.menuAction("N_org")->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(names().contains("Beta"));
+    EXPECT_EQ(messages.lastText(), "\r\nВы не администратор");
+
+    admin::CurrentUserIsAdmin = true;
+    w.menuAction("N_org")->trigger();
+    EXPECT_EQ(opened, QStringList({"Организации"}));
+    EXPECT_TRUE(names().contains("Beta")) << names().join(",").toStdString();
 }
 
 } // namespace directory
