@@ -178,6 +178,7 @@ TfrmBookEdit::TfrmBookEdit(Database &db, Book book, bool added, QWidget *parent)
     setMinimumWidth(360);
     setStoredProperties(0);
     finishSetUp();
+    edtName->setFocus();
 }
 
 void TfrmBookEdit::setEntry(const BookEntry &e, const QString &created)
@@ -367,6 +368,7 @@ TfrmBook::TfrmBook(Database &db, Book book, QWidget *parent) : TfrmDialog(parent
     layout->addWidget(m_panel);
     resize(520, 400);
     finishSetUp();
+    m_panel->grid()->setFocus();
 }
 
 bool TfrmBook::openList()

@@ -128,6 +128,7 @@ TfrmPeopleEdit::TfrmPeopleEdit(Database &db, bool added, QWidget *parent) : Tfrm
     selectBook = [this](Book book) { return SelectBook(m_db, book, this); };
     setStoredProperties(StorePosition);
     finishSetUp();
+    edtName->setFocus();
 }
 
 QComboBox *TfrmPeopleEdit::pickListOf(Book book) const
@@ -309,6 +310,7 @@ TfrmMaterials::TfrmMaterials(Database &db, const QString &caption, QWidget *pare
     connect(btnFromStore, &QPushButton::clicked, this, &TfrmMaterials::chooseFromStore);
     setStoredProperties(StorePosition);
     finishSetUp();
+    edtNameEq->setFocus();
 }
 
 void TfrmMaterials::chooseFromStore()

@@ -354,6 +354,7 @@ TfrmPeople::TfrmPeople(Database &db, QWidget *parent) : TfrmDialog(parent), m_db
     };
     resize(1100, 620);
     finishSetUp();
+    m_people->grid()->setFocus();
 }
 
 bool TfrmPeople::openList()

@@ -138,6 +138,7 @@ TfrmEditTypes::TfrmEditTypes(Database &db, QWidget *parent) : TfrmDialog(parent)
     run([this] { refreshTypes(); });
     resize(360, 320);
     finishSetUp();
+    m_grid->setFocus();
 }
 
 void TfrmEditTypes::run(const std::function<void()> &action)
@@ -276,6 +277,7 @@ TfrmEditSklad::TfrmEditSklad(Database &db, bool added, QWidget *parent) : TfrmDi
     setMinimumWidth(400);
     setStoredProperties(0);
     finishSetUp();
+    edtName->setFocus();
 }
 
 void TfrmEditSklad::reloadTypes()
@@ -460,6 +462,7 @@ TfrmSclad::TfrmSclad(Database &db, bool selecting, QWidget *parent)
     }
     resize(900, 450);
     finishSetUp();
+    m_panel->grid()->setFocus();
 }
 
 bool TfrmSclad::openList()
