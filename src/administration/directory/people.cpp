@@ -28,7 +28,9 @@ QString Flag(bool on)
 }
 
 const QString kListSql = QStringLiteral(
-    "select pe.*,org.NameOrg org_name, dp.name dp_name,dv.name dv_name,do.name doljn, sk.name "
+    "select pe.id_people,pe.createPeople,pe.name,pe.ext,pe.org,pe.departm,pe.division,pe.doljnost,pe.id_room,"
+    "pe.accCode,pe.isAdmin,pe.alowLogin,pe.markaTa,pe.portAts,pe.prim,org.NameOrg org_name, dp.name dp_name,dv.name "
+    "dv_name,do.name doljn, sk.name "
     "nameTa,sk.markaEq,t.typeName, ro.name room from ats_people pe left outer join ats_org org on org.id=pe.Org left "
     "outer join ats_departm dp on dp.id_dep=pe.departm left outer join ats_division dv on dv.id_div=pe.division left "
     "outer join ats_doljnost do on do.idDolj=pe.doljnost left outer join scladEq sk on sk.id=pe.markaTa left outer "
@@ -36,6 +38,9 @@ const QString kListSql = QStringLiteral(
 
 } // namespace
 
+// The employee list and its print name their columns: neither carries the password hash
+// (a hidden grid column can be shown by the user) nor the photos (up to a megabyte each,
+// read again at every keystroke of the search).
 QString PeopleListSql()
 {
     return kListSql;
@@ -137,7 +142,9 @@ qint64 SavePerson(Database &db, const PersonEntry &entry, qint64 key)
 QString PrintAllPeopleSql()
 {
     return QStringLiteral(
-        "select so.*, dp.name dp_name, dv.name dv_name, r.name room from ats_people so left outer join ats_departm dp "
+        "select so.id_people, so.createPeople, so.name, so.ext, so.org, so.departm, so.division, so.doljnost, "
+        "so.id_room, so.accCode, so.isAdmin, so.alowLogin, so.markaTa, so.portAts, so.prim, dp.name dp_name, dv.name "
+        "dv_name, r.name room from ats_people so left outer join ats_departm dp "
         "on dp.id_dep=so.departm left outer join ats_division dv on dv.id_div=so.division left outer join room r on "
         "r.id=so.id_room order by so.org,dp.name,dv.name,so.doljnost,room");
 }

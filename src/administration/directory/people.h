@@ -11,7 +11,8 @@ namespace directory {
 // The employee book ("Сотрудники/абоненты АТС"): the statements, the administrator
 // rules, the searches, the equipment handed to employees and the photo checks. GUI-free.
 
-// The list of employees with the names of their books (the base of every search).
+// The list of employees with the names of their books (the base of every search); the
+// password and the photo are not in it.
 QString PeopleListSql();
 // The search options of the list.
 enum class SearchBy { Number, Name, Port };

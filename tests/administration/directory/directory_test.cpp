@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,27 @@ TEST_F(Directory, SearchesMatchTheTypedTextLiterally)
         EXPECT_EQ(column(PeopleSearchSql(c.by, c.text)), c.names);
     }
     EXPECT_EQ(column(PeopleListSql()).size(), 7);
+}
+
+// Neither the list (and so its searches) nor its print carries password hashes or photos.
+TEST_F(Directory, TheEmployeeListsCarryNoPasswordOrPhoto)
+{
+    PersonEntry e;
+    e.name = "Admin";
+    e.ext = "100";
+    e.newPassword = "Secret123";
+    const qint64 id = SavePerson(db(), e, 0);
+    StorePhoto(db(), id, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'x'));
+    for (const QString &sql : {PeopleListSql(), PeopleSearchSql(SearchBy::Name, "Adm"), PrintAllPeopleSql()}) {
+        QSqlQuery q = db().newQuery();
+        db().OpenSql(q, sql, true);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value("name").toString(), "Admin");
+        for (const char *field : {"pwd", "image"})
+            EXPECT_EQ(q.record().indexOf(field), -1) << field;
+        for (const char *field : {"id_people", "ext", "isAdmin", "alowLogin", "portAts", "room"})
+            EXPECT_GE(q.record().indexOf(field), 0) << field;
+    }
 }
 
 TEST_F(Directory, TwoEmployeesMayShareOneNumber)
