@@ -298,6 +298,28 @@ TEST_F(DirectoryWindows, TheWarehouseInSelectionModeChoosesOnDoubleClick)
     EXPECT_EQ(edits, 1);
 }
 
+// A user who is not an administrator is stopped before any change and sees no equipment.
+TEST_F(DirectoryWindows, ANonAdministratorChangesNothing)
+{
+    MessageRecorder messages(mrYes);
+    admin::CurrentUserIsAdmin = false;
+    TfrmBook books(db(), Book::Departments);
+    ASSERT_TRUE(books.openList());
+    books.panel()->runDialog = [](TfrmBookEdit &) { return true; };
+    books.panel()->btnAdd->click();
+    books.panel()->btnDelete->click();
+    EXPECT_EQ(db().SelectInt("select count(*) from ats_departm"), 3);
+    TfrmPeople people(db());
+    ASSERT_TRUE(people.openList());
+    EXPECT_FALSE(people.equipmentBox()->isVisibleTo(&people));
+    selectKey(*people.people(), "id_people", 3);
+    people.people()->btnDelete->click();
+    EXPECT_EQ(db().SelectInt("select count(*) from ats_people"), 3);
+    ASSERT_EQ(messages.shown.size(), 3);
+    for (const MessageRequest &shown : messages.shown)
+        EXPECT_EQ(shown.text, "\r\nВы не администратор");
+}
+
 TEST_F(DirectoryWindows, ATypeAddedInTheTypeListAndChosenIsSelectedInTheItemDialog)
 {
     db().ExecSql("delete from typeeq");
