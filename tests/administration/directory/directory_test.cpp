@@ -111,8 +111,8 @@ TEST_F(Directory, RoomNamesStayUnique)
     EXPECT_EQ(column("select name from room"), QStringList({"Кладовая", "Приёмная"}));
 }
 
-// A deleted book row leaves the calls that point to it alone; the call list shows "???"
-// in its place (a deleted position is taken from the calls at once).
+// A deleted book row leaves the calls and employees that point to it alone; the call list
+// shows "???" in its place (a deleted position is taken from the calls at once).
 TEST_F(Directory, CallsOfADeletedBookRowShowUnknownNames)
 {
     db().ExecSql("insert into ats_departm (id_dep, name) values (5, 'Сбыт')");
@@ -120,6 +120,7 @@ TEST_F(Directory, CallsOfADeletedBookRowShowUnknownNames)
     db().ExecSql("insert into room (id, name) values (8, 'Склад')");
     db().ExecSql("insert into ats_phone (ats_DateTime, org, departm, doljnost, id_room, CallNumb) values "
                  "('2009-05-04 10:00:00', 1, 5, 6, 8, '8101')");
+    db().ExecSql("insert into ats_people (name, ext, departm) values ('Иванов', 101, 5)");
     const auto shown = [this] {
         QSqlQuery q = db().newQuery();
         db().OpenSql(q, browsing::CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 31), "100"), true);
@@ -136,6 +137,9 @@ TEST_F(Directory, CallsOfADeletedBookRowShowUnknownNames)
             db().ExecSql(statement);
     }
     EXPECT_EQ(shown(), QStringList({"???", "???", "", "5", "0"}));
+    // an employee of the deleted department keeps the key and shows no department
+    EXPECT_EQ(column(PeopleListSql(), "dp_name"), QStringList({""}));
+    EXPECT_EQ(column(PeopleListSql(), "departm"), QStringList({"5"}));
 }
 
 TEST_F(Directory, SearchesMatchTheTypedTextLiterally)
