@@ -4,6 +4,7 @@
 // Defaults come from PBX_TEST_DB_* (as scripts/snapshots sets them).
 #include "browsingsnapshots.h"
 #include "collectionsnapshots.h"
+#include "directorysnapshots.h"
 #include "printdialogsnapshots.h"
 #include "reportsnapshots.h"
 #include "settingssnapshots.h"
@@ -110,6 +111,7 @@ int Run(int argc, char **argv)
         RegisterReportSnapshots();
         RegisterSettingsSnapshots();
         RegisterTariffSnapshots();
+        RegisterDirectorySnapshots();
 
         SnapshotContext context{db, home.path() + QLatin1Char('/')};
         for (const SnapshotEntry &e : SnapshotRegistry()) {

@@ -21,3 +21,26 @@ INSERT INTO ats_template (ats_name, ats_Date, ats_Time, IntNumb, LineNumb, CallN
   ("Samsung OfficeServ", "1,8", "10,5", "20,3", "24,2", "27,18", "28,1", "58,8", "0,0", "0,0", 0, 0);
 INSERT INTO ats_num_conversion (n_line, n_number, Descr, tarPlan) VALUES
   ("01", "2560596", "Основная", 1), ("02", "2560597", "Факс", 1), ("03", "88123334455", "Межгород", 2);
+
+-- The organisation directory: departments, divisions, positions, rooms, employees with
+-- their equipment, and the warehouse
+INSERT INTO ats_departm (id_dep, name, createDepartm, enabled) VALUES
+  (1, "Бухгалтерия", "2024-01-10 09:00:00", 1), (2, "Отдел продаж", "2024-01-10 09:05:00", 1),
+  (3, "Склад", "2024-01-11 10:00:00", 0);
+INSERT INTO ats_division (id_div, name, departm, createDiv, enabled) VALUES
+  (1, "Расчётный отдел", 1, "2024-01-10 09:10:00", 1), (2, "Оптовые продажи", 2, "2024-01-10 09:12:00", 1);
+INSERT INTO ats_doljnost (idDolj, name, enabled) VALUES (1, "Главный бухгалтер", 1), (2, "Менеджер", 1), (3, "Кладовщик", 0);
+INSERT INTO room (name) VALUES ("Кабинет 101"), ("Кабинет 205");
+INSERT INTO typeeq (id, typeName) VALUES (1, "Системный"), (2, "Аналоговый"), (3, "DECT");
+INSERT INTO scladeq (id, name, serNo, markaEq, typeEq, isPhone, dataIn, dataOut, inFrom, color, cost, nakladn, prim) VALUES
+  (1, "Телефон", "5AB12345", "KX-T7730", 1, 1, "2024-01-15", "1899-12-30", "ООО «Связьторг»", "белый", 95.5, "Н-118", ""),
+  (2, "Телефон", "5AB12346", "KX-TS2350", 2, 1, "2024-01-15", "1899-12-30", "ООО «Связьторг»", "чёрный", 32, "Н-118", ""),
+  (3, "Гарнитура", "H-0031", "Plantronics", 0, 0, "2024-02-01", "1899-12-30", "ИП Смирнов", "", 40, "Н-204", "для оператора");
+INSERT INTO ats_people (id_people, createPeople, name, ext, org, departm, division, doljnost, id_room, accCode,
+  isAdmin, alowLogin, markaTa, portAts, prim) VALUES
+  (11, "2024-01-12 10:00:00", "Иванова Мария Петровна", 101, 1, 1, 1, 1, 2, "1101", 1, 1, 1, "01-01", ""),
+  (12, "2024-01-12 10:05:00", "Петров Сергей Иванович", 102, 1, 2, 2, 2, 3, "", 0, 1, 2, "01-02", ""),
+  (13, "2024-01-12 10:07:00", "Смирнов Олег", 205, 1, 2, 2, 2, 3, "", 0, 0, 0, "02-05", "стажёр");
+INSERT INTO equipment_sotr (idSotr, Equipment, dateVydachi, dateSdachi, serNomer, idSklad, prim) VALUES
+  (11, "Телефон", "2024-01-16", "1899-12-30", "5AB12345", 1, ""),
+  (11, "Гарнитура", "2024-02-02", "1899-12-30", "H-0031", 3, "для оператора");

@@ -12,6 +12,9 @@
 #include "administration/browsing/photowindow.h"
 #include "administration/browsing/searchwindows.h"
 #include "administration/browsing/sprcodes.h"
+#include "administration/directory/bookwindow.h"
+#include "administration/directory/peoplewindow.h"
+#include "administration/directory/scladwindow.h"
 #include "administration/maintenance/repairwindow.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/ratingrun.h"
@@ -260,16 +263,43 @@ void TfrmMain::buildMenus()
               [this] { editVisibleButtons(); });
 
     QMenu *books = bar->addMenu(QStringLiteral("Справочники"));
-    addAction(books, QStringLiteral("N_org"), QStringLiteral("Организации"), {}, {}, true);
+    // The directory's books: administrators only; the organisations refill the selector afterwards.
+    const auto book = [this](directory::Book which) {
+        return [this, which] {
+            admin::RequireAdmin();
+            directory::TfrmBook window(m_db, which, this);
+            window.openList();
+            window.exec();
+            if (which == directory::Book::Organisations)
+                fillListOrg();
+        };
+    };
+    addAction(books, QStringLiteral("N_org"), QStringLiteral("Организации"), {}, book(directory::Book::Organisations));
     addAction(books, QStringLiteral("N_departm"), QStringLiteral("Департаменты"),
-              QKeySequence(QStringLiteral("Ctrl+D")), {}, true);
-    addAction(books, QStringLiteral("N_division"), QStringLiteral("Отделы"), QKeySequence(QStringLiteral("Ctrl+O")), {},
-              true);
-    addAction(books, QStringLiteral("N_doljn"), QStringLiteral("Должности"), {}, {}, true);
+              QKeySequence(QStringLiteral("Ctrl+D")), book(directory::Book::Departments));
+    addAction(books, QStringLiteral("N_division"), QStringLiteral("Отделы"), QKeySequence(QStringLiteral("Ctrl+O")),
+              book(directory::Book::Divisions));
+    addAction(books, QStringLiteral("N_doljn"), QStringLiteral("Должности"), {}, book(directory::Book::Positions));
     addAction(books, QStringLiteral("N_sotr"), QStringLiteral("Сотрудники/абоненты АТС"),
-              QKeySequence(QStringLiteral("Ctrl+W")), {}, true);
-    addAction(books, QStringLiteral("N_rooms"), QStringLiteral("Комната/место"), {}, {}, true);
-    addAction(books, QStringLiteral("N_eq"), QStringLiteral("Склад"), {}, {}, true);
+              QKeySequence(QStringLiteral("Ctrl+W")), [this] {
+                  admin::RequireAdmin();
+                  directory::TfrmPeople window(m_db, this);
+                  window.openList();
+                  window.exec();
+              });
+    addAction(books, QStringLiteral("N_rooms"), QStringLiteral("Комната/место"), {}, [this] {
+        admin::RequireAdmin();
+        directory::SelectRoom(m_db, this);
+    });
+    addAction(
+        books, QStringLiteral("N_eq"), QStringLiteral("Склад"), {},
+        [this] {
+            admin::RequireAdmin();
+            directory::TfrmSclad window(m_db, false, this);
+            window.openList();
+            window.exec();
+        },
+        false, QStringLiteral("Учёт материалов"));
 
     buildPrintMenu(bar->addMenu(QStringLiteral("Печать")));
 

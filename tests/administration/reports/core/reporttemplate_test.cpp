@@ -163,6 +163,9 @@ std::vector<std::vector<QVariant>> SummaryRows()
             {1, 1234, 125, "Сбыт", "Склад", "Петров П.П.", "Кладовщик"}};
 }
 
+const QStringList kScladColumns{"id",     "name",  "serNo", "markaEq", "dataIn", "dataOut", "isPhone",
+                                "inFrom", "color", "cost",  "nakladn", "prim",   "Typename"};
+
 const std::vector<std::pair<const char *, QVariant>> kPeriod{
     {"organization", "ООО Ромашка"}, {"dataS", "01.05.2009"}, {"dataPo", "31.05.2009"}, {"summa", 0}, {"total", 0}};
 
@@ -235,6 +238,33 @@ std::vector<ShippedReport> ShippedReports()
            "Междугородняя"}},
          {},
          "Зона: Междугородняя"},
+        {"listSotr.frf",
+         {"id_people", "name", "ext", "portAts", "prim", "dp_name", "dv_name", "room"},
+         {{1, "Иванов И.И.", 201, "", "", "Бухгалтерия", "Расчёты", "Приёмная"},
+          {2, "Сидоров С.С.", 202, "12", "стажёр", "Бухгалтерия", "Расчёты", QVariant()},
+          {3, "Петров П.П.", 305, "", "", QVariant(), QVariant(), "Склад"}},
+         {},
+         "Всего сотрудников: 3"},
+        {"printTA.frf",
+         kScladColumns,
+         {{1, "Телефон", "A1", "KX-T7730", QDate(2009, 5, 4), QVariant(), 1, "Связьторг", "белый", 1234.5, "Н-12", "",
+           "Системный"},
+          {2, "Телефон", "A2", "KX-T7730", QDate(2009, 5, 4), QDate(2010, 1, 1), 1, "", "", 12, "", "", QVariant()}},
+         {},
+         "1 246.50"},
+        {"printSclad.frf",
+         kScladColumns,
+         {{1, "Телефон", "A1", "KX-T7730", QDate(2009, 5, 4), QVariant(), 1, "Связьторг", "белый", 1234.5, "Н-12", "",
+           "Системный"},
+          {7, "Кабель", "", "", QVariant(), QVariant(), 0, "", "", 0, "", "10 м", QVariant()}},
+         {},
+         "Всего позиций: 2"},
+        {"printFind.frf",
+         {"fio", "ext", "id", "name", "serNo", "markaEq", "dataIn"},
+         {{"Иванов И.И.", 201, 1, "Телефон", "A1", "KX-T7730", QDate(2009, 5, 4)},
+          {"Иванов И.И.", 201, 7, "Кабель", "", "", QVariant()}},
+         {},
+         "201  Иванов И.И."},
         chart("deps_kol_gr.frf", "dp_name", "Бухгалтерия", "Сбыт"),
         chart("Div_kol_gr.frf", "dv_name", "Расчёты", "Склад"),
         chart("people_kol_gr.frf", "pe_name", "Иванов И.И.", "Петров П.П."),

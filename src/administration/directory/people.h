@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+class Database;
+
+namespace directory {
+
+// The employee book ("Сотрудники/абоненты АТС"): the statements, the administrator
+// rules, the searches, the equipment handed to employees and the photo checks. GUI-free.
+
+// The list of employees with the names of their books (the base of every search); the
+// password and the photo are not in it.
+QString PeopleListSql();
+// The search options of the list.
+enum class SearchBy { Number, Name, Port };
+// The list of employees whose number, name or port contains text (trimmed; matched literally).
+QString PeopleSearchSql(SearchBy by, const QString &text);
+
+// One employee as the edit dialog changes it. Keys are 0 when unset.
+struct PersonEntry {
+    QString name;
+    QString ext;
+    qint64 org = 0;
+    qint64 departm = 0;
+    qint64 division = 0;
+    qint64 doljnost = 0;
+    qint64 id_room = 0;
+    qint64 markaTa = 0;
+    QString accCode;
+    QString portAts;
+    QString prim;
+    bool isAdmin = false;
+    bool alowLogin = false;
+    // A newly typed password (trimmed); empty keeps the stored one.
+    QString newPassword;
+};
+
+// Statements of add, edit and delete. pwdHash: the hash to store; on update an empty
+// hash leaves the stored password alone.
+QString InsertPersonSql(const PersonEntry &entry, const QString &pwdHash);
+QString UpdatePersonSql(const PersonEntry &entry, qint64 key, const QString &pwdHash);
+QString DeletePersonSql(qint64 key);
+QString AdminCountSql();
+QString IsAdminSql(qint64 key);
+
+// The dialog's checks on OK: empty when the entry may be saved, else the message;
+// *field gets 1 (name) or 2 (internal number).
+QString CheckPerson(const PersonEntry &entry, int *field = nullptr);
+
+// The administrator rules. Whether the administrator flag may be taken from an
+// administrator: not when no other administrator would remain.
+bool MayDropAdmin(Database &db);
+// Whether an employee may be deleted: not an administrator (a missing row counts as one,
+// so nothing is deleted).
+bool MayDeletePerson(Database &db, qint64 key);
+
+// Saves the employee: a typed password is stored as its hash (the pwd column widened
+// first when too short). key 0 inserts; returns the key. Raises AppError.
+qint64 SavePerson(Database &db, const PersonEntry &entry, qint64 key);
+
+// The report "Печать всех".
+QString PrintAllPeopleSql();
+// The telephone sets an employee can get (warehouse items marked as sets).
+QString PhoneSetPickSql();
+// The employees of the equipment dialog.
+QString PeoplePickSql();
+
+// --- equipment handed to an employee ---------------------------------------------------
+
+struct EquipmentEntry {
+    qint64 idSotr = 0;
+    QString Equipment;
+    QDate dateVydachi; // null: none (written as the zero date)
+    QDate dateSdachi;
+    QString serNomer;
+    qint64 idSklad = 0;
+    QString prim;
+};
+
+// The equipment of one employee.
+QString EquipmentListSql(qint64 idSotr);
+QString InsertEquipmentSql(const EquipmentEntry &entry);
+QString UpdateEquipmentSql(const EquipmentEntry &entry, qint64 key);
+QString DeleteEquipmentSql(qint64 key);
+// The equipment dialog's check: empty or "Заполните поле \"Название оборудования\"".
+QString CheckEquipment(const EquipmentEntry &entry);
+
+// The date written for an empty date box.
+QDate ZeroDate();
+// A date as the statements write it: "yyyy-mm-dd" in quotes; a null date as the zero date.
+QString DateOrZero(const QDate &date);
+
+// --- photos ------------------------------------------------------------------------------
+
+// The largest photo stored, in bytes.
+constexpr qint64 kMaxPhotoBytes = 1024 * 1024;
+// The picture formats a photo may have.
+enum class PhotoFormat { None, Png, Jpeg, Bmp };
+// The format of the bytes by their signature; None for anything else.
+PhotoFormat DetectPhotoFormat(const QByteArray &bytes);
+// Why a file of this size and these first bytes cannot be a photo; empty when it can.
+QString PhotoProblem(qint64 size, const QByteArray &head);
+// Reads the file at path and checks it: the bytes, or empty with *error set.
+QByteArray ReadPhotoFile(const QString &path, QString *error);
+
+QString StorePhotoSql(qint64 key, const QByteArray &bytes); // empty bytes clear the photo
+QString PhotoSelectSql(qint64 key);
+void StorePhoto(Database &db, qint64 key, const QByteArray &bytes);
+// The stored photo; empty when there is none (or no such employee).
+QByteArray ReadPhoto(Database &db, qint64 key);
+
+} // namespace directory
