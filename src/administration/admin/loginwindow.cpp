@@ -205,4 +205,14 @@ void RequireAdmin()
     throw SilentAbort{};
 }
 
+bool AdminAllowed()
+{
+    try {
+        RequireAdmin();
+        return true;
+    } catch (const SilentAbort &) {
+        return false;
+    }
+}
+
 } // namespace admin

@@ -68,5 +68,8 @@ bool ShowLogin(Database &db, QWidget *parent = nullptr);
 // Aborts the calling action with SilentAbort (after the "Вы не администратор" box)
 // unless the logged-in user is an administrator.
 void RequireAdmin();
+// The same check for a caller that goes on by itself: true for an administrator; false,
+// after the same box, for anybody else.
+bool AdminAllowed();
 
 } // namespace admin

@@ -23,17 +23,6 @@ namespace directory {
 
 namespace {
 
-// Whether the logged-in user may change a book; RequireAdmin shows its box when not.
-bool AdminAllowed()
-{
-    try {
-        admin::RequireAdmin();
-        return true;
-    } catch (const admin::SilentAbort &) {
-        return false;
-    }
-}
-
 QString CreatedField(Book book)
 {
     switch (book) {
@@ -251,7 +240,7 @@ void BookPanel::reportDuplicate()
 
 void BookPanel::addRow()
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     if (m_book == Book::Positions) {
         TfrmBookEdit dialog(database(), m_book, true, window());
@@ -289,7 +278,7 @@ void BookPanel::addRow()
 
 void BookPanel::editRow(int row)
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     openEditor(keyOf(row), false);
 }
@@ -340,7 +329,7 @@ void BookPanel::openEditor(qint64 key, bool added)
 
 void BookPanel::deleteRow(int row)
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     const BookInfo &info = InfoOf(m_book);
     const QString name = query()->value(row, info.nameField).toString();

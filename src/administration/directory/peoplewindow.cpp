@@ -31,16 +31,6 @@ namespace directory {
 
 namespace {
 
-bool AdminAllowed()
-{
-    try {
-        admin::RequireAdmin();
-        return true;
-    } catch (const admin::SilentAbort &) {
-        return false;
-    }
-}
-
 GridColumn Column(const QString &field, const QString &caption, int width, bool checkBoxes = false)
 {
     GridColumn c;
@@ -123,7 +113,7 @@ qint64 PeoplePanel::currentKey() const
 
 void PeoplePanel::addRow()
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     TfrmPeopleEdit dialog(database(), true, window());
     if (!runDialog(dialog))
@@ -133,7 +123,7 @@ void PeoplePanel::addRow()
 
 void PeoplePanel::editRow(int row)
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     const auto key = [this, row](const char *field) {
         return query()->value(row, QString::fromLatin1(field)).toLongLong();
@@ -168,7 +158,7 @@ void PeoplePanel::editRow(int row)
 
 void PeoplePanel::deleteRow(int row)
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     const QString name = query()->value(row, QStringLiteral("name")).toString();
     if (TimedMessageDlg(QStringLiteral("Удаление сотрудника"),
@@ -225,7 +215,7 @@ void EquipmentPanel::showFor(qint64 idSotr)
 
 void EquipmentPanel::addRow()
 {
-    if (!AdminAllowed() || m_idSotr <= 0)
+    if (!admin::AdminAllowed() || m_idSotr <= 0)
         return;
     TfrmMaterials dialog(database(), QStringLiteral("Добавление..."), window());
     EquipmentEntry preset;
@@ -239,7 +229,7 @@ void EquipmentPanel::addRow()
 
 void EquipmentPanel::editRow(int row)
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     EquipmentEntry e;
     e.idSotr = query()->value(row, QStringLiteral("idSotr")).toLongLong();
@@ -260,7 +250,7 @@ void EquipmentPanel::editRow(int row)
 
 void EquipmentPanel::deleteRow(int row)
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     const QString name = query()->value(row, QStringLiteral("Equipment")).toString();
     if (TimedMessageDlg(QStringLiteral("Удаление строки"),
@@ -440,7 +430,7 @@ bool TfrmPeople::connected()
 
 void TfrmPeople::addPhoto()
 {
-    if (!connected() || !AdminAllowed())
+    if (!connected() || !admin::AdminAllowed())
         return;
     const qint64 key = m_people->currentKey();
     if (key <= 0)
@@ -471,7 +461,7 @@ void TfrmPeople::addPhoto()
 
 void TfrmPeople::deletePhoto()
 {
-    if (!connected() || !AdminAllowed())
+    if (!connected() || !admin::AdminAllowed())
         return;
     const qint64 key = m_people->currentKey();
     if (key <= 0)

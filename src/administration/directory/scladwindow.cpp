@@ -30,16 +30,6 @@ namespace directory {
 
 namespace {
 
-bool AdminAllowed()
-{
-    try {
-        admin::RequireAdmin();
-        return true;
-    } catch (const admin::SilentAbort &) {
-        return false;
-    }
-}
-
 GridColumn Column(const QString &field, const QString &caption, int width, bool checkBoxes = false)
 {
     GridColumn c;
@@ -373,7 +363,7 @@ void ScladPanel::chooseOnDoubleClick(const std::function<void()> &choose)
 
 void ScladPanel::addRow()
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     TfrmEditSklad dialog(database(), true, window());
     if (!runDialog(dialog))
@@ -384,7 +374,7 @@ void ScladPanel::addRow()
 
 void ScladPanel::editRow(int row)
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     const auto text = [this, row](const char *field) {
         return query()->value(row, QString::fromLatin1(field)).toString();
@@ -413,7 +403,7 @@ void ScladPanel::editRow(int row)
 
 void ScladPanel::deleteRow(int row)
 {
-    if (!AdminAllowed())
+    if (!admin::AdminAllowed())
         return;
     const QString name = query()->value(row, QStringLiteral("name")).toString();
     if (TimedMessageDlg(QStringLiteral("Удаление"), DeleteScladQuestion(name), mtConfirmation, mbYes | mbNo, false,

@@ -15,21 +15,6 @@
 
 namespace settings {
 
-namespace {
-
-// The administrator check before a change of the list; false (after the box) for others.
-bool adminAllowed()
-{
-    try {
-        admin::RequireAdmin();
-        return true;
-    } catch (const admin::SilentAbort &) {
-        return false;
-    }
-}
-
-} // namespace
-
 LinesPanel::LinesPanel(Database &db, QWidget *parent)
     : collection::LineConvPanel(db, db.log(), collection::LineConvVariant::Talvora, parent)
 {
@@ -58,19 +43,19 @@ LinesPanel::LinesPanel(Database &db, QWidget *parent)
 
 void LinesPanel::addRow()
 {
-    if (adminAllowed())
+    if (admin::AdminAllowed())
         collection::LineConvPanel::addRow();
 }
 
 void LinesPanel::editRow(int row)
 {
-    if (adminAllowed())
+    if (admin::AdminAllowed())
         collection::LineConvPanel::editRow(row);
 }
 
 void LinesPanel::deleteRow(int row)
 {
-    if (adminAllowed())
+    if (admin::AdminAllowed())
         collection::LineConvPanel::deleteRow(row);
 }
 

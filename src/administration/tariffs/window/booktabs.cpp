@@ -55,16 +55,6 @@ struct WaitCursor {
 
 } // namespace
 
-bool AdminAllowed()
-{
-    try {
-        admin::RequireAdmin();
-        return true;
-    } catch (const admin::SilentAbort &) {
-        return false;
-    }
-}
-
 // --- plans ------------------------------------------------------------------------------------
 
 PlanPanel::PlanPanel(Database &db, const LogFile &log, QWidget *parent) : ReferenceBookPanel(db, log, parent)
@@ -85,7 +75,7 @@ PlanPanel::PlanPanel(Database &db, const LogFile &log, QWidget *parent) : Refere
 
 void PlanPanel::beforeAction()
 {
-    m_allowed = AdminAllowed();
+    m_allowed = admin::AdminAllowed();
 }
 
 void PlanPanel::failed(const std::exception &e)
@@ -414,7 +404,7 @@ BlackListPanel::BlackListPanel(Database &db, const LogFile &log, QWidget *parent
 
 void BlackListPanel::beforeAction()
 {
-    m_allowed = AdminAllowed();
+    m_allowed = admin::AdminAllowed();
 }
 
 void BlackListPanel::addRow()

@@ -18,9 +18,6 @@ class TfrmCreatePlan;
 class TfrmEditBL;
 class TfrmZone;
 
-// The administrators-only check of the tariff books: false (after the box) for others.
-bool AdminAllowed();
-
 // The plan list of the tab "Тарифные планы".
 class PlanPanel : public ReferenceBookPanel {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "administration/tariffs/window/tariffstab.h"
 
+#include "administration/admin/loginwindow.h"
 #include "administration/reports/core/reportvariables.h"
 #include "administration/reports/window/reportrunner.h"
 #include "administration/tariffs/tariffbook.h"
@@ -104,7 +105,7 @@ CodePanel::CodePanel(Database &db, const LogFile &log, TariffsTab *tab) : Refere
 
 void CodePanel::beforeAction()
 {
-    m_allowed = AdminAllowed();
+    m_allowed = admin::AdminAllowed();
 }
 
 void CodePanel::addRow()
@@ -456,7 +457,7 @@ CodeRow TariffsTab::currentCodeRow() const
 
 void TariffsTab::changeZonePrices()
 {
-    if (!AdminAllowed() || panel->currentRow() < 0)
+    if (!admin::AdminAllowed() || panel->currentRow() < 0)
         return;
     try {
         const CodeRow original = currentCodeRow();
