@@ -45,40 +45,28 @@ QString DateTimeText(const QVariant &value, bool dateOnly)
     return at.toString(dateOnly ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
-GridColumn Column(const QString &field, const QString &caption, int width, bool checkBoxes = false)
-{
-    GridColumn c;
-    c.fieldName = field;
-    c.caption = caption;
-    c.width = width;
-    c.checkBoxes = checkBoxes;
-    if (checkBoxes)
-        c.alignment = Qt::AlignCenter;
-    return c;
-}
-
 QList<GridColumn> ColumnsOf(Book book)
 {
     switch (book) {
     case Book::Departments:
-        return {Column(QStringLiteral("name"), QStringLiteral("Название"), 220),
-                Column(QStringLiteral("createDepartm"), QStringLiteral("Создан"), 130),
-                Column(QStringLiteral("enabled"), QStringLiteral("Разрешен"), 70, true)};
+        return {MakeColumn(QStringLiteral("name"), QStringLiteral("Название"), 220),
+                MakeColumn(QStringLiteral("createDepartm"), QStringLiteral("Создан"), 130),
+                MakeColumn(QStringLiteral("enabled"), QStringLiteral("Разрешен"), 70, true)};
     case Book::Divisions:
-        return {Column(QStringLiteral("name"), QStringLiteral("Название отдела"), 200),
-                Column(QStringLiteral("dp_name"), QStringLiteral("Департамент"), 180),
-                Column(QStringLiteral("createDiv"), QStringLiteral("Создан"), 130),
-                Column(QStringLiteral("enabled"), QStringLiteral("Разрешен"), 70, true)};
+        return {MakeColumn(QStringLiteral("name"), QStringLiteral("Название отдела"), 200),
+                MakeColumn(QStringLiteral("dp_name"), QStringLiteral("Департамент"), 180),
+                MakeColumn(QStringLiteral("createDiv"), QStringLiteral("Создан"), 130),
+                MakeColumn(QStringLiteral("enabled"), QStringLiteral("Разрешен"), 70, true)};
     case Book::Positions:
-        return {Column(QStringLiteral("Name"), QStringLiteral("Должность"), 240),
-                Column(QStringLiteral("enabled"), QStringLiteral("Разрешено"), 80, true)};
+        return {MakeColumn(QStringLiteral("Name"), QStringLiteral("Должность"), 240),
+                MakeColumn(QStringLiteral("enabled"), QStringLiteral("Разрешено"), 80, true)};
     case Book::Organisations:
-        return {Column(QStringLiteral("NameOrg"), QStringLiteral("Название"), 240),
-                Column(QStringLiteral("dateCreate"), QStringLiteral("Создан"), 130),
-                Column(QStringLiteral("current"), QStringLiteral("Текущая"), 70, true),
-                Column(QStringLiteral("enabled"), QStringLiteral("Разрешена"), 75, true)};
+        return {MakeColumn(QStringLiteral("NameOrg"), QStringLiteral("Название"), 240),
+                MakeColumn(QStringLiteral("dateCreate"), QStringLiteral("Создан"), 130),
+                MakeColumn(QStringLiteral("current"), QStringLiteral("Текущая"), 70, true),
+                MakeColumn(QStringLiteral("enabled"), QStringLiteral("Разрешена"), 75, true)};
     case Book::Rooms:
-        return {Column(QStringLiteral("name"), QStringLiteral("Название"), 260)};
+        return {MakeColumn(QStringLiteral("name"), QStringLiteral("Название"), 260)};
     }
     return {};
 }

@@ -167,6 +167,12 @@ QDate ZeroDate()
     return QDate(1899, 12, 30);
 }
 
+QDate ShownDate(const QVariant &value)
+{
+    const QDate d = value.toDate();
+    return d.isValid() && d != ZeroDate() ? d : QDate();
+}
+
 QString DateOrZero(const QDate &date)
 {
     return SqlDate(date.isValid() ? date : ZeroDate());

@@ -90,6 +90,8 @@ QString CheckEquipment(const EquipmentEntry &entry);
 
 // The date written for an empty date box.
 QDate ZeroDate();
+// A stored date as a date box shows it: null for the zero date and for no date.
+QDate ShownDate(const QVariant &value);
 // A date as the statements write it: "yyyy-mm-dd" in quotes; a null date as the zero date.
 QString DateOrZero(const QDate &date);
 

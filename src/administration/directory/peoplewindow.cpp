@@ -31,22 +31,6 @@ namespace directory {
 
 namespace {
 
-GridColumn Column(const QString &field, const QString &caption, int width, bool checkBoxes = false)
-{
-    GridColumn c;
-    c.fieldName = field;
-    c.caption = caption;
-    c.width = width;
-    c.checkBoxes = checkBoxes;
-    return c;
-}
-
-QDate DateOf(const QVariant &value)
-{
-    const QDate d = value.toDate();
-    return d.isValid() && d != ZeroDate() ? d : QDate();
-}
-
 QString PicturesFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -87,21 +71,21 @@ PeoplePanel::PeoplePanel(Database &db, const LogFile &log, QWidget *parent) : Re
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     grid()->setObjectName(QStringLiteral("grPeople"));
     grid()->setExtraFieldsHidden(true);
-    grid()->setColumns({Column(QStringLiteral("createPeople"), QStringLiteral("Создан"), 120),
-                        Column(QStringLiteral("name"), QStringLiteral("Сотрудник"), 170),
-                        Column(QStringLiteral("doljn"), QStringLiteral("Должность"), 110),
-                        Column(QStringLiteral("org_name"), QStringLiteral("Организация"), 130),
-                        Column(QStringLiteral("dp_name"), QStringLiteral("Департамент"), 120),
-                        Column(QStringLiteral("dv_name"), QStringLiteral("Отдел"), 110),
-                        Column(QStringLiteral("ext"), QStringLiteral("Внутренний номер"), 70),
-                        Column(QStringLiteral("alowLogin"), QStringLiteral("Разрешен"), 60, true),
-                        Column(QStringLiteral("accCode"), QStringLiteral("Код авторизации"), 80),
-                        Column(QStringLiteral("isAdmin"), QStringLiteral("Администратор"), 60, true),
-                        Column(QStringLiteral("nameTa"), QStringLiteral("Название ТА"), 100),
-                        Column(QStringLiteral("markaEq"), QStringLiteral("Марка ТА"), 90),
-                        Column(QStringLiteral("typeName"), QStringLiteral("Тип ТА"), 90),
-                        Column(QStringLiteral("portAts"), QStringLiteral("Порт"), 60),
-                        Column(QStringLiteral("room"), QStringLiteral("Комната"), 100)});
+    grid()->setColumns({MakeColumn(QStringLiteral("createPeople"), QStringLiteral("Создан"), 120),
+                        MakeColumn(QStringLiteral("name"), QStringLiteral("Сотрудник"), 170),
+                        MakeColumn(QStringLiteral("doljn"), QStringLiteral("Должность"), 110),
+                        MakeColumn(QStringLiteral("org_name"), QStringLiteral("Организация"), 130),
+                        MakeColumn(QStringLiteral("dp_name"), QStringLiteral("Департамент"), 120),
+                        MakeColumn(QStringLiteral("dv_name"), QStringLiteral("Отдел"), 110),
+                        MakeColumn(QStringLiteral("ext"), QStringLiteral("Внутренний номер"), 70),
+                        MakeColumn(QStringLiteral("alowLogin"), QStringLiteral("Разрешен"), 60, true),
+                        MakeColumn(QStringLiteral("accCode"), QStringLiteral("Код авторизации"), 80),
+                        MakeColumn(QStringLiteral("isAdmin"), QStringLiteral("Администратор"), 60, true),
+                        MakeColumn(QStringLiteral("nameTa"), QStringLiteral("Название ТА"), 100),
+                        MakeColumn(QStringLiteral("markaEq"), QStringLiteral("Марка ТА"), 90),
+                        MakeColumn(QStringLiteral("typeName"), QStringLiteral("Тип ТА"), 90),
+                        MakeColumn(QStringLiteral("portAts"), QStringLiteral("Порт"), 60),
+                        MakeColumn(QStringLiteral("room"), QStringLiteral("Комната"), 100)});
     runDialog = [](TfrmPeopleEdit &dialog) { return dialog.exec() == QDialog::Accepted; };
 }
 
@@ -192,11 +176,11 @@ EquipmentPanel::EquipmentPanel(Database &db, const LogFile &log, QWidget *parent
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     grid()->setObjectName(QStringLiteral("gridDetail"));
     grid()->setExtraFieldsHidden(true);
-    grid()->setColumns({Column(QStringLiteral("Equipment"), QStringLiteral("Оборудование (материалы)"), 220),
-                        Column(QStringLiteral("dateVydachi"), QStringLiteral("Дата выдачи"), 90),
-                        Column(QStringLiteral("dateSdachi"), QStringLiteral("Дата сдачи"), 90),
-                        Column(QStringLiteral("serNomer"), QStringLiteral("Серийный номер"), 120),
-                        Column(QStringLiteral("prim"), QStringLiteral("Примечание"), 200)});
+    grid()->setColumns({MakeColumn(QStringLiteral("Equipment"), QStringLiteral("Оборудование (материалы)"), 220),
+                        MakeColumn(QStringLiteral("dateVydachi"), QStringLiteral("Дата выдачи"), 90),
+                        MakeColumn(QStringLiteral("dateSdachi"), QStringLiteral("Дата сдачи"), 90),
+                        MakeColumn(QStringLiteral("serNomer"), QStringLiteral("Серийный номер"), 120),
+                        MakeColumn(QStringLiteral("prim"), QStringLiteral("Примечание"), 200)});
     runDialog = [](TfrmMaterials &dialog) { return dialog.exec() == QDialog::Accepted; };
 }
 
@@ -234,8 +218,8 @@ void EquipmentPanel::editRow(int row)
     EquipmentEntry e;
     e.idSotr = query()->value(row, QStringLiteral("idSotr")).toLongLong();
     e.Equipment = query()->value(row, QStringLiteral("Equipment")).toString();
-    e.dateVydachi = DateOf(query()->value(row, QStringLiteral("dateVydachi")));
-    e.dateSdachi = DateOf(query()->value(row, QStringLiteral("dateSdachi")));
+    e.dateVydachi = ShownDate(query()->value(row, QStringLiteral("dateVydachi")));
+    e.dateSdachi = ShownDate(query()->value(row, QStringLiteral("dateSdachi")));
     e.serNomer = query()->value(row, QStringLiteral("serNomer")).toString();
     e.idSklad = query()->value(row, QStringLiteral("idSklad")).toLongLong();
     e.prim = query()->value(row, QStringLiteral("prim")).toString();

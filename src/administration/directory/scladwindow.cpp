@@ -28,26 +28,6 @@
 
 namespace directory {
 
-namespace {
-
-GridColumn Column(const QString &field, const QString &caption, int width, bool checkBoxes = false)
-{
-    GridColumn c;
-    c.fieldName = field;
-    c.caption = caption;
-    c.width = width;
-    c.checkBoxes = checkBoxes;
-    return c;
-}
-
-QDate DateOf(const QVariant &value)
-{
-    const QDate d = value.toDate();
-    return d.isValid() && d != ZeroDate() ? d : QDate();
-}
-
-} // namespace
-
 QDateEdit *MakeDateBox(QWidget *parent, const QString &name)
 {
     auto *box = new QDateEdit(parent);
@@ -112,7 +92,7 @@ TfrmEditTypes::TfrmEditTypes(Database &db, QWidget *parent) : TfrmDialog(parent)
     m_grid = new DataGrid(body());
     m_grid->setObjectName(QStringLiteral("grTypes"));
     m_grid->setExtraFieldsHidden(true);
-    m_grid->setColumns({Column(QStringLiteral("typeName"), QStringLiteral("Название"), 240)});
+    m_grid->setColumns({MakeColumn(QStringLiteral("typeName"), QStringLiteral("Название"), 240)});
     layout->addWidget(m_grid, 1);
     edtTypeName = new QLineEdit(body());
     edtTypeName->setObjectName(QStringLiteral("edtTypeName"));
@@ -339,19 +319,19 @@ ScladPanel::ScladPanel(Database &db, const LogFile &log, QWidget *parent) : Refe
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     grid()->setObjectName(QStringLiteral("grSclad"));
     grid()->setExtraFieldsHidden(true);
-    grid()->setColumns({Column(QStringLiteral("id"), QStringLiteral("№"), 40),
-                        Column(QStringLiteral("name"), QStringLiteral("Название"), 160),
-                        Column(QStringLiteral("serNo"), QStringLiteral("Серийный номер"), 110),
-                        Column(QStringLiteral("markaEq"), QStringLiteral("Марка"), 100),
-                        Column(QStringLiteral("Typename"), QStringLiteral("Тип оборудования"), 120),
-                        Column(QStringLiteral("isPhone"), QStringLiteral("Признак ТА"), 70, true),
-                        Column(QStringLiteral("dataIn"), QStringLiteral("Поступил"), 80),
-                        Column(QStringLiteral("dataOut"), QStringLiteral("Сдан"), 80),
-                        Column(QStringLiteral("inFrom"), QStringLiteral("Получен от"), 110),
-                        Column(QStringLiteral("color"), QStringLiteral("Цвет"), 70),
-                        Column(QStringLiteral("cost"), QStringLiteral("Стоимость"), 80),
-                        Column(QStringLiteral("nakladn"), QStringLiteral("Накладная"), 80),
-                        Column(QStringLiteral("prim"), QStringLiteral("Примечание"), 140)});
+    grid()->setColumns({MakeColumn(QStringLiteral("id"), QStringLiteral("№"), 40),
+                        MakeColumn(QStringLiteral("name"), QStringLiteral("Название"), 160),
+                        MakeColumn(QStringLiteral("serNo"), QStringLiteral("Серийный номер"), 110),
+                        MakeColumn(QStringLiteral("markaEq"), QStringLiteral("Марка"), 100),
+                        MakeColumn(QStringLiteral("Typename"), QStringLiteral("Тип оборудования"), 120),
+                        MakeColumn(QStringLiteral("isPhone"), QStringLiteral("Признак ТА"), 70, true),
+                        MakeColumn(QStringLiteral("dataIn"), QStringLiteral("Поступил"), 80),
+                        MakeColumn(QStringLiteral("dataOut"), QStringLiteral("Сдан"), 80),
+                        MakeColumn(QStringLiteral("inFrom"), QStringLiteral("Получен от"), 110),
+                        MakeColumn(QStringLiteral("color"), QStringLiteral("Цвет"), 70),
+                        MakeColumn(QStringLiteral("cost"), QStringLiteral("Стоимость"), 80),
+                        MakeColumn(QStringLiteral("nakladn"), QStringLiteral("Накладная"), 80),
+                        MakeColumn(QStringLiteral("prim"), QStringLiteral("Примечание"), 140)});
     runDialog = [](TfrmEditSklad &dialog) { return dialog.exec() == QDialog::Accepted; };
 }
 
@@ -385,8 +365,8 @@ void ScladPanel::editRow(int row)
     e.markaEq = text("markaEq");
     e.typeEq = query()->value(row, QStringLiteral("typeEq")).toLongLong();
     e.isPhone = query()->value(row, QStringLiteral("isPhone")).toInt() == 1;
-    e.dataIn = DateOf(query()->value(row, QStringLiteral("dataIn")));
-    e.dataOut = DateOf(query()->value(row, QStringLiteral("dataOut")));
+    e.dataIn = ShownDate(query()->value(row, QStringLiteral("dataIn")));
+    e.dataOut = ShownDate(query()->value(row, QStringLiteral("dataOut")));
     e.inFrom = text("inFrom");
     e.color = text("color");
     e.cost = query()->value(row, QStringLiteral("cost")).toDouble();

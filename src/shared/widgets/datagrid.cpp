@@ -807,3 +807,15 @@ void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyFie
                        ErrorKindOf(e));
     }
 }
+
+GridColumn MakeColumn(const QString &field, const QString &caption, int width, bool checkBoxes)
+{
+    GridColumn c;
+    c.fieldName = field;
+    c.caption = caption;
+    c.width = width;
+    c.checkBoxes = checkBoxes;
+    if (checkBoxes)
+        c.alignment = Qt::AlignCenter;
+    return c;
+}

@@ -30,6 +30,9 @@ struct GridColumn {
     QString displayFormat;   // number pattern of FormatFloat for numeric values; empty = as read
 };
 
+// A column of a field with its caption and width in pixels; check boxes centred.
+GridColumn MakeColumn(const QString &field, const QString &caption, int width, bool checkBoxes = false);
+
 // The look of one cell as a window's own colouring may change it.
 struct CellLook {
     QColor background;
