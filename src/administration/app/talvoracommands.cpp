@@ -2,6 +2,7 @@
 
 #include "administration/app/cliprogress.h"
 #include "administration/app/reportoutput.h"
+#include "administration/archive/callarchive.h"
 #include "administration/browsing/calllist.h"
 #include "administration/browsing/reportqueries.h"
 #include "administration/browsing/reportsetup.h"
@@ -59,6 +60,9 @@ const char *const kUsage =
     "      Writes a report of the \"Печать\" menu (NAME without .frf) with its own query and variables.\n"
     "  talvora report --list\n"
     "      Prints the names of the menu's reports with their captions.\n"
+    "  talvora archive [--dir DIR] [--home DIR]\n"
+    "      Archives the call database (a consistent dump and its manifest) into DIR/<db>_ddmmyyhhmm.zip\n"
+    "      (DIR: PathToArc of Setting/admin.ini by default) and prints the archive's path.\n"
     "\n"
     "The connection is read from Setting/admin.ini of the program folder (--home DIR or PBX_HOME).\n"
     "--reference runs the statement-by-statement path instead of the batched one (same results, slower).\n";
@@ -450,6 +454,35 @@ int runReport(const QStringList &args, const LogFile &log)
     }
 }
 
+int runArchive(const QStringList &args, const LogFile &log)
+{
+    const QString dir = QStringLiteral("dir");
+    const Arguments a = Arguments::parse(args, {dir}, {});
+    if (!a.error.isEmpty() || !a.positional.isEmpty()) {
+        err(QStringLiteral("archive: ") + (a.error.isEmpty() ? QStringLiteral("unexpected arguments") : a.error));
+        return 2;
+    }
+    IniFile admin(SettingsFilePath(QStringLiteral("admin.ini")), true);
+    archive::ArchiveOptions options;
+    options.folder = a.options.contains(dir) ? a.options.value(dir) : archive::ReadPathToArc();
+    options.backupLog = GetAppDir() + QStringLiteral("Backup.log");
+    TerminalProgress progress;
+    archive::JobHooks hooks;
+    const rating::JobHooks bar = progress.hooks();
+    hooks.progress = [&bar](int percent) { bar.setProgress(percent, 100); };
+    try {
+        const archive::ArchiveResult result =
+            archive::MakeArchive(ConnectionSettings::fromIni(admin), options, log, hooks);
+        progress.finish();
+        out(result.path);
+        return 0;
+    } catch (const std::exception &e) {
+        progress.finish();
+        err(ErrorText(e));
+        return 1;
+    }
+}
+
 // The command of the arguments, or nothing when they name none.
 std::optional<int> runCommand(const QStringList &arguments)
 {
@@ -466,6 +499,8 @@ std::optional<int> runCommand(const QStringList &arguments)
         return evalFormula(rest);
     if (command == QLatin1String("report"))
         return runReport(rest, log);
+    if (command == QLatin1String("archive"))
+        return runArchive(rest, log);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         out(QString::fromLatin1(kUsage).trimmed());
         return 0;

@@ -11,6 +11,7 @@ namespace talvora {
 //                  [--from YYYY-MM-DD --to YYYY-MM-DD] [--org ID] [--var name=value ...]
 //   talvora report NAME (a report of the "Печать" menu) [--from --to | --year YYYY] [--org ID] --out FILE
 //   talvora report --list
+//   talvora archive [--dir DIR] [--home DIR]
 
 // Makes its own QCoreApplication (a QGuiApplication for `report`, on the "offscreen"
 // platform when QT_QPA_PLATFORM is not set), sets the program folder (--home DIR or PBX_HOME) and
