@@ -79,10 +79,11 @@ QStringList baseTables(Database &db)
     return names;
 }
 
-QList<TableFacts> tableFacts(Database &db, const QStringList &tables)
+QList<TableFacts> tableFacts(Database &db, const QStringList &tables, const JobHooks &hooks)
 {
     QList<TableFacts> facts;
     for (const QString &name : tables) {
+        hooks.setProgress(1 + int(facts.size() * (kFactsDone - 1) / tables.size()));
         TableFacts f;
         f.name = name;
         f.rows = db.SelectInt(QStringLiteral("select count(*) from ") + SqlIdentifier(name));
@@ -405,17 +406,21 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
             fail(QStringLiteral("не удалось записать файл параметров: ") + optionsFile.errorString());
         optionsFile.close();
 
-        // The tables are locked against writers while their facts are taken and until
-        // the dump tool's snapshot has begun: the manifest and the copy see the same rows.
+        // The tables are locked against writers while the manifest's snapshot is taken and
+        // until the dump tool's snapshot has begun: the manifest and the copy see the same
+        // rows. The counts and checksums are read in that snapshot after the lock.
         hooks.setStatus(QStringLiteral("Подсчёт записей"));
         const QStringList tables = baseTables(db);
         const qint64 estimate = qMax<qint64>(1, estimatedDumpBytes(db));
+        Database facts(log);
+        if (!facts.connect(server, &error))
+            fail(QStringLiteral("нет соединения с базой данных \"") + server.database + QStringLiteral("\": ") + error);
         TableLock lock{db};
         if (!tables.isEmpty())
             lock.lock(tables);
-        result.tables = tableFacts(db, tables);
+        facts.ExecSql(QStringLiteral("set session transaction isolation level repeatable read"));
+        facts.ExecSql(QStringLiteral("start transaction with consistent snapshot"));
         const QDateTime taken = QDateTime::currentDateTime();
-        hooks.setProgress(kFactsDone);
 
         hooks.setStatus(QStringLiteral("Копирование базы данных"));
         const QString program = dumpProgram(options.dumpProgram);
@@ -430,12 +435,16 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         while (lock.locked) {
             if (dump.state() == QProcess::NotRunning || dump.waitForFinished(20))
                 break;
+            hooks.setProgress(1);
             if (dumpWaitsForTable(db))
                 lock.unlock();
             else if (waited.elapsed() > kSnapshotWaitMs)
                 fail(program + QStringLiteral(" не начал копирование за отведённое время"));
         }
         lock.unlock();
+        result.tables = tableFacts(facts, tables, hooks);
+        facts.ExecSql(QStringLiteral("commit"));
+        hooks.setProgress(kFactsDone);
         while (dump.state() != QProcess::NotRunning && !dump.waitForFinished(100)) {
             const qint64 bytes = QFileInfo(dumpFile.fileName()).size();
             hooks.setProgress(kFactsDone +

@@ -121,8 +121,9 @@ QString ArchiveErrorText(const QString &cause);
 // Takes the archive of the database of `server`. On failure no archive file is
 // left (an older archive of the same name stays as it was), the error text
 // (ArchiveErrorText) is appended to `log` without date and raised as AppError.
-// While the snapshot starts, the database's tables are locked against writers
-// for a moment (about as long as counting and checksumming them).
+// The database's tables are locked against writers from just before the manifest's
+// snapshot until the dump tool has begun its own, so that both see the same rows;
+// writers wait only for the start of the dump.
 ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions &options, const LogFile &log,
                           const JobHooks &hooks = {});
 
