@@ -470,6 +470,7 @@ int runArchive(const QStringList &args, const LogFile &log)
     archive::JobHooks hooks;
     const rating::JobHooks bar = progress.hooks();
     hooks.progress = [&bar](int percent) { bar.setProgress(percent, 100); };
+    hooks.cancelled = [&bar] { return bar.isCancelled(); };
     try {
         const archive::ArchiveResult result =
             archive::MakeArchive(ConnectionSettings::fromIni(admin), options, log, hooks);

@@ -176,6 +176,17 @@ void zipProgress(zip_t *, double done, void *state)
     p->hooks->setProgress(kDumpDone + int(done * (100 - kDumpDone)));
 }
 
+int zipCancelled(zip_t *, void *state)
+{
+    return static_cast<ZipProgress *>(state)->hooks->isCancelled() ? 1 : 0;
+}
+
+void stopWhenCancelled(const JobHooks &hooks)
+{
+    if (hooks.isCancelled())
+        fail(QStringLiteral("Архивация прервана"));
+}
+
 QString zipErrorText(zip_t *z)
 {
     return QString::fromLocal8Bit(zip_strerror(z));
@@ -223,6 +234,7 @@ void writeZip(const QString &path, const QString &dumpFile, const QString &dumpN
         discard(QStringLiteral("не удалось записать комментарий архива"));
     ZipProgress state{&hooks};
     zip_register_progress_callback_with_state(z, 0.01, zipProgress, nullptr, &state);
+    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, &state);
     // zip_close writes a temporary file beside the archive and renames it at the end:
     // a failure leaves no partial archive (and an older one of the same name as it was).
     if (zip_close(z) < 0)
@@ -436,6 +448,7 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
             if (dump.state() == QProcess::NotRunning || dump.waitForFinished(20))
                 break;
             hooks.setProgress(1);
+            stopWhenCancelled(hooks);
             if (dumpWaitsForTable(db))
                 lock.unlock();
             else if (waited.elapsed() > kSnapshotWaitMs)
@@ -446,6 +459,7 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         facts.ExecSql(QStringLiteral("commit"));
         hooks.setProgress(kFactsDone);
         while (dump.state() != QProcess::NotRunning && !dump.waitForFinished(100)) {
+            stopWhenCancelled(hooks);
             const qint64 bytes = QFileInfo(dumpFile.fileName()).size();
             hooks.setProgress(kFactsDone +
                               int(qMin<qint64>(bytes * 95 / estimate, 95) * (kDumpDone - kFactsDone) / 100));
@@ -454,6 +468,7 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
             dump.error() == QProcess::FailedToStart)
             fail(processError(dump, program));
         hooks.setProgress(kDumpDone);
+        stopWhenCancelled(hooks);
 
         hooks.setStatus(QStringLiteral("Упаковка архива"));
         result.files = 2;

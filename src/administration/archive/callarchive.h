@@ -24,6 +24,8 @@ struct JobHooks {
     std::function<void(const QString &text)> status;
     // The whole job's progress, 0 to 100.
     std::function<void(int percent)> progress;
+    // Asked while the job runs; true stops it as a failure ("Архивация прервана").
+    std::function<bool()> cancelled;
 
     void setStatus(const QString &text) const
     {
@@ -35,6 +37,7 @@ struct JobHooks {
         if (progress)
             progress(percent);
     }
+    bool isCancelled() const { return cancelled && cancelled(); }
 };
 
 // One table of the manifest.

@@ -372,6 +372,29 @@ TEST_F(CallArchiveJob, AFailedArchiveLeavesNoFileAndSaysWhy)
     EXPECT_NO_THROW(db().ExecSql(QStringLiteral("update ats_cdr set disa_sec=disa_sec where 1=0")));
 }
 
+TEST_F(CallArchiveJob, ACancelledArchiveLeavesNoFileAndNoLock)
+{
+    // Cancelled while the tables are locked, while the dump runs, while the ZIP file is written.
+    for (const int at : {1, 5, 61}) {
+        QTemporaryDir folder;
+        int reached = 0;
+        JobHooks hooks;
+        hooks.progress = [&](int p) { reached = qMax(reached, p); };
+        hooks.cancelled = [&] { return reached >= at; };
+        try {
+            MakeArchive(account(), options(folder.path()), tdb().db().log(), hooks);
+            ADD_FAILURE() << "not cancelled at " << at;
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка архивации. Код ошибки: ")))
+                << e.text().toStdString();
+        }
+        EXPECT_TRUE(filesIn(folder.path()).isEmpty()) << at;
+        // Another connection writes at once: no lock was left behind.
+        std::unique_ptr<Database> other = tdb().connectAgain(m_home.path() + QStringLiteral("/other.log"));
+        EXPECT_NO_THROW(other->ExecSql(QStringLiteral("update ats_cdr set disa_sec=disa_sec+0 where id_cdr<0")));
+    }
+}
+
 TEST_F(CallArchiveJob, TheDumpToolGetsThePasswordFromAnOwnerOnlyFile)
 {
     const QString record = m_home.path() + QStringLiteral("/record");
