@@ -2,6 +2,7 @@
 // a scratch database with sample data.
 //   snapshots --out DIR [--host H] [--port P] [--socket S] [--user U] [--password W]
 // Defaults come from PBX_TEST_DB_* (as scripts/snapshots sets them).
+#include "archivesnapshots.h"
 #include "browsingsnapshots.h"
 #include "collectionsnapshots.h"
 #include "directorysnapshots.h"
@@ -107,6 +108,7 @@ int Run(int argc, char **argv)
         RegisterSharedSnapshots();
         RegisterCollectionSnapshots();
         RegisterBrowsingSnapshots();
+        RegisterArchiveSnapshots();
         RegisterPrintDialogSnapshots();
         RegisterReportSnapshots();
         RegisterSettingsSnapshots();

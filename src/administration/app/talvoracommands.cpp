@@ -2,6 +2,7 @@
 
 #include "administration/app/cliprogress.h"
 #include "administration/app/reportoutput.h"
+#include "administration/archive/callarchive.h"
 #include "administration/browsing/calllist.h"
 #include "administration/browsing/reportqueries.h"
 #include "administration/browsing/reportsetup.h"
@@ -75,6 +76,9 @@ const char *const kUsage =
     "      Loads new zone prices from FILE (named phoneTarifs.txt: zone, main price, reduced price, TAB\n"
     "      separated) into the codes of every plan; the unknown zones go to not_exists.txt, the loaded\n"
     "      ones to exists.txt of the program folder.\n"
+    "  talvora archive [--dir DIR] [--home DIR]\n"
+    "      Archives the call database (a consistent dump and its manifest) into DIR/<db>_ddmmyyhhmm.zip\n"
+    "      (DIR: PathToArc of Setting/admin.ini by default) and prints the archive's path.\n"
     "\n"
     "The connection is read from Setting/admin.ini of the program folder (--home DIR or PBX_HOME).\n"
     "--reference runs the statement-by-statement path instead of the batched one (same results, slower).\n";
@@ -589,6 +593,36 @@ int runLoadZonePrices(const QStringList &args, const LogFile &log)
     return 0;
 }
 
+int runArchive(const QStringList &args, const LogFile &log)
+{
+    const QString dir = QStringLiteral("dir");
+    const Arguments a = Arguments::parse(args, {dir}, {});
+    if (!a.error.isEmpty() || !a.positional.isEmpty()) {
+        err(QStringLiteral("archive: ") + (a.error.isEmpty() ? QStringLiteral("unexpected arguments") : a.error));
+        return 2;
+    }
+    IniFile admin(SettingsFilePath(QStringLiteral("admin.ini")), true);
+    archive::ArchiveOptions options;
+    options.folder = a.options.contains(dir) ? a.options.value(dir) : archive::ReadPathToArc();
+    options.backupLog = GetAppDir() + QStringLiteral("Backup.log");
+    TerminalProgress progress;
+    archive::JobHooks hooks;
+    const rating::JobHooks bar = progress.hooks();
+    hooks.progress = [&bar](int percent) { bar.setProgress(percent, 100); };
+    hooks.cancelled = [&bar] { return bar.isCancelled(); };
+    try {
+        const archive::ArchiveResult result =
+            archive::MakeArchive(ConnectionSettings::fromIni(admin), options, log, hooks);
+        progress.finish();
+        out(result.path);
+        return 0;
+    } catch (const std::exception &e) {
+        progress.finish();
+        err(ErrorText(e));
+        return 1;
+    }
+}
+
 // The command of the arguments, or nothing when they name none.
 std::optional<int> runCommand(const QStringList &arguments)
 {
@@ -605,6 +639,8 @@ std::optional<int> runCommand(const QStringList &arguments)
         return evalFormula(rest);
     if (command == QLatin1String("report"))
         return runReport(rest, log);
+    if (command == QLatin1String("archive"))
+        return runArchive(rest, log);
     if (command == QLatin1String("check-db"))
         return runCheckDb(rest, log);
     if (command == QLatin1String("upgrade-db"))

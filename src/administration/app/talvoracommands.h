@@ -13,6 +13,7 @@ namespace talvora {
 //   talvora report --list
 //   talvora check-db | upgrade-db | run-script FILE
 //   talvora load-zone-prices FILE
+//   talvora archive [--dir DIR] [--home DIR]
 
 // Makes its own QCoreApplication (a QGuiApplication for `report`, on the "offscreen"
 // platform when QT_QPA_PLATFORM is not set), sets the program folder (--home DIR or PBX_HOME) and

@@ -2,6 +2,7 @@
 // layout, the photo window and the tool windows that follow a minimised window.
 #include "administration/admin/login.h"
 #include "administration/admin/loginwindow.h"
+#include "administration/archive/archivewindow.h"
 #include "administration/browsing/balloonhint.h"
 #include "administration/browsing/buttonsdialog.h"
 #include "administration/browsing/calendar.h"
@@ -233,8 +234,14 @@ void TfrmMain::buildMenus()
               QKeySequence(QStringLiteral("Ctrl+N")), [this] { openSettings(); });
     addAction(service, QStringLiteral("N_editMain"), QStringLiteral("Редактирование"),
               QKeySequence(QStringLiteral("Ctrl+E")), [this] { openCallCard(); });
-    addAction(service, QStringLiteral("N_arxiv"), QStringLiteral("Архивация"), QKeySequence(QStringLiteral("Ctrl+A")),
-              {}, true);
+    addAction(
+        service, QStringLiteral("N_arxiv"), QStringLiteral("Архивация"), QKeySequence(QStringLiteral("Ctrl+A")),
+        [this] {
+            admin::RequireAdmin();
+            archive::TfrmArxiv window(m_db, this);
+            window.exec();
+        },
+        false, QStringLiteral("Архивация базы данных звонков"));
     addAction(service, QStringLiteral("N_arcFromNet"), QStringLiteral("Управление базой данных"), {}, {}, true);
     QAction *photo = addAction(service, QStringLiteral("N_showPhoto"), QStringLiteral("Показывать фотографию"), {}, {});
     photo->setCheckable(true);

@@ -65,6 +65,7 @@ TEST(TalvoraCommandLine, TheWindowProgramRunsTheSameJobs)
         {QStringLiteral("rate"), QStringLiteral("--from"), QStringLiteral("14.12.2026"), QStringLiteral("--to"),
          QStringLiteral("2026-12-14")},
         {QStringLiteral("import"), QStringLiteral("extra")},
+        {QStringLiteral("archive"), QStringLiteral("extra")},
         {QStringLiteral("report"), QStringLiteral("mainGrid.frf"), QStringLiteral("--out"), QStringLiteral("x.doc")},
         {QStringLiteral("--help")},
         {QStringLiteral("no-such-job")},

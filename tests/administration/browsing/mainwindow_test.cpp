@@ -173,6 +173,22 @@ TEST_F(MainWindow, RatingRefusedToANonAdministrator)
     EXPECT_TRUE(messages.shown[0].text.endsWith("Вы не администратор"));
 }
 
+TEST_F(MainWindow, ArchiveRefusedToANonAdministrator)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    QAction *arxiv = w.menuAction("N_arxiv");
+    ASSERT_NE(arxiv, nullptr);
+    EXPECT_TRUE(arxiv->isEnabled());
+    EXPECT_EQ(arxiv->shortcut(), QKeySequence("Ctrl+A"));
+    EXPECT_EQ(arxiv->statusTip(), "Архивация базы данных звонков");
+    admin::CurrentUserIsAdmin = false;
+    arxiv->trigger(); // an administrator would get the modal window here
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.endsWith("Вы не администратор"));
+}
+
 TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
 {
     db().ExecSql("delete from ats_cdr");

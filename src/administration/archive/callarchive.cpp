@@ -1,0 +1,490 @@
+#include "administration/archive/callarchive.h"
+
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/inifile.h"
+#include "shared/core/sqltext.h"
+#include "shared/core/sysutils.h"
+#include "shared/core/textutils.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+
+#include <memory>
+#include <zip.h>
+
+namespace archive {
+
+namespace {
+
+const QString kSection = QStringLiteral("ARC");
+const QString kPathKey = QStringLiteral("PathToArc");
+
+// How long the dump tool may take to reach its first table while the tables are locked.
+constexpr int kSnapshotWaitMs = 120000;
+
+// Shares of the gauge: the table facts, the dump, the ZIP file.
+constexpr int kFactsDone = 5;
+constexpr int kDumpDone = 60;
+
+QString optionValue(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+[[noreturn]] void fail(const QString &cause)
+{
+    throw AppError(cause, ErrorKind::Other);
+}
+
+// The base tables of the connection's database, in name order.
+QStringList baseTables(Database &db)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q,
+               QStringLiteral("select table_name from information_schema.tables where table_schema=database() and "
+                              "table_type=\"BASE TABLE\" order by table_name"),
+               true);
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QList<TableFacts> tableFacts(Database &db, const QStringList &tables, const JobHooks &hooks)
+{
+    QList<TableFacts> facts;
+    for (const QString &name : tables) {
+        hooks.setProgress(1 + int(facts.size() * (kFactsDone - 1) / tables.size()));
+        TableFacts f;
+        f.name = name;
+        f.rows = db.SelectInt(QStringLiteral("select count(*) from ") + SqlIdentifier(name));
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, QStringLiteral("checksum table ") + SqlIdentifier(name), true);
+        if (q.next() && !q.value(1).isNull())
+            f.checksum = q.value(1).toString();
+        facts << f;
+    }
+    return facts;
+}
+
+qint64 estimatedDumpBytes(Database &db)
+{
+    return db.SelectInt(QStringLiteral("select coalesce(sum(data_length),0) from information_schema.tables where "
+                                       "table_schema=database()"));
+}
+
+// Whether the dump tool's connection waits for one of the locked tables: its
+// snapshot has then been taken while no writer could change them.
+bool dumpWaitsForTable(Database &db)
+{
+    return db.SelectInt(QStringLiteral("select count(*) from information_schema.processlist where id<>connection_id() "
+                                       "and user=substring_index(user(),\"@\",1) and db=database() and state like "
+                                       "\"%metadata lock%\" and info like \"%SQL_NO_CACHE%\"")) > 0;
+}
+
+QString dumpProgram(const QString &chosen)
+{
+    if (!chosen.isEmpty())
+        return chosen;
+    for (const char *name : {"mariadb-dump", "mysqldump"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    return QStringLiteral("mariadb-dump");
+}
+
+QString processError(QProcess &p, const QString &program)
+{
+    QString text = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (p.error() == QProcess::FailedToStart)
+        return QStringLiteral("не удалось запустить ") + program + QStringLiteral(": ") + p.errorString();
+    if (p.exitStatus() != QProcess::NormalExit)
+        return program + QStringLiteral(" завершился аварийно") +
+               (text.isEmpty() ? QString() : QStringLiteral(": ") + text);
+    // The tool names itself in its messages.
+    return text.isEmpty() ? program + QStringLiteral(": код завершения %1").arg(p.exitCode()) : text;
+}
+
+// Unlocks the tables when the job leaves, whichever way.
+struct TableLock {
+    Database &db;
+    bool locked = false;
+    void lock(const QStringList &tables)
+    {
+        QStringList parts;
+        for (const QString &t : tables)
+            parts << SqlIdentifier(t) + QStringLiteral(" write");
+        db.ExecSql(QStringLiteral("lock tables ") + parts.join(QStringLiteral(", ")));
+        locked = true;
+    }
+    void unlock()
+    {
+        if (locked) {
+            locked = false;
+            db.ExecSql(QStringLiteral("unlock tables"));
+        }
+    }
+    ~TableLock()
+    {
+        if (locked) {
+            try {
+                unlock();
+            } catch (...) {
+                // The connection closes with the job: its locks go with it.
+            }
+        }
+    }
+};
+
+struct ZipProgress {
+    const JobHooks *hooks;
+};
+
+void zipProgress(zip_t *, double done, void *state)
+{
+    const auto *p = static_cast<ZipProgress *>(state);
+    p->hooks->setProgress(kDumpDone + int(done * (100 - kDumpDone)));
+}
+
+int zipCancelled(zip_t *, void *state)
+{
+    return static_cast<ZipProgress *>(state)->hooks->isCancelled() ? 1 : 0;
+}
+
+void stopWhenCancelled(const JobHooks &hooks)
+{
+    if (hooks.isCancelled())
+        fail(QStringLiteral("Архивация прервана"));
+}
+
+QString zipErrorText(zip_t *z)
+{
+    return QString::fromLocal8Bit(zip_strerror(z));
+}
+
+void writeZip(const QString &path, const QString &dumpFile, const QString &dumpName, const QByteArray &manifest,
+              const QString &comment, const JobHooks &hooks)
+{
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        const QString text = QString::fromLocal8Bit(zip_error_strerror(&e));
+        zip_error_fini(&e);
+        fail(QStringLiteral("не удалось создать архив \"") + path + QStringLiteral("\": ") + text);
+    }
+    auto discard = [&](const QString &what) {
+        const QString text = what + QStringLiteral(": ") + zipErrorText(z);
+        zip_discard(z);
+        fail(text);
+    };
+    zip_source_t *dump = zip_source_file(z, QFile::encodeName(dumpFile).constData(), 0, -1);
+    if (!dump)
+        discard(QStringLiteral("не удалось прочитать копию базы данных"));
+    const QByteArray dumpEntry = dumpName.toUtf8();
+    zip_int64_t index = zip_file_add(z, dumpEntry.constData(), dump, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(dump);
+        discard(QStringLiteral("не удалось добавить файл в архив"));
+    }
+    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    zip_source_t *facts = zip_source_buffer(z, manifest.constData(), zip_uint64_t(manifest.size()), 0);
+    const QByteArray manifestEntry = ManifestEntryName().toUtf8();
+    index = facts ? zip_file_add(z, manifestEntry.constData(), facts, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+    if (index < 0) {
+        if (facts)
+            zip_source_free(facts);
+        discard(QStringLiteral("не удалось добавить файл в архив"));
+    }
+    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    const QByteArray commentBytes = comment.toUtf8();
+    if (zip_set_archive_comment(z, commentBytes.constData(),
+                                zip_uint16_t(qMin<qsizetype>(commentBytes.size(), 65535))) < 0)
+        discard(QStringLiteral("не удалось записать комментарий архива"));
+    ZipProgress state{&hooks};
+    zip_register_progress_callback_with_state(z, 0.01, zipProgress, nullptr, &state);
+    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, &state);
+    // zip_close writes a temporary file beside the archive and renames it at the end:
+    // a failure leaves no partial archive (and an older one of the same name as it was).
+    if (zip_close(z) < 0)
+        discard(QStringLiteral("не удалось записать архив \"") + path + QLatin1Char('"'));
+}
+
+} // namespace
+
+QString ManifestText(const QString &database, const QDateTime &taken, const QList<TableFacts> &tables)
+{
+    QString text = QStringLiteral("# database\t") + database + QLatin1Char('\n');
+    text += QStringLiteral("# taken\t") + taken.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QLatin1Char('\n');
+    text += QStringLiteral("# table\trows\tchecksum\n");
+    for (const TableFacts &t : tables)
+        text +=
+            t.name + QLatin1Char('\t') + QString::number(t.rows) + QLatin1Char('\t') + t.checksum + QLatin1Char('\n');
+    return text;
+}
+
+QList<TableFacts> ParseManifest(const QString &text)
+{
+    QList<TableFacts> tables;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        bool ok = false;
+        const qint64 rows = parts.size() == 3 ? parts[1].toLongLong(&ok) : 0;
+        if (!ok || parts[0].isEmpty())
+            continue;
+        tables << TableFacts{parts[0], rows, parts[2]};
+    }
+    return tables;
+}
+
+QString DumpEntryName(const QString &database)
+{
+    return database + QStringLiteral(".sql");
+}
+
+QString ArchiveFileName(const QString &folder, const QString &database, const QDateTime &when)
+{
+    QString dir = folder.trimmed();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + database + QLatin1Char('_') + when.toString(QStringLiteral("ddMMyyhhmm")) + QStringLiteral(".zip");
+}
+
+ArchiveFacts CollectArchiveFacts(const QString &databaseFolder, const QString &archiveFolder, int files)
+{
+    ArchiveFacts f;
+    f.packed = QDateTime::currentDateTime();
+    f.databaseFolder = databaseFolder;
+    f.archiveFolder = archiveFolder;
+    f.computer = GetComputerNameText();
+    f.user = GetUserNameText();
+    // The disk of the data directory when the server runs on this computer.
+    const QStorageInfo disk(databaseFolder);
+    if (!databaseFolder.isEmpty() && QFileInfo(databaseFolder).isDir() && disk.isValid()) {
+        f.diskLine = QLatin1Char('"') + disk.rootPath() + QStringLiteral("\": всего: ") +
+                     FormatSize(disk.bytesTotal()) + QStringLiteral(" своб. ") + FormatSize(disk.bytesAvailable());
+    } else {
+        f.diskLine = QStringLiteral("\"") + databaseFolder + QStringLiteral("\": не на этом компьютере");
+    }
+    f.files = files;
+    f.system = GetWindowsVersionText();
+    f.memory = MemoryInfoText();
+    f.cpuMHz = CpuSpeedMHz();
+    return f;
+}
+
+QString ArchiveComment(const ArchiveFacts &f)
+{
+    const QStringList lines = {
+        QStringLiteral("Упаковано программой \"Talvora\" ") + f.packed.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+        QString(),
+        QStringLiteral("База данных: \"") + f.databaseFolder + QLatin1Char('"'),
+        QStringLiteral("Архивы: \"") + f.archiveFolder + QLatin1Char('"'),
+        QStringLiteral("Компьютер: \"") + f.computer + QLatin1Char('"'),
+        QStringLiteral("Пользователь: \"") + f.user + QLatin1Char('"'),
+        QStringLiteral("Размер диска на котором расположена база данных: ") + f.diskLine,
+        QStringLiteral("Количество файлов в архиве: ") + QString::number(f.files),
+        QStringLiteral("Операционная система: ") + f.system,
+        QStringLiteral("Память: ") + f.memory,
+        QStringLiteral("Частота процессора: ") + QString::number(f.cpuMHz) + QStringLiteral(" mGz."),
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QByteArray DumpOptionsText(const ConnectionSettings &server)
+{
+    QString text = QStringLiteral("[client]\n");
+    if (!server.socket.isEmpty()) {
+        text += QStringLiteral("host=localhost\n");
+        text += QStringLiteral("socket=") + optionValue(server.socket) + QLatin1Char('\n');
+    } else {
+        text += QStringLiteral("host=") + optionValue(server.host) + QLatin1Char('\n');
+        text += QStringLiteral("port=") + QString::number(server.port) + QLatin1Char('\n');
+    }
+    text += QStringLiteral("user=") + optionValue(server.user) + QLatin1Char('\n');
+    text += QStringLiteral("password=") + optionValue(server.password) + QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+QStringList DumpArguments(const QString &optionsFile, const QString &database, const QString &resultFile)
+{
+    return {QStringLiteral("--defaults-file=") + optionsFile,
+            QStringLiteral("--single-transaction"),
+            QStringLiteral("--routines"),
+            QStringLiteral("--triggers"),
+            QStringLiteral("--hex-blob"),
+            QStringLiteral("--default-character-set=utf8mb4"),
+            QStringLiteral("--result-file=") + resultFile,
+            database};
+}
+
+QString ServerDatabaseFolder(Database &db)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, QStringLiteral("show variables like \"datadir\""), true);
+    QString folder;
+    if (q.next())
+        folder = q.value(1).toString().trimmed();
+    if (folder.isEmpty())
+        return {};
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + db.databaseName() + QLatin1Char('/');
+}
+
+QString ReadPathToArc()
+{
+    IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
+    return ini.readString(kSection, kPathKey, QDir::homePath()).trimmed();
+}
+
+bool WritePathToArc(const QString &path)
+{
+    IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
+    return ini.writeString(kSection, kPathKey, path);
+}
+
+QString ArchiveErrorText(const QString &cause)
+{
+    return QStringLiteral("Ошибка архивации. Код ошибки: ") + cause;
+}
+
+ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions &options, const LogFile &log,
+                          const JobHooks &hooks)
+{
+    const QString folder = options.folder.trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw AppError(QStringLiteral("Укажите путь к каталогу для хранения архивов."), ErrorKind::FileIo);
+    try {
+        hooks.setProgress(0);
+        hooks.setStatus(QStringLiteral("Подключение к базе данных"));
+        Database db(log);
+        QString error;
+        if (!db.connect(server, &error))
+            fail(QStringLiteral("нет соединения с базой данных \"") + server.database + QStringLiteral("\": ") + error);
+        const QDateTime when = options.when.isValid() ? options.when : QDateTime::currentDateTime();
+        ArchiveResult result;
+        result.path = ArchiveFileName(folder, server.database, when);
+        const QString dataFolder = ServerDatabaseFolder(db);
+
+        // The copy is written beside the archive first: a folder we cannot write to shows here.
+        QTemporaryFile dumpFile(
+            QDir(folder).filePath(QStringLiteral(".") + server.database + QStringLiteral("_XXXXXX.sql")));
+        if (!dumpFile.open())
+            fail(QStringLiteral("не удалось создать файл в каталоге \"") + folder + QStringLiteral("\": ") +
+                 dumpFile.errorString());
+        dumpFile.close();
+        QTemporaryFile optionsFile(QDir::tempPath() + QStringLiteral("/talvora-dump-XXXXXX.cnf"));
+        if (!optionsFile.open())
+            fail(QStringLiteral("не удалось создать файл параметров: ") + optionsFile.errorString());
+        optionsFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (optionsFile.write(DumpOptionsText(server)) < 0 || !optionsFile.flush())
+            fail(QStringLiteral("не удалось записать файл параметров: ") + optionsFile.errorString());
+        optionsFile.close();
+
+        // The tables are locked against writers while the manifest's snapshot is taken and
+        // until the dump tool's snapshot has begun: the manifest and the copy see the same
+        // rows. The counts and checksums are read in that snapshot after the lock.
+        hooks.setStatus(QStringLiteral("Подсчёт записей"));
+        const QStringList tables = baseTables(db);
+        const qint64 estimate = qMax<qint64>(1, estimatedDumpBytes(db));
+        Database facts(log);
+        if (!facts.connect(server, &error))
+            fail(QStringLiteral("нет соединения с базой данных \"") + server.database + QStringLiteral("\": ") + error);
+        TableLock lock{db};
+        if (!tables.isEmpty())
+            lock.lock(tables);
+        facts.ExecSql(QStringLiteral("set session transaction isolation level repeatable read"));
+        facts.ExecSql(QStringLiteral("start transaction with consistent snapshot"));
+        const QDateTime taken = QDateTime::currentDateTime();
+
+        hooks.setStatus(QStringLiteral("Копирование базы данных"));
+        const QString program = dumpProgram(options.dumpProgram);
+        QProcess dump;
+        dump.setProcessChannelMode(QProcess::SeparateChannels);
+        dump.setStandardOutputFile(QProcess::nullDevice());
+        dump.start(program, DumpArguments(optionsFile.fileName(), server.database, dumpFile.fileName()));
+        if (!dump.waitForStarted(30000))
+            fail(processError(dump, program));
+        QElapsedTimer waited;
+        waited.start();
+        while (lock.locked) {
+            if (dump.state() == QProcess::NotRunning || dump.waitForFinished(20))
+                break;
+            hooks.setProgress(1);
+            stopWhenCancelled(hooks);
+            if (dumpWaitsForTable(db))
+                lock.unlock();
+            else if (waited.elapsed() > kSnapshotWaitMs)
+                fail(program + QStringLiteral(" не начал копирование за отведённое время"));
+        }
+        lock.unlock();
+        result.tables = tableFacts(facts, tables, hooks);
+        facts.ExecSql(QStringLiteral("commit"));
+        hooks.setProgress(kFactsDone);
+        while (dump.state() != QProcess::NotRunning && !dump.waitForFinished(100)) {
+            stopWhenCancelled(hooks);
+            const qint64 bytes = QFileInfo(dumpFile.fileName()).size();
+            hooks.setProgress(kFactsDone +
+                              int(qMin<qint64>(bytes * 95 / estimate, 95) * (kDumpDone - kFactsDone) / 100));
+        }
+        if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0 ||
+            dump.error() == QProcess::FailedToStart)
+            fail(processError(dump, program));
+        hooks.setProgress(kDumpDone);
+        stopWhenCancelled(hooks);
+
+        hooks.setStatus(QStringLiteral("Упаковка архива"));
+        result.files = 2;
+        if (!options.backupLog.isEmpty())
+            LogFile(options.backupLog)
+                .line(QStringLiteral("Архивация базы данных. Файлов: ") + QString::number(result.files));
+        const QString comment = ArchiveComment(CollectArchiveFacts(dataFolder, options.folder, result.files));
+        writeZip(result.path, dumpFile.fileName(), DumpEntryName(server.database),
+                 ManifestText(server.database, taken, result.tables).toUtf8(), comment, hooks);
+        hooks.setProgress(100);
+        return result;
+    } catch (const std::exception &e) {
+        const QString text = ArchiveErrorText(ErrorText(e));
+        log.tryLine(text);
+        throw AppError(text, ErrorKind::Other);
+    }
+}
+
+} // namespace archive

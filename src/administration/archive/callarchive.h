@@ -1,0 +1,133 @@
+#pragma once
+
+// The call archive: one ZIP file "<db>_ddmmyyhhmm.zip" that holds a consistent,
+// restorable copy of the call database taken by the server's own dump tool
+// (`<db>.sql`, made with mariadb-dump --single-transaction) and a manifest of the
+// tables with their row counts and CHECKSUM TABLE values at the moment of that copy.
+// The window "Архивация" and `talvora archive` both run MakeArchive.
+
+#include "shared/core/database.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace archive {
+
+// What the archive job tells its caller. Every member may be left empty.
+struct JobHooks {
+    // A short text of the current step.
+    std::function<void(const QString &text)> status;
+    // The whole job's progress, 0 to 100.
+    std::function<void(int percent)> progress;
+    // Asked while the job runs; true stops it as a failure ("Архивация прервана").
+    std::function<bool()> cancelled;
+
+    void setStatus(const QString &text) const
+    {
+        if (status)
+            status(text);
+    }
+    void setProgress(int percent) const
+    {
+        if (progress)
+            progress(percent);
+    }
+    bool isCancelled() const { return cancelled && cancelled(); }
+};
+
+// One table of the manifest.
+struct TableFacts {
+    QString name;
+    qint64 rows = 0;
+    // CHECKSUM TABLE's value as the server prints it (empty for NULL).
+    QString checksum;
+
+    bool operator==(const TableFacts &other) const = default;
+};
+
+// The manifest file of an archive: "table<TAB>rows<TAB>checksum" lines under a
+// header of "#" lines.
+QString ManifestText(const QString &database, const QDateTime &taken, const QList<TableFacts> &tables);
+// The tables of a manifest text; lines that are not table lines are passed over.
+QList<TableFacts> ParseManifest(const QString &text);
+
+// Name of the manifest entry in the archive.
+inline QString ManifestEntryName()
+{
+    return QStringLiteral("manifest.txt");
+}
+// Name of the dump entry: the database name + ".sql".
+QString DumpEntryName(const QString &database);
+
+// folder (trimmed) + "/" + database + "_" + when as "ddmmyyhhmm" + ".zip".
+QString ArchiveFileName(const QString &folder, const QString &database, const QDateTime &when);
+
+// The facts the archive's comment states.
+struct ArchiveFacts {
+    QDateTime packed;
+    QString databaseFolder; // the server's folder of the database, for information
+    QString archiveFolder;  // as entered
+    QString computer;
+    QString user;
+    QString diskLine; // what follows "Размер диска на котором расположена база данных: "
+    int files = 0;
+    QString system;
+    QString memory;
+    int cpuMHz = 0;
+};
+// The facts of this computer for a database folder and an archive folder.
+ArchiveFacts CollectArchiveFacts(const QString &databaseFolder, const QString &archiveFolder, int files);
+// The ZIP file comment, lines joined by CR LF.
+QString ArchiveComment(const ArchiveFacts &facts);
+
+// The dump tool's options file: a [client] group with host, port or socket, user
+// and password (quoted and escaped as the option file syntax wants). It is written
+// readable by its owner only: the password never goes on a command line.
+QByteArray DumpOptionsText(const ConnectionSettings &server);
+// The dump tool's arguments: the options file first (it must be), then a consistent
+// snapshot of the database with routines and triggers, written to resultFile.
+QStringList DumpArguments(const QString &optionsFile, const QString &database, const QString &resultFile);
+
+// The server's data directory followed by the database name and "/", as the server
+// reports it (the folder need not be on this computer); empty when unknown.
+QString ServerDatabaseFolder(Database &db);
+
+// Where the archive folder is kept: `[ARC]` `PathToArc` of Setting/admin.ini.
+QString ReadPathToArc();
+bool WritePathToArc(const QString &path);
+
+struct ArchiveOptions {
+    // The folder of the archives (as entered; trimmed before use).
+    QString folder;
+    // The dump tool; empty: mariadb-dump (or mysqldump) from PATH.
+    QString dumpProgram;
+    // The program folder's Backup.log; empty: not written.
+    QString backupLog;
+    // The moment that names the archive; invalid: now.
+    QDateTime when;
+};
+
+struct ArchiveResult {
+    QString path;
+    int files = 0;
+    QList<TableFacts> tables;
+};
+
+// "Ошибка архивации. Код ошибки: " + cause: the text that is logged and shown.
+QString ArchiveErrorText(const QString &cause);
+
+// Takes the archive of the database of `server`. On failure no archive file is
+// left (an older archive of the same name stays as it was), the error text
+// (ArchiveErrorText) is appended to `log` without date and raised as AppError.
+// The database's tables are locked against writers from just before the manifest's
+// snapshot until the dump tool has begun its own, so that both see the same rows;
+// writers wait only for the start of the dump.
+ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions &options, const LogFile &log,
+                          const JobHooks &hooks = {});
+
+} // namespace archive
