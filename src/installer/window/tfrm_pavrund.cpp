@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -236,7 +237,13 @@ void Tfrm_Pavrund::buildInfo()
 
 void Tfrm_Pavrund::addInfo(const QString &line)
 {
-    memInfo->append(line.toHtmlEscaped());
+    // As plain text in the default format (not in the red of the notice above it).
+    QTextCursor cursor(memInfo->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!memInfo->document()->isEmpty())
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(line, QTextCharFormat());
+    memInfo->setTextCursor(cursor);
 }
 
 void Tfrm_Pavrund::replaceInfo(const QStringList &lines)
@@ -306,7 +313,8 @@ void Tfrm_Pavrund::startCompanion()
 void Tfrm_Pavrund::reportRunning()
 {
     Ask(QStringLiteral("Установка сервера"), kRunning, mtInformation, mbOK, 2);
-    offerDatabase();
+    if (m_offerDatabase)
+        offerDatabase();
     startCompanion();
 }
 

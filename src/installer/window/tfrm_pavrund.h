@@ -47,6 +47,8 @@ public:
 
     // Pauses between the steps (off in tests).
     void setPausesEnabled(bool on) { m_pauses = on; }
+    // Whether a running server is asked for the call database (off in window tests without a server).
+    void setDatabaseOfferEnabled(bool on) { m_offerDatabase = on; }
     ServerControl &server();
 
     QToolButton *btnInstall = nullptr;
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<ServerControl> m_server;
     bool m_serverPrivate = false;
     bool m_pauses = true;
+    bool m_offerDatabase = true;
 };
 
 } // namespace installer
