@@ -5,6 +5,7 @@
 #include "browsingsnapshots.h"
 #include "collectionsnapshots.h"
 #include "directorysnapshots.h"
+#include "installersnapshots.h"
 #include "printdialogsnapshots.h"
 #include "reportsnapshots.h"
 #include "settingssnapshots.h"
@@ -112,6 +113,7 @@ int Run(int argc, char **argv)
         RegisterSettingsSnapshots();
         RegisterTariffSnapshots();
         RegisterDirectorySnapshots();
+        RegisterInstallerSnapshots();
 
         SnapshotContext context{db, home.path() + QLatin1Char('/')};
         for (const SnapshotEntry &e : SnapshotRegistry()) {

@@ -1,12 +1,16 @@
 // The installer window over a stand-in server: the information box, the configuration
 // toggle, the install and uninstall steps with their boxes, and the closing question.
+#include "installer/core/serverconfig.h"
 #include "installer/window/tfrm_pavrund.h"
 #include "support/messagerecorder.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -299,6 +303,39 @@ TEST(PavrundWindowTest, ClosingQuestionWithInstaller)
         EXPECT_TRUE(f.window->confirmClose());
         EXPECT_TRUE(rec.shown.isEmpty());
     }
+}
+
+// The window over a real private server in a temporary folder: installed, started, the
+// call database offered and made, its administrator's password shown once; removed again.
+TEST(PavrundWindowTest, PrivateServerWithTheCallDatabase)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mariadbd")).isEmpty())
+        GTEST_SKIP() << "mariadbd is not installed";
+    QTemporaryDir tmp(QStringLiteral("/tmp/pvw-XXXXXX"));
+    const QString dir = tmp.path() + QLatin1Char('/');
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+
+    Tfrm_Pavrund w(dir, QStringLiteral("installer"), [dir](bool) { return std::make_unique<PrivateServer>(dir); });
+    w.setPausesEnabled(false);
+    w.memoScript->setPlainText(WithPort(w.memoScript->toPlainText(), port));
+    MessageRecorder rec(mrYes);
+    w.install();
+    EXPECT_TRUE(w.server().isRunning());
+    EXPECT_TRUE(Shown(rec, QStringLiteral("Создать базу данных \"cdr\"")));
+    ASSERT_TRUE(Shown(rec, QStringLiteral("Администратор: Admin, пароль: ")));
+    EXPECT_TRUE(QDir(dir + QStringLiteral("data/cdr")).exists());
+    EXPECT_TRUE(w.memInfo->toPlainText().contains(QStringLiteral("Закройте программу-установщик")));
+    EXPECT_TRUE(w.statusBar->currentMessage().contains(dir));
+
+    rec.shown.clear();
+    w.uninstall();
+    EXPECT_FALSE(w.server().exists());
+    EXPECT_EQ(w.server().state(), platform::ServiceUnknown);
+    EXPECT_TRUE(QDir(dir + QStringLiteral("data/cdr")).exists());
+    PrivateServer(dir).stop(nullptr);
 }
 
 } // namespace installer
