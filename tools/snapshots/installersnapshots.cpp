@@ -4,6 +4,7 @@
 #include "snapshot.h"
 
 #include <QDir>
+#include <QRadioButton>
 #include <QToolButton>
 
 namespace snapshots {
@@ -17,6 +18,7 @@ void RegisterInstallerSnapshots()
         QDir().mkpath(folder);
         auto *w = new installer::Tfrm_Pavrund(
             folder, QString(), [folder](bool) { return std::make_unique<installer::PrivateServer>(folder); });
+        w->rb_private->setChecked(true);
         w->btn_config->setChecked(true);
         return w;
     });

@@ -133,6 +133,12 @@ QString SystemDropInText(const QString &text)
 
 bool WriteConfigFile(const QString &path, const QString &text, QString *error)
 {
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("Не удалось создать папку \"%1\"").arg(folder);
+        return false;
+    }
     const QString backup = path + QStringLiteral(".bak");
     if (QFile::exists(path) && !QFile::exists(backup) && !QFile::rename(path, backup)) {
         if (error)
