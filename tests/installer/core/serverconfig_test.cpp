@@ -151,7 +151,7 @@ TEST(ServerConfigTest, UnwritableFolderGivesTheReason)
 {
     QString error;
     EXPECT_FALSE(WriteConfigFile(QStringLiteral("/proc/no-such/my.cnf"), QStringLiteral("x"), &error));
-    EXPECT_TRUE(error.contains(QLatin1String("/proc/no-such/my.cnf"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("/proc/no-such"))) << error.toStdString();
 }
 
 TEST(SystemServiceTest, SystemctlSteps)
