@@ -7,8 +7,25 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QTextStream>
+
+namespace {
+
+// Hints come up a tenth of a second after the mouse stops.
+class HintStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 100;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -28,6 +45,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    app.setStyle(new HintStyle);
     apphome::set(apphome::resolve(app.arguments()));
     const QString programDir = options.privateDir.isEmpty() ? GetAppDir() : options.privateDir;
     installer::Tfrm_Pavrund window(programDir, options.installer ? QStringLiteral("installer") : QString());

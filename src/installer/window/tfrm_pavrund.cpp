@@ -37,6 +37,7 @@ const QString kRunning = QStringLiteral("Служба \"MySql\" работает
 const QString kCancelled = QStringLiteral("Операции отменены...");
 constexpr int kShortHeight = 274;
 constexpr int kTallHeight = 580;
+constexpr int kHintMs = 7000; // hints stay seven seconds
 
 // The installer's boxes: centred on the active window, in the button-face colour; a
 // box that runs out of time answers Cancel.
@@ -108,10 +109,12 @@ Tfrm_Pavrund::Tfrm_Pavrund(const QString &programDir, const QString &startArgume
     btn_config = makeButton(QStringLiteral("btn_config"), QStringLiteral("Config"));
     btn_config->setCheckable(true);
     btn_config->setToolTip(QStringLiteral("Конфигурация сервера"));
+    btn_config->setToolTipDuration(kHintMs);
     bar->addSeparator();
 
     auto *modes = new QWidget(bar);
     modes->setToolTip(QStringLiteral("Метод запуска сервера"));
+    modes->setToolTipDuration(kHintMs);
     auto *modesLayout = new QHBoxLayout(modes);
     modesLayout->setContentsMargins(4, 0, 4, 0);
     rb_system = new QRadioButton(QStringLiteral("Служба системы"), modes);
