@@ -136,7 +136,14 @@ qint64 PrivateServer::readPid() const
     QFile f(pidFile());
     if (!f.open(QIODevice::ReadOnly))
         return 0;
-    return QString::fromLatin1(f.readAll()).trimmed().toLongLong();
+    const qint64 pid = QString::fromLatin1(f.readAll()).trimmed().toLongLong();
+    // A pid file left by a server that died may name a process started since, even
+    // another server: only this folder's server (started with this pid file) counts.
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (cmdline.open(QIODevice::ReadOnly) &&
+        !cmdline.readAll().split('\0').contains((QStringLiteral("--pid-file=") + pidFile()).toLocal8Bit()))
+        return 0;
+    return pid;
 }
 
 bool PrivateServer::answers() const

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -124,6 +125,33 @@ TEST(InstallerCommandTest, StatusOfAMissingService)
     const CommandRun removed = RunCommandLine({QStringLiteral("uninstall"), QStringLiteral("--private"), dir.path()});
     EXPECT_EQ(removed.code, 0);
     EXPECT_TRUE(removed.out.contains(QStringLiteral("не установлена")));
+}
+
+// A pid file left behind that names another server's process: not this folder's
+// server, so it is neither taken as running nor stopped.
+TEST(InstallerCommandTest, StalePidFileOfAnotherServer)
+{
+    QTemporaryDir dir;
+    const QString p = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(p + QStringLiteral("data")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sleep"), p + QStringLiteral("mariadbd")));
+    QProcess other;
+    other.start(p + QStringLiteral("mariadbd"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted());
+    PrivateServer server(p);
+    QFile pid(server.pidFile());
+    ASSERT_TRUE(pid.open(QIODevice::WriteOnly));
+    pid.write(QByteArray::number(other.processId()));
+    pid.close();
+    QFile unit(server.registrationFile());
+    ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
+    unit.close();
+
+    EXPECT_EQ(server.state(), platform::ServiceStopped);
+    EXPECT_TRUE(server.stop(nullptr));
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
 }
 
 class PrivateServerTest : public ::testing::Test {
