@@ -6,6 +6,7 @@
 #include "browsingsnapshots.h"
 #include "collectionsnapshots.h"
 #include "directorysnapshots.h"
+#include "installersnapshots.h"
 #include "printdialogsnapshots.h"
 #include "reportsnapshots.h"
 #include "settingssnapshots.h"
@@ -114,6 +115,7 @@ int Run(int argc, char **argv)
         RegisterSettingsSnapshots();
         RegisterTariffSnapshots();
         RegisterDirectorySnapshots();
+        RegisterInstallerSnapshots();
 
         SnapshotContext context{db, home.path() + QLatin1Char('/')};
         for (const SnapshotEntry &e : SnapshotRegistry()) {

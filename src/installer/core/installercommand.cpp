@@ -1,0 +1,210 @@
+#include "installercommand.h"
+
+#include "databasesetup.h"
+#include "serverconfig.h"
+#include "shared/core/apperror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace installer {
+
+QString InstallerUsage()
+{
+    return QStringLiteral("pavrund install|uninstall|status [--private DIR] [--port P] [--installer]\n"
+                          "                 [--admin-password PASSWORD] [--no-database]\n"
+                          "  --private DIR   a private server in DIR (no root needed); else the system's service\n"
+                          "  --port P        the server's port (install)\n"
+                          "  --no-database   install without creating the database \"cdr\"\n");
+}
+
+InstallerOptions ParseInstallerArguments(const QStringList &arguments)
+{
+    InstallerOptions o;
+    auto value = [&](int &i, const QString &arg, const QString &name, QString *out) {
+        if (arg.startsWith(name + QLatin1Char('='))) {
+            *out = arg.mid(name.size() + 1);
+            return true;
+        }
+        if (arg != name)
+            return false;
+        if (i + 1 >= arguments.size()) {
+            o.error = QStringLiteral("option %1 needs a value").arg(name);
+            return true;
+        }
+        *out = arguments.at(++i);
+        return true;
+    };
+    bool actionSeen = false;
+    for (int i = 0; i < arguments.size() && o.error.isEmpty(); ++i) {
+        const QString a = arguments.at(i);
+        QString v;
+        if (!actionSeen &&
+            (a == QLatin1String("install") || a == QLatin1String("uninstall") || a == QLatin1String("status"))) {
+            actionSeen = true;
+            o.action = a == QLatin1String("install")     ? InstallerAction::Install
+                       : a == QLatin1String("uninstall") ? InstallerAction::Uninstall
+                                                         : InstallerAction::Status;
+        } else if (a == QLatin1String("installer") || a == QLatin1String("--installer")) {
+            o.installer = true;
+        } else if (a == QLatin1String("--no-database")) {
+            o.createDatabase = false;
+        } else if (value(i, a, QStringLiteral("--private"), &v)) {
+            if (o.error.isEmpty() && v.trimmed().isEmpty())
+                o.error = QStringLiteral("option --private needs a folder");
+            o.privateDir = QDir(v).absolutePath() + QLatin1Char('/');
+        } else if (value(i, a, QStringLiteral("--port"), &v)) {
+            bool ok = false;
+            const int port = v.toInt(&ok);
+            if (o.error.isEmpty() && (!ok || port < 1 || port > 65535))
+                o.error = QStringLiteral("bad port: %1").arg(v);
+            o.port = port;
+        } else if (value(i, a, QStringLiteral("--admin-password"), &v)) {
+            o.adminPassword = v;
+        } else {
+            o.error = QStringLiteral("unknown argument: %1").arg(a);
+        }
+    }
+    return o;
+}
+
+std::unique_ptr<ServerControl> MakeServerControl(const InstallerOptions &options, const QString &programDir)
+{
+    if (!options.privateDir.isEmpty())
+        return std::make_unique<PrivateServer>(options.privateDir);
+    return std::make_unique<SystemService>(programDir);
+}
+
+QString ConfigTextFor(const ServerControl &server, int port)
+{
+    QString text;
+    QFile existing(server.programDir() + ConfigFileName());
+    if (existing.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(existing.readAll()).trimmed();
+    if (text.isEmpty())
+        text = BuildConfigText(server.programDir());
+    return port > 0 ? WithPort(text, port) : text;
+}
+
+namespace {
+
+QString StateText(platform::ServiceState state)
+{
+    switch (state) {
+    case platform::ServiceRunning:
+        return QStringLiteral("running");
+    case platform::ServiceStopped:
+        return QStringLiteral("stopped");
+    case platform::ServiceStartPending:
+        return QStringLiteral("starting");
+    case platform::ServiceStopPending:
+        return QStringLiteral("stopping");
+    case platform::ServiceUnknown:
+        break;
+    }
+    return QStringLiteral("not installed");
+}
+
+int Install(const InstallerOptions &o, ServerControl &server, QTextStream &out, QTextStream &err)
+{
+    const QString name = server.serviceName();
+    const QString text = ConfigTextFor(server, o.port);
+    if (HasCyrillic(ConfigBaseDirLine(text)))
+        err << "Warning: the server's folder has Cyrillic letters; archives will not work. Rename the folders."
+            << Qt::endl;
+    QString error;
+    if (!server.writeConfig(text, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << "Option file written: " << server.configPath() << Qt::endl;
+    if (!server.exists()) {
+        if (!server.install(&error)) {
+            err << error << Qt::endl;
+            return 1;
+        }
+        out << "Service \"" << name << "\" installed." << Qt::endl;
+    } else {
+        out << "Service \"" << name << "\" already installed." << Qt::endl;
+    }
+    if (!server.isRunning()) {
+        if (!server.start(&error) || !server.isRunning()) {
+            err << "Не удалось запустить службу \"" << name << "\". " << error << Qt::endl;
+            return 1;
+        }
+    }
+    out << "Служба \"" << name << "\" работает (port " << ConfigPort(text) << ")." << Qt::endl;
+    if (!o.createDatabase)
+        return 0;
+    try {
+        const DatabaseSetupResult db =
+            SetUpCallDatabase(server.rootConnection(), server.programDir(), ConfigPort(text), o.adminPassword);
+        if (!db.created) {
+            out << "Database \"cdr\" exists; left as it is." << Qt::endl;
+            return 0;
+        }
+        out << "Database \"cdr\" created." << Qt::endl;
+        if (!db.adminPassword.isEmpty())
+            out << "Administrator: Admin, password: " << db.adminPassword
+                << "  (shown once; change it after the first login)" << Qt::endl;
+        out << "Connection settings written to " << db.settingsPath << Qt::endl;
+    } catch (const AppError &e) {
+        err << e.text() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int Uninstall(ServerControl &server, QTextStream &out, QTextStream &err)
+{
+    const QString name = server.serviceName();
+    if (!server.exists()) {
+        out << "Служба \"" << name << "\" не установлена" << Qt::endl;
+        return 0;
+    }
+    QString error;
+    if (!server.remove(&error) || server.exists()) {
+        err << "Не удалось удалить службу \"" << name << "\". " << error << Qt::endl;
+        return 1;
+    }
+    out << "Служба \"" << name << "\" удалена (the data folder is kept)." << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int RunInstallerCommand(const InstallerOptions &o, ServerControl &server, QTextStream &out, QTextStream &err)
+{
+    if (!o.error.isEmpty()) {
+        err << o.error << Qt::endl << InstallerUsage();
+        return 2;
+    }
+    if (o.privateDir.isEmpty() && o.action != InstallerAction::Status && !platform::IsUserAdmin()) {
+        err << "The system's service needs administrator rights: run as root, or use --private DIR." << Qt::endl;
+        return 1;
+    }
+    switch (o.action) {
+    case InstallerAction::Install:
+        return Install(o, server, out, err);
+    case InstallerAction::Uninstall:
+        return Uninstall(server, out, err);
+    case InstallerAction::Status: {
+        const platform::ServiceState state = server.state();
+        out << "service: " << server.serviceName() << " ("
+            << (o.privateDir.isEmpty() ? QStringLiteral("system") : QStringLiteral("private in ") + o.privateDir) << ")"
+            << Qt::endl;
+        out << "state: " << StateText(state) << Qt::endl;
+        const QString data = server.dataDir();
+        if (!data.isEmpty())
+            out << "data: " << data << Qt::endl;
+        return state == platform::ServiceRunning ? 0 : 3;
+    }
+    case InstallerAction::Window:
+        break;
+    }
+    err << InstallerUsage();
+    return 2;
+}
+
+} // namespace installer

@@ -1,0 +1,423 @@
+#include "servercontrol.h"
+
+#include "serverconfig.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace installer {
+
+namespace {
+
+QString CurrentUserName()
+{
+    if (const passwd *pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QStringLiteral("root");
+}
+
+QString FindProgram(const QStringList &names)
+{
+    for (const QString &n : names) {
+        const QString path = QStandardPaths::findExecutable(n);
+        if (!path.isEmpty())
+            return path;
+    }
+    return names.value(0);
+}
+
+QString LastLines(const QString &path, int count)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.mid(qMax(0, static_cast<int>(lines.size()) - count)).join(QLatin1Char('\n'));
+}
+
+void SetError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+const QStringList kServerPrograms = {QStringLiteral("mariadbd"), QStringLiteral("mysqld")};
+
+} // namespace
+
+bool CanConnect(const ConnectionSettings &settings, int timeoutSec)
+{
+    const QString name = QStringLiteral("pavrund-probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setHostName(settings.host);
+        db.setPort(settings.port);
+        db.setUserName(settings.user);
+        db.setPassword(settings.password);
+        QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(timeoutSec);
+        if (!settings.socket.isEmpty())
+            options += QStringLiteral(";UNIX_SOCKET=") + settings.socket;
+        db.setConnectOptions(options);
+        ok = db.open();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// ---- the private server
+
+PrivateServer::PrivateServer(const QString &programDir, const QString &name)
+    : m_dir(programDir.endsWith(QLatin1Char('/')) ? programDir : programDir + QLatin1Char('/')), m_name(name)
+{
+}
+
+QString PrivateServer::configPath() const
+{
+    return m_dir + ConfigFileName();
+}
+
+QString PrivateServer::pidFile() const
+{
+    return m_dir + QStringLiteral("data/") + m_name + QStringLiteral(".pid");
+}
+
+QString PrivateServer::logFile() const
+{
+    return m_dir + QStringLiteral("data/") + m_name + QStringLiteral(".err");
+}
+
+QString PrivateServer::registrationFile() const
+{
+    return m_dir + m_name + QStringLiteral(".service");
+}
+
+QString PrivateServer::socketPath() const
+{
+    // A socket path is limited to about a hundred bytes: a deep folder gets one in /tmp.
+    const QString inFolder = m_dir + QStringLiteral("run/") + m_name + QStringLiteral(".sock");
+    if (inFolder.toLocal8Bit().size() < 100)
+        return inFolder;
+    const QByteArray hash = QCryptographicHash::hash(m_dir.toUtf8(), QCryptographicHash::Md5).toHex().left(10);
+    return QDir::tempPath() + QStringLiteral("/pavrund-") + QString::fromLatin1(hash) + QStringLiteral(".sock");
+}
+
+QString PrivateServer::dataDir()
+{
+    const QString data = m_dir + QStringLiteral("data/");
+    return QFileInfo(data + QStringLiteral("mysql")).isDir() ? data : QString();
+}
+
+bool PrivateServer::writeConfig(const QString &text, QString *error)
+{
+    return WriteConfigFile(configPath(), text, error);
+}
+
+bool PrivateServer::exists()
+{
+    return QFile::exists(registrationFile());
+}
+
+qint64 PrivateServer::readPid() const
+{
+    QFile f(pidFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 pid = QString::fromLatin1(f.readAll()).trimmed().toLongLong();
+    // A pid file left by a server that died may name a process started since, even
+    // another server: only this folder's server (started with this pid file) counts.
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (cmdline.open(QIODevice::ReadOnly) &&
+        !cmdline.readAll().split('\0').contains((QStringLiteral("--pid-file=") + pidFile()).toLocal8Bit()))
+        return 0;
+    return pid;
+}
+
+bool PrivateServer::answers() const
+{
+    return CanConnect(rootConnection());
+}
+
+platform::ServiceState PrivateServer::state()
+{
+    if (!exists())
+        return platform::ServiceUnknown;
+    if (!platform::ProcessRuns(readPid(), kServerPrograms))
+        return platform::ServiceStopped;
+    return answers() ? platform::ServiceRunning : platform::ServiceStartPending;
+}
+
+QStringList PrivateServer::installDbCommand() const
+{
+    return {FindProgram({QStringLiteral("mariadb-install-db"), QStringLiteral("mysql_install_db")}),
+            QStringLiteral("--no-defaults"),
+            QStringLiteral("--datadir=") + m_dir + QStringLiteral("data"),
+            QStringLiteral("--user=") + CurrentUserName(),
+            QStringLiteral("--skip-test-db"),
+            QStringLiteral("--lower-case-table-names=1")};
+}
+
+QStringList PrivateServer::serverCommand() const
+{
+    // The option file first (the server takes --defaults-file only there); the rest are
+    // this server's own files, which the option text does not name.
+    return {FindProgram(kServerPrograms),
+            QStringLiteral("--defaults-file=") + configPath(),
+            QStringLiteral("--user=") + CurrentUserName(),
+            QStringLiteral("--pid-file=") + pidFile(),
+            QStringLiteral("--socket=") + socketPath(),
+            QStringLiteral("--log-error=") + logFile(),
+            QStringLiteral("--tmpdir=") + m_dir + QStringLiteral("tmp")};
+}
+
+bool PrivateServer::install(QString *error)
+{
+    if (!QFile::exists(configPath())) {
+        SetError(error, QStringLiteral("Не найден файл конфигурации \"%1\"").arg(configPath()));
+        return false;
+    }
+    const QString data = m_dir + QStringLiteral("data");
+    if (!QDir().mkpath(data) || !QDir().mkpath(m_dir + QStringLiteral("tmp")) ||
+        !QDir().mkpath(QFileInfo(socketPath()).path())) {
+        SetError(error, QStringLiteral("Не удалось создать папку \"%1\"").arg(data));
+        return false;
+    }
+    if (!QFileInfo(data + QStringLiteral("/mysql")).isDir()) {
+        const QStringList cmd = installDbCommand();
+        QString out;
+        int code = -1;
+        if (!platform::RunCommand(cmd.first(), cmd.mid(1), &out, &code, 300000) || code != 0) {
+            SetError(error, QStringLiteral("Не удалось подготовить папку данных \"%1\" (%2)").arg(data, cmd.first()));
+            return false;
+        }
+    }
+    // The registration: the unit a systemd user session would run, kept as the record
+    // that the service is installed.
+    QSaveFile unit(registrationFile());
+    const QString text = QStringLiteral("[Unit]\nDescription=Call database server (%1)\n\n[Service]\nExecStart=%2\n"
+                                        "PIDFile=%3\n\n[Install]\nWantedBy=default.target\n")
+                             .arg(m_name, serverCommand().join(QLatin1Char(' ')), pidFile());
+    if (!unit.open(QIODevice::WriteOnly) || unit.write(text.toUtf8()) < 0 || !unit.commit()) {
+        SetError(error, QStringLiteral("Не удалось записать \"%1\"").arg(registrationFile()));
+        return false;
+    }
+    return true;
+}
+
+bool PrivateServer::start(QString *error)
+{
+    if (!exists()) {
+        SetError(error, QStringLiteral("Служба \"%1\" не установлена").arg(m_name));
+        return false;
+    }
+    qint64 pid = readPid();
+    if (!platform::ProcessRuns(pid, kServerPrograms)) {
+        QFile::remove(pidFile());
+        QDir().mkpath(m_dir + QStringLiteral("tmp"));
+        QDir().mkpath(QFileInfo(socketPath()).path());
+        const QStringList cmd = serverCommand();
+        // The server writes to its log file; its own output goes nowhere.
+        QProcess process;
+        process.setProgram(cmd.first());
+        process.setArguments(cmd.mid(1));
+        process.setWorkingDirectory(m_dir);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        if (!process.startDetached(&pid)) {
+            SetError(error, QStringLiteral("Не удалось запустить \"%1\"").arg(cmd.first()));
+            return false;
+        }
+    }
+    for (int i = 0; i < m_startTimeout * 4; ++i) {
+        if (answers())
+            return true;
+        if (!platform::ProcessRuns(pid, kServerPrograms) && !platform::ProcessRuns(readPid(), kServerPrograms)) {
+            SetError(error,
+                     QStringLiteral("Сервер не запустился; см. \"%1\":\n%2").arg(logFile(), LastLines(logFile(), 8)));
+            return false;
+        }
+        QThread::msleep(250);
+    }
+    SetError(error, QStringLiteral("Сервер не ответил вовремя; см. \"%1\"").arg(logFile()));
+    return false;
+}
+
+bool PrivateServer::stop(QString *error)
+{
+    const qint64 pid = readPid();
+    if (!platform::ProcessRuns(pid, kServerPrograms))
+        return true;
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    for (int i = 0; i < 240; ++i) {
+        if (!platform::ProcessRuns(pid, kServerPrograms))
+            return true;
+        QThread::msleep(250);
+    }
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    QThread::msleep(500);
+    if (platform::ProcessRuns(pid, kServerPrograms)) {
+        SetError(error, QStringLiteral("Не удалось остановить сервер (процесс %1)").arg(pid));
+        return false;
+    }
+    return true;
+}
+
+bool PrivateServer::remove(QString *error)
+{
+    if (!stop(error))
+        return false;
+    if (QFile::exists(registrationFile()) && !QFile::remove(registrationFile())) {
+        SetError(error, QStringLiteral("Не удалось удалить \"%1\"").arg(registrationFile()));
+        return false;
+    }
+    return true;
+}
+
+ConnectionSettings PrivateServer::rootConnection() const
+{
+    // The server's account of the user who initialised it, over the socket (no password).
+    ConnectionSettings s;
+    s.host = QStringLiteral("localhost");
+    s.socket = socketPath();
+    s.port = 0;
+    s.user = CurrentUserName();
+    s.password.clear();
+    s.database.clear();
+    return s;
+}
+
+// ---- the system's service
+
+SystemService::SystemService(const QString &programDir, const QString &name)
+    : m_dir(programDir.endsWith(QLatin1Char('/')) ? programDir : programDir + QLatin1Char('/')), m_name(name)
+{
+}
+
+QString SystemService::DropInPath()
+{
+    return QStringLiteral("/etc/mysql/mariadb.conf.d/60-pavrund.cnf");
+}
+
+QString SystemService::configPath() const
+{
+    return DropInPath();
+}
+
+QList<QStringList> SystemService::InstallCommands(const QString &name)
+{
+    return {platform::SystemctlArgs(QStringLiteral("enable"), name)};
+}
+
+QList<QStringList> SystemService::StartCommands(const QString &name)
+{
+    return {platform::SystemctlArgs(QStringLiteral("start"), name)};
+}
+
+QList<QStringList> SystemService::StopCommands(const QString &name)
+{
+    return {platform::SystemctlArgs(QStringLiteral("stop"), name)};
+}
+
+QList<QStringList> SystemService::RemoveCommands(const QString &name)
+{
+    return {platform::SystemctlArgs(QStringLiteral("stop"), name),
+            platform::SystemctlArgs(QStringLiteral("disable"), name)};
+}
+
+bool SystemService::runAll(const QList<QStringList> &commands, QString *error)
+{
+    for (const QStringList &args : commands) {
+        int code = -1;
+        if (!platform::RunCommand(QStringLiteral("systemctl"), args, nullptr, &code, 120000) || code != 0) {
+            SetError(error, QStringLiteral("Команда \"systemctl %1\" не выполнена").arg(args.join(QLatin1Char(' '))));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SystemService::writeConfig(const QString &text, QString *error)
+{
+    // The program folder keeps the whole text; the server reads the drop-in.
+    if (!WriteConfigFile(m_dir + ConfigFileName(), text, error))
+        return false;
+    if (!QDir().mkpath(QFileInfo(DropInPath()).path())) {
+        SetError(error, QStringLiteral("Не удалось создать папку \"%1\"").arg(QFileInfo(DropInPath()).path()));
+        return false;
+    }
+    return WriteConfigFile(DropInPath(), SystemDropInText(text), error);
+}
+
+bool SystemService::exists()
+{
+    return platform::ServiceExists(m_name) && platform::ServiceEnabled(m_name);
+}
+
+platform::ServiceState SystemService::state()
+{
+    return platform::GetServiceState(m_name);
+}
+
+bool SystemService::install(QString *error)
+{
+    if (!platform::ServiceExists(m_name)) {
+        SetError(error,
+                 QStringLiteral("Служба \"%1\" не найдена: установите пакет сервера (mariadb-server)").arg(m_name));
+        return false;
+    }
+    return runAll(InstallCommands(m_name), error);
+}
+
+bool SystemService::start(QString *error)
+{
+    return runAll(StartCommands(m_name), error);
+}
+
+bool SystemService::stop(QString *error)
+{
+    return runAll(StopCommands(m_name), error);
+}
+
+bool SystemService::remove(QString *error)
+{
+    if (!runAll(RemoveCommands(m_name), error))
+        return false;
+    if (QFile::exists(DropInPath()) && !QFile::remove(DropInPath())) {
+        SetError(error, QStringLiteral("Не удалось удалить \"%1\"").arg(DropInPath()));
+        return false;
+    }
+    return true;
+}
+
+ConnectionSettings SystemService::rootConnection() const
+{
+    ConnectionSettings s;
+    s.host = QStringLiteral("localhost");
+    s.socket = QStringLiteral("/run/mysqld/mysqld.sock");
+    s.user = QStringLiteral("root");
+    s.password.clear();
+    s.database.clear();
+    return s;
+}
+
+QString SystemService::dataDir()
+{
+    const QString data = QStringLiteral("/var/lib/mysql/");
+    return QFileInfo(data).isDir() ? data : QString();
+}
+
+} // namespace installer

@@ -1,0 +1,253 @@
+// The installer's command line, and the private server end to end: installed, started,
+// answering, the call database made with its administrator, removed with its data kept
+// and found again by the next installation.
+#include "installer/core/installercommand.h"
+#include "installer/core/serverconfig.h"
+#include "shared/core/database.h"
+#include "shared/core/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace installer {
+
+namespace {
+
+struct CommandRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+CommandRun RunCommandLine(const QStringList &arguments)
+{
+    CommandRun r;
+    const InstallerOptions options = ParseInstallerArguments(arguments);
+    auto server = MakeServerControl(options, QDir::tempPath() + QLatin1Char('/'));
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.code = RunInstallerCommand(options, *server, out, err);
+    return r;
+}
+
+int FreePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+bool ServerProgramsInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("mariadbd")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("mariadb-install-db")).isEmpty();
+}
+
+} // namespace
+
+TEST(InstallerCommandTest, Arguments)
+{
+    const struct {
+        QStringList args;
+        InstallerAction action;
+        const char *privateDir;
+        int port;
+        bool installer;
+        bool createDatabase;
+        bool error;
+    } cases[] = {
+        {{}, InstallerAction::Window, "", 0, false, true, false},
+        {{QStringLiteral("installer")}, InstallerAction::Window, "", 0, true, true, false},
+        {{QStringLiteral("status")}, InstallerAction::Status, "", 0, false, true, false},
+        {{QStringLiteral("install"), QStringLiteral("--private"), QStringLiteral("/srv/pbx"), QStringLiteral("--port"),
+          QStringLiteral("3307"), QStringLiteral("--installer")},
+         InstallerAction::Install,
+         "/srv/pbx/",
+         3307,
+         true,
+         true,
+         false},
+        {{QStringLiteral("uninstall"), QStringLiteral("--private=/srv/pbx/"), QStringLiteral("--no-database")},
+         InstallerAction::Uninstall,
+         "/srv/pbx/",
+         0,
+         false,
+         false,
+         false},
+        {{QStringLiteral("install"), QStringLiteral("--port"), QStringLiteral("70000")},
+         InstallerAction::Install,
+         "",
+         0,
+         false,
+         true,
+         true},
+        {{QStringLiteral("install"), QStringLiteral("--port")}, InstallerAction::Install, "", 0, false, true, true},
+        {{QStringLiteral("install"), QStringLiteral("--bogus")}, InstallerAction::Install, "", 0, false, true, true},
+    };
+    for (const auto &c : cases) {
+        const InstallerOptions o = ParseInstallerArguments(c.args);
+        const std::string name = c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(o.action, c.action) << name;
+        EXPECT_EQ(!o.error.isEmpty(), c.error) << name << ": " << o.error.toStdString();
+        if (c.error)
+            continue;
+        EXPECT_EQ(o.privateDir, QString::fromUtf8(c.privateDir)) << name;
+        EXPECT_EQ(o.port, c.port) << name;
+        EXPECT_EQ(o.installer, c.installer) << name;
+        EXPECT_EQ(o.createDatabase, c.createDatabase) << name;
+    }
+    const CommandRun bad = RunCommandLine({QStringLiteral("install"), QStringLiteral("--bogus")});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(bad.err.contains(QLatin1String("--bogus")));
+}
+
+TEST(InstallerCommandTest, StatusOfAMissingService)
+{
+    QTemporaryDir dir;
+    const CommandRun privateRun = RunCommandLine({QStringLiteral("status"), QStringLiteral("--private"), dir.path()});
+    EXPECT_EQ(privateRun.code, 3);
+    EXPECT_TRUE(privateRun.out.contains(QLatin1String("state: not installed"))) << privateRun.out.toStdString();
+
+    PrivateServer server(dir.path());
+    EXPECT_FALSE(server.exists());
+    EXPECT_EQ(server.state(), platform::ServiceUnknown);
+    QString error;
+    EXPECT_FALSE(server.start(&error));
+    EXPECT_FALSE(error.isEmpty());
+    // Uninstalling what is not there says so and is no failure.
+    const CommandRun removed = RunCommandLine({QStringLiteral("uninstall"), QStringLiteral("--private"), dir.path()});
+    EXPECT_EQ(removed.code, 0);
+    EXPECT_TRUE(removed.out.contains(QStringLiteral("не установлена")));
+}
+
+// A pid file left behind that names another server's process: not this folder's
+// server, so it is neither taken as running nor stopped.
+TEST(InstallerCommandTest, StalePidFileOfAnotherServer)
+{
+    QTemporaryDir dir;
+    const QString p = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(p + QStringLiteral("data")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sleep"), p + QStringLiteral("mariadbd")));
+    QProcess other;
+    other.start(p + QStringLiteral("mariadbd"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted());
+    PrivateServer server(p);
+    QFile pid(server.pidFile());
+    ASSERT_TRUE(pid.open(QIODevice::WriteOnly));
+    pid.write(QByteArray::number(other.processId()));
+    pid.close();
+    QFile unit(server.registrationFile());
+    ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
+    unit.close();
+
+    EXPECT_EQ(server.state(), platform::ServiceStopped);
+    EXPECT_TRUE(server.stop(nullptr));
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
+}
+
+class PrivateServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ServerProgramsInstalled())
+            GTEST_SKIP() << "mariadbd and mariadb-install-db are not installed";
+        ASSERT_TRUE(m_dir.isValid());
+        m_port = FreePort();
+        ASSERT_NE(m_port, 0);
+    }
+    void TearDown() override
+    {
+        if (m_dir.isValid())
+            PrivateServer(dir()).stop(nullptr);
+    }
+    QString dir() const { return m_dir.path() + QLatin1Char('/'); }
+    CommandRun command(const char *action, QStringList more = {})
+    {
+        return RunCommandLine(QStringList{QString::fromLatin1(action), QStringLiteral("--private"), dir()} + more);
+    }
+
+    // The short folder keeps the socket path within its limit.
+    QTemporaryDir m_dir{QStringLiteral("/tmp/pvr-XXXXXX")};
+    int m_port = 0;
+};
+
+TEST_F(PrivateServerTest, InstallStatusDatabaseUninstallAndAgain)
+{
+    const CommandRun installed = command("install", {QStringLiteral("--port"), QString::number(m_port),
+                                                     QStringLiteral("--admin-password"), QStringLiteral("Secret123")});
+    ASSERT_EQ(installed.code, 0) << installed.out.toStdString() << installed.err.toStdString();
+    EXPECT_TRUE(installed.out.contains(QLatin1String("Database \"cdr\" created.")));
+    EXPECT_TRUE(QFile::exists(dir() + QStringLiteral("my.cnf")));
+    EXPECT_EQ(ConfigPort(QString::fromUtf8([&] {
+                  QFile f(dir() + QStringLiteral("my.cnf"));
+                  f.open(QIODevice::ReadOnly);
+                  return f.readAll();
+              }())),
+              m_port);
+
+    const CommandRun status = command("status");
+    EXPECT_EQ(status.code, 0);
+    EXPECT_TRUE(status.out.contains(QLatin1String("state: running"))) << status.out.toStdString();
+
+    // The programs' account over TCP, as Setting/admin.ini says; the server has the
+    // options the programs need; the administrator's password is stored as a hash.
+    {
+        IniFile ini(dir() + QStringLiteral("Setting/admin.ini"));
+        const ConnectionSettings app = ConnectionSettings::fromIni(ini);
+        EXPECT_EQ(app.port, m_port);
+        Database db;
+        QString error;
+        ASSERT_TRUE(db.connect(app, &error)) << error.toStdString();
+        EXPECT_EQ(db.SelectText(QStringLiteral("select @@lower_case_table_names")), QStringLiteral("1"));
+        EXPECT_EQ(db.SelectText(QStringLiteral("select @@character_set_server")), QStringLiteral("cp1251"));
+        EXPECT_EQ(db.SelectText(QStringLiteral("select @@sql_mode")), QString());
+        EXPECT_EQ(db.SelectInt(QStringLiteral("select @@max_allowed_packet")), 32 * 1024 * 1024);
+        EXPECT_EQ(
+            db.SelectInt(QStringLiteral("select count(*) from ats_people where name = \"Admin\" and isAdmin = 1")), 1);
+        const QString pwd = db.SelectText(QStringLiteral("select pwd from ats_people where name = \"Admin\""));
+        EXPECT_FALSE(pwd.isEmpty());
+        EXPECT_FALSE(pwd.contains(QLatin1String("Secret123")));
+        db.ExecSql(QStringLiteral("insert into ats_people (createPeople, name) values (now(), \"Marker\")"));
+    }
+
+    const CommandRun removed = command("uninstall");
+    ASSERT_EQ(removed.code, 0) << removed.err.toStdString();
+    EXPECT_EQ(command("status").code, 3);
+    EXPECT_TRUE(QDir(dir() + QStringLiteral("data/cdr")).exists());
+    EXPECT_FALSE(PrivateServer(dir()).exists());
+
+    // Installed again: the data are found and the database is left as it is.
+    const CommandRun again = command("install");
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.contains(QLatin1String("exists; left as it is"))) << again.out.toStdString();
+    EXPECT_TRUE(QFile::exists(dir() + QStringLiteral("my.cnf.bak")));
+    Database db;
+    ConnectionSettings root = PrivateServer(dir()).rootConnection();
+    root.database = QStringLiteral("cdr");
+    ASSERT_TRUE(db.connect(root));
+    EXPECT_EQ(db.SelectInt(QStringLiteral("select count(*) from ats_people where name = \"Marker\"")), 1);
+}
+
+// A bad option stops the server from starting: the command fails with the server's words.
+TEST_F(PrivateServerTest, BadOptionGivesAClearError)
+{
+    QFile cnf(dir() + QStringLiteral("my.cnf"));
+    ASSERT_TRUE(cnf.open(QIODevice::WriteOnly));
+    cnf.write((WithPort(BuildConfigText(dir()), m_port) + QStringLiteral("\nno-such-server-option=1\n")).toUtf8());
+    cnf.close();
+    const CommandRun r = command("install", {QStringLiteral("--no-database")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String("no-such-server-option"))) << r.err.toStdString();
+    EXPECT_NE(PrivateServer(dir()).state(), platform::ServiceRunning);
+}
+
+} // namespace installer
