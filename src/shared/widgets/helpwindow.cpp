@@ -87,7 +87,7 @@ THelpWindow::THelpWindow(const QString &folder, QWidget *parent)
     splitter->addWidget(side);
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 740});
+    splitter->setSizes({270, 710});
     layout->addWidget(splitter, 1);
 
     connect(m_back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);
