@@ -145,8 +145,7 @@ TEST_F(MainWindow, StartPeriodsAndOrganisations)
     ASSERT_TRUE(w.menuAction("N_help")->isEnabled());
     w.menuAction("N_help")->trigger();
     ASSERT_NE(CurrentHelpWindow(), nullptr);
-    EXPECT_TRUE(CurrentHelpWindow()->browser()->toPlainText().contains(
-        helptopics::PageOfTopic(helptopics::TopicMain)));
+    EXPECT_TRUE(CurrentHelpWindow()->browser()->toPlainText().contains(helptopics::PageOfTopic(helptopics::TopicMain)));
     SetHelpFolder(QString()); // closes it
 }
 
