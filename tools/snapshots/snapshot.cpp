@@ -1,11 +1,13 @@
 #include "snapshot.h"
 
 #include "shared/core/database.h"
+#include "shared/core/helptopics.h"
 #include "shared/core/schema.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/widgets/aboutbox.h"
 #include "shared/widgets/connection.h"
 #include "shared/widgets/datagrid.h"
+#include "shared/widgets/helpwindow.h"
 #include "shared/widgets/setcolumns.h"
 #include "shared/widgets/tfrmdialog.h"
 #include "shared/widgets/timedmessage.h"
@@ -91,6 +93,12 @@ public:
 
 void RegisterSharedSnapshots()
 {
+    // The help window over the tree's manual, at the page of the cost formula.
+    RegisterSnapshot(QStringLiteral("THelpWindow"), [](SnapshotContext &) -> QWidget * {
+        auto *help = new THelpWindow(QStringLiteral(PBX_SOURCE_DIR "/docs/manual"));
+        help->showTopic(helptopics::TopicTariffs);
+        return help;
+    });
     RegisterSnapshot(QStringLiteral("TfrmDialog"),
                      [](SnapshotContext &c) -> QWidget * { return new TfrmGridSample(c.db); });
     RegisterSnapshot(QStringLiteral("TfrmSetColumns"), [](SnapshotContext &c) -> QWidget * {

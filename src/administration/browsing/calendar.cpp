@@ -2,6 +2,7 @@
 
 #include "administration/browsing/perioddialog.h"
 #include "administration/browsing/periods.h"
+#include "shared/core/helptopics.h"
 #include "shared/core/textutils.h"
 
 #include <QComboBox>
@@ -18,6 +19,7 @@ TfrmCalendar::TfrmCalendar(const QStringList &names, const QStringList &keys, QW
 {
     setObjectName(QStringLiteral("frmCalendar"));
     setWindowTitle(QStringLiteral("Календарь"));
+    setHelpTopic(helptopics::TopicSettings);
     auto *form = new QFormLayout(body());
     lblInfo = new QLabel(QStringLiteral("Выберите период тарификации"), body());
     form->addRow(lblInfo);

@@ -2,9 +2,11 @@
 
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
+#include "shared/core/helptopics.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/textutils.h"
 #include "shared/widgets/datagrid.h"
+#include "shared/widgets/helpwindow.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
@@ -209,8 +211,7 @@ TfrmEditMain::TfrmEditMain(Database &db, DataGrid *list, SqlGridModel *query, QW
     auto *help = new QPushButton(QStringLiteral("Справка"), formulaRow);
     help->setObjectName(QStringLiteral("btnFormulaHelp"));
     help->setAutoDefault(false);
-    help->setEnabled(false); // the help file comes with a later version
-    help->setToolTip(QStringLiteral("Справка появится в следующей версии программы"));
+    connect(help, &QPushButton::clicked, this, [] { OpenHelp(helptopics::TopicTariffs); });
     formulaLayout->addWidget(edFormula, 1);
     formulaLayout->addWidget(help);
     add(QStringLiteral("Формула расчёта:"), formulaRow, 0, 3);

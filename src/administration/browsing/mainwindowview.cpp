@@ -29,6 +29,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
+#include "shared/core/helptopics.h"
 #include "shared/core/inifile.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/textutils.h"
@@ -37,6 +38,7 @@
 #include "shared/widgets/datagrid.h"
 #include "shared/widgets/gridcolors.h"
 #include "shared/widgets/gridexport.h"
+#include "shared/widgets/helpwindow.h"
 #include "shared/widgets/setcolumns.h"
 #include "shared/widgets/tfrmdialog.h"
 #include "shared/widgets/timedmessage.h"
@@ -323,7 +325,8 @@ void TfrmMain::buildMenus()
     });
 
     QMenu *help = bar->addMenu(QStringLiteral("Help"));
-    addAction(help, QStringLiteral("N_help"), QStringLiteral("Help"), QKeySequence(Qt::Key_F1), {}, true);
+    addAction(help, QStringLiteral("N_help"), QStringLiteral("Help"), QKeySequence(Qt::Key_F1),
+              [] { OpenHelp(helptopics::TopicMain); });
     addAction(help, QStringLiteral("N_about"), QStringLiteral("О программе"), {}, [this] {
         TfrmAbout about(AboutVariant::Talvora, this);
         about.exec();

@@ -5,6 +5,7 @@
 #include "administration/browsing/mainwindow.h"
 #include "administration/browsing/talvoraapplication.h"
 #include "administration/maintenance/repairwindow.h"
+#include "administration/reports/window/helphook.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
@@ -12,6 +13,7 @@
 #include "shared/core/programlocale.h"
 #include "shared/core/schema.h"
 #include "shared/widgets/connection.h"
+#include "shared/widgets/helpwindow.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
@@ -89,6 +91,8 @@ int RunTalvoraWindow(int argc, char **argv)
     tips.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(tips);
 
+    // The report windows' help buttons open the program's help window.
+    reports::SetHelpHandler([](int topic) { OpenHelp(topic); });
     TfrmMain window(db);
     try {
         window.blackList.reload(db);

@@ -4,6 +4,7 @@
 #include "administration/maintenance/runscripts.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
+#include "shared/core/helptopics.h"
 #include "shared/core/schema.h"
 #include "shared/widgets/timedmessage.h"
 
@@ -56,6 +57,7 @@ TfrmRepair::TfrmRepair(Database &db, std::function<void()> refreshCallList, QWid
 {
     setObjectName(QStringLiteral("frmRepair"));
     setWindowTitle(QStringLiteral("Системные"));
+    setHelpTopic(helptopics::TopicMaintenance);
     auto *layout = new QVBoxLayout(body());
 
     auto *check = group(body(), QStringLiteral("Системная проверка базы данных :"),

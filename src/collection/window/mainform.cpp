@@ -8,6 +8,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
+#include "shared/core/helptopics.h"
 #include "shared/core/inifile.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/textutils.h"
@@ -15,6 +16,7 @@
 #include "shared/widgets/connection.h"
 #include "shared/widgets/datagrid.h"
 #include "shared/widgets/gridexport.h"
+#include "shared/widgets/helpwindow.h"
 #include "shared/widgets/setcolumns.h"
 #include "shared/widgets/timedmessage.h"
 
@@ -22,7 +24,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -44,7 +45,6 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBlock>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace collection {
@@ -232,11 +232,7 @@ void TMainForm::buildMenus()
     connect(file, &QMenu::aboutToShow, this, [this] { smdr1->setEnabled(m_link->serialChosen()); });
 
     QMenu *about = menuBar()->addMenu(QStringLiteral("О программе"));
-    N_help = about->addAction(QStringLiteral("Help"), this, [this] {
-        const QString help = GetAppDir() + QStringLiteral("Talvora.chm");
-        if (!QFileInfo::exists(help) || !QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
-            addMemo(QStringLiteral("Файл справки не найден: ") + help);
-    });
+    N_help = about->addAction(QStringLiteral("Help"), this, [] { OpenHelp(helptopics::TopicCollector); });
     N_help->setShortcut(QKeySequence(Qt::Key_F1));
     N_about = about->addAction(QStringLiteral("О программе"), this, [this] {
         TfrmAbout box(AboutVariant::Brenvik, this);

@@ -8,6 +8,7 @@
 #include "shared/widgets/datagrid.h"
 #include "shared/widgets/fontadjust.h"
 #include "shared/widgets/gridexport.h"
+#include "shared/widgets/helpwindow.h"
 #include "shared/widgets/setcolumns.h"
 #include "shared/widgets/timedmessage.h"
 #include "shared/widgets/windowlayout.h"
@@ -220,6 +221,11 @@ void TfrmDialog::done(int result)
 
 void TfrmDialog::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier && m_helpTopic != 0) {
+        OpenHelp(m_helpTopic);
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         switch (m_escape) {
         case Escape::Closes:

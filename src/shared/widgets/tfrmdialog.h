@@ -57,6 +57,10 @@ public:
     enum class Escape { Closes, KeepsOpen, Ignored };
     void setEscapeBehaviour(Escape e) { m_escape = e; }
 
+    // The help topic that F1 opens (none when 0).
+    int helpTopic() const { return m_helpTopic; }
+    void setHelpTopic(int topic) { m_helpTopic = topic; }
+
     // The key filter on text fields (on unless switched off before finishSetUp).
     void setKeyFilterEnabled(bool on) { m_keyFilter = on; }
 
@@ -121,4 +125,5 @@ private:
     bool m_layoutHandled = false;
     bool m_controlsHandled = false;
     Escape m_escape = Escape::Closes;
+    int m_helpTopic = 0;
 };

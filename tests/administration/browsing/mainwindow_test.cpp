@@ -17,11 +17,13 @@
 #include "administration/tariffs/window/tariffstab.h"
 #include "shared/core/apphome.h"
 #include "shared/core/cp1251.h"
+#include "shared/core/helptopics.h"
 #include "shared/core/inifile.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/textutils.h"
 #include "shared/widgets/datagrid.h"
 #include "shared/widgets/gridcolors.h"
+#include "shared/widgets/helpwindow.h"
 #include "shared/widgets/setcolumns.h"
 #include "support/messagerecorder.h"
 #include "support/ratingdata.h"
@@ -54,6 +56,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 
@@ -136,6 +139,14 @@ TEST_F(MainWindow, StartPeriodsAndOrganisations)
     EXPECT_EQ(w.menuAction("N_arcFromNet")->toolTip(), LaterWindowHint());
     EXPECT_TRUE(w.menuAction("N_settings")->isEnabled());
     EXPECT_TRUE(w.menuAction("N_editMain")->isEnabled());
+
+    // "Help" (F1) opens the help window at the call list's page (named even when the
+    // manual is missing, as here).
+    ASSERT_TRUE(w.menuAction("N_help")->isEnabled());
+    w.menuAction("N_help")->trigger();
+    ASSERT_NE(CurrentHelpWindow(), nullptr);
+    EXPECT_TRUE(CurrentHelpWindow()->browser()->toPlainText().contains(helptopics::PageOfTopic(helptopics::TopicMain)));
+    SetHelpFolder(QString()); // closes it
 }
 
 TEST_F(MainWindow, EmptyOrganisationsRefusesToLoad)

@@ -8,11 +8,14 @@
 #include "pbxsim/pbxlines.h"
 #include "shared/core/apphome.h"
 #include "shared/core/cp1251.h"
+#include "shared/core/helptopics.h"
 #include "shared/core/inifile.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/widgets/helpwindow.h"
 #include "support/testdb.h"
 #include "windowtest.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -25,6 +28,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +220,23 @@ TEST_F(MainFormSuite, CloseBoxKeepsRunningAndTheTrayIsOptional)
     EXPECT_TRUE(form->closing());
     EXPECT_TRUE(smdrLines().filter(QStringLiteral("Завершение работы программы")).size() == 1);
     EXPECT_TRUE(QFile::exists(SettingsFilePath(QStringLiteral("General.ini"))));
+}
+
+TEST_F(MainFormSuite, HelpOpensTheCollectorsOwnPage)
+{
+    makeForm();
+    QAction *help = nullptr;
+    for (QAction *a : form->findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Help"))
+            help = a;
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+    help->trigger();
+    ASSERT_NE(CurrentHelpWindow(), nullptr);
+    // No manual in the test's program folder: the window names the page it looked for.
+    EXPECT_TRUE(
+        CurrentHelpWindow()->browser()->toPlainText().contains(helptopics::PageOfTopic(helptopics::TopicCollector)));
+    SetHelpFolder(QString()); // closes it
 }
 
 TEST_F(MainFormSuite, HousekeepingCutsTheMemoAndShowsLogSizes)

@@ -9,6 +9,7 @@
 #include "administration/settings/window/linestab.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
+#include "shared/core/helptopics.h"
 #include "shared/widgets/settingstab.h"
 #include "shared/widgets/timedmessage.h"
 
@@ -49,6 +50,7 @@ TfrmSettings::TfrmSettings(Database &db, ProgramSettings &settings, const Settin
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Настройки"));
+    setHelpTopic(helptopics::TopicSettings);
     setStoredProperties(StoreAll);
     setEscapeBehaviour(Escape::Ignored);
     runReport = [this](const QString &templateName, const QString &sql, const reports::ReportVariables &variables,

@@ -5,9 +5,11 @@
 #include "administration/tariffs/window/sprpicker.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
+#include "shared/core/helptopics.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/sqltext.h"
 #include "shared/widgets/datagrid.h"
+#include "shared/widgets/helpwindow.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QCheckBox>
@@ -275,6 +277,12 @@ TfrmPhoneControl::TfrmPhoneControl(Database &db, Mode mode, QWidget *parent)
     btnHolidays->setObjectName(QStringLiteral("btnHolidays"));
     btnHolidays->setToolTip(QStringLiteral("Назначение праздников (действует для всех тарифов)"));
     buttonBar()->insertWidget(0, btnHolidays);
+    auto *btnHelp = new QPushButton(QStringLiteral("Читать справку"), body());
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setAutoDefault(false);
+    buttonBar()->insertWidget(1, btnHelp);
+    connect(btnHelp, &QPushButton::clicked, this, [] { OpenHelp(helptopics::TopicTariffs); });
+    setHelpTopic(helptopics::TopicTariffs);
 
     showHolidays = [this] {
         TfrmHolidays holidays(m_db, this);
