@@ -2,7 +2,9 @@
 
 #include "shared/core/helptopics.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -23,6 +26,70 @@ QPointer<THelpWindow> &helpWindow()
 {
     static QPointer<THelpWindow> w;
     return w;
+}
+
+class ModalRider;
+
+// The rider of the help window while it rides on a modal window.
+QPointer<ModalRider> &modalRider()
+{
+    static QPointer<ModalRider> r;
+    return r;
+}
+
+void rideOn(THelpWindow *help, QWidget *modal);
+
+// Keeps the help window usable while a modal window is open: a window of its own would be
+// blocked with the rest of the program, so the help window rides on the modal one (as its
+// child window) until that one is hidden, and then on the modal window under it, if any.
+class ModalRider : public QObject {
+public:
+    ModalRider(THelpWindow *help, QWidget *modal) : QObject(help), m_help(help), m_modal(modal)
+    {
+        const bool shown = help->isVisible();
+        const QRect geometry = help->geometry();
+        help->setParent(modal, Qt::Window); // hides it
+        if (shown) {
+            help->setGeometry(geometry);
+            help->show();
+        }
+        modal->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_modal && event->type() == QEvent::Hide) {
+            m_modal->removeEventFilter(this);
+            THelpWindow *help = m_help;
+            // Hidden with the modal window, not closed by the user.
+            const bool visible = !help->isHidden();
+            const QRect geometry = help->geometry();
+            deleteLater();
+            help->setParent(nullptr, Qt::Window);
+            help->setGeometry(geometry);
+            if (visible) {
+                help->show();
+                // The modal window under the closed one, once Qt has made it the active one.
+                QTimer::singleShot(0, help, [help] {
+                    QWidget *modal = QApplication::activeModalWidget();
+                    if (modal && modal != help && !help->isHidden())
+                        rideOn(help, modal);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    THelpWindow *m_help;
+    QPointer<QWidget> m_modal;
+};
+
+void rideOn(THelpWindow *help, QWidget *modal)
+{
+    delete modalRider(); // a modal window opened from the one it rode on
+    modalRider() = new ModalRider(help, modal);
 }
 
 QString &helpFolder()
@@ -195,6 +262,9 @@ THelpWindow *OpenHelp(int topic)
         // An open help window does not keep the program running after its main window closed.
         w->setAttribute(Qt::WA_QuitOnClose, false);
     }
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != w && w->parentWidget() != modal)
+        rideOn(w, modal);
     w->showTopic(topic);
     w->show();
     w->raise();

@@ -53,7 +53,8 @@ private:
 
 // Shows the program's help window at the page of topic (the contents for an unknown
 // topic), making it on first use from the manual folder (helptopics::ManualFolder
-// unless SetHelpFolder named another).
+// unless SetHelpFolder named another). Opened from a modal window, it stays usable while
+// that window is open.
 THelpWindow *OpenHelp(int topic);
 // The help window when it is open (nullptr otherwise).
 THelpWindow *CurrentHelpWindow();

@@ -5,11 +5,14 @@
 #include "shared/widgets/helpwindow.h"
 #include "shared/widgets/tfrmdialog.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,45 @@ TEST_F(HelpWindowTest, F1InAWindowOpensItsTopic)
     QTest::keyClick(&dialog, Qt::Key_F1);
     ASSERT_NE(CurrentHelpWindow(), nullptr);
     EXPECT_EQ(CurrentHelpWindow()->currentPage(), QStringLiteral("formula.md"));
+}
+
+// Help asked for in a modal dialog can be read while the dialog is open (the program's
+// other windows are blocked): it rides on the dialog, then on the dialog under it, and
+// stays open on its own once they are closed.
+TEST_F(HelpWindowTest, HelpFromAModalDialogIsNotBlockedByIt)
+{
+    TfrmDialog outer;
+    QPointer<THelpWindow> help;
+    bool onInner = false;
+    QWidget *onOuter = nullptr;
+    QTimer::singleShot(0, &outer, [&] {
+        TfrmDialog inner(&outer);
+        inner.setHelpTopic(helptopics::TopicTariffs);
+        QTimer::singleShot(0, &inner, [&] {
+            QTest::keyClick(&inner, Qt::Key_F1);
+            help = CurrentHelpWindow();
+            if (help) {
+                onInner = help->parentWidget() == &inner;
+                EXPECT_TRUE(help->isVisible());
+            }
+            inner.reject();
+        });
+        inner.exec();
+        QTimer::singleShot(0, &outer, [&] {
+            if (help)
+                onOuter = help->parentWidget();
+            outer.reject();
+        });
+    });
+    outer.exec();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(onInner);
+    EXPECT_EQ(onOuter, &outer);
+    QApplication::processEvents();
+    EXPECT_EQ(help->parentWidget(), nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->currentPage(), QStringLiteral("formula.md"));
+    help->close();
 }
 
 TEST_F(HelpWindowTest, MissingManualSaysWhereItLooked)
