@@ -515,7 +515,16 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
                       QStringLiteral(", ") + differs(otherwise) + QLatin1Char(')');
     for (const QString &term : others)
         changed += QStringLiteral(" or ") + term;
-    QString joins = QStringLiteral(" from ats_phone ph left join ats_people p on p.ext=ph.IntNumb");
+    // The employees by internal number in a memory table: one hash lookup a call instead
+    // of the number's index and then the employee's row (each number has one employee
+    // at most, checked above).
+    db.CreateTempTable(QStringLiteral("tmpBindPeople"),
+                       QStringLiteral("(ext INT NOT NULL PRIMARY KEY, id_people INT NOT NULL, org INT NOT NULL, "
+                                      "departm INT NOT NULL, division INT NOT NULL, doljnost INT NOT NULL, "
+                                      "id_room INT NOT NULL) ENGINE=MEMORY"));
+    db.ExecSql(QStringLiteral("insert into tmpBindPeople (ext, id_people, org, departm, division, doljnost, id_room) "
+                              "select ext, id_people, org, departm, division, doljnost, id_room from ats_people"));
+    QString joins = QStringLiteral(" from ats_phone ph left join tmpBindPeople p on p.ext=ph.IntNumb");
     if (!scope.rating)
         joins += QStringLiteral(" left join ats_cdr c on c.id_cdr=ph.id_ats_cdr and (ph.Line_Numb_orig=\"\" or "
                                 "ph.Line_Numb_orig=\"0\")");
@@ -544,6 +553,7 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
         db.ExecSql(QStringLiteral("delete from tmpBinding"));
     }
     db.DropTempTable(table);
+    db.DropTempTable(QStringLiteral("tmpBindPeople"));
     return true;
 }
 
