@@ -222,10 +222,8 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
     MultiRowInsert codeInsert(db, QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values "));
     const QString insertHead =
         QStringLiteral("insert into tmpRating (id_phone, code, ring_money, moneyTarif, isHolyday) values ");
-    // The calls are read along their ids, and the memory table's rows are looked up by
-    // each call of the batch's id range: with ats_phone first the server changes the rows
-    // as it reads them. The other join order (the memory table first) makes it note every
-    // row in a temporary table and change them in a second pass, which took three times as long.
+    // One batch's calls lie in one range of ids: the update reads ats_phone along that
+    // range and changes each row as it reads it, looking the prices up in the memory tables.
     auto apply = [](qint64 first, qint64 last) {
         return QStringLiteral("update ats_phone ph straight_join tmpRating r on r.id_phone=ph.id_phone "
                               "straight_join tmpRatingCode c on c.code=r.code "
