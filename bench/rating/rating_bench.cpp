@@ -2,7 +2,8 @@
 // sample, scaled), the batched path on the full data, and the server's own limit
 // for the same work (one INSERT ... SELECT, one UPDATE).
 //
-//   rating_bench [--calls N] [--codes N] [--plans N] [--employees N] [--sample N]
+//   rating_bench [--calls N] [--codes N] [--plans N] [--employees N] [--sample N] [--ratings N]
+// --ratings N rates the batched calls N times more (a steadier figure on a busy machine).
 // Server: PBX_BENCH_DB_HOST, PBX_BENCH_DB_PORT, PBX_BENCH_DB_USER, PBX_BENCH_DB_PASSWORD
 // (bench/rating/run.sh starts a private one).
 
@@ -126,6 +127,7 @@ int main(int argc, char *argv[])
     data.first = QDate(2025, 12, 1);
     qint64 sample = 10000;
     bool keep = false; // --keep 1: leave the batched database for a look afterwards
+    int ratings = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString &name = args[i];
@@ -142,6 +144,8 @@ int main(int argc, char *argv[])
             sample = value;
         else if (name == QLatin1String("--keep"))
             keep = value != 0;
+        else if (name == QLatin1String("--ratings"))
+            ratings = int(value);
         else {
             std::fprintf(stderr, "unknown argument %s\n", qPrintable(name));
             return 2;
@@ -185,6 +189,18 @@ int main(int argc, char *argv[])
         }
         say(QStringLiteral("  data generated in %1 s").arg(seconds(clock), 0, 'f', 1));
         const Timing fast = importAndRate(db, true, data, data.calls);
+        for (int i = 0; i < ratings; ++i) {
+            RatingOptions again;
+            again.from = data.first;
+            again.to = data.first.addDays(data.days);
+            clock.restart();
+            const double cpu = clientSeconds();
+            const RatingResult rated = RunRating(db, again);
+            say(QStringLiteral("  batched rating again: %1 calls in %2 s (client processor time %3 s)")
+                    .arg(rated.rated)
+                    .arg(seconds(clock), 0, 'f', 2)
+                    .arg(clientSeconds() - cpu, 0, 'f', 2));
+        }
 
         // The server's own limit: one INSERT ... SELECT copying the rows, one UPDATE of the prices.
         // Into an emptied table as the import wrote into a new one: a "delete" would leave a

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <vector>
 
 namespace rating {
@@ -448,6 +449,18 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
         bind += period + QLatin1Char(')');
     else
         bind += period + QStringLiteral(" and ") + org + QStringLiteral("=") + scope.org + QLatin1Char(')');
+    // The employee columns take the employee's value where the call is bound and their
+    // cleaned value otherwise; the change test below asks for the binding once per call.
+    struct Bound {
+        QString name, fromEmployee, otherwise;
+    };
+    const QList<Bound> employeeColumns = {
+        {QStringLiteral("org"), QStringLiteral("p.org"), org},
+        {QStringLiteral("departm"), QStringLiteral("p.departm"), departm},
+        {QStringLiteral("division"), QStringLiteral("p.division"), division},
+        {QStringLiteral("owner_ext"), QStringLiteral("p.id_people"), QStringLiteral("ph.owner_ext")},
+        {QStringLiteral("doljnost"), QStringLiteral("p.doljnost"), doljnost},
+    };
     auto bound = [&](const QString &fromEmployee, const QString &otherwise) {
         return QStringLiteral("if(") + bind + QStringLiteral(", ") + fromEmployee + QStringLiteral(", ") + otherwise +
                QLatin1Char(')');
@@ -458,12 +471,10 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
                            (scope.org.isEmpty() ? QString() : QStringLiteral(" and ph.org=") + scope.org) +
                            QStringLiteral(", sec_to_time(ph.SpeakTimeSec), ph.SpeakTimeMin)")
                      : QStringLiteral("ph.SpeakTimeMin");
-    const QList<std::pair<QString, QString>> columns = {
-        {QStringLiteral("org"), bound(QStringLiteral("p.org"), org)},
-        {QStringLiteral("departm"), bound(QStringLiteral("p.departm"), departm)},
-        {QStringLiteral("division"), bound(QStringLiteral("p.division"), division)},
-        {QStringLiteral("owner_ext"), bound(QStringLiteral("p.id_people"), QStringLiteral("ph.owner_ext"))},
-        {QStringLiteral("doljnost"), bound(QStringLiteral("p.doljnost"), doljnost)},
+    QList<std::pair<QString, QString>> columns;
+    for (const Bound &b : employeeColumns)
+        columns.append({b.name, bound(b.fromEmployee, b.otherwise)});
+    columns += QList<std::pair<QString, QString>>{
         {QStringLiteral("id_room"), scope.rating
                                         ? QStringLiteral("ph.id_room")
                                         : QStringLiteral("if(p.id_people is not null, p.id_room, ph.id_room)")},
@@ -472,20 +483,48 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
          scope.rating ? QStringLiteral("ph.Line_Numb_orig")
                       : QStringLiteral("if(c.id_cdr is not null, c.lineNumb, ph.Line_Numb_orig)")},
     };
-    QString values, changed, apply;
+    // Which calls change: "if(binding, any employee column differs from the employee's,
+    // any differs from its cleaned value) or any other column differs". A column that
+    // keeps its own value is left out of the test.
+    auto differs = [](const QList<QString> &terms) {
+        return terms.isEmpty() ? QStringLiteral("false")
+                               : QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    };
+    QList<QString> fromEmployee, otherwise, others;
+    for (const Bound &b : employeeColumns) {
+        fromEmployee << QStringLiteral("ph.") + b.name + QStringLiteral("<>") + b.fromEmployee;
+        if (b.otherwise != QStringLiteral("ph.") + b.name)
+            otherwise << QStringLiteral("ph.") + b.name + QStringLiteral("<>") + b.otherwise;
+    }
+    QString values, apply;
     for (const auto &[name, value] : columns) {
         values += QStringLiteral(", ") + value;
-        if (!changed.isEmpty())
-            changed += QStringLiteral(" or ");
-        if (name == QLatin1String("Line_Numb_orig")) // byte for byte: a change of letter case or blanks counts
-            changed += QStringLiteral("binary ph.") + name + QStringLiteral("<>binary ") + value;
-        else
-            changed += QStringLiteral("ph.") + name + QStringLiteral("<>") + value;
         if (!apply.isEmpty())
             apply += QStringLiteral(", ");
         apply += QStringLiteral("ph.") + name + QStringLiteral("=b.") + name;
+        const bool employeeColumn =
+            std::any_of(employeeColumns.begin(), employeeColumns.end(), [&](const Bound &b) { return b.name == name; });
+        if (employeeColumn || value == QStringLiteral("ph.") + name)
+            continue;
+        if (name == QLatin1String("Line_Numb_orig")) // byte for byte: a change of letter case or blanks counts
+            others << QStringLiteral("binary ph.") + name + QStringLiteral("<>binary ") + value;
+        else
+            others << QStringLiteral("ph.") + name + QStringLiteral("<>") + value;
     }
-    QString joins = QStringLiteral(" from ats_phone ph left join ats_people p on p.ext=ph.IntNumb");
+    QString changed = QStringLiteral("if(") + bind + QStringLiteral(", ") + differs(fromEmployee) +
+                      QStringLiteral(", ") + differs(otherwise) + QLatin1Char(')');
+    for (const QString &term : others)
+        changed += QStringLiteral(" or ") + term;
+    // The employees by internal number in a memory table: one hash lookup a call instead
+    // of the number's index and then the employee's row (each number has one employee
+    // at most, checked above).
+    db.CreateTempTable(QStringLiteral("tmpBindPeople"),
+                       QStringLiteral("(ext INT NOT NULL PRIMARY KEY, id_people INT NOT NULL, org INT NOT NULL, "
+                                      "departm INT NOT NULL, division INT NOT NULL, doljnost INT NOT NULL, "
+                                      "id_room INT NOT NULL) ENGINE=MEMORY"));
+    db.ExecSql(QStringLiteral("insert into tmpBindPeople (ext, id_people, org, departm, division, doljnost, id_room) "
+                              "select ext, id_people, org, departm, division, doljnost, id_room from ats_people"));
+    QString joins = QStringLiteral(" from ats_phone ph left join tmpBindPeople p on p.ext=ph.IntNumb");
     if (!scope.rating)
         joins += QStringLiteral(" left join ats_cdr c on c.id_cdr=ph.id_ats_cdr and (ph.Line_Numb_orig=\"\" or "
                                 "ph.Line_Numb_orig=\"0\")");
@@ -514,6 +553,7 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
         db.ExecSql(QStringLiteral("delete from tmpBinding"));
     }
     db.DropTempTable(table);
+    db.DropTempTable(QStringLiteral("tmpBindPeople"));
     return true;
 }
 

@@ -191,40 +191,69 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
             holidays.insert(h.value(0).toDate());
         h.finish();
     }
-    // per code: its formula ready to evaluate and the tail of its rows' values
+    // per code: its formula ready to evaluate, and its number in tmpRatingCode
     struct PreparedCode {
         std::shared_ptr<FormulaEvaluator> formula;
-        QString tail; // ",isMobile,Direction)"
+        int number = 0;     // 1, 2, ...; 0 stands for "no code"
+        int generation = 0; // the filling of tmpRatingCode that holds the code's row
     };
     QHash<const CodeMatch *, PreparedCode> prepared;
 
     const QString table = QStringLiteral("tmpRating");
-    // A memory table has rows of fixed length: a batch of kPriceBatch calls takes about
-    // 1 MB, well inside a stock server's 16 MB max_heap_table_size.
-    db.CreateTempTable(table, QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, found TINYINT NOT NULL, "
+    const QString codeTable = QStringLiteral("tmpRatingCode");
+    // The prices of a batch, and the mobile flag and direction of each code met, kept
+    // apart so that a call's row carries numbers only. A memory table has rows of fixed
+    // length: a batch of kPriceBatch calls takes well under 1 MB, and tmpRatingCode is
+    // emptied after kCodesKept codes (about 2 MB), well inside a stock server's 16 MB
+    // max_heap_table_size.
+    db.CreateTempTable(table, QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, code INT NOT NULL, "
                                              "ring_money DOUBLE NOT NULL, moneyTarif DOUBLE NOT NULL, "
-                                             "isHolyday TINYINT NOT NULL, isMobile TINYINT NOT NULL, "
-                                             "Direction VARCHAR(80) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"));
-    const QString insertHead = QStringLiteral(
-        "insert into tmpRating (id_phone, found, ring_money, moneyTarif, isHolyday, isMobile, Direction) values ");
-    const QString apply =
-        QStringLiteral("update ats_phone ph, tmpRating r set ph.DTarification=now(), ph.ring_money=r.ring_money, "
-                       "ph.isHolyday=r.isHolyday, ph.isMobile=r.isMobile, ph.Direction=r.Direction, "
-                       "ph.moneyTarif=if(r.found=1, r.moneyTarif, ph.moneyTarif) "
-                       "where ph.id_phone=r.id_phone and trim(ph.IncomingMark) =\"\"");
+                                             "isHolyday TINYINT NOT NULL) ENGINE=MEMORY"));
+    db.CreateTempTable(codeTable,
+                       QStringLiteral("(code INT NOT NULL PRIMARY KEY, isMobile TINYINT NOT NULL, "
+                                      "Direction VARCHAR(80) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"));
+    const QString codeRowsEmpty =
+        QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values (0,0,\"\")");
+    db.ExecSql(codeRowsEmpty);
+    constexpr int kCodesKept = 20000;
+    int generation = 1;
+    int codesInTable = 0;
+    int codeNumbers = 0;
+    MultiRowInsert codeInsert(db, QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values "));
+    const QString insertHead =
+        QStringLiteral("insert into tmpRating (id_phone, code, ring_money, moneyTarif, isHolyday) values ");
+    // One batch's calls lie in one range of ids: the update reads ats_phone along that
+    // range and changes each row as it reads it, looking the prices up in the memory tables.
+    auto apply = [](qint64 first, qint64 last) {
+        return QStringLiteral("update ats_phone ph straight_join tmpRating r on r.id_phone=ph.id_phone "
+                              "straight_join tmpRatingCode c on c.code=r.code "
+                              "set ph.DTarification=now(), ph.ring_money=r.ring_money, "
+                              "ph.isHolyday=r.isHolyday, ph.isMobile=c.isMobile, ph.Direction=c.Direction, "
+                              "ph.moneyTarif=if(r.code<>0, r.moneyTarif, ph.moneyTarif) "
+                              "where ph.id_phone between ") +
+               QString::number(first) + QStringLiteral(" and ") + QString::number(last) +
+               QStringLiteral(" and trim(ph.IncomingMark) =\"\"");
+    };
 
     const int chunk = kPriceBatch;
     qint64 after = 0;
+    qint64 firstPending = 0; // the lowest id in the memory table
     qint64 row = 0;
     MultiRowInsert insert(db, insertHead);
     QString values;
     qint64 pending = 0;
     auto applyPending = [&]() {
         insert.flush();
+        codeInsert.flush();
         if (pending == 0)
             return;
-        db.ExecSql(apply);
+        db.ExecSql(apply(firstPending, after));
         db.ExecSql(QStringLiteral("delete from tmpRating"));
+        if (codesInTable >= kCodesKept) {
+            db.ExecSql(QStringLiteral("delete from tmpRatingCode where code<>0"));
+            codesInTable = 0;
+            ++generation;
+        }
         result.rated += pending;
         pending = 0;
         hooks.setProgress(row, result.rows);
@@ -263,8 +292,15 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
                 if (!slot.formula) {
                     slot.formula = std::make_shared<FormulaEvaluator>();
                     prepareFormula(*slot.formula, code->formula);
-                    slot.tail = QLatin1Char(',') + QString::number(code->isMobile) + QLatin1Char(',') +
-                                SqlQuote(code->direction) + QLatin1Char(')');
+                    slot.number = ++codeNumbers;
+                }
+                if (slot.generation != generation) {
+                    slot.generation = generation;
+                    ++codesInTable;
+                    if (codeInsert.add(QLatin1Char('(') + QString::number(slot.number) + QLatin1Char(',') +
+                                       QString::number(code->isMobile) + QLatin1Char(',') + SqlQuote(code->direction) +
+                                       QLatin1Char(')')))
+                        codeInsert.flush();
                 }
                 ready = &slot;
             }
@@ -272,13 +308,15 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
                                           ready ? ready->formula.get() : nullptr);
             values = QLatin1Char('(');
             values += QString::number(id);
-            values += p.found ? QLatin1String(",1,") : QLatin1String(",0,");
+            values += QLatin1Char(',');
+            values += QString::number(p.found && ready ? ready->number : 0);
+            values += QLatin1Char(',');
             values += p.found ? SqlNumber(p.price) : QStringLiteral("0");
             values += QLatin1Char(',');
             values += SqlNumber(p.perMinute);
-            values += p.holidayFlag ? QLatin1String(",1") : QLatin1String(",0");
-            values += ready ? ready->tail : QStringLiteral(",0,\"\")");
-            ++pending;
+            values += p.holidayFlag ? QLatin1String(",1)") : QLatin1String(",0)");
+            if (pending++ == 0)
+                firstPending = id;
             if (insert.add(values))
                 insert.flush();
         }
@@ -288,6 +326,7 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
             break;
     }
     db.DropTempTable(table);
+    db.DropTempTable(codeTable);
 }
 
 } // namespace
