@@ -1,5 +1,6 @@
 #include "administration/rating/ratingrun.h"
 
+#include "administration/browsing/reportqueries.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/formula.h"
 #include "administration/rating/holidays.h"
@@ -15,15 +16,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <memory>
 
 namespace rating {
 
 namespace {
 
-// Calls priced and written per batch, and how often the caller hears of the progress
-// (a window keeps answering through it): both keep every pause well under a second.
-constexpr int kPriceBatch = 10000;
+// How often the caller hears of the progress (a window keeps answering through it);
+// with the default batch of calls (RatingOptions::priceBatch) every pause stays well
+// under a second.
 constexpr int kProgressEvery = 1000;
 
 int secondsOfDay(const QTime &time)
@@ -178,7 +180,8 @@ void priceReference(Database &db, QSqlQuery &q, const JobHooks &hooks, RatingRes
 
 // Codes and holidays read once; prices collected in a temporary table and written
 // with one joined update per chunk of calls.
-void priceFast(Database &db, const QString &select, const JobHooks &hooks, RatingResult &result)
+void priceFast(Database &db, const QString &select, const RatingOptions &options, const JobHooks &hooks,
+               RatingResult &result)
 {
     CodeDirectory codes;
     codes.load(db, QStringLiteral("select * from phonemask where tarPlan in (select idPlan from ats_tarplan) "
@@ -203,8 +206,8 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
     const QString codeTable = QStringLiteral("tmpRatingCode");
     // The prices of a batch, and the mobile flag and direction of each code met, kept
     // apart so that a call's row carries numbers only. A memory table has rows of fixed
-    // length: a batch of kPriceBatch calls takes well under 1 MB, and tmpRatingCode is
-    // emptied after kCodesKept codes (about 2 MB), well inside a stock server's 16 MB
+    // length: a batch of 10,000 calls takes well under 1 MB, and tmpRatingCode is
+    // emptied after 20,000 codes (about 2 MB), well inside a stock server's 16 MB
     // max_heap_table_size.
     db.CreateTempTable(table, QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, code INT NOT NULL, "
                                              "ring_money DOUBLE NOT NULL, moneyTarif DOUBLE NOT NULL, "
@@ -215,7 +218,7 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
     const QString codeRowsEmpty =
         QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values (0,0,\"\")");
     db.ExecSql(codeRowsEmpty);
-    constexpr int kCodesKept = 20000;
+    const int codesKept = std::max(1, options.codesKept);
     int generation = 1;
     int codesInTable = 0;
     int codeNumbers = 0;
@@ -235,7 +238,7 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
                QStringLiteral(" and trim(ph.IncomingMark) =\"\"");
     };
 
-    const int chunk = kPriceBatch;
+    const int chunk = std::max(1, options.priceBatch);
     qint64 after = 0;
     qint64 firstPending = 0; // the lowest id in the memory table
     qint64 row = 0;
@@ -249,7 +252,7 @@ void priceFast(Database &db, const QString &select, const JobHooks &hooks, Ratin
             return;
         db.ExecSql(apply(firstPending, after));
         db.ExecSql(QStringLiteral("delete from tmpRating"));
-        if (codesInTable >= kCodesKept) {
+        if (codesInTable >= codesKept) {
             db.ExecSql(QStringLiteral("delete from tmpRatingCode where code<>0"));
             codesInTable = 0;
             ++generation;
@@ -336,6 +339,13 @@ CallPrice PriceCall(const CodeMatch *code, const QDateTime &t, bool holiday, qin
     return priceWith(code, t.date(), t.time(), holiday, seconds, nullptr);
 }
 
+QString RatingCallsFrom(const QDate &from, const QDate &to, const QString &key)
+{
+    return QStringLiteral(" from ats_phone ph where trim(ph.IncomingMark) = \"\" and ") +
+           browsing::PeriodCondition(from, to) +
+           (key == kAllOrganisationsKey ? QString() : QStringLiteral(" and ph.org=") + key + QStringLiteral(" "));
+}
+
 RatingResult RunRating(Database &db, const RatingOptions &options, const JobHooks &hooks)
 {
     RatingResult result;
@@ -372,10 +382,7 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
                     options.from.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" <-> ") +
                     options.to.toString(QStringLiteral("dd.MM.yyyy")));
 
-    const QString where =
-        QStringLiteral(" from ats_phone where trim(IncomingMark) = \"\" and date(ats_DateTime) between ") + d1 +
-        QStringLiteral(" and ") + d2 + QStringLiteral(" ") +
-        (key == kAllOrganisationsKey ? QString() : QStringLiteral(" and org=") + key + QStringLiteral(" "));
+    const QString where = RatingCallsFrom(options.from, options.to, key);
     QSqlQuery q = db.newQuery();
     if (options.fast) {
         result.rows = db.SelectInt(QStringLiteral("select count(*)") + where);
@@ -400,7 +407,7 @@ RatingResult RunRating(Database &db, const RatingOptions &options, const JobHook
         if (options.fast)
             priceFast(
                 db, QStringLiteral("select id_phone,cast(ats_DateTime as char),CallNumb,SpeakTimeSec,tarPlan") + where,
-                hooks, result);
+                options, hooks, result);
         else
             priceReference(db, q, hooks, result);
         q.finish();

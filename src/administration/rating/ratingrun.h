@@ -24,6 +24,10 @@ struct RatingOptions {
     // true: codes and holidays read once and prices written in batches;
     // false: the statement-by-statement path (one lookup and two updates per call).
     bool fast = true;
+    // The fast path's calls per batch and how many codes' rows it keeps in memory before
+    // emptying them; only tests set other values, to reach the emptying with few calls.
+    int priceBatch = 10000;
+    int codesKept = 20000;
 };
 
 struct RatingResult {
@@ -47,6 +51,11 @@ struct CallPrice {
 // Prices one call made at t (its date and time of day) lasting seconds, with the
 // matched code (nullptr when none) and whether t's date is a holiday.
 CallPrice PriceCall(const CodeMatch *code, const QDateTime &t, bool holiday, qint64 seconds);
+
+// The calls a rating of the period [from, to] (whole days) reads, from "from" on:
+// " from ats_phone ph where" the outgoing calls of the period, of organisation key
+// unless it is "100". The period is a range on ats_DateTime itself, so its index serves.
+QString RatingCallsFrom(const QDate &from, const QDate &to, const QString &key);
 
 // Runs the rating. Raises AppError: a failure before pricing (already logged by the
 // statement routines), "Ошибка № 5000 " + message for a failure while pricing (the

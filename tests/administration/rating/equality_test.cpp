@@ -12,6 +12,8 @@ class BothPaths : public DatabaseSuite {
 protected:
     // raw calls without a date: copied, never bound nor rated
     static constexpr int kDateless = 3;
+    // the fast path's batch and code limits for the runs
+    RatingOptions tuning;
 
     QStringList importAndRate(bool fast, const RatingDataSpec &data)
     {
@@ -29,7 +31,7 @@ protected:
         db().ExecSql(QStringLiteral("delete from ats_division where id_div=2"));
         db().ExecSql(QStringLiteral("update ats_people set org=(org+1)%6, id_room=id_room+1 where ext%3=0"));
 
-        RatingOptions whole;
+        RatingOptions whole = tuning;
         whole.fast = fast;
         whole.from = data.first.addDays(3); // calls outside the period stay unrated
         whole.to = data.first.addDays(data.days - 3);
@@ -49,16 +51,10 @@ protected:
         db().ExecSql(QStringLiteral("update ats_people set org=(org+5)%6, id_room=id_room-1 where ext%3=0"));
         return afterWhole + QStringList{QStringLiteral("--")} + PhoneRows(db());
     }
-};
-
-TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
-{
-    // seed 4: two employees share an internal number (the binding then runs as statements)
-    for (unsigned seed : {1u, 2u, 3u, 4u}) {
-        RatingDataSpec data;
-        data.seed = seed;
-        data.calls = 1500;
-        data.codes = 250;
+    // The import and both ratings on the data of seed; every row and column the same.
+    void compareOn(RatingDataSpec data)
+    {
+        const unsigned seed = data.seed;
         db().ExecSql(QStringLiteral("delete from ats_cdr"));
         RatingDataGenerator generator(data);
         generator.makeDirectory(db());
@@ -84,6 +80,18 @@ TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
                               << "\nfast:      " << fast[i].toStdString();
             }
         }
+    }
+};
+
+TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
+{
+    // seed 4: two employees share an internal number (the binding then runs as statements)
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        RatingDataSpec data;
+        data.seed = seed;
+        data.calls = 1500;
+        data.codes = 250;
+        compareOn(data);
         // the data really covers what matters
         EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where id_mask=0")), 0);
         EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where isHolyday=1 and ring_money>0")),
@@ -94,6 +102,26 @@ TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
                                                 "Direction=\"\"")),
                   0);
         EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where year(DTarification)=0")), 0);
+    }
+}
+
+// More codes than the fast path keeps in memory: their rows are emptied between batches
+// and written again when a code comes back.
+TEST_F(BothPaths, GiveTheSameCallsWhenTheCodesOutnumberTheMemoryTable)
+{
+    tuning.codesKept = 3;
+    tuning.priceBatch = 7;
+    for (unsigned seed : {5u, 8u}) {
+        RatingDataSpec data;
+        data.seed = seed;
+        data.calls = 300;
+        data.codes = 10;
+        compareOn(data);
+        // calls of many codes, each code in several batches, mobile and not
+        EXPECT_GE(db().SelectInt(QStringLiteral("select count(distinct Direction, isMobile) from ats_phone where "
+                                                "year(DTarification)>0 and Direction<>\"\"")),
+                  5);
+        EXPECT_GT(db().SelectInt(QStringLiteral("select count(*) from ats_phone where isMobile=1")), 0) << seed;
     }
 }
 

@@ -277,6 +277,43 @@ TEST_P(RatingRun, ProgressComesDuringABatchNotOnlyAfterIt)
     }
 }
 
+TEST_P(RatingRun, ThePeriodTakesItsWholeDaysThroughTheDateIndex)
+{
+    CodeRow code;
+    code.mask = QStringLiteral("8017");
+    AddCode(db(), code);
+    const struct {
+        const char *dateTime;
+        bool rated;
+    } cases[] = {
+        {"2026-12-13 23:59:59", false}, // the day before
+        {"2026-12-14 00:00:00", true},  // the first day's first second
+        {"2026-12-20 23:59:59", true},  // the last day's last second
+        {"2026-12-21 00:00:00", false}, // the day after
+    };
+    std::vector<qint64> ids;
+    for (const auto &c : cases)
+        ids.push_back(AddPhone(db(), {QString::fromLatin1(c.dateTime), QStringLiteral("8017123")}));
+
+    const RatingResult result = rate(QDate(2026, 12, 14), QDate(2026, 12, 20));
+    EXPECT_EQ(result.rows, 2);
+    EXPECT_EQ(result.rated, 2);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(value(db(), "year(DTarification)<>0", ids[i]), cases[i].rated ? "1" : "0") << cases[i].dateTime;
+
+    // the calls are read by a range on ats_DateTime, which its index can serve
+    const QString from = RatingCallsFrom(QDate(2026, 12, 14), QDate(2026, 12, 20), QStringLiteral("2"));
+    EXPECT_TRUE(
+        from.contains(QStringLiteral("ph.ats_DateTime >= \"2026-12-14\" and ph.ats_DateTime < \"2026-12-21\" ")))
+        << from.toStdString();
+    EXPECT_TRUE(from.endsWith(QStringLiteral(" and ph.org=2 "))) << from.toStdString();
+    QSqlQuery q = db().newQuery();
+    db().OpenSql(q, QStringLiteral("explain select id_phone") + from, true);
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value("possible_keys").toString().contains(QStringLiteral("ats_DateTime")))
+        << q.value("possible_keys").toString().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, RatingRun, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "fast" : "reference"; });
 
