@@ -16,6 +16,7 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <ctime>
 #include <memory>
 #include <zip.h>
 
@@ -182,6 +183,7 @@ struct DumpStream {
     const JobHooks *hooks = nullptr;
     qint64 estimate = 1;
     qint64 read = 0;
+    int shown = -1; // the gauge is told only when its percentage changes
     QString error;
     zip_error_t zipError;
 
@@ -208,8 +210,12 @@ zip_int64_t readDump(DumpStream &s, char *data, zip_uint64_t len)
             if (n < 0)
                 return failRead(s, processError(*s.dump, s.program));
             s.read += n;
-            s.hooks->setProgress(kFactsDone +
-                                 int(qMin<qint64>(s.read * 95 / s.estimate, 95) * (kDumpDone - kFactsDone) / 100));
+            const int percent =
+                kFactsDone + int(qMin<qint64>(s.read * 95 / s.estimate, 95) * (kDumpDone - kFactsDone) / 100);
+            if (percent != s.shown) {
+                s.shown = percent;
+                s.hooks->setProgress(percent);
+            }
             return n;
         }
         if (s.dump->state() == QProcess::NotRunning) {
