@@ -16,6 +16,7 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <ctime>
 #include <memory>
 #include <zip.h>
 
@@ -29,9 +30,9 @@ const QString kPathKey = QStringLiteral("PathToArc");
 // How long the dump tool may take to reach its first table while the tables are locked.
 constexpr int kSnapshotWaitMs = 120000;
 
-// Shares of the gauge: the table facts, the dump, the ZIP file.
+// Shares of the gauge: the table facts, the dump compressed into the ZIP file, the rest of it.
 constexpr int kFactsDone = 5;
-constexpr int kDumpDone = 60;
+constexpr int kDumpDone = 95;
 
 QString optionValue(const QString &value)
 {
@@ -166,25 +167,104 @@ struct TableLock {
     }
 };
 
-struct ZipProgress {
-    const JobHooks *hooks;
-};
-
-void zipProgress(zip_t *, double done, void *state)
-{
-    const auto *p = static_cast<ZipProgress *>(state);
-    p->hooks->setProgress(kDumpDone + int(done * (100 - kDumpDone)));
-}
-
-int zipCancelled(zip_t *, void *state)
-{
-    return static_cast<ZipProgress *>(state)->hooks->isCancelled() ? 1 : 0;
-}
-
 void stopWhenCancelled(const JobHooks &hooks)
 {
     if (hooks.isCancelled())
         fail(QStringLiteral("Архивация прервана"));
+}
+
+// The dump entry's data: the dump tool's standard output, read as it comes while the
+// ZIP file is written, so the copy is compressed while it is being made. Its size is
+// not known beforehand. When the tool ends badly (or the job is cancelled) the read
+// fails, the ZIP file is not finished and `error` says why.
+struct DumpStream {
+    QProcess *dump = nullptr;
+    QString program;
+    const JobHooks *hooks = nullptr;
+    qint64 estimate = 1;
+    qint64 read = 0;
+    int shown = -1; // the gauge is told only when its percentage changes
+    QString error;
+    zip_error_t zipError;
+
+    DumpStream() { zip_error_init(&zipError); }
+    ~DumpStream() { zip_error_fini(&zipError); }
+    DumpStream(const DumpStream &) = delete;
+    DumpStream &operator=(const DumpStream &) = delete;
+};
+
+zip_int64_t failRead(DumpStream &s, const QString &error)
+{
+    s.error = error;
+    zip_error_set(&s.zipError, ZIP_ER_READ, 0);
+    return -1;
+}
+
+zip_int64_t readDump(DumpStream &s, char *data, zip_uint64_t len)
+{
+    for (;;) {
+        if (s.hooks->isCancelled())
+            return failRead(s, QStringLiteral("Архивация прервана"));
+        if (s.dump->bytesAvailable() > 0) {
+            const qint64 n = s.dump->read(data, qint64(qMin<zip_uint64_t>(len, 1 << 20)));
+            if (n < 0)
+                return failRead(s, processError(*s.dump, s.program));
+            s.read += n;
+            const int percent =
+                kFactsDone + int(qMin<qint64>(s.read * 95 / s.estimate, 95) * (kDumpDone - kFactsDone) / 100);
+            if (percent != s.shown) {
+                s.shown = percent;
+                s.hooks->setProgress(percent);
+            }
+            return n;
+        }
+        if (s.dump->state() == QProcess::NotRunning) {
+            if (s.dump->exitStatus() != QProcess::NormalExit || s.dump->exitCode() != 0 ||
+                s.dump->error() == QProcess::FailedToStart)
+                return failRead(s, processError(*s.dump, s.program));
+            s.hooks->setProgress(kDumpDone);
+            if (s.hooks->isCancelled())
+                return failRead(s, QStringLiteral("Архивация прервана"));
+            return 0;
+        }
+        // Returns at once when output arrives or the tool ends (what is left is then buffered).
+        s.dump->waitForReadyRead(100);
+    }
+}
+
+zip_int64_t dumpSource(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto &s = *static_cast<DumpStream *>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_READ:
+        return readDump(s, static_cast<char *>(data), len);
+    case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t))
+            return -1;
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        st->mtime = time(nullptr);
+        st->valid |= ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s.zipError, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&s.zipError, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+int zipCancelled(zip_t *, void *state)
+{
+    return static_cast<const JobHooks *>(state)->isCancelled() ? 1 : 0;
 }
 
 QString zipErrorText(zip_t *z)
@@ -192,7 +272,7 @@ QString zipErrorText(zip_t *z)
     return QString::fromLocal8Bit(zip_strerror(z));
 }
 
-void writeZip(const QString &path, const QString &dumpFile, const QString &dumpName, const QByteArray &manifest,
+void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, const QByteArray &manifest,
               const QString &comment, const JobHooks &hooks)
 {
     int code = 0;
@@ -205,11 +285,12 @@ void writeZip(const QString &path, const QString &dumpFile, const QString &dumpN
         fail(QStringLiteral("не удалось создать архив \"") + path + QStringLiteral("\": ") + text);
     }
     auto discard = [&](const QString &what) {
-        const QString text = what + QStringLiteral(": ") + zipErrorText(z);
+        // What went wrong with the dump tool says more than libzip's read error.
+        const QString text = stream.error.isEmpty() ? what + QStringLiteral(": ") + zipErrorText(z) : stream.error;
         zip_discard(z);
         fail(text);
     };
-    zip_source_t *dump = zip_source_file(z, QFile::encodeName(dumpFile).constData(), 0, -1);
+    zip_source_t *dump = zip_source_function(z, dumpSource, &stream);
     if (!dump)
         discard(QStringLiteral("не удалось прочитать копию базы данных"));
     const QByteArray dumpEntry = dumpName.toUtf8();
@@ -232,11 +313,10 @@ void writeZip(const QString &path, const QString &dumpFile, const QString &dumpN
     if (zip_set_archive_comment(z, commentBytes.constData(),
                                 zip_uint16_t(qMin<qsizetype>(commentBytes.size(), 65535))) < 0)
         discard(QStringLiteral("не удалось записать комментарий архива"));
-    ZipProgress state{&hooks};
-    zip_register_progress_callback_with_state(z, 0.01, zipProgress, nullptr, &state);
-    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, &state);
-    // zip_close writes a temporary file beside the archive and renames it at the end:
-    // a failure leaves no partial archive (and an older one of the same name as it was).
+    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, const_cast<JobHooks *>(&hooks));
+    // zip_close reads the dump while the tool writes it into a temporary file beside the
+    // archive and renames that at the end: a failure leaves no partial archive (and an
+    // older one of the same name as it was).
     if (zip_close(z) < 0)
         discard(QStringLiteral("не удалось записать архив \"") + path + QLatin1Char('"'));
 }
@@ -342,7 +422,7 @@ QByteArray DumpOptionsText(const ConnectionSettings &server)
     return text.toUtf8();
 }
 
-QStringList DumpArguments(const QString &optionsFile, const QString &database, const QString &resultFile)
+QStringList DumpArguments(const QString &optionsFile, const QString &database)
 {
     return {QStringLiteral("--defaults-file=") + optionsFile,
             QStringLiteral("--single-transaction"),
@@ -350,7 +430,6 @@ QStringList DumpArguments(const QString &optionsFile, const QString &database, c
             QStringLiteral("--triggers"),
             QStringLiteral("--hex-blob"),
             QStringLiteral("--default-character-set=utf8mb4"),
-            QStringLiteral("--result-file=") + resultFile,
             database};
 }
 
@@ -403,13 +482,15 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         result.path = ArchiveFileName(folder, server.database, when);
         const QString dataFolder = ServerDatabaseFolder(db);
 
-        // The copy is written beside the archive first: a folder we cannot write to shows here.
-        QTemporaryFile dumpFile(
-            QDir(folder).filePath(QStringLiteral(".") + server.database + QStringLiteral("_XXXXXX.sql")));
-        if (!dumpFile.open())
-            fail(QStringLiteral("не удалось создать файл в каталоге \"") + folder + QStringLiteral("\": ") +
-                 dumpFile.errorString());
-        dumpFile.close();
+        // The archive is written beside its final name: a folder we cannot write to shows
+        // here, before the tables are locked.
+        {
+            QTemporaryFile probe(
+                QDir(folder).filePath(QStringLiteral(".") + server.database + QStringLiteral("_XXXXXX.sql")));
+            if (!probe.open())
+                fail(QStringLiteral("не удалось создать файл в каталоге \"") + folder + QStringLiteral("\": ") +
+                     probe.errorString());
+        }
         QTemporaryFile optionsFile(QDir::tempPath() + QStringLiteral("/talvora-dump-XXXXXX.cnf"));
         if (!optionsFile.open())
             fail(QStringLiteral("не удалось создать файл параметров: ") + optionsFile.errorString());
@@ -438,8 +519,7 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         const QString program = dumpProgram(options.dumpProgram);
         QProcess dump;
         dump.setProcessChannelMode(QProcess::SeparateChannels);
-        dump.setStandardOutputFile(QProcess::nullDevice());
-        dump.start(program, DumpArguments(optionsFile.fileName(), server.database, dumpFile.fileName()));
+        dump.start(program, DumpArguments(optionsFile.fileName(), server.database));
         if (!dump.waitForStarted(30000))
             fail(processError(dump, program));
         QElapsedTimer waited;
@@ -458,25 +538,21 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         result.tables = tableFacts(facts, tables, hooks);
         facts.ExecSql(QStringLiteral("commit"));
         hooks.setProgress(kFactsDone);
-        while (dump.state() != QProcess::NotRunning && !dump.waitForFinished(100)) {
-            stopWhenCancelled(hooks);
-            const qint64 bytes = QFileInfo(dumpFile.fileName()).size();
-            hooks.setProgress(kFactsDone +
-                              int(qMin<qint64>(bytes * 95 / estimate, 95) * (kDumpDone - kFactsDone) / 100));
-        }
-        if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0 ||
-            dump.error() == QProcess::FailedToStart)
-            fail(processError(dump, program));
-        hooks.setProgress(kDumpDone);
         stopWhenCancelled(hooks);
 
+        // The dump goes into the ZIP file as the tool writes it (it waited on its output meanwhile).
         hooks.setStatus(QStringLiteral("Упаковка архива"));
         result.files = 2;
         if (!options.backupLog.isEmpty())
             LogFile(options.backupLog)
                 .line(QStringLiteral("Архивация базы данных. Файлов: ") + QString::number(result.files));
         const QString comment = ArchiveComment(CollectArchiveFacts(dataFolder, options.folder, result.files));
-        writeZip(result.path, dumpFile.fileName(), DumpEntryName(server.database),
+        DumpStream stream;
+        stream.dump = &dump;
+        stream.program = program;
+        stream.hooks = &hooks;
+        stream.estimate = estimate;
+        writeZip(result.path, stream, DumpEntryName(server.database),
                  ManifestText(server.database, taken, result.tables).toUtf8(), comment, hooks);
         hooks.setProgress(100);
         return result;

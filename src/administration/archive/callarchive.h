@@ -90,8 +90,8 @@ QString ArchiveComment(const ArchiveFacts &facts);
 // readable by its owner only: the password never goes on a command line.
 QByteArray DumpOptionsText(const ConnectionSettings &server);
 // The dump tool's arguments: the options file first (it must be), then a consistent
-// snapshot of the database with routines and triggers, written to resultFile.
-QStringList DumpArguments(const QString &optionsFile, const QString &database, const QString &resultFile);
+// snapshot of the database with routines and triggers, written to standard output.
+QStringList DumpArguments(const QString &optionsFile, const QString &database);
 
 // The server's data directory followed by the database name and "/", as the server
 // reports it (the folder need not be on this computer); empty when unknown.

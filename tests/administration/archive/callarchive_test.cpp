@@ -81,8 +81,7 @@ TEST(CallArchive, ThePasswordGoesToTheOptionsFileOnly)
     s.port = 3307;
     s.user = QStringLiteral("user\"x");
     s.password = QStringLiteral("pa\"ss\\w#rd\n;");
-    const QStringList args =
-        DumpArguments(QStringLiteral("/tmp/o.cnf"), QStringLiteral("cdr"), QStringLiteral("/arc/.cdr_1.sql"));
+    const QStringList args = DumpArguments(QStringLiteral("/tmp/o.cnf"), QStringLiteral("cdr"));
     EXPECT_EQ(args.first(), QStringLiteral("--defaults-file=/tmp/o.cnf")); // must come first
     EXPECT_TRUE(args.contains(QStringLiteral("--single-transaction")));
     EXPECT_TRUE(args.contains(QStringLiteral("--routines")));
@@ -342,8 +341,8 @@ TEST_F(CallArchiveJob, AFailedArchiveLeavesNoFileAndSaysWhy)
         {"dead server", dead, {}, {}, "нет соединения с базой данных"},
         {"dump tool fails half way",
          account(),
-         fakeDump(QStringLiteral("for a; do case $a in --result-file=*) echo partial > \"${a#--result-file=}\";; esac; "
-                                 "done\necho 'Got error: 2013: Lost connection' >&2\nexit 2")),
+         fakeDump(QStringLiteral(
+             "yes -- '-- partial' | head -n 50000\necho 'Got error: 2013: Lost connection' >&2\nexit 2")),
          {},
          "Lost connection"},
         {"dump tool missing", account(), m_home.path() + QStringLiteral("/no-such-dump"), {}, "не удалось запустить"},
