@@ -233,7 +233,8 @@ void TfrmPrintPeople::print()
         m_print(report->templateFile, sql, variables);
 }
 
-void TfrmPrintPeople::printClicked()
+void RunPrintButton(Database &db, const std::function<void(const std::exception &)> &errorHandler,
+                    const std::function<void()> &print)
 {
     try {
         print();
@@ -242,9 +243,14 @@ void TfrmPrintPeople::printClicked()
             errorHandler(e);
             return;
         }
-        m_db.log().tryDated(QStringLiteral(", ") + ErrorText(e));
+        db.log().tryDated(QStringLiteral(", ") + ErrorText(e));
         TimedMessageDlg(QStringLiteral("Ошибка"), ErrorText(e), mtError, mbOK, false, 0);
     }
+}
+
+void TfrmPrintPeople::printClicked()
+{
+    RunPrintButton(m_db, errorHandler, [this] { print(); });
 }
 
 void TfrmPrintPeople::loadControls()

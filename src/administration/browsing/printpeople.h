@@ -26,6 +26,11 @@ namespace browsing {
 using PrintHook =
     std::function<void(const QString &templateName, const QString &sql, const reports::ReportVariables &variables)>;
 
+// The "Печать" button of a print dialog: print(), with an error handed to errorHandler,
+// or, without one, logged and shown in an error box.
+void RunPrintButton(Database &db, const std::function<void(const std::exception &)> &errorHandler,
+                    const std::function<void()> &print);
+
 // The employee print dialog ("Сотрудники") and, without the employee list, the line
 // print dialog ("Линии"). Each keeps its position, the three "all" boxes, the prefix
 // and the direction in its own section of Setting/General.ini.

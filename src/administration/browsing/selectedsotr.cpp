@@ -2,6 +2,7 @@
 
 #include "administration/browsing/perioddialog.h"
 #include "administration/browsing/periods.h"
+#include "administration/browsing/printpeople.h"
 #include "administration/browsing/reportsetup.h"
 #include "administration/reports/core/reportvariables.h"
 #include "shared/core/apperror.h"
@@ -159,16 +160,7 @@ void TfrmSelectedSotr::print()
 
 void TfrmSelectedSotr::printClicked()
 {
-    try {
-        print();
-    } catch (const std::exception &e) {
-        if (errorHandler) {
-            errorHandler(e);
-            return;
-        }
-        m_db.log().tryDated(QStringLiteral(", ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), ErrorText(e), mtError, mbOK, false, 0);
-    }
+    RunPrintButton(m_db, errorHandler, [this] { print(); });
 }
 
 void TfrmSelectedSotr::loadControls()
