@@ -255,11 +255,7 @@ void TfrmPrintPeople::printClicked()
 
 void TfrmPrintPeople::loadControls()
 {
-    try {
-        const IniFile ini(layoutFile());
-        if (!ini.lastError().isEmpty())
-            throw AppError(ini.lastError(), ErrorKind::FileIo);
-        const QString s = layoutSection();
+    readLayoutValues([this](const IniFile &ini, const QString &s) {
         if (chbAllSotr)
             chbAllSotr->setChecked(ini.readBool(s, kAllSotr, chbAllSotr->isChecked()));
         chbAllLines->setChecked(ini.readBool(s, kAllLines, chbAllLines->isChecked()));
@@ -269,11 +265,7 @@ void TfrmPrintPeople::loadControls()
         const int direction = ini.readInteger(s, kDirection, rgDirection->checkedId());
         if (QAbstractButton *b = rgDirection->button(direction))
             b->setChecked(true);
-    } catch (const std::exception &e) {
-        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK,
-                        false, 0);
-    }
+    });
 }
 
 void TfrmPrintPeople::storeControls()

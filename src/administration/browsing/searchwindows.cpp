@@ -195,11 +195,7 @@ TfrmSearch::~TfrmSearch()
 
 void TfrmSearch::loadControls()
 {
-    try {
-        const IniFile ini(layoutFile());
-        if (!ini.lastError().isEmpty())
-            throw AppError(ini.lastError(), ErrorKind::FileIo);
-        const QString s = layoutSection();
+    readLayoutValues([this](const IniFile &ini, const QString &s) {
         if (edText && ini.valueExists(s, kEdText))
             edText->setText(ini.readString(s, kEdText));
         if (memo && ini.valueExists(s, kMemoCount)) {
@@ -211,11 +207,7 @@ void TfrmSearch::loadControls()
         }
         if (seMinutes)
             seMinutes->setValue(ini.readInteger(s, kMinutes, seMinutes->value()));
-    } catch (const std::exception &e) {
-        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK,
-                        false, 0);
-    }
+    });
 }
 
 void TfrmSearch::storeControls()

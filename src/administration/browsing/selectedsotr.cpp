@@ -165,20 +165,12 @@ void TfrmSelectedSotr::printClicked()
 
 void TfrmSelectedSotr::loadControls()
 {
-    try {
-        const IniFile ini(layoutFile());
-        if (!ini.lastError().isEmpty())
-            throw AppError(ini.lastError(), ErrorKind::FileIo);
-        const QString s = layoutSection();
+    readLayoutValues([this](const IniFile &ini, const QString &s) {
         for (int i = 0; i < edits.size(); ++i)
             if (ini.valueExists(s, kPrefix.arg(i + 1)))
                 edits[i]->setText(ini.readString(s, kPrefix.arg(i + 1)));
         chbPeriod->setChecked(ini.readBool(s, kPeriod, chbPeriod->isChecked()));
-    } catch (const std::exception &e) {
-        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK,
-                        false, 0);
-    }
+    });
 }
 
 void TfrmSelectedSotr::storeControls()

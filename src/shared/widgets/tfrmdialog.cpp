@@ -185,6 +185,20 @@ void TfrmDialog::writeLayoutValues(const QList<QPair<QString, QString>> &values)
     }
 }
 
+void TfrmDialog::readLayoutValues(const std::function<void(const IniFile &ini, const QString &section)> &read)
+{
+    try {
+        const IniFile ini(layoutFile());
+        if (!ini.lastError().isEmpty())
+            throw AppError(ini.lastError(), ErrorKind::FileIo);
+        read(ini, layoutSection());
+    } catch (const std::exception &e) {
+        WidgetsLog().tryDated(QStringLiteral(", Ошибка № 1000 ") + ErrorText(e));
+        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral(" Ошибка № 1000 ") + ErrorText(e), mtError, mbOK,
+                        false, 0);
+    }
+}
+
 void TfrmDialog::layoutOnClose()
 {
     if (m_layoutHandled || !m_setUp)

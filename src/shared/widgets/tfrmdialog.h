@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+class IniFile;
 class DataGrid;
 class QHBoxLayout;
 class QKeyEvent;
@@ -96,6 +99,10 @@ protected:
     // Writes values to the window's layout section; a failure is logged and shown as
     // error 2000, as the position's.
     void writeLayoutValues(const QList<QPair<QString, QString>> &values);
+    // Reads values of the window's layout section: `read` gets the layout file and the
+    // section; a file that cannot be read or a failure of `read` is logged and shown as
+    // error 1000, as the position's.
+    void readLayoutValues(const std::function<void(const IniFile &ini, const QString &section)> &read);
     // Stores the controls now unless done since the window was shown. A window that
     // stores controls calls it from its destructor: the base's can no longer reach
     // storeControls.
