@@ -67,6 +67,18 @@ bool RunCommand(const QString &program, const QStringList &arguments, QString *o
     return true;
 }
 
+bool UserSessionAvailable()
+{
+    // "running", "degraded", "starting"...: any answer from the manager; without one
+    // systemctl fails to reach the user bus.
+    QString out;
+    int code = -1;
+    if (!RunCommand(QStringLiteral("systemctl"), {QStringLiteral("--user"), QStringLiteral("is-system-running")}, &out,
+                    &code, 10000))
+        return false;
+    return !out.isEmpty() && out != QLatin1String("offline") && out != QLatin1String("unknown");
+}
+
 namespace {
 
 QString ShowProperty(const QString &name, const QString &property)

@@ -39,6 +39,9 @@ bool ServiceEnabled(const QString &name);
 ServiceState GetServiceState(const QString &name);
 bool IsServiceRunning(const QString &name);
 
+// Whether this user has a running systemd user manager ("systemctl --user" works).
+bool UserSessionAvailable();
+
 // Whether the program runs with administrator rights (as root).
 bool IsUserAdmin();
 

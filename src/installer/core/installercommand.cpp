@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace installer {
 
 QString InstallerUsage()
 {
-    return QStringLiteral("pavrund install|uninstall|status [--private DIR] [--port P] [--installer]\n"
+    return QStringLiteral("pavrund install|uninstall|start|stop|status [--private DIR] [--port P] [--installer]\n"
                           "                 [--admin-password PASSWORD] [--no-database]\n"
                           "  --private DIR   a private server in DIR (no root needed); else the system's service\n"
                           "  --port P        the server's port (install)\n"
@@ -40,12 +42,17 @@ InstallerOptions ParseInstallerArguments(const QStringList &arguments)
     for (int i = 0; i < arguments.size() && o.error.isEmpty(); ++i) {
         const QString a = arguments.at(i);
         QString v;
-        if (!actionSeen &&
-            (a == QLatin1String("install") || a == QLatin1String("uninstall") || a == QLatin1String("status"))) {
+        static const QList<std::pair<QLatin1String, InstallerAction>> actions = {
+            {QLatin1String("install"), InstallerAction::Install},
+            {QLatin1String("uninstall"), InstallerAction::Uninstall},
+            {QLatin1String("start"), InstallerAction::Start},
+            {QLatin1String("stop"), InstallerAction::Stop},
+            {QLatin1String("status"), InstallerAction::Status}};
+        const auto action =
+            std::find_if(actions.begin(), actions.end(), [&](const auto &entry) { return entry.first == a; });
+        if (!actionSeen && action != actions.end()) {
             actionSeen = true;
-            o.action = a == QLatin1String("install")     ? InstallerAction::Install
-                       : a == QLatin1String("uninstall") ? InstallerAction::Uninstall
-                                                         : InstallerAction::Status;
+            o.action = action->second;
         } else if (a == QLatin1String("installer") || a == QLatin1String("--installer")) {
             o.installer = true;
         } else if (a == QLatin1String("--no-database")) {
@@ -172,6 +179,23 @@ int Uninstall(ServerControl &server, QTextStream &out, QTextStream &err)
     return 0;
 }
 
+int StartOrStop(bool start, ServerControl &server, QTextStream &out, QTextStream &err)
+{
+    const QString name = server.serviceName();
+    if (!server.exists()) {
+        err << "Служба \"" << name << "\" не установлена" << Qt::endl;
+        return 1;
+    }
+    QString error;
+    if (start ? !server.start(&error) || !server.isRunning() : !server.stop(&error)) {
+        err << (start ? "Не удалось запустить службу \"" : "Не удалось остановить службу \"") << name << "\". " << error
+            << Qt::endl;
+        return 1;
+    }
+    out << "Служба \"" << name << (start ? "\" работает" : "\" остановлена") << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int RunInstallerCommand(const InstallerOptions &o, ServerControl &server, QTextStream &out, QTextStream &err)
@@ -189,6 +213,9 @@ int RunInstallerCommand(const InstallerOptions &o, ServerControl &server, QTextS
         return Install(o, server, out, err);
     case InstallerAction::Uninstall:
         return Uninstall(server, out, err);
+    case InstallerAction::Start:
+    case InstallerAction::Stop:
+        return StartOrStop(o.action == InstallerAction::Start, server, out, err);
     case InstallerAction::Status: {
         const platform::ServiceState state = server.state();
         out << "service: " << server.serviceName() << " ("
@@ -198,6 +225,9 @@ int RunInstallerCommand(const InstallerOptions &o, ServerControl &server, QTextS
         const QString data = server.dataDir();
         if (!data.isEmpty())
             out << "data: " << data << Qt::endl;
+        const QString socket = server.rootConnection().socket;
+        if (!o.privateDir.isEmpty() && !socket.isEmpty())
+            out << "socket: " << socket << Qt::endl;
         return state == platform::ServiceRunning ? 0 : 3;
     }
     case InstallerAction::Window:

@@ -9,11 +9,11 @@
 #include <memory>
 
 // The installer without a window:
-//   pavrund install|uninstall|status [--private DIR] [--port P] [--installer]
-//                                    [--admin-password W] [--no-database]
+//   pavrund install|uninstall|start|stop|status [--private DIR] [--port P] [--installer]
+//                                              [--admin-password W] [--no-database]
 namespace installer {
 
-enum class InstallerAction { Window, Install, Uninstall, Status };
+enum class InstallerAction { Window, Install, Uninstall, Start, Stop, Status };
 
 struct InstallerOptions {
     InstallerAction action = InstallerAction::Window;
@@ -37,8 +37,9 @@ std::unique_ptr<ServerControl> MakeServerControl(const InstallerOptions &options
 // text built for that folder; with options.port applied when set.
 QString ConfigTextFor(const ServerControl &server, int port);
 
-// Runs install, uninstall or status, printing what it did. 0 on success; status gives
-// 0 when the server runs, 3 when it is stopped or not installed.
+// Runs install, uninstall, start, stop or status, printing what it did. 0 on success;
+// status gives 0 when the server runs, 3 when it is stopped or not installed. Start and
+// stop work on an installed service and leave it installed.
 int RunInstallerCommand(const InstallerOptions &options, ServerControl &server, QTextStream &out, QTextStream &err);
 
 // The usage text.

@@ -55,6 +55,16 @@ void SetError(QString *error, const QString &text)
 
 const QStringList kServerPrograms = {QStringLiteral("mariadbd"), QStringLiteral("mysqld")};
 
+bool WriteUnitFile(const QString &path, const QString &text, QString *error)
+{
+    QSaveFile unit(path);
+    if (!unit.open(QIODevice::WriteOnly) || unit.write(text.toUtf8()) < 0 || !unit.commit()) {
+        SetError(error, QStringLiteral("Не удалось записать \"%1\"").arg(path));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CanConnect(const ConnectionSettings &settings, int timeoutSec)
@@ -189,6 +199,8 @@ bool PrivateServer::install(QString *error)
         SetError(error, QStringLiteral("Не найден файл конфигурации \"%1\"").arg(configPath()));
         return false;
     }
+    if (usesUserUnit() && userUnitOfAnotherFolder(error))
+        return false;
     const QString data = m_dir + QStringLiteral("data");
     if (!QDir().mkpath(data) || !QDir().mkpath(m_dir + QStringLiteral("tmp")) ||
         !QDir().mkpath(QFileInfo(socketPath()).path())) {
@@ -204,17 +216,84 @@ bool PrivateServer::install(QString *error)
             return false;
         }
     }
-    // The registration: the unit a systemd user session would run, kept as the record
-    // that the service is installed.
-    QSaveFile unit(registrationFile());
-    const QString text = QStringLiteral("[Unit]\nDescription=Call database server (%1)\n\n[Service]\nExecStart=%2\n"
-                                        "PIDFile=%3\n\n[Install]\nWantedBy=default.target\n")
-                             .arg(m_name, serverCommand().join(QLatin1Char(' ')), pidFile());
-    if (!unit.open(QIODevice::WriteOnly) || unit.write(text.toUtf8()) < 0 || !unit.commit()) {
-        SetError(error, QStringLiteral("Не удалось записать \"%1\"").arg(registrationFile()));
+    // The registration: the unit a systemd user session runs, kept as the record that
+    // the service is installed.
+    if (!WriteUnitFile(registrationFile(), unitText(), error))
+        return false;
+    return !usesUserUnit() || installUserUnit(error);
+}
+
+bool PrivateServer::usesUserUnit()
+{
+    if (m_manager == Manager::Auto)
+        m_manager = platform::UserSessionAvailable() ? Manager::UserUnit : Manager::Process;
+    return m_manager == Manager::UserUnit;
+}
+
+QString PrivateServer::userUnitPath() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/systemd/user/") +
+           platform::ServiceUnitName(m_name);
+}
+
+QString PrivateServer::unitText() const
+{
+    // mariadbd stays in the foreground: a simple service whose main process is the server.
+    return QStringLiteral("[Unit]\nDescription=Call database server (%1)\n\n[Service]\nType=simple\nExecStart=%2\n"
+                          "PIDFile=%3\nRestart=on-abnormal\nTimeoutStopSec=120\n\n[Install]\n"
+                          "WantedBy=default.target\n")
+        .arg(m_name, serverCommand().join(QLatin1Char(' ')), pidFile());
+}
+
+bool PrivateServer::systemctl(const QStringList &arguments, QString *error)
+{
+    int code = -1;
+    if (!platform::RunCommand(QStringLiteral("systemctl"), arguments, nullptr, &code, 120000) || code != 0) {
+        SetError(error, QStringLiteral("Команда \"systemctl %1\" не выполнена").arg(arguments.join(QLatin1Char(' '))));
         return false;
     }
     return true;
+}
+
+bool PrivateServer::installUserUnit(QString *error)
+{
+    if (userUnitOfAnotherFolder(error))
+        return false;
+    if (!QDir().mkpath(QFileInfo(userUnitPath()).path()) || !WriteUnitFile(userUnitPath(), unitText(), error))
+        return false;
+    const QString unit = platform::ServiceUnitName(m_name);
+    return systemctl({QStringLiteral("--user"), QStringLiteral("daemon-reload")}, error) &&
+           systemctl(platform::SystemctlArgs(QStringLiteral("enable"), unit, true), error);
+}
+
+bool PrivateServer::ownsUserUnit() const
+{
+    QFile existing(userUnitPath());
+    return existing.open(QIODevice::ReadOnly) && QString::fromUtf8(existing.readAll()).contains(pidFile());
+}
+
+bool PrivateServer::userUnitOfAnotherFolder(QString *error) const
+{
+    // One user unit of this name per user: another folder's server keeps its own.
+    if (!QFile::exists(userUnitPath()) || ownsUserUnit())
+        return false;
+    SetError(error,
+             QStringLiteral("Служба \"%1\" уже установлена для другой папки (\"%2\")").arg(m_name, userUnitPath()));
+    return true;
+}
+
+bool PrivateServer::removeUserUnit(QString *error)
+{
+    if (!ownsUserUnit())
+        return true; // not installed, or another folder's
+    const QString unit = platform::ServiceUnitName(m_name);
+    if (!systemctl(platform::SystemctlArgs(QStringLiteral("disable"), unit, true), error))
+        return false;
+    if (!QFile::remove(userUnitPath())) {
+        SetError(error, QStringLiteral("Не удалось удалить \"%1\"").arg(userUnitPath()));
+        return false;
+    }
+    return systemctl({QStringLiteral("--user"), QStringLiteral("daemon-reload")}, error);
 }
 
 bool PrivateServer::start(QString *error)
@@ -224,7 +303,18 @@ bool PrivateServer::start(QString *error)
         return false;
     }
     qint64 pid = readPid();
-    if (!platform::ProcessRuns(pid, kServerPrograms)) {
+    if (!platform::ProcessRuns(pid, kServerPrograms) && usesUserUnit() && ownsUserUnit()) {
+        QFile::remove(pidFile());
+        QDir().mkpath(m_dir + QStringLiteral("tmp"));
+        QDir().mkpath(QFileInfo(socketPath()).path());
+        const QString unit = platform::ServiceUnitName(m_name);
+        if (!systemctl(platform::SystemctlArgs(QStringLiteral("start"), unit, true), error))
+            return false;
+        QString out;
+        platform::RunCommand(QStringLiteral("systemctl"),
+                             platform::SystemctlShowArgs(QStringLiteral("MainPID"), unit, true), &out);
+        pid = out.toLongLong();
+    } else if (!platform::ProcessRuns(pid, kServerPrograms)) {
         QFile::remove(pidFile());
         QDir().mkpath(m_dir + QStringLiteral("tmp"));
         QDir().mkpath(QFileInfo(socketPath()).path());
@@ -261,6 +351,10 @@ bool PrivateServer::stop(QString *error)
     const qint64 pid = readPid();
     if (!platform::ProcessRuns(pid, kServerPrograms))
         return true;
+    // The user unit's server is stopped by systemd, which would otherwise count the
+    // end as a failure; the pid is the fallback.
+    if (usesUserUnit() && ownsUserUnit())
+        systemctl(platform::SystemctlArgs(QStringLiteral("stop"), platform::ServiceUnitName(m_name), true), nullptr);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     for (int i = 0; i < 240; ++i) {
         if (!platform::ProcessRuns(pid, kServerPrograms))
@@ -279,6 +373,8 @@ bool PrivateServer::stop(QString *error)
 bool PrivateServer::remove(QString *error)
 {
     if (!stop(error))
+        return false;
+    if (usesUserUnit() && !removeUserUnit(error))
         return false;
     if (QFile::exists(registrationFile()) && !QFile::remove(registrationFile())) {
         SetError(error, QStringLiteral("Не удалось удалить \"%1\"").arg(registrationFile()));

@@ -49,9 +49,24 @@ public:
 // `mariadbd` process of the current user with its pid file in the data folder. The
 // service is registered by the file "<name>.service" in the program folder; it runs
 // when the pid file's process is a server that accepts a connection.
+//
+// Where the user has a systemd user session, that unit is also installed as the user
+// unit "<name>.service" (enabled, so the server starts with the session) and started
+// and stopped through "systemctl --user"; elsewhere the installer starts the server
+// itself and stops it by its pid.
 class PrivateServer : public ServerControl {
 public:
+    enum class Manager { Auto, Process, UserUnit };
+
     explicit PrivateServer(const QString &programDir, const QString &name = QStringLiteral("mariadb"));
+
+    // Auto (the default) asks systemd once whether a user session exists.
+    void setManager(Manager manager) { m_manager = manager; }
+    bool usesUserUnit();
+    // The user unit's file ($XDG_CONFIG_HOME/systemd/user/<name>.service).
+    QString userUnitPath() const;
+    // The unit's text: the server in the foreground, its pid file and the restart rule.
+    QString unitText() const;
 
     QString serviceName() const override { return m_name; }
     QString programDir() const override { return m_dir; }
@@ -80,10 +95,16 @@ public:
 private:
     qint64 readPid() const;
     bool answers() const;
+    bool systemctl(const QStringList &arguments, QString *error);
+    bool installUserUnit(QString *error);
+    bool ownsUserUnit() const;
+    bool userUnitOfAnotherFolder(QString *error) const;
+    bool removeUserUnit(QString *error);
 
     QString m_dir;
     QString m_name;
     int m_startTimeout = 60;
+    Manager m_manager = Manager::Auto;
 };
 
 // The system's service (run as root): the option text goes to the server's

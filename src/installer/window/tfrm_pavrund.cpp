@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -163,6 +164,19 @@ Tfrm_Pavrund::Tfrm_Pavrund(const QString &programDir, const QString &startArgume
     connect(btn_config, &QToolButton::toggled, this, &Tfrm_Pavrund::applyConfigToggle);
     connect(btn_close, &QToolButton::clicked, this, &Tfrm_Pavrund::reject);
     connect(btnCopy, &QToolButton::clicked, this, &Tfrm_Pavrund::copyConfig);
+
+    // An open question or notice stays in front of the other windows (the installer is
+    // often started beside them), checked every two seconds.
+    auto *keepInFront = new QTimer(this);
+    keepInFront->setObjectName(QStringLiteral("keepInFront"));
+    keepInFront->setInterval(2000);
+    connect(keepInFront, &QTimer::timeout, this, [] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->raise();
+            box->activateWindow();
+        }
+    });
+    keepInFront->start();
 
     // The system's service needs root; without it the private server is the one that can work.
     m_serverPrivate = !platform::IsUserAdmin();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -66,6 +67,14 @@ TEST(InstallerCommandTest, Arguments)
         {{}, InstallerAction::Window, "", 0, false, true, false},
         {{QStringLiteral("installer")}, InstallerAction::Window, "", 0, true, true, false},
         {{QStringLiteral("status")}, InstallerAction::Status, "", 0, false, true, false},
+        {{QStringLiteral("stop"), QStringLiteral("--private"), QStringLiteral("/srv/pbx")},
+         InstallerAction::Stop,
+         "/srv/pbx/",
+         0,
+         false,
+         true,
+         false},
+        {{QStringLiteral("start")}, InstallerAction::Start, "", 0, false, true, false},
         {{QStringLiteral("install"), QStringLiteral("--private"), QStringLiteral("/srv/pbx"), QStringLiteral("--port"),
           QStringLiteral("3307"), QStringLiteral("--installer")},
          InstallerAction::Install,
@@ -163,11 +172,29 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_port = FreePort();
         ASSERT_NE(m_port, 0);
+        // A stand-in systemctl on PATH: no user session (a test may give it one), so a
+        // developer's own user manager is never touched.
+        ASSERT_TRUE(m_fake.isValid());
+        QDir().mkpath(fakeBin());
+        writeFakeSystemctl(QStringLiteral("#!/bin/sh\nexit 1\n"));
+        m_oldPath = qgetenv("PATH");
+        qputenv("PATH", fakeBin().toLocal8Bit() + ':' + m_oldPath);
     }
     void TearDown() override
     {
         if (m_dir.isValid())
             PrivateServer(dir()).stop(nullptr);
+        if (!m_oldPath.isNull())
+            qputenv("PATH", m_oldPath);
+    }
+    QString fakeBin() const { return m_fake.path() + QStringLiteral("/bin"); }
+    void writeFakeSystemctl(const QString &text)
+    {
+        QFile script(fakeBin() + QStringLiteral("/systemctl"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(text.toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QString dir() const { return m_dir.path() + QLatin1Char('/'); }
     CommandRun command(const char *action, QStringList more = {})
@@ -177,6 +204,8 @@ protected:
 
     // The short folder keeps the socket path within its limit.
     QTemporaryDir m_dir{QStringLiteral("/tmp/pvr-XXXXXX")};
+    QTemporaryDir m_fake;
+    QByteArray m_oldPath;
     int m_port = 0;
 };
 
@@ -197,6 +226,15 @@ TEST_F(PrivateServerTest, InstallStatusDatabaseUninstallAndAgain)
     const CommandRun status = command("status");
     EXPECT_EQ(status.code, 0);
     EXPECT_TRUE(status.out.contains(QLatin1String("state: running"))) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("socket: ") + PrivateServer(dir()).socketPath()));
+
+    // Stopped and started again, the service stays installed.
+    EXPECT_EQ(command("stop").code, 0);
+    EXPECT_EQ(command("status").code, 3);
+    EXPECT_TRUE(PrivateServer(dir()).exists());
+    const CommandRun started = command("start");
+    EXPECT_EQ(started.code, 0) << started.err.toStdString();
+    EXPECT_EQ(command("status").code, 0);
 
     // The programs' account over TCP, as Setting/admin.ini says; the server has the
     // options the programs need; the administrator's password is stored as a hash.
@@ -248,6 +286,70 @@ TEST_F(PrivateServerTest, BadOptionGivesAClearError)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QLatin1String("no-such-server-option"))) << r.err.toStdString();
     EXPECT_NE(PrivateServer(dir()).state(), platform::ServiceRunning);
+}
+
+} // namespace installer
+
+namespace installer {
+
+// Where a systemd user session exists, the private server is the user unit: installed,
+// enabled, started and stopped through "systemctl --user". A stand-in systemctl on PATH
+// plays the user manager: it runs the unit's ExecStart and records every call.
+TEST_F(PrivateServerTest, UserSessionRunsTheServerAsAUserUnit)
+{
+    const QString config = m_fake.path() + QStringLiteral("/config");
+    const QString calls = m_fake.path() + QStringLiteral("/calls");
+    writeFakeSystemctl(
+        QStringLiteral("#!/bin/sh\n"
+                       "echo \"$*\" >>'%1'\n"
+                       "unit='%2/systemd/user/mariadb.service'; pidf='%3/mainpid'\n"
+                       "case \"$*\" in\n"
+                       "  '--user is-system-running') echo running ;;\n"
+                       "  '--user start mariadb.service')\n"
+                       "    cmd=$(sed -n 's/^ExecStart=//p' \"$unit\")\n"
+                       "    setsid $cmd </dev/null >/dev/null 2>&1 & echo $! >\"$pidf\" ;;\n"
+                       "  *MainPID*) cat \"$pidf\" ;;\n"
+                       "  '--user stop mariadb.service')\n"
+                       "    p=$(cat \"$pidf\"); kill \"$p\"; while kill -0 \"$p\" 2>/dev/null; do sleep 0.2; done ;;\n"
+                       "esac\n")
+            .arg(calls, config, m_fake.path()));
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    auto restore =
+        qScopeGuard([&] { oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig); });
+    auto callLog = [&] {
+        QFile f(calls);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    };
+
+    const CommandRun installed =
+        command("install", {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--no-database")});
+    ASSERT_EQ(installed.code, 0) << installed.out.toStdString() << installed.err.toStdString();
+    PrivateServer server(dir());
+    ASSERT_TRUE(server.usesUserUnit());
+    EXPECT_EQ(server.userUnitPath(), config + QStringLiteral("/systemd/user/mariadb.service"));
+    QFile unit(server.userUnitPath());
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(unit.readAll()), server.unitText());
+    EXPECT_TRUE(callLog().contains(QLatin1String("--user enable mariadb.service"))) << callLog().toStdString();
+    EXPECT_TRUE(callLog().contains(QLatin1String("--user start mariadb.service")));
+    EXPECT_EQ(server.state(), platform::ServiceRunning);
+
+    // Another folder's server of the same name does not take this user's unit over.
+    QTemporaryDir otherDir(QStringLiteral("/tmp/pvr-XXXXXX"));
+    PrivateServer other(otherDir.path());
+    QString error;
+    ASSERT_TRUE(other.writeConfig(WithPort(BuildConfigText(otherDir.path() + QLatin1Char('/')), FreePort()), &error));
+    EXPECT_FALSE(other.install(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("другой папки"))) << error.toStdString();
+
+    const CommandRun removed = command("uninstall");
+    ASSERT_EQ(removed.code, 0) << removed.err.toStdString();
+    EXPECT_TRUE(callLog().contains(QLatin1String("--user stop mariadb.service")));
+    EXPECT_TRUE(callLog().contains(QLatin1String("--user disable mariadb.service")));
+    EXPECT_FALSE(QFile::exists(server.userUnitPath()));
+    EXPECT_NE(server.state(), platform::ServiceRunning);
 }
 
 } // namespace installer
