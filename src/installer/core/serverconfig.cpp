@@ -154,4 +154,14 @@ bool WriteConfigFile(const QString &path, const QString &text, QString *error)
     return true;
 }
 
+QString WindowConfigText(const QString &programDir)
+{
+    const QString built = BuildConfigText(programDir);
+    QFile existing(programDir + ConfigFileName());
+    if (!existing.open(QIODevice::ReadOnly))
+        return built;
+    const int port = ConfigPort(QString::fromUtf8(existing.readAll()));
+    return port > 0 ? WithPort(built, port) : built;
+}
+
 } // namespace installer

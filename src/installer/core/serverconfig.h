@@ -24,6 +24,9 @@ QString AdjustConfigLine(const QString &line, const QString &programDir);
 // The whole text for the program folder, lines joined by "\n" (none after the last).
 // The character-sets-dir line is kept only when that folder exists.
 QString BuildConfigText(const QString &programDir);
+// The text the window starts with: the built text, on the port of the program folder's
+// my.cnf when one exists (the programs' settings name that port), else on 3306.
+QString WindowConfigText(const QString &programDir);
 
 // The text with the value of its "port=" line replaced.
 QString WithPort(const QString &text, int port);

@@ -191,7 +191,7 @@ Tfrm_Pavrund::Tfrm_Pavrund(const QString &programDir, const QString &startArgume
         refreshStatusBar();
     });
 
-    memoScript->setPlainText(BuildConfigText(m_dir));
+    memoScript->setPlainText(WindowConfigText(m_dir));
     buildInfo();
     resize(720, kShortHeight);
     applyConfigToggle();

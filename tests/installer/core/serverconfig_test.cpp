@@ -106,6 +106,17 @@ TEST(ServerConfigTest, PortIsReadAndReplaced)
     EXPECT_EQ(ConfigPort(moved), 23306);
     EXPECT_EQ(Lines(moved).size(), Lines(text).size());
     EXPECT_EQ(ConfigPort(QStringLiteral("[mysqld]\nport=abc")), 3306);
+
+    // The window's text keeps the port the program folder's server was installed on
+    // (the programs' settings name it); the rest is built afresh.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    EXPECT_EQ(WindowConfigText(folder), BuildConfigText(folder));
+    QFile cnf(folder + QStringLiteral("my.cnf"));
+    ASSERT_TRUE(cnf.open(QIODevice::WriteOnly));
+    cnf.write("[mysqld]\nport=23307\nkey_buffer_size=1M\n");
+    cnf.close();
+    EXPECT_EQ(WindowConfigText(folder), WithPort(BuildConfigText(folder), 23307));
 }
 
 // The system's drop-in keeps the system server's own folders.
