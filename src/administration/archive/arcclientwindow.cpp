@@ -145,7 +145,7 @@ void TForm_ArcClient::btnConnectClick()
         addLog(ClientEventText(ClientEvent::BadParameters));
         return;
     }
-    m_connection->open(host, ArchiveServerPort);
+    m_connection->open(host, m_port);
 }
 
 void TForm_ArcClient::runCommand(qint32 code)

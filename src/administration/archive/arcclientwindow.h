@@ -1,5 +1,6 @@
 #pragma once
 
+#include "administration/archive/arcprotocol.h"
 #include "platform/firewall.h"
 #include "shared/widgets/tfrmdialog.h"
 
@@ -20,7 +21,6 @@ class QTreeWidget;
 namespace archive {
 
 class ArcConnection;
-struct ArcMessage;
 
 // "Управление базой данных, архивация": commands to the archive server on the
 // database computer (archive, list, measure, delete and restore archives, SQL dump,
@@ -60,6 +60,8 @@ public:
     // Enables the list's pop-up items for the current selection.
     void updateListMenu();
 
+    // For tests: the server's port (49998 unless set).
+    void setServerPort(quint16 port) { m_port = port; }
     // For tests: the system the firewall items work with.
     void setFirewallSystem(platform::FirewallSystem system) { m_firewall = std::move(system); }
     // "Конфигурация фаервола" and "Конфигурировать в ручную".
@@ -97,6 +99,7 @@ private:
     QMap<QString, QAction *> m_actions;
     ArcConnection *m_connection = nullptr;
     platform::FirewallSystem m_firewall;
+    quint16 m_port = ArchiveServerPort;
     bool m_ascending = false;
 };
 

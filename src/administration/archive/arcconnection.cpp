@@ -26,6 +26,9 @@ void ArcConnection::open(const QString &host, quint16 port)
 {
     if (m_state != State::NotConnected)
         return;
+    // A connection closed a moment ago may still be sending its last bytes.
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
     m_reader = ArcFrameReader();
     m_state = State::Connecting;
     m_timer.start(m_timeoutMs);
@@ -43,13 +46,15 @@ bool ArcConnection::send(qint32 code, const QString &text)
 void ArcConnection::close()
 {
     m_timer.stop();
-    if (m_state == State::Connected) {
-        // disconnected() follows, at once or when the written bytes are gone.
-        m_socket->disconnectFromHost();
+    const bool wasConnected = m_state == State::Connected;
+    m_state = State::NotConnected;
+    if (!wasConnected) {
+        m_socket->abort();
         return;
     }
-    m_state = State::NotConnected;
-    m_socket->abort();
+    // The bytes already written still go out; nothing more is read or sent.
+    m_socket->disconnectFromHost();
+    emit disconnected();
 }
 
 void ArcConnection::onConnected()
@@ -70,6 +75,9 @@ void ArcConnection::onDisconnected()
 
 void ArcConnection::onError()
 {
+    // After close() the socket's last words are of no interest.
+    if (m_state == State::NotConnected)
+        return;
     const QAbstractSocket::SocketError error = m_socket->error();
     // The server closing the connection is a plain disconnect, told by disconnected().
     if (error == QAbstractSocket::RemoteHostClosedError && m_state == State::Connected)
@@ -78,13 +86,11 @@ void ArcConnection::onError()
     const bool wasConnected = m_state == State::Connected;
     m_timer.stop();
     m_state = State::NotConnected;
+    m_socket->abort();
+    QPointer<ArcConnection> alive(this);
     emit failed(text);
-    if (wasConnected) {
-        m_socket->abort();
+    if (alive && wasConnected)
         emit disconnected();
-    } else {
-        m_socket->abort();
-    }
 }
 
 void ArcConnection::onReadyRead()
