@@ -128,7 +128,7 @@ void TForm_ArcClient::configureFirewall()
     if (result.kind == platform::FirewallKind::None) {
         TimedMessageDlg(
             kFirewallCaption,
-            QStringLiteral("Фаервол не найден.\r\nНа этом компьютере не установлен ни ufw, ни firewalld.\r\n"
+            QStringLiteral("Фаервол не найден.\r\nНа этом компьютере нет ни ufw, ни запущенного firewalld.\r\n"
                            "В этом случае, - пункт этого меню использовать не нужно."),
             mtInformation, mbOK, false, 0);
         return;

@@ -98,7 +98,12 @@ TForm_ArcClient::TForm_ArcClient(QWidget *parent)
         runCommand(cmdListArchives);
     });
     connect(lv_arc, &QTreeWidget::itemClicked, this, [this] { rowChosen(); });
-    connect(lv_arc, &QTreeWidget::itemSelectionChanged, this, [this] { updateListMenu(); });
+    // The status line follows the selection however it changes (click, keys, the
+    // right button, a new list), so it never shows the date of another row.
+    connect(lv_arc, &QTreeWidget::itemSelectionChanged, this, [this] {
+        updateListMenu();
+        rowChosen();
+    });
     connect(lv_arc->header(), &QHeaderView::sectionClicked, this, [this] { sortByTitle(); });
     connect(lv_arc, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_listMenu->popup(lv_arc->viewport()->mapToGlobal(at)); });

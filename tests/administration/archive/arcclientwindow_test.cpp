@@ -125,6 +125,7 @@ TEST_F(ArcClientWindow, ConnectingTestsTheLinkFillsTheListAndShowsTheDatesOfFull
     server.reply(cmdListArchives, "0003b.zip;a.zip;c.zip;");
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows(w).size() == 3; }, 5000));
     EXPECT_EQ(rows(w), (QStringList{"b.zip", "a.zip", "c.zip"}));
+    EXPECT_EQ(w.statusLine()->text(), QString()); // the selected row is gone, and its date
     emit w.archiveList()->header()->sectionClicked(0);
     EXPECT_EQ(rows(w), (QStringList{"a.zip", "b.zip", "c.zip"}));
     emit w.archiveList()->header()->sectionClicked(0);
@@ -348,7 +349,7 @@ TEST_F(ArcClientWindow, TheFirewallItemsUseTheFirewallFound)
         {"none",
          {},
          0,
-         QStringLiteral("Фаервол не найден.\r\nНа этом компьютере не установлен ни ufw, ни firewalld.\r\n"
+         QStringLiteral("Фаервол не найден.\r\nНа этом компьютере нет ни ufw, ни запущенного firewalld.\r\n"
                         "В этом случае, - пункт этого меню использовать не нужно."),
          {}},
         {"ufw", {"ufw"}, 0, QStringLiteral("Конфигурация фаервола выполнена."), {"pkexec /x/ufw"}},
