@@ -2,6 +2,7 @@
 // layout, the photo window and the tool windows that follow a minimised window.
 #include "administration/admin/login.h"
 #include "administration/admin/loginwindow.h"
+#include "administration/archive/arcclientwindow.h"
 #include "administration/archive/archivewindow.h"
 #include "administration/browsing/balloonhint.h"
 #include "administration/browsing/buttonsdialog.h"
@@ -244,7 +245,14 @@ void TfrmMain::buildMenus()
             window.exec();
         },
         false, QStringLiteral("Архивация базы данных звонков"));
-    addAction(service, QStringLiteral("N_arcFromNet"), QStringLiteral("Управление базой данных"), {}, {}, true);
+    addAction(
+        service, QStringLiteral("N_arcFromNet"), QStringLiteral("Управление базой данных"), {},
+        [this] {
+            admin::RequireAdmin();
+            archive::TForm_ArcClient window(this);
+            window.exec();
+        },
+        false, QStringLiteral("Управление серверов MySql"));
     QAction *photo = addAction(service, QStringLiteral("N_showPhoto"), QStringLiteral("Показывать фотографию"), {}, {});
     photo->setCheckable(true);
     photo->setChecked(view.showPhoto);

@@ -21,7 +21,7 @@ struct TopicPage {
 constexpr TopicPage kTopicPages[] = {
     {TopicCollector, "sborshchik.md"},      {TopicMain, "spisok-zvonkov.md"}, {TopicTariffs, "formula.md"},
     {TopicMaintenance, "obsluzhivanie.md"}, {TopicSettings, "nastrojki.md"},  {TopicPrintDialog, "pechat.md"},
-    {TopicSavedReports, "otchety.md"},
+    {TopicSavedReports, "otchety.md"},      {TopicArchive, "arhiv.md"},
 };
 
 // The text without fenced code blocks and inline code spans.

@@ -16,6 +16,7 @@ enum Topic : int {
     TopicMain = 151,          // the administration program's main window and call list
     TopicTariffs = 181,       // dialling codes, tariffs and the cost formula
     TopicMaintenance = 241,   // database check, upgrade, scripts
+    TopicArchive = 261,       // the call archive and the remote archive server
     TopicSettings = 281,      // the settings window and the calendar
     TopicPrintDialog = 1000,  // the report print dialog
     TopicSavedReports = 2001, // the saved report viewer

@@ -135,8 +135,7 @@ TEST_F(MainWindow, StartPeriodsAndOrganisations)
         ASSERT_NE(w.toolButton(tag), nullptr) << tag;
     EXPECT_EQ(w.toolButton(15)->toolTip(), "Тарифицировать звонки (F7)");
     ASSERT_NE(w.menuAction("N_arcFromNet"), nullptr);
-    EXPECT_FALSE(w.menuAction("N_arcFromNet")->isEnabled());
-    EXPECT_EQ(w.menuAction("N_arcFromNet")->toolTip(), LaterWindowHint());
+    EXPECT_TRUE(w.menuAction("N_arcFromNet")->isEnabled());
     EXPECT_TRUE(w.menuAction("N_settings")->isEnabled());
     EXPECT_TRUE(w.menuAction("N_editMain")->isEnabled());
 
@@ -194,10 +193,17 @@ TEST_F(MainWindow, ArchiveRefusedToANonAdministrator)
     EXPECT_TRUE(arxiv->isEnabled());
     EXPECT_EQ(arxiv->shortcut(), QKeySequence("Ctrl+A"));
     EXPECT_EQ(arxiv->statusTip(), "Архивация базы данных звонков");
+    QAction *remote = w.menuAction("N_arcFromNet");
+    ASSERT_NE(remote, nullptr);
+    EXPECT_EQ(remote->statusTip(), "Управление серверов MySql");
     admin::CurrentUserIsAdmin = false;
-    arxiv->trigger(); // an administrator would get the modal window here
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.endsWith("Вы не администратор"));
+    for (QAction *item : {arxiv, remote}) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        messages.shown.clear();
+        item->trigger(); // an administrator would get the modal window here
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].text.endsWith("Вы не администратор"));
+    }
 }
 
 TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
