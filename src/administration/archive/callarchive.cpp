@@ -554,6 +554,8 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         stream.estimate = estimate;
         writeZip(result.path, stream, DumpEntryName(server.database),
                  ManifestText(server.database, taken, result.tables).toUtf8(), comment, hooks);
+        // The archive holds the whole database, passwords included: its owner's only.
+        QFile::setPermissions(result.path, QFile::ReadOwner | QFile::WriteOwner);
         hooks.setProgress(100);
         return result;
     } catch (const std::exception &e) {
