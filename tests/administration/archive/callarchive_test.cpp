@@ -244,6 +244,9 @@ TEST_F(CallArchiveJob, TheArchiveRestoresToItsManifest)
 
     EXPECT_TRUE(QFileInfo(r.path).fileName().startsWith(tdb().name() + QLatin1Char('_'))) << r.path.toStdString();
     EXPECT_EQ(filesIn(folder.path()), QStringList{QFileInfo(r.path).fileName()}); // no copy left beside it
+    // It holds the whole database: its owner's only.
+    EXPECT_EQ(QFileInfo(r.path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 100);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
