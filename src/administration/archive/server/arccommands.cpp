@@ -214,7 +214,7 @@ CommandOutcome ArcCommands::handle(const ArcMessage &command, const JobHooks &ho
         out.replies << service(command.code);
         break;
     case cmdMySqlStatus:
-        out.replies << serviceStatus(arg);
+        out.replies << serviceStatus();
         break;
     case cmdShutdown:
     case cmdReboot:
@@ -467,9 +467,8 @@ ArcMessage ArcCommands::service(qint32 code) const
     return reply(code, QStringLiteral("Служба ") + unit + QLatin1Char(' ') + done);
 }
 
-ArcMessage ArcCommands::serviceStatus(const QString &user) const
+ArcMessage ArcCommands::serviceStatus() const
 {
-    m_log.write(QStringLiteral("статус службы запрошен пользователем \"") + user + QLatin1Char('"'));
     const QString unit = platform::ServiceUnitName(m_settings.service);
     QString output;
     int exitCode = -1;

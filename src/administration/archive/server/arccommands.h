@@ -99,7 +99,7 @@ private:
     ArcMessage sqlDump(const JobHooks &hooks) const;
     ArcMessage restore(const QString &name, const JobHooks &hooks) const;
     ArcMessage service(qint32 code) const;
-    ArcMessage serviceStatus(const QString &user) const;
+    ArcMessage serviceStatus() const;
     ArcMessage power(qint32 code, const QString &user) const;
     // The folder's trouble, or empty when it is an existing, readable folder.
     QString folderProblem() const;

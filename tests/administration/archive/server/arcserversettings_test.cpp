@@ -102,6 +102,32 @@ TEST(ArcServerSettings, ValuesAreReadAndBrokenOnesFallBackWithALogLine)
     EXPECT_TRUE(problems[0].contains(QStringLiteral("chmod 600"))) << problems[0].toStdString();
 }
 
+TEST(ArcServerSettings, TheSampleFileReadsCleanlyWithTheDefaults)
+{
+    QStringList problems;
+    const QString sample = QStringLiteral(PBX_SOURCE_DIR "/dist/arcserver.ini");
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("arcserver.ini"));
+    ASSERT_TRUE(QFile::copy(sample, copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    const ArcServerSettings s = ReadArcServerSettings(copy, &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    const ArcServerSettings defaults;
+    EXPECT_EQ(s.listenAddress, defaults.listenAddress);
+    EXPECT_EQ(s.port, defaults.port);
+    EXPECT_EQ(s.allowedPeers, defaults.allowedPeers);
+    EXPECT_EQ(s.service, defaults.service);
+    EXPECT_EQ(s.idleTimeoutSec, defaults.idleTimeoutSec);
+    EXPECT_EQ(s.maxMessageBytes, defaults.maxMessageBytes);
+    EXPECT_EQ(s.maxClients, defaults.maxClients);
+    EXPECT_EQ(s.allowShutdown, defaults.allowShutdown);
+    EXPECT_EQ(s.allowReboot, defaults.allowReboot);
+    EXPECT_EQ(s.allowServiceControl, defaults.allowServiceControl);
+    EXPECT_EQ(s.allowRestore, defaults.allowRestore);
+    EXPECT_EQ(s.allowDelete, defaults.allowDelete);
+    EXPECT_EQ(s.allowStopServer, defaults.allowStopServer);
+}
+
 TEST(ArcServerSettings, OnlyTheAllowedPeersMayConnect)
 {
     ArcServerSettings loopback;
