@@ -108,11 +108,9 @@ bool ArcCommands::IsJob(qint32 code)
     return code == cmdMakeArchive || code == cmdSqlDump || code == cmdRestore;
 }
 
-ArcMessage ArcCommands::JobStartReply(qint32 code, const QString &database)
+ArcMessage ArcCommands::JobStartReply(qint32 code)
 {
-    if (code == cmdMakeArchive)
-        return reply(rplArchiving, QStringLiteral(" База данных \"") + database + QLatin1Char('"'));
-    return reply(rplWait, {});
+    return reply(code == cmdMakeArchive ? qint32(rplArchiving) : qint32(rplWait), {});
 }
 
 QString ArcCommands::CommandName(qint32 code)

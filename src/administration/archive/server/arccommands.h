@@ -76,8 +76,8 @@ public:
     // The commands that take long (archive, SQL dump, restore): the server runs them
     // on a worker thread, one at a time, after sending JobStartReply.
     static bool IsJob(qint32 code);
-    static ArcMessage JobStartReply(qint32 code, const QString &database);
-    // The short name of a command for the log ("0x10001 Создать архив").
+    static ArcMessage JobStartReply(qint32 code);
+    // The code and short name of a command for the log ("0x10001 создать архив").
     static QString CommandName(qint32 code);
 
     // The replies to one command. The job commands report their progress through

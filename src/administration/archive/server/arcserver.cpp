@@ -191,8 +191,7 @@ void ArcServer::startJob(Client &client, const ArcMessage &message)
                                                                QStringLiteral(". Повторите команду позже."))});
         return;
     }
-    const QString database = m_commands.settings().database.database;
-    send(client.socket, ArcCommands::JobStartReply(message.code, database));
+    send(client.socket, ArcCommands::JobStartReply(message.code));
     client.busy = true;
     client.idle.stop();
     m_cancel = false;

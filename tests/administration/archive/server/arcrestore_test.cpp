@@ -3,11 +3,13 @@
 // damaged archive leaves the database as it was.
 #include "administration/archive/server/arccommands.h"
 #include "administration/archive/server/arcrestore.h"
+#include "administration/archive/server/arcserver.h"
 #include "shared/core/cp1251.h"
 #include "shared/core/sqltext.h"
 #include "support/ratingdata.h"
 #include "support/testdb.h"
 #include "support/zipentry.h"
+#include "testclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,14 +85,15 @@ protected:
         }
     }
 
-    ArcCommands commands() const
+    ArcServerSettings settings() const
     {
         ArcServerSettings s;
         s.archiveFolder = m_folder.path();
         s.database = TestDatabase::serverSettings();
         s.database.database = tdb().name();
-        return ArcCommands(s, ServerLog(LogFile(tdb().logPath())));
+        return s;
     }
+    ArcCommands commands() const { return ArcCommands(settings(), ServerLog(LogFile(tdb().logPath()))); }
 
     QString ask(qint32 code, const QString &arg = {}) const
     {
@@ -258,6 +261,39 @@ TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
     EXPECT_EQ(ServedFileKind(tdb().name(), m.captured(1)), ServedFile::Dump);
     EXPECT_TRUE(ask(cmdListArchives).contains(m.captured(1) + QLatin1Char(';')));
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left beside it
+}
+
+TEST_F(ArcRestoreJob, AnArchiveAskedOverTheNetworkIsMadeOnTheWorkerThread)
+{
+    ArcServerSettings s = settings();
+    s.port = 0;
+    ArcServer server(s, ServerLog(LogFile(tdb().logPath())));
+    ASSERT_TRUE(server.start());
+    TestClient client(server.serverPort());
+    TestClient other(server.serverPort());
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(other.connected());
+
+    client.send(EncodeMessage(cmdMakeArchive));
+    ASSERT_TRUE(client.waitForReplies(1));
+    EXPECT_EQ(client.received[0], (ArcMessage{rplArchiving, {}}));
+    // While it works the server answers other commands, and refuses a second long one.
+    other.send(EncodeMessage(cmdTest, QStringLiteral("Тест соединения.")) + EncodeMessage(cmdSqlDump));
+    ASSERT_TRUE(other.waitForReplies(2));
+    EXPECT_EQ(other.received[0].code, rplConnected);
+    if (other.received[1].code == rplWait) // the archive was already done: the dump runs
+        ASSERT_TRUE(waitFor([&] { return other.received.last().code == cmdSqlDump; }, 120000));
+    else
+        EXPECT_TRUE(cp1251::decode(other.received[1].text).startsWith(QStringLiteral("Сервер архивации занят")))
+            << cp1251::decode(other.received[1].text).toStdString();
+
+    ASSERT_TRUE(waitFor([&] { return !client.received.isEmpty() && client.received.last().code == rplText; }, 120000));
+    const QString done = cp1251::decode(client.received.last().text);
+    EXPECT_TRUE(done.startsWith(QStringLiteral("Архивация выполнена. Создан архив: "))) << done.toStdString();
+    for (const ArcMessage &m : client.received.mid(0, client.received.size() - 1))
+        EXPECT_EQ(m.code, rplArchiving);
+    EXPECT_EQ(archives().size(), 1);
+    EXPECT_FALSE(server.jobRunning());
 }
 
 } // namespace archive

@@ -3,70 +3,17 @@
 // connections, and the commands that stop it.
 #include "administration/archive/server/arcserver.h"
 #include "shared/core/cp1251.h"
+#include "testclient.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace archive {
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
-}
-
-// The client's side of one connection.
-struct TestClient {
-    QTcpSocket socket;
-    ArcFrameReader reader;
-    QList<ArcMessage> received;
-    bool closed = false;
-
-    explicit TestClient(quint16 port)
-    {
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-            reader.append(socket.readAll());
-            while (const std::optional<ArcMessage> m = reader.next())
-                received << *m;
-        });
-        QObject::connect(&socket, &QTcpSocket::disconnected, [this] { closed = true; });
-        QObject::connect(&socket, &QTcpSocket::errorOccurred, [this] { closed = true; });
-        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    }
-    bool connected()
-    {
-        return waitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; });
-    }
-    void send(const QByteArray &bytes)
-    {
-        socket.write(bytes);
-        socket.flush();
-    }
-    bool waitForReplies(int n)
-    {
-        return waitFor([&] { return received.size() >= n || closed; }) && received.size() >= n;
-    }
-    bool waitForClose()
-    {
-        return waitFor([this] { return closed; });
-    }
-};
 
 class ArcServerTest : public ::testing::Test {
 protected:
