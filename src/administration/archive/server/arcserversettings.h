@@ -11,6 +11,7 @@
 // A missing key gets its default; a broken value gets its default and a line that
 // says so, for the log.
 
+#include "administration/archive/arcprotocol.h"
 #include "shared/core/database.h"
 
 #include <QHostAddress>
@@ -23,7 +24,7 @@ namespace archive {
 
 struct ArcServerSettings {
     QHostAddress listenAddress{QHostAddress::LocalHost};
-    quint16 port = 49998;
+    quint16 port = ArchiveServerPort;
     // Addresses or subnets (address/prefix) that may connect; loopback only by default.
     QList<QPair<QHostAddress, int>> allowedPeers = DefaultAllowedPeers();
     // Where the archives are made, listed, measured, deleted and restored from.
