@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <optional>
+#include <tuple>
 
 namespace archive {
 
@@ -159,6 +160,40 @@ ArcServerSettings ReadArcServerSettings(const QString &path, QStringList *proble
 
     s.database = ConnectionSettings::fromIni(ini);
     s.database.port = r.integer(QStringLiteral("CONNECT"), QStringLiteral("port"), 3306, 1, 65535);
+
+    // The keys the file leaves out, with the values in force instead: one line.
+    if (QFileInfo::exists(path) && problems) {
+        const ArcServerSettings d;
+        const ConnectionSettings c;
+        const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+        const QList<std::tuple<QString, QString, QString>> keys = {
+            {kServer, QStringLiteral("Listen"), d.listenAddress.toString()},
+            {kServer, QStringLiteral("Port"), QString::number(d.port)},
+            {kServer, QStringLiteral("AllowedPeers"), QStringLiteral("127.0.0.1, ::1")},
+            {kServer, QStringLiteral("ArchiveFolder"), GetAppDir() + QStringLiteral("archives")},
+            {kServer, QStringLiteral("Service"), d.service},
+            {kServer, QStringLiteral("IdleTimeoutSec"), QString::number(d.idleTimeoutSec)},
+            {kServer, QStringLiteral("MaxMessageBytes"), QString::number(d.maxMessageBytes)},
+            {kServer, QStringLiteral("MaxClients"), QString::number(d.maxClients)},
+            {kCommands, QStringLiteral("Shutdown"), flag(d.allowShutdown)},
+            {kCommands, QStringLiteral("Reboot"), flag(d.allowReboot)},
+            {kCommands, QStringLiteral("ServiceControl"), flag(d.allowServiceControl)},
+            {kCommands, QStringLiteral("Restore"), flag(d.allowRestore)},
+            {kCommands, QStringLiteral("Delete"), flag(d.allowDelete)},
+            {kCommands, QStringLiteral("StopServer"), flag(d.allowStopServer)},
+            {QStringLiteral("CONNECT"), QStringLiteral("host"), c.host},
+            {QStringLiteral("CONNECT"), QStringLiteral("port"), QString::number(c.port)},
+            {QStringLiteral("CONNECT"), QStringLiteral("db"), c.database},
+            {QStringLiteral("CONNECT"), QStringLiteral("user"), c.user},
+        };
+        QStringList missing;
+        for (const auto &[section, key, value] : keys)
+            if (!ini.valueExists(section, key))
+                missing << QStringLiteral("[%1] %2=%3").arg(section, key, value);
+        if (!missing.isEmpty())
+            *problems << QStringLiteral("В файле настроек %1 нет ключей, действуют значения по умолчанию: %2")
+                             .arg(path, missing.join(QStringLiteral("; ")));
+    }
     if (QFileInfo::exists(path) && (QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther)) && problems)
         *problems << QStringLiteral("Файл настроек %1 с паролем базы данных доступен для чтения другим "
                                     "пользователям: chmod 600 %1")

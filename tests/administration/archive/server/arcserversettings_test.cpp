@@ -51,7 +51,12 @@ TEST(ArcServerSettings, ValuesAreReadAndBrokenOnesFallBackWithALogLine)
                                        "password=se;cret\r\n");
     QStringList problems;
     ArcServerSettings s = ReadArcServerSettings(good, &problems);
-    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    // The keys left out are named once, with the defaults in force.
+    ASSERT_EQ(problems.size(), 1) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("нет ключей"))) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("[SERVER] MaxClients=4; "))) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("[COMMANDS] ServiceControl=1; "))) << problems[0].toStdString();
+    EXPECT_FALSE(problems[0].contains(QStringLiteral("Port="))) << problems[0].toStdString();
     EXPECT_EQ(s.listenAddress, QHostAddress(QStringLiteral("0.0.0.0")));
     EXPECT_EQ(s.port, 5000);
     EXPECT_EQ(s.archiveFolder, QStringLiteral("/srv/arc"));
@@ -98,8 +103,7 @@ TEST(ArcServerSettings, ValuesAreReadAndBrokenOnesFallBackWithALogLine)
     QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     problems.clear();
     ReadArcServerSettings(good, &problems);
-    ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].contains(QStringLiteral("chmod 600"))) << problems[0].toStdString();
+    EXPECT_EQ(problems.filter(QStringLiteral("chmod 600")).size(), 1) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ArcServerSettings, TheSampleFileReadsCleanlyWithTheDefaults)
