@@ -52,7 +52,7 @@ std::optional<ArcMessage> ArcFrameReader::next()
         return std::nullopt;
     const char *head = m_buffer.constData() + m_start;
     const qint32 length = readInt32(head + 4);
-    if (length < 0 || length > ArcMaxTextLength) {
+    if (length < 0 || length > m_maxTextLength) {
         m_error = QStringLiteral("Неверная длина сообщения: %1").arg(length);
         m_buffer.clear();
         m_start = 0;

@@ -70,6 +70,10 @@ QByteArray EncodeMessage(const ArcMessage &message);
 // the connection should be closed.
 class ArcFrameReader {
 public:
+    ArcFrameReader() = default;
+    // A reader that takes texts of at most maxTextLength bytes (the server's own limit).
+    explicit ArcFrameReader(qint32 maxTextLength) : m_maxTextLength(maxTextLength) {}
+
     void append(const QByteArray &bytes);
     // The next whole message, if one has arrived.
     std::optional<ArcMessage> next();
@@ -82,6 +86,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_start = 0;
     QString m_error;
+    qint32 m_maxTextLength = ArcMaxTextLength;
 };
 
 // The text the message log shows for a reply (empty: nothing is shown). The list

@@ -18,6 +18,7 @@
 
 #include <ctime>
 #include <memory>
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace archive {
@@ -317,7 +318,11 @@ void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, 
     // zip_close reads the dump while the tool writes it into a temporary file beside the
     // archive and renames that at the end: a failure leaves no partial archive (and an
     // older one of the same name as it was).
-    if (zip_close(z) < 0)
+    // libzip gives that temporary file the mode the umask leaves: owner only while it is written.
+    const mode_t mask = ::umask(077);
+    const int closed = zip_close(z);
+    ::umask(mask);
+    if (closed < 0)
         discard(QStringLiteral("не удалось записать архив \"") + path + QLatin1Char('"'));
 }
 
@@ -554,6 +559,8 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         stream.estimate = estimate;
         writeZip(result.path, stream, DumpEntryName(server.database),
                  ManifestText(server.database, taken, result.tables).toUtf8(), comment, hooks);
+        // The archive holds the whole database, passwords included: its owner's only.
+        QFile::setPermissions(result.path, QFile::ReadOwner | QFile::WriteOwner);
         hooks.setProgress(100);
         return result;
     } catch (const std::exception &e) {

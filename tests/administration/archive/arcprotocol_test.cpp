@@ -74,6 +74,13 @@ TEST(ArcProtocol, ABadLengthBreaksTheStream)
         reader.append(EncodeMessage(rplText, "later"));
         EXPECT_FALSE(reader.next()); // nothing more from a broken stream
     }
+
+    // A reader with its own, smaller limit takes texts up to it and breaks on the first past it.
+    ArcFrameReader limited(4);
+    limited.append(EncodeMessage(rplText, "1234") + EncodeMessage(rplText, "12345"));
+    EXPECT_EQ(limited.next(), (ArcMessage{rplText, "1234"}));
+    EXPECT_FALSE(limited.next());
+    EXPECT_TRUE(limited.broken());
 }
 
 TEST(ArcProtocol, ReplyTexts)

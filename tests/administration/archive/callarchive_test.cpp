@@ -238,12 +238,28 @@ TEST_F(CallArchiveJob, TheArchiveRestoresToItsManifest)
 {
     QTemporaryDir folder;
     std::vector<int> seen;
+    QStringList exposed; // files of the folder that others could read while the archive is written
+    int looked = 0;
     JobHooks hooks;
-    hooks.progress = [&](int p) { seen.push_back(p); };
+    hooks.progress = [&](int p) {
+        seen.push_back(p);
+        if (p <= 5 || p >= 100)
+            return;
+        for (const QFileInfo &f : QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+            ++looked;
+            if (f.permissions() & (QFile::ReadGroup | QFile::ReadOther))
+                exposed << f.fileName();
+        }
+    };
     const ArchiveResult r = MakeArchive(account(), options(folder.path()), tdb().db().log(), hooks);
 
     EXPECT_TRUE(QFileInfo(r.path).fileName().startsWith(tdb().name() + QLatin1Char('_'))) << r.path.toStdString();
     EXPECT_EQ(filesIn(folder.path()), QStringList{QFileInfo(r.path).fileName()}); // no copy left beside it
+    // It holds the whole database: its owner's only, also while it is written.
+    EXPECT_EQ(QFileInfo(r.path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_GT(looked, 0);
+    EXPECT_TRUE(exposed.isEmpty()) << exposed.join(QLatin1Char(' ')).toStdString();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 100);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
@@ -275,6 +291,25 @@ TEST_F(CallArchiveJob, TheArchiveRestoresToItsManifest)
     QFile backup(m_home.path() + QStringLiteral("/Backup.log"));
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
     EXPECT_EQ(cp1251::decode(backup.readAll()), QStringLiteral("Архивация базы данных. Файлов: 2\r\n"));
+}
+
+TEST_F(CallArchiveJob, AnArchiveThatReplacesOneOthersCouldReadIsTheOwnersOnly)
+{
+    QTemporaryDir folder;
+    ArchiveOptions o = options(folder.path());
+    o.when = QDateTime(QDate(2015, 3, 7), QTime(12, 30));
+    const QString path = ArchiveFileName(folder.path(), tdb().name(), o.when);
+    {
+        QFile older(path);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an archive of the same minute");
+    }
+    ASSERT_TRUE(
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_EQ(MakeArchive(account(), o, tdb().db().log()).path, path);
+    EXPECT_EQ(QFileInfo(path).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
 }
 
 TEST_F(CallArchiveJob, AnArchiveTakenWhileCallsArriveRestoresToItsManifest)
