@@ -4,6 +4,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
+#include "shared/core/helptopics.h"
 #include "shared/widgets/timedmessage.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ TfrmArxiv::TfrmArxiv(Database &db, QWidget *parent) : TfrmDialog(parent), m_db(d
 {
     setObjectName(QStringLiteral("frmArxiv"));
     setWindowTitle(QStringLiteral("Архивация"));
+    setHelpTopic(helptopics::TopicArchive);
     setButtonsVisible(false);
     auto *form = new QFormLayout;
     edtPathToArc = new QLineEdit(body());
