@@ -537,32 +537,44 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
         ++FailedCount;
         failLine(line, parsed.error);
     } else {
-        try {
-            QStringList memoLines;
-            const CallStore::Result result = m_store.store(line, parsed, variant, m_settings.parser, &memoLines);
-            for (const QString &m : std::as_const(memoLines))
-                emit memo(m);
-            if (result == CallStore::Result::Skipped)
-                return LineEnd::Skipped;
-            if (result == CallStore::Result::Stored) {
-                ++AddedCount;
-                end = LineEnd::Stored;
-            } else {
-                ++DuplicateCount;
-                end = LineEnd::Duplicate;
+        const ParsedLine original = parsed;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                parsed = original;
+                QStringList memoLines;
+                const CallStore::Result result = m_store.store(line, parsed, variant, m_settings.parser, &memoLines);
+                for (const QString &m : std::as_const(memoLines))
+                    emit memo(m);
+                if (result == CallStore::Result::Skipped)
+                    return LineEnd::Skipped;
+                if (result == CallStore::Result::Stored) {
+                    ++AddedCount;
+                    end = LineEnd::Stored;
+                } else {
+                    ++DuplicateCount;
+                    end = LineEnd::Duplicate;
+                }
+                break;
+            } catch (const std::exception &e) {
+                // The server went away during the line and another one of the host list (the
+                // next node of a cluster) answers: the line goes there once more. Should the
+                // lost server have stored it after all, the duplicate test tells it apart.
+                QString lost;
+                if (attempt == 1 && !pingDatabase(&lost) && CheckConnection())
+                    continue;
+                // The database went away during the line: the line waits in the spool.
+                if (!CheckConnection()) {
+                    --ProcessedCount;
+                    if (m_loading)
+                        m_loadDatabaseLost = true;
+                    if (spoolOnLoss)
+                        spoolLine(line);
+                    return LineEnd::DatabaseLost;
+                }
+                ++FailedCount;
+                failLine(line, ErrorText(e));
+                break;
             }
-        } catch (const std::exception &e) {
-            // The database went away during the line: the line waits in the spool.
-            if (!CheckConnection()) {
-                --ProcessedCount;
-                if (m_loading)
-                    m_loadDatabaseLost = true;
-                if (spoolOnLoss)
-                    spoolLine(line);
-                return LineEnd::DatabaseLost;
-            }
-            ++FailedCount;
-            failLine(line, ErrorText(e));
         }
     }
     emitCounters();
