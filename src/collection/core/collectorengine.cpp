@@ -221,9 +221,13 @@ void CollectorEngine::loadCurrentTemplate()
     m_db.OpenSql(q, QStringLiteral("select * from ats_template"), true);
     bool any = false;
     bool found = false;
+    // A collector of its own PBX takes its template by make text; otherwise the current one.
+    const QString own = m_settings.templateName;
     while (!found && q.next()) {
         any = true;
-        if (q.value(QStringLiteral("current")).toInt() == 1) {
+        if (own.isEmpty()
+                ? q.value(QStringLiteral("current")).toInt() == 1
+                : q.value(QStringLiteral("ats_name")).toString().trimmed().compare(own, Qt::CaseInsensitive) == 0) {
             writeTemplate(q.record());
             found = true;
         }
@@ -277,9 +281,13 @@ bool CollectorEngine::CheckConnection()
     QString error;
     bool ok = pingDatabase(&error);
     if (!ok) {
+        const QString before = m_db.currentServer();
         if (m_db.isConnected())
             m_db.disconnect();
         ok = m_db.connect(m_settings.connection, &error) && pingDatabase(&error);
+        // With a host list (the nodes of a cluster) the log tells which server took over.
+        if (ok && m_settings.connection.servers().size() > 1 && m_db.currentServer() != before)
+            log(QStringLiteral(", Подключение к серверу ") + m_db.currentServer());
     }
     if (!ok) {
         log(QStringLiteral(", Нет подключения: ") + error);

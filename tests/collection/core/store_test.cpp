@@ -292,6 +292,25 @@ TEST_F(Storage, RowStoredMeanwhileByAnotherCollectorIsADuplicate)
     }
 }
 
+TEST_F(Storage, CollectorOfItsOwnPbxTakesItsTemplateByMakeText)
+{
+    // Two PBXs on one database: the template marked current is the other collector's.
+    useTemplate(QStringLiteral("Panasonic"));
+    db().ExecSql(QStringLiteral("insert into ats_template (id, ats_name, current) values (8, \" Samsung 7200 \", 0)"));
+    struct Case {
+        const char *setting;
+        const char *loaded; // empty: no template
+    };
+    for (const Case c : {Case{"", "Panasonic"}, Case{"samsung 7200", " Samsung 7200 "}, Case{"Alcatel", ""}}) {
+        CollectorSettings s = engine().settings();
+        s.templateName = QString::fromUtf8(c.setting);
+        engine().setSettings(s);
+        engine().setCurrentTemplate(PbxTemplate{});
+        engine().loadCurrentTemplate();
+        EXPECT_EQ(engine().CurrentTemplate().ats_name, QString::fromUtf8(c.loaded)) << c.setting;
+    }
+}
+
 TEST_F(Storage, FileLoadMatchesLineByLine)
 {
     useTemplate(QStringLiteral("Panasonic"));
