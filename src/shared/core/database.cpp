@@ -145,11 +145,22 @@ bool Database::connect(const ConnectionSettings &settings, QString *error)
             }
         }
         m_currentServer = name;
+        m_current = server;
         return true;
     }
     if (error)
         *error = list ? failures.join(QStringLiteral("; ")) : lastMessage;
     return false;
+}
+
+ConnectionSettings Database::connectedSettings() const
+{
+    ConnectionSettings s = m_settings;
+    if (!m_currentServer.isEmpty() && s.socket.isEmpty()) {
+        s.host = m_current.host;
+        s.port = m_current.port;
+    }
+    return s;
 }
 
 void Database::disconnect()

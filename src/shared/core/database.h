@@ -68,6 +68,9 @@ public:
     QString databaseName() const { return m_settings.database; }
     // The server of the host list this connection reached ("host:port"); empty when not connected.
     QString currentServer() const { return m_currentServer; }
+    // The settings of this connection with the host list narrowed to the server it reached,
+    // for a second connection (or a tool) that must see the same server.
+    ConnectionSettings connectedSettings() const;
     QSqlDatabase connection() const;
     // Makes name the database of this connection ("use name").
     void UseDatabase(const QString &name);
@@ -121,4 +124,5 @@ private:
     ConnectionSettings m_settings;
     QString m_connectionName;
     QString m_currentServer;
+    ConnectionSettings::Server m_current;
 };

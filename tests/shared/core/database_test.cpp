@@ -220,6 +220,10 @@ TEST_F(DataAccess, HostListTakesTheFirstServerThatAnswers)
     QString error;
     ASSERT_TRUE(other.connect(s, &error)) << error.toStdString();
     EXPECT_EQ(other.currentServer(), live);
+    // a second connection (or the dump tool) reaches the same server
+    const ConnectionSettings same = other.connectedSettings();
+    EXPECT_EQ(same.servers(), (QList<ConnectionSettings::Server>{{TestDatabase::serverSettings().host, s.port}}));
+    EXPECT_EQ(same.database, tdb().name());
     EXPECT_EQ(other.SelectInt(QStringLiteral("select count(*) from room")), 1);
 
     // None answers: the error names every server tried.
