@@ -22,7 +22,10 @@ CREATE TABLE ats_cdr (
   trimSec INT NOT NULL DEFAULT "0",
   disa_sec DOUBLE NOT NULL DEFAULT "0",
   idTemplate INT NOT NULL DEFAULT "0",
-  INDEX dt_ext (ats_DateTime, IntNumb)
+  INDEX dt_ext (ats_DateTime, IntNumb),
+  -- one row per call: the columns the collector's duplicate test compares, so that two
+  -- collectors (or two nodes of a cluster) cannot both store the same line
+  UNIQUE KEY call_once (ats_DateTime, IntNumb, secFromATS, CallNumb)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- Working call table: imported, bound and rated calls

@@ -50,18 +50,23 @@ struct RawRow {
     double money = 0;
 };
 
+// Each row gets a PBX duration of its own, so that a test may add the same call twice
+// (ats_cdr keeps one row per call).
 inline qint64 AddRaw(Database &db, const RawRow &r)
 {
+    static qint64 rows = 0;
     db.ExecSql(QStringLiteral("insert into ats_cdr (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, tarPlan, "
                               "CallNumb, IncomingMark, SpeakTimeSec, accountCode, ats_money, trimSec, disa_sec, "
-                              "idTemplate) values (\"PBX\", %1, %1, %2, %3, %4, %5, %6, %7, \"77\", %8, 2, 1.5, 3)")
+                              "idTemplate, secFromATS) values (\"PBX\", %1, %1, %2, %3, %4, %5, %6, %7, \"77\", %8, 2, "
+                              "1.5, 3, %9)")
                    .arg(SqlQuote(r.dateTime))
                    .arg(r.intNumb)
                    .arg(SqlQuote(r.lineNumb))
                    .arg(r.plan)
                    .arg(SqlQuote(r.callNumb), SqlQuote(r.incoming))
                    .arg(r.seconds)
-                   .arg(SqlNumber(r.money)));
+                   .arg(SqlNumber(r.money))
+                   .arg(++rows));
     return db.LastInsertId();
 }
 

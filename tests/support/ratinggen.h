@@ -98,7 +98,8 @@ public:
             // amounts that are not short decimals
             const double money = pick(0, 19) == 0 ? pick(0, 1000) / 3.0 : pick(0, 1000) / 100.0;
             const double disa = pick(0, 19) == 0 ? pick(0, 30) / 7.0 : pick(0, 30) / 2.0;
-            rows << QStringLiteral("(%1, \"%2\", \"%2\", %3, \"%4\", %5, %6, %7, %8, %9, %10, %11, %12, %13)")
+            // the PBX's own duration tells the calls apart (one row per call in ats_cdr)
+            rows << QStringLiteral("(%1, \"%2\", \"%2\", %3, \"%4\", %5, %6, %7, %8, %9, %10, %11, %12, %13, %14)")
                         .arg(SqlQuote(blanks(QStringLiteral("PBX"))), t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
                         .arg(90 + pick(0, m_spec.employees + 20))
                         .arg(line())
@@ -110,7 +111,8 @@ public:
                         .arg(SqlNumber(money))
                         .arg(pick(0, 5))
                         .arg(SqlNumber(disa))
-                        .arg(pick(1, 3));
+                        .arg(pick(1, 3))
+                        .arg(m_rawRows++);
             if (rows.size() == 2000) {
                 insertRaw(db, rows);
                 if (progress)
@@ -123,6 +125,8 @@ public:
     }
 
 private:
+    qint64 m_rawRows = 0;
+
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
 
     // The text as the PBX gave it, one time in ten with blanks around it.
@@ -201,7 +205,7 @@ private:
         insertRows(db,
                    QStringLiteral("insert into ats_cdr (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, "
                                   "tarPlan, CallNumb, IncomingMark, SpeakTimeSec, accountCode, ats_money, trimSec, "
-                                  "disa_sec, idTemplate) values "),
+                                  "disa_sec, idTemplate, secFromATS) values "),
                    rows);
     }
 

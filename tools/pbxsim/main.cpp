@@ -131,17 +131,22 @@ int main(int argc, char *argv[])
             if (p.isSet(header))
                 client->write(
                     "STATION MESSAGE DETAIL RECORDING (SMDR)  DATE  TIME  EXT  CO  DIAL NUMBER  DURATION\r\n");
+            qint64 sentHere = 0, answered = 0; // the collector answers every line with one of its own
             while ((total == 0 || sent < total) && client->state() == QAbstractSocket::ConnectedState) {
                 pacer.wait(sent);
                 client->write(lineBytes());
                 ++sent;
+                ++sentHere;
                 client->waitForBytesWritten(1000);
                 if (client->bytesAvailable() || client->waitForReadyRead(0))
-                    client->readAll(); // the collector's replies
+                    answered += client->readAll().count('\n'); // the collector's replies
             }
-            // Let the last replies arrive before hanging up.
-            while (client->state() == QAbstractSocket::ConnectedState && client->waitForReadyRead(500))
-                client->readAll();
+            // Let the last replies arrive before hanging up: lines the collector has not read
+            // yet would be lost with the connection (a collector slower than the lines waits
+            // for its database).
+            while (client->state() == QAbstractSocket::ConnectedState &&
+                   client->waitForReadyRead(answered < sentHere ? 10000 : 500))
+                answered += client->readAll().count('\n');
             client->disconnectFromHost();
             delete client;
         }

@@ -482,6 +482,9 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         QString error;
         if (!db.connect(server, &error))
             fail(QStringLiteral("нет соединения с базой данных \"") + server.database + QStringLiteral("\": ") + error);
+        // The dump tool and the second connection go to the server this one reached (on a
+        // cluster, one node of the host list): the lock below holds that server only.
+        const ConnectionSettings node = db.connectedSettings();
         const QDateTime when = options.when.isValid() ? options.when : QDateTime::currentDateTime();
         ArchiveResult result;
         result.path = ArchiveFileName(folder, server.database, when);
@@ -500,7 +503,7 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         if (!optionsFile.open())
             fail(QStringLiteral("не удалось создать файл параметров: ") + optionsFile.errorString());
         optionsFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (optionsFile.write(DumpOptionsText(server)) < 0 || !optionsFile.flush())
+        if (optionsFile.write(DumpOptionsText(node)) < 0 || !optionsFile.flush())
             fail(QStringLiteral("не удалось записать файл параметров: ") + optionsFile.errorString());
         optionsFile.close();
 
@@ -511,7 +514,7 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         const QStringList tables = baseTables(db);
         const qint64 estimate = qMax<qint64>(1, estimatedDumpBytes(db));
         Database facts(log);
-        if (!facts.connect(server, &error))
+        if (!facts.connect(node, &error))
             fail(QStringLiteral("нет соединения с базой данных \"") + server.database + QStringLiteral("\": ") + error);
         TableLock lock{db};
         if (!tables.isEmpty())

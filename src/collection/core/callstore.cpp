@@ -147,7 +147,12 @@ CallStore::Result CallStore::store(const QString &line, ParsedLine &parsed, Make
         m_logs.notInserted.line(duplicateEntry(line, variant));
         return Result::Duplicate;
     }
-    m_db.ExecSql(insertSql(r, lineText(r, info, settings), info.tarPlan, parsed.secFromATS));
+    // The unique key over the compared columns refuses a row that another collector (or
+    // another node of a cluster) stored between the test and the insert: a duplicate too.
+    if (!m_db.InsertUnlessDuplicate(insertSql(r, lineText(r, info, settings), info.tarPlan, parsed.secFromATS))) {
+        m_logs.notInserted.line(duplicateEntry(line, variant));
+        return Result::Duplicate;
+    }
     m_logs.validStr.line(line);
     return Result::Stored;
 }
@@ -249,6 +254,8 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
                rowValues(c.record, lineText(c.record, c.info, settings), c.info.tarPlan, item.parsed.secFromATS);
         accepted.append(c.index);
     }
+    // A row stored meanwhile by another collector makes the unique key refuse the whole
+    // statement, which then stores nothing: the lines go one by one, where it is told apart.
     if (!accepted.isEmpty()) {
         QSqlQuery q = m_db.newQuery();
         if (!m_db.isConnected() || !q.exec(sql))

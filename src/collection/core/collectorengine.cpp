@@ -221,9 +221,13 @@ void CollectorEngine::loadCurrentTemplate()
     m_db.OpenSql(q, QStringLiteral("select * from ats_template"), true);
     bool any = false;
     bool found = false;
+    // A collector of its own PBX takes its template by make text; otherwise the current one.
+    const QString own = m_settings.templateName;
     while (!found && q.next()) {
         any = true;
-        if (q.value(QStringLiteral("current")).toInt() == 1) {
+        if (own.isEmpty()
+                ? q.value(QStringLiteral("current")).toInt() == 1
+                : q.value(QStringLiteral("ats_name")).toString().trimmed().compare(own, Qt::CaseInsensitive) == 0) {
             writeTemplate(q.record());
             found = true;
         }
@@ -277,9 +281,13 @@ bool CollectorEngine::CheckConnection()
     QString error;
     bool ok = pingDatabase(&error);
     if (!ok) {
+        const QString before = m_db.currentServer();
         if (m_db.isConnected())
             m_db.disconnect();
         ok = m_db.connect(m_settings.connection, &error) && pingDatabase(&error);
+        // With a host list (the nodes of a cluster) the log tells which server took over.
+        if (ok && m_settings.connection.servers().size() > 1 && m_db.currentServer() != before)
+            log(QStringLiteral(", Подключение к серверу ") + m_db.currentServer());
     }
     if (!ok) {
         log(QStringLiteral(", Нет подключения: ") + error);
@@ -537,32 +545,44 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
         ++FailedCount;
         failLine(line, parsed.error);
     } else {
-        try {
-            QStringList memoLines;
-            const CallStore::Result result = m_store.store(line, parsed, variant, m_settings.parser, &memoLines);
-            for (const QString &m : std::as_const(memoLines))
-                emit memo(m);
-            if (result == CallStore::Result::Skipped)
-                return LineEnd::Skipped;
-            if (result == CallStore::Result::Stored) {
-                ++AddedCount;
-                end = LineEnd::Stored;
-            } else {
-                ++DuplicateCount;
-                end = LineEnd::Duplicate;
+        const ParsedLine original = parsed;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                parsed = original;
+                QStringList memoLines;
+                const CallStore::Result result = m_store.store(line, parsed, variant, m_settings.parser, &memoLines);
+                for (const QString &m : std::as_const(memoLines))
+                    emit memo(m);
+                if (result == CallStore::Result::Skipped)
+                    return LineEnd::Skipped;
+                if (result == CallStore::Result::Stored) {
+                    ++AddedCount;
+                    end = LineEnd::Stored;
+                } else {
+                    ++DuplicateCount;
+                    end = LineEnd::Duplicate;
+                }
+                break;
+            } catch (const std::exception &e) {
+                // The server went away during the line and another one of the host list (the
+                // next node of a cluster) answers: the line goes there once more. Should the
+                // lost server have stored it after all, the duplicate test tells it apart.
+                QString lost;
+                if (attempt == 1 && !pingDatabase(&lost) && CheckConnection())
+                    continue;
+                // The database went away during the line: the line waits in the spool.
+                if (!CheckConnection()) {
+                    --ProcessedCount;
+                    if (m_loading)
+                        m_loadDatabaseLost = true;
+                    if (spoolOnLoss)
+                        spoolLine(line);
+                    return LineEnd::DatabaseLost;
+                }
+                ++FailedCount;
+                failLine(line, ErrorText(e));
+                break;
             }
-        } catch (const std::exception &e) {
-            // The database went away during the line: the line waits in the spool.
-            if (!CheckConnection()) {
-                --ProcessedCount;
-                if (m_loading)
-                    m_loadDatabaseLost = true;
-                if (spoolOnLoss)
-                    spoolLine(line);
-                return LineEnd::DatabaseLost;
-            }
-            ++FailedCount;
-            failLine(line, ErrorText(e));
         }
     }
     emitCounters();

@@ -91,6 +91,7 @@ CollectorSettings CollectorSettings::read(const IniFile &ini)
     p.dontWriteNul = ini.readBool(calls, QStringLiteral("DontWriteNul"), p.dontWriteNul);
     p.convertLine = ini.readBool(calls, QStringLiteral("convertLine"), p.convertLine);
     p.roundMode = clampIndex(ini.readInteger(calls, QStringLiteral("RoundMin"), p.roundMode), 2, 1);
+    s.templateName = ini.readString(calls, QStringLiteral("template")).trimmed();
     const int dateFormat = ini.readInteger(QStringLiteral("DateFormat"), QStringLiteral("Date"), 2);
     p.dateFormat = dateFormat >= -1 && dateFormat <= 4 ? dateFormat : 2;
 

@@ -59,6 +59,9 @@ struct CollectorSettings {
     TcpSettings tcp;
     bool startCollapsed = false;
     int alphaBlend = 255;
+    // `[Calls] template`: the make text of this collector's template, for several
+    // collectors (one per PBX) on one database; empty: the template marked current.
+    QString templateName;
 
     bool tcpMode() const { return tcp.typeConnection == 1; }
     // The delay in milliseconds; text that is not a number counts 0.

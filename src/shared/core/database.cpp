@@ -29,6 +29,42 @@ ConnectionSettings ConnectionSettings::fromIni(const IniFile &ini)
     return s;
 }
 
+QList<ConnectionSettings::Server> ConnectionSettings::servers() const
+{
+    QList<Server> out;
+    const QStringList entries = host.split(QLatin1Char(','));
+    for (const QString &raw : entries) {
+        const QString entry = raw.trimmed();
+        if (entry.isEmpty())
+            continue;
+        Server s{entry, port};
+        QString portText;
+        if (entry.startsWith(QLatin1Char('['))) {
+            // [IPv6 address] or [IPv6 address]:port
+            const qsizetype close = entry.indexOf(QLatin1Char(']'));
+            if (close > 0) {
+                s.host = entry.mid(1, close - 1);
+                if (entry.mid(close + 1).startsWith(QLatin1Char(':')))
+                    portText = entry.mid(close + 2);
+            }
+        } else if (entry.count(QLatin1Char(':')) == 1) {
+            const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+            s.host = entry.left(colon).trimmed();
+            portText = entry.mid(colon + 1);
+        }
+        if (!portText.isEmpty()) {
+            bool ok = false;
+            const int p = portText.trimmed().toInt(&ok);
+            if (ok && p > 0 && p < 65536)
+                s.port = p;
+        }
+        out.append(s);
+    }
+    if (out.isEmpty())
+        out.append(Server{QString(), port});
+    return out;
+}
+
 bool ConnectionSettings::toIni(IniFile &ini) const
 {
     return ini.writeValues(kConnect, {{QStringLiteral("host"), host},
@@ -62,6 +98,7 @@ QSqlDatabase Database::connection() const
 bool Database::connect(const ConnectionSettings &settings, QString *error)
 {
     m_settings = settings;
+    m_currentServer.clear();
     if (!QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
     QSqlDatabase db = connection();
@@ -72,8 +109,6 @@ bool Database::connect(const ConnectionSettings &settings, QString *error)
             *error = QStringLiteral("Драйвер MySQL (QMYSQL) не найден");
         return false;
     }
-    db.setHostName(settings.host);
-    db.setPort(settings.port);
     db.setDatabaseName(settings.database);
     db.setUserName(settings.user);
     db.setPassword(settings.password);
@@ -81,16 +116,56 @@ bool Database::connect(const ConnectionSettings &settings, QString *error)
     if (!settings.socket.isEmpty())
         options += QStringLiteral(";UNIX_SOCKET=") + settings.socket;
     db.setConnectOptions(options);
-    if (!db.open()) {
-        if (error)
-            *error = errorMessage(db.lastError());
-        return false;
+
+    const QList<ConnectionSettings::Server> servers =
+        settings.socket.isEmpty() ? settings.servers()
+                                  : QList<ConnectionSettings::Server>{{settings.host, settings.port}};
+    const bool list = servers.size() > 1;
+    QStringList failures;
+    QString lastMessage;
+    for (const ConnectionSettings::Server &server : servers) {
+        const QString name = server.host + QLatin1Char(':') + QString::number(server.port);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        if (!db.open()) {
+            lastMessage = errorMessage(db.lastError());
+            failures << name + QStringLiteral(": ") + lastMessage;
+            continue;
+        }
+        if (list) {
+            // A cluster node that has left the cluster, or is still catching up, accepts the
+            // login but refuses statements: take the next node instead.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("select 1"))) {
+                lastMessage = errorMessage(probe.lastError());
+                failures << name + QStringLiteral(": ") + lastMessage;
+                probe.finish();
+                db.close();
+                continue;
+            }
+        }
+        m_currentServer = name;
+        m_current = server;
+        return true;
     }
-    return true;
+    if (error)
+        *error = list ? failures.join(QStringLiteral("; ")) : lastMessage;
+    return false;
+}
+
+ConnectionSettings Database::connectedSettings() const
+{
+    ConnectionSettings s = m_settings;
+    if (!m_currentServer.isEmpty() && s.socket.isEmpty()) {
+        s.host = m_current.host;
+        s.port = m_current.port;
+    }
+    return s;
 }
 
 void Database::disconnect()
 {
+    m_currentServer.clear();
     QSqlDatabase db = connection();
     if (db.isValid() && db.isOpen())
         db.close();
@@ -147,6 +222,40 @@ void Database::ExecSql(const QString &sql)
     } catch (const AppError &e) {
         m_log.dated(QStringLiteral(", Ошибка № 2, ") + sql + QStringLiteral(", ") + e.text());
         throw;
+    }
+}
+
+bool Database::isDuplicateKey(const QSqlError &error)
+{
+    return error.nativeErrorCode() == QLatin1String("1062");
+}
+
+bool Database::isWriteConflict(const QSqlError &error)
+{
+    // 1213: deadlock, and the refusal of a cluster node's certification; 1205: lock wait timeout.
+    return error.nativeErrorCode() == QLatin1String("1213") || error.nativeErrorCode() == QLatin1String("1205");
+}
+
+bool Database::InsertUnlessDuplicate(const QString &sql)
+{
+    const int attempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        QSqlQuery q = newQuery();
+        if (isConnected() && q.exec(sql))
+            return true;
+        const QSqlError error = q.lastError();
+        q.finish();
+        if (isConnected() && isDuplicateKey(error))
+            return false;
+        if (isConnected() && isWriteConflict(error) && attempt < attempts)
+            continue;
+        // The entries and the error of ExecSql.
+        const QString message =
+            isConnected() ? errorMessage(error) : QStringLiteral("Нет соединения с сервером базы данных");
+        const AppError raised(QStringLiteral("Ошибка № 129 ") + message);
+        m_log.dated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + message);
+        m_log.dated(QStringLiteral(", Ошибка № 2, ") + sql + QStringLiteral(", ") + raised.text());
+        throw raised;
     }
 }
 
@@ -276,7 +385,8 @@ void Database::EnsureIndex(const QString &table, const QString &column)
 void Database::DropTempTable(const QString &name)
 {
     QSqlQuery q = newQuery();
-    const QString sql = QStringLiteral("drop table if exists ") + name.trimmed();
+    // "temporary": never a table of the database, and nothing for a cluster to replicate.
+    const QString sql = QStringLiteral("drop temporary table if exists ") + name.trimmed();
     if (!isConnected() || !q.exec(sql)) {
         const QString message = errorMessage(q.lastError());
         m_log.line(QStringLiteral("Ошибка № 2379  процедуры удаления временной таблицы: \"") + name +

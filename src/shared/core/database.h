@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -13,6 +14,9 @@ class IniFile;
 
 // Where and as whom to connect: the `[CONNECT]` section of `Setting/admin.ini`.
 struct ConnectionSettings {
+    // One server, or a list of servers separated by commas (the nodes of a cluster):
+    // "a,b:3307,[::1]:3308". The first one that answers is taken; an entry without
+    // its own port uses `port`.
     QString host = QStringLiteral("localhost");
     int port = 3306;
     QString database = QStringLiteral("cdr");
@@ -26,6 +30,17 @@ struct ConnectionSettings {
     static ConnectionSettings fromIni(const IniFile &ini);
     // Writes host, port, db, user and password back.
     bool toIni(IniFile &ini) const;
+
+    // One server of the host list.
+    struct Server {
+        QString host;
+        int port = 3306;
+        bool operator==(const Server &) const = default;
+    };
+    // The servers of `host` in their order; blanks around entries and empty entries are
+    // dropped. A host text without any entry gives one server with an empty name (the
+    // client's default, the local server).
+    QList<Server> servers() const;
 };
 
 // One connection to the call database and the routines that run statements on it.
@@ -42,12 +57,20 @@ public:
     const LogFile &log() const { return m_log; }
     void setLog(LogFile log) { m_log = std::move(log); }
 
-    // Disconnects when connected, then connects. False with the client's error text on failure.
+    // Disconnects when connected, then connects to the first server of the host list that
+    // answers (with a list, one that also runs statements: a cluster node that is not
+    // in step with the others is passed over). False with the client's error text on
+    // failure (with a list, the last server's, after the names of those tried).
     bool connect(const ConnectionSettings &settings, QString *error = nullptr);
     void disconnect();
     bool isConnected() const;
     const ConnectionSettings &settings() const { return m_settings; }
     QString databaseName() const { return m_settings.database; }
+    // The server of the host list this connection reached ("host:port"); empty when not connected.
+    QString currentServer() const { return m_currentServer; }
+    // The settings of this connection with the host list narrowed to the server it reached,
+    // for a second connection (or a tool) that must see the same server.
+    ConnectionSettings connectedSettings() const;
     QSqlDatabase connection() const;
     // Makes name the database of this connection ("use name").
     void UseDatabase(const QString &name);
@@ -60,6 +83,15 @@ public:
     void OpenSql(QSqlQuery &query, const QString &sql, bool open);
     // A statement without result. Failure: also logs ", Ошибка № 2, "; raises the 129 error.
     void ExecSql(const QString &sql);
+    // An insert that a unique key may refuse: false when the server refused it as a
+    // duplicate (nothing is logged then). A conflict with a write made at the same moment
+    // on another node of a cluster is tried again. Any other failure is logged and
+    // raised as by ExecSql.
+    bool InsertUnlessDuplicate(const QString &sql);
+    // A statement refused by a unique key; a write refused because another (a node's
+    // certification, or a deadlock) came first and may be tried again.
+    static bool isDuplicateKey(const QSqlError &error);
+    static bool isWriteConflict(const QSqlError &error);
     // First column of the first row; -1 when there is no row. Failure logs "Ошибка № 5, ".
     qint64 SelectInt(const QString &sql);
     // First column of the first row as text; empty when there is no row. Failure logs "Ошибка № 3, ".
@@ -91,4 +123,6 @@ private:
     LogFile m_log;
     ConnectionSettings m_settings;
     QString m_connectionName;
+    QString m_currentServer;
+    ConnectionSettings::Server m_current;
 };

@@ -31,7 +31,7 @@ Step roomTable()
             "room",
             "",
             {QStringLiteral("create table room (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name varchar(100) null) "
-                            "DEFAULT CHARSET=cp1251"),
+                            "ENGINE=InnoDB DEFAULT CHARSET=cp1251"),
              QStringLiteral("insert into room (name) values (\"Приёмная\")")}};
 }
 
@@ -70,6 +70,27 @@ Step phoneCallListIndex()
         "call_list",
         {QStringLiteral("alter table ats_phone add index call_list (ats_DateTime, org, departm, division, owner_ext, "
                         "id_room, doljnost, tarPlan, id_mask, SpeakTimeSec)")}};
+}
+
+// One row per call in ats_cdr: a unique key over the columns of the collector's
+// duplicate test, so that collectors writing at the same moment (to one server or to
+// different nodes of a cluster) store a line sent twice only once. Rows stored twice
+// before the key existed are removed first, keeping of each call the row the import has
+// taken (else the oldest), so that no call is imported again.
+Step cdrCallOnce()
+{
+    return {
+        Step::When::NamedIndexMissing,
+        "ats_cdr",
+        "call_once",
+        {QStringLiteral(
+             "delete c from ats_cdr c join ats_cdr k on k.ats_DateTime=c.ats_DateTime and k.IntNumb=c.IntNumb and "
+             "k.secFromATS=c.secFromATS and k.CallNumb=c.CallNumb and k.id_cdr<>c.id_cdr where "
+             "(exists (select 1 from ats_phone p where p.id_ats_cdr=k.id_cdr) > "
+             "exists (select 1 from ats_phone p where p.id_ats_cdr=c.id_cdr)) or "
+             "(exists (select 1 from ats_phone p where p.id_ats_cdr=k.id_cdr) = "
+             "exists (select 1 from ats_phone p where p.id_ats_cdr=c.id_cdr) and k.id_cdr<c.id_cdr)"),
+         QStringLiteral("alter table ats_cdr add unique key call_once (ats_DateTime, IntNumb, secFromATS, CallNumb)")}};
 }
 
 Step peopleRoom()
@@ -194,7 +215,7 @@ bool UpgradeAtStart(Database &db)
     try {
         runSteps(db, {roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
                       index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(), phoneMoneyTarif(),
-                      maskFormula(), peoplePwdWidth()});
+                      maskFormula(), peoplePwdWidth(), cdrCallOnce()});
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -216,11 +237,26 @@ bool UpgradeCollector(Database &db)
 void UpgradeRepair(Database &db)
 {
     try {
-        runSteps(db,
-                 {roomTable(), peopleRoom(), index("ats_people", "id_room"), cdrDisa(), templateDisa(), templateClip(),
-                  phoneDisa(), phoneRoom(), index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(),
-                  phoneMoneyTarif(), changeDouble("costDay"), maskFormula(), maskZone(), changeDouble("costNight"),
-                  changeDouble("costMestDay"), changeDouble("costMestNight"), peoplePwdWidth()});
+        runSteps(db, {roomTable(),
+                      peopleRoom(),
+                      index("ats_people", "id_room"),
+                      cdrDisa(),
+                      templateDisa(),
+                      templateClip(),
+                      phoneDisa(),
+                      phoneRoom(),
+                      index("ats_phone", "id_room"),
+                      phoneCallListIndex(),
+                      phoneLineOrig(),
+                      phoneMoneyTarif(),
+                      changeDouble("costDay"),
+                      maskFormula(),
+                      maskZone(),
+                      changeDouble("costNight"),
+                      changeDouble("costMestDay"),
+                      changeDouble("costMestNight"),
+                      peoplePwdWidth(),
+                      cdrCallOnce()});
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }

@@ -320,12 +320,13 @@ TEST_F(CallArchiveJob, AnArchiveTakenWhileCallsArriveRestoresToItsManifest)
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         for (int i = 0; i < 100000; ++i)
-            f.write(
-                QStringLiteral("insert into ats_cdr (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, "
-                               "CallNumb, SpeakTimeSec) values (\"PBX\", now(), now(), %1, \"01\", \"5551234\", %2);\n")
-                    .arg(100 + i % 60)
-                    .arg(i % 600)
-                    .toUtf8());
+            f.write(QStringLiteral("insert into ats_cdr (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, "
+                                   "CallNumb, SpeakTimeSec, secFromATS) values (\"PBX\", now(), now(), %1, \"01\", "
+                                   "\"5551234\", %2, %3);\n")
+                        .arg(100 + i % 60)
+                        .arg(i % 600)
+                        .arg(i)
+                        .toUtf8());
     }
     const QString cnf = m_home.path() + QStringLiteral("/writer.cnf");
     {

@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace collection {
 
 class Storage : public EngineSuite {};
@@ -200,6 +204,112 @@ QStringList mixedLines(int n)
 }
 
 } // namespace
+
+// Another collector (or a collector on another node of a cluster) stores the same call
+// in a transaction that commits a moment after this collector's duplicate test has
+// found nothing: this collector's insert then waits for the row and is refused by the
+// unique key.
+class RowCommittedMeanwhile {
+public:
+    RowCommittedMeanwhile(const ConnectionSettings &where, const QString &insert)
+    {
+        std::promise<bool> ready;
+        m_ready = ready.get_future();
+        m_thread = std::thread([where, insert, ready = std::move(ready)]() mutable {
+            Database other;
+            if (!other.connect(where)) {
+                ready.set_value(false);
+                return;
+            }
+            try {
+                other.ExecSql(QStringLiteral("start transaction"));
+                other.ExecSql(insert);
+                ready.set_value(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                other.ExecSql(QStringLiteral("commit"));
+            } catch (const AppError &) {
+                ready.set_value(false);
+            }
+        });
+    }
+    ~RowCommittedMeanwhile() { m_thread.join(); }
+    bool inserted() { return m_ready.get(); }
+
+private:
+    std::future<bool> m_ready;
+    std::thread m_thread;
+};
+
+TEST_F(Storage, RowStoredMeanwhileByAnotherCollectorIsADuplicate)
+{
+    useTemplate(QStringLiteral("Panasonic"));
+    const QString raced = CallLine("01/31/2026", "10:15", "101", "5", "1234567", "1'06");
+    const QString other = CallLine("01/31/2026", "10:16", "102", "5", "7654321", "0'30");
+    // The row the other collector writes: the one this line gives.
+    engine().write_to_mysql(raced, QStringLiteral("Panasonic"));
+    ASSERT_EQ(count(), 1);
+    const QString values = rows(QStringLiteral("concat_ws(',', quote(ats_DateTime), IntNumb, secFromATS, "
+                                               "quote(CallNumb))"))
+                               .value(0);
+    const QString insert =
+        QStringLiteral("insert into ats_cdr (ats_DateTime, IntNumb, secFromATS, CallNumb) values (") + values + ")";
+
+    struct Case {
+        const char *name;
+        bool fromFile; // the file load stores its lines in runs of one statement
+    };
+    for (const Case c : {Case{"one line", false}, Case{"file load", true}}) {
+        SCOPED_TRACE(c.name);
+        db().ExecSql(QStringLiteral("delete from ats_cdr"));
+        for (const char *log : {"validStr.log", "notInserted.log", "smdr.log"})
+            QFile::remove(folder() + QLatin1String(log));
+        engine().resetCounters();
+        const QString path = folder() + QStringLiteral("saved.txt");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(cp1251::encode(other + QStringLiteral("\r\n") + raced + QStringLiteral("\r\n")));
+        }
+
+        RowCommittedMeanwhile meanwhile(testConnection(), insert);
+        ASSERT_TRUE(meanwhile.inserted());
+        if (c.fromFile) {
+            const CollectorEngine::LoadResult r = engine().loadTextFile(path);
+            EXPECT_EQ(r.added, 1);
+            EXPECT_EQ(r.duplicates, 1);
+            EXPECT_EQ(r.failed, 0);
+        } else {
+            engine().write_to_mysql(other, QStringLiteral("Panasonic"));
+            engine().write_to_mysql(raced, QStringLiteral("Panasonic"));
+            EXPECT_EQ(engine().AddedCount, 1);
+            EXPECT_EQ(engine().FailedCount, 0);
+        }
+        EXPECT_EQ(count(), 2);
+        EXPECT_EQ(fileLines(QStringLiteral("validStr.log")), QStringList{other});
+        EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")),
+                  QStringList{Utf("Строка не добавлена(уже есть): ") + raced});
+        EXPECT_EQ(fileLines(QStringLiteral("smdr.log")).filter(Utf("Ошибка")), QStringList());
+    }
+}
+
+TEST_F(Storage, CollectorOfItsOwnPbxTakesItsTemplateByMakeText)
+{
+    // Two PBXs on one database: the template marked current is the other collector's.
+    useTemplate(QStringLiteral("Panasonic"));
+    db().ExecSql(QStringLiteral("insert into ats_template (id, ats_name, current) values (8, \" Samsung 7200 \", 0)"));
+    struct Case {
+        const char *setting;
+        const char *loaded; // empty: no template
+    };
+    for (const Case c : {Case{"", "Panasonic"}, Case{"samsung 7200", " Samsung 7200 "}, Case{"Alcatel", ""}}) {
+        CollectorSettings s = engine().settings();
+        s.templateName = QString::fromUtf8(c.setting);
+        engine().setSettings(s);
+        engine().setCurrentTemplate(PbxTemplate{});
+        engine().loadCurrentTemplate();
+        EXPECT_EQ(engine().CurrentTemplate().ats_name, QString::fromUtf8(c.loaded)) << c.setting;
+    }
+}
 
 TEST_F(Storage, FileLoadMatchesLineByLine)
 {

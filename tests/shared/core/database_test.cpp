@@ -181,3 +181,85 @@ TEST(DeadServer, ConnectFailsAndStatementsRaise)
     }
     EXPECT_THROW(db.SelectInt(QStringLiteral("select 1")), AppError);
 }
+
+TEST(HostList, ServersInTheirOrder)
+{
+    using Server = ConnectionSettings::Server;
+    struct Case {
+        const char *host;
+        QList<Server> servers;
+    };
+    const Case cases[] = {
+        {"localhost", {{"localhost", 3306}}},
+        {"db1", {{"db1", 3306}}},
+        {"", {{"", 3306}}},
+        {" , ", {{"", 3306}}},
+        {"a,b, c ", {{"a", 3306}, {"b", 3306}, {"c", 3306}}},
+        {"a:3311,,b:3312, 10.0.0.3", {{"a", 3311}, {"b", 3312}, {"10.0.0.3", 3306}}},
+        // IPv6: bare (every colon is the address's) or in brackets with a port
+        {"::1", {{"::1", 3306}}},
+        {"[::1]:3313,[fe80::1]", {{"::1", 3313}, {"fe80::1", 3306}}},
+        // a port that is no port leaves the default
+        {"a:x,b:70000", {{"a", 3306}, {"b", 3306}}},
+    };
+    for (const Case &c : cases) {
+        ConnectionSettings s;
+        s.host = QString::fromUtf8(c.host);
+        EXPECT_EQ(s.servers(), c.servers) << c.host;
+    }
+}
+
+TEST_F(DataAccess, HostListTakesTheFirstServerThatAnswers)
+{
+    ConnectionSettings s = TestDatabase::serverSettings();
+    s.database = tdb().name();
+    s.connectTimeoutSec = 2;
+    const QString live = s.host + QLatin1Char(':') + QString::number(s.port);
+    s.host = QStringLiteral("127.0.0.1:1, ") + live + QStringLiteral(", 127.0.0.1:2");
+    Database other;
+    QString error;
+    ASSERT_TRUE(other.connect(s, &error)) << error.toStdString();
+    EXPECT_EQ(other.currentServer(), live);
+    // a second connection (or the dump tool) reaches the same server
+    const ConnectionSettings same = other.connectedSettings();
+    EXPECT_EQ(same.servers(), (QList<ConnectionSettings::Server>{{TestDatabase::serverSettings().host, s.port}}));
+    EXPECT_EQ(same.database, tdb().name());
+    EXPECT_EQ(other.SelectInt(QStringLiteral("select count(*) from room")), 1);
+
+    // None answers: the error names every server tried.
+    s.host = QStringLiteral("127.0.0.1:1,127.0.0.1:2");
+    EXPECT_FALSE(other.connect(s, &error));
+    EXPECT_FALSE(other.isConnected());
+    EXPECT_TRUE(other.currentServer().isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("127.0.0.1:1: ")) && error.contains(QStringLiteral("127.0.0.1:2: ")))
+        << error.toStdString();
+}
+
+TEST_F(DataAccess, InsertUnlessDuplicateTellsTheUniqueKeyApart)
+{
+    db().ExecSql(QStringLiteral("delete from ats_cdr"));
+    const QString insert =
+        QStringLiteral("insert into ats_cdr (ats_DateTime, IntNumb, secFromATS, CallNumb) values (\"2026-12-14 "
+                       "10:00:00\", 101, 60, \"%1\")");
+    EXPECT_TRUE(db().InsertUnlessDuplicate(insert.arg(QStringLiteral("5551234"))));
+    // the same call again, also with another letter case or trailing blanks (the key's comparison)
+    EXPECT_FALSE(db().InsertUnlessDuplicate(insert.arg(QStringLiteral("5551234"))));
+    EXPECT_FALSE(db().InsertUnlessDuplicate(insert.arg(QStringLiteral("5551234  "))));
+    EXPECT_TRUE(db().InsertUnlessDuplicate(insert.arg(QStringLiteral("5551235"))));
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_cdr")), 2);
+    EXPECT_TRUE(tdb().logLines().isEmpty());
+
+    // Any other refusal is a failure as with ExecSql.
+    try {
+        db().InsertUnlessDuplicate(QStringLiteral("insert into nosuchtable values (1)"));
+        FAIL() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка № 129 "))) << e.text().toStdString();
+    }
+    const QStringList log = tdb().logLines();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].contains(QStringLiteral(", Ошибка № 4, insert into nosuchtable")));
+    EXPECT_TRUE(log[1].contains(QStringLiteral(", Ошибка № 2, insert into nosuchtable")));
+    tdb().clearLog();
+    db().ExecSql(QStringLiteral("delete from ats_cdr"));
+}

@@ -125,6 +125,12 @@ const Missing kMissing[] = {
      "phonemask",
      "costNight",
      {Sequence::Repair}},
+    {"cdr_call_once",
+     "alter table ats_cdr drop index call_once",
+     Missing::Kind::NamedIndex,
+     "ats_cdr",
+     "call_once",
+     {Sequence::Start, Sequence::Repair}},
     {"people_pwd_narrow",
      "alter table ats_people modify pwd varchar(20) not null default ''",
      Missing::Kind::WideColumn,
@@ -294,4 +300,82 @@ TEST_F(SchemaUpgrade, FirstFailureEndsEachSequence)
     tdb().clearLog();
     EXPECT_TRUE(run(Sequence::Start));
     EXPECT_TRUE(db().ColumnExists(QStringLiteral("ats_phone"), QStringLiteral("disa_sec")));
+}
+
+TEST_F(SchemaUpgrade, EveryTableIsInnoDbWithAPrimaryKey)
+{
+    // A cluster replicates InnoDB tables only, and a table without a primary key badly.
+    // What the upgrades create is InnoDB also where the server's default engine is another.
+    db().ExecSql(QStringLiteral("set session default_storage_engine=MyISAM"));
+    db().ExecSql(QStringLiteral("drop table room"));
+    schema::UpgradeRepair(db());
+    db().ExecSql(QStringLiteral("set session default_storage_engine=InnoDB"));
+
+    QSqlQuery q = db().newQuery();
+    db().OpenSql(q,
+                 QStringLiteral("select t.table_name, t.engine, c.constraint_name from information_schema.tables t "
+                                "left join information_schema.table_constraints c on c.table_schema=t.table_schema "
+                                "and c.table_name=t.table_name and c.constraint_type=\"PRIMARY KEY\" "
+                                "where t.table_schema=database() and t.table_type=\"BASE TABLE\" order by 1"),
+                 true);
+    QStringList tables, faults;
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        tables << table;
+        if (q.value(1).toString() != QLatin1String("InnoDB"))
+            faults << table + QStringLiteral(": engine ") + q.value(1).toString();
+        if (q.value(2).isNull())
+            faults << table + QStringLiteral(": no primary key");
+    }
+    EXPECT_TRUE(tables.contains(QStringLiteral("ats_cdr"), Qt::CaseInsensitive)) << tables.join(u' ').toStdString();
+    EXPECT_TRUE(tables.contains(QStringLiteral("room"), Qt::CaseInsensitive)) << tables.join(u' ').toStdString();
+    EXPECT_EQ(faults, QStringList()) << tables.join(u' ').toStdString();
+}
+
+TEST_F(SchemaUpgrade, CallOnceKeyKeepsTheImportedRowOfEachCall)
+{
+    db().ExecSql(QStringLiteral("delete from ats_cdr"));
+    db().ExecSql(QStringLiteral("delete from ats_phone"));
+    db().ExecSql(QStringLiteral("alter table ats_cdr drop index call_once"));
+    // rows stored twice or three times before the key, each (id, time, ext, seconds, number)
+    struct Row {
+        int id;
+        const char *number;
+        int seconds;
+        bool imported;
+        bool kept;
+    };
+    const Row rows[] = {
+        {1, "5551234", 60, false, false}, {2, "5551234", 60, true, true}, {3, "5551234", 60, false, false},
+        {4, "777", 30, false, true},      {5, "777", 30, false, false},   {6, "777  ", 30, false, false},
+        {7, "777", 31, false, true},      {8, "888", 30, true, true},     {9, "888", 30, true, false},
+        {10, "999", 30, false, true},
+    };
+    for (const Row &r : rows) {
+        db().ExecSql(QStringLiteral("insert into ats_cdr (id_cdr, ats_DateTime, IntNumb, secFromATS, CallNumb) values "
+                                    "(%1, \"2026-12-14 10:00:00\", 101, %2, \"%3\")")
+                         .arg(r.id)
+                         .arg(r.seconds)
+                         .arg(QLatin1String(r.number)));
+        if (r.imported)
+            db().ExecSql(QStringLiteral("insert into ats_phone (id_ats_cdr) values (%1)").arg(r.id));
+    }
+    ASSERT_TRUE(schema::UpgradeAtStart(db())) << tdb().logLines().join(u'\n').toStdString();
+    EXPECT_TRUE(db().IndexExists(QStringLiteral("ats_cdr"), QStringLiteral("call_once")));
+    QStringList kept, expected;
+    for (const Row &r : rows)
+        if (r.kept)
+            expected << QString::number(r.id);
+    QSqlQuery q = db().newQuery();
+    db().OpenSql(q, QStringLiteral("select id_cdr from ats_cdr order by id_cdr"), true);
+    while (q.next())
+        kept << q.value(0).toString();
+    EXPECT_EQ(kept, expected);
+    // the imported calls are left as they are
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone")), 3);
+    EXPECT_FALSE(db().InsertUnlessDuplicate(
+        QStringLiteral("insert into ats_cdr (ats_DateTime, IntNumb, secFromATS, CallNumb) values (\"2026-12-14 "
+                       "10:00:00\", 101, 60, \"5551234\")")));
+    db().ExecSql(QStringLiteral("delete from ats_cdr"));
+    db().ExecSql(QStringLiteral("delete from ats_phone"));
 }
