@@ -99,11 +99,13 @@ int main(int argc, char *argv[])
 
     QPolygonF line;
     QString lastPid;
+    int events = 0;
     for (const Sample &s : samples) {
         if (!s.event.isEmpty()) {
             p.setPen(QPen(QColor(200, 60, 60), 1, Qt::DashLine));
             p.drawLine(QPointF(x(s.minutes), plot.top()), QPointF(x(s.minutes), plot.bottom()));
-            p.drawText(QPointF(x(s.minutes) + 3, plot.top() + 12), s.event);
+            // labels one below the other, so that close events stay readable
+            p.drawText(QPointF(x(s.minutes) + 3, plot.top() + 12 + 13 * (events++ % 4)), s.event);
         }
         if (s.megabytes < 0)
             continue;
