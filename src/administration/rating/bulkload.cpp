@@ -60,13 +60,13 @@ void AppendLoadDataRow(QByteArray &rows, const QString *values, int count)
     rows += '\n';
 }
 
-// The thread that owns the second connection and runs the loads one file at a time.
-class BulkLoader::Worker {
+// The thread that owns the second connection and runs the batches one at a time.
+class BackgroundConnection::Worker {
 public:
-    Worker(const ConnectionSettings &settings, LogFile log, QString emptyLoad)
-        : m_settings(settings), m_log(std::move(log)), m_probe(std::move(emptyLoad))
+    Worker(const ConnectionSettings &settings, LogFile log, QStringList setup)
+        : m_settings(settings), m_log(std::move(log)), m_setup(std::move(setup))
     {
-        m_thread = std::thread([this] { run(); });
+        m_thread = std::thread([this] { loop(); });
     }
     ~Worker()
     {
@@ -78,47 +78,49 @@ public:
         m_thread.join();
     }
 
-    // The start's outcome: empty when the connection and the empty load worked.
+    // The start's outcome: empty when the connection and the setup worked.
     QString started()
     {
         std::unique_lock lock(m_mutex);
         m_wake.wait(lock, [this] { return m_ready; });
         return m_error;
     }
-    // Waits until the file in hand is stored; returns the error of a failed load.
+    // Waits until the batch in hand is done; returns the first failure.
     QString waitIdle()
     {
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_job.isEmpty(); });
+        m_wake.wait(lock, [this] { return !m_busy; });
         return m_error;
     }
-    void hand(QString sql, int rows)
+    void hand(QStringList statements, qint64 rows)
     {
         {
             std::lock_guard lock(m_mutex);
-            m_job = std::move(sql);
-            m_jobRows = rows;
+            m_batch = std::move(statements);
+            m_batchRows = rows;
+            m_busy = true;
         }
         m_wake.notify_all();
     }
-    qint64 stored()
+    qint64 done()
     {
         std::lock_guard lock(m_mutex);
-        return m_stored;
+        return m_done;
     }
 
 private:
-    void run()
+    void loop()
     {
-        // The connection belongs to this thread: made, used and closed here.
-        // The trial load's failure is the caller's to report; the loads' failures are logged as any statement's.
+        // The connection belongs to this thread: made, used and closed here. The setup's
+        // failure is the caller's to report; later failures are logged as any statement's.
         Database db;
         QString error;
         if (!db.connect(m_settings, &error)) {
             error = QStringLiteral("Ошибка № 129 ") + error;
         } else {
             try {
-                db.ExecSql(m_probe);
+                for (const QString &sql : m_setup)
+                    db.ExecSql(sql);
             } catch (const std::exception &e) {
                 error = ErrorText(e);
             }
@@ -133,27 +135,28 @@ private:
         if (!error.isEmpty())
             return;
         for (;;) {
-            QString sql;
-            int rows = 0;
+            QStringList batch;
+            qint64 rows = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_quit || !m_job.isEmpty(); });
-                if (m_job.isEmpty())
+                m_wake.wait(lock, [this] { return m_quit || m_busy; });
+                if (!m_busy)
                     return;
-                sql = m_job;
-                rows = m_jobRows;
+                batch = std::move(m_batch);
+                rows = m_batchRows;
             }
             QString failure;
             try {
-                db.ExecSql(sql);
+                for (const QString &sql : batch)
+                    db.ExecSql(sql);
             } catch (const std::exception &e) {
                 failure = ErrorText(e);
             }
             {
                 std::lock_guard lock(m_mutex);
-                m_job.clear();
+                m_busy = false;
                 if (failure.isEmpty())
-                    m_stored += rows;
+                    m_done += rows;
                 else if (m_error.isEmpty())
                     m_error = failure;
             }
@@ -163,28 +166,53 @@ private:
 
     ConnectionSettings m_settings;
     LogFile m_log;
-    QString m_probe;
+    QStringList m_setup;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_ready = false, m_quit = false;
+    bool m_ready = false, m_quit = false, m_busy = false;
     QString m_error; // the first failure
-    QString m_job;   // the statement in hand; empty when idle
-    int m_jobRows = 0;
-    qint64 m_stored = 0;
+    QStringList m_batch;
+    qint64 m_batchRows = 0;
+    qint64 m_done = 0;
     std::thread m_thread;
 };
 
-BulkLoader::BulkLoader(Database &db, QString table, QStringList columns)
-    : m_db(db), m_table(std::move(table)), m_columns(std::move(columns))
+BackgroundConnection::BackgroundConnection(Database &db) : m_db(db) {}
+
+BackgroundConnection::~BackgroundConnection() = default;
+
+bool BackgroundConnection::start(const QStringList &setup, QString *error)
 {
+    ConnectionSettings settings = m_db.settings();
+    settings.database = m_db.databaseName();
+    m_worker = std::make_unique<Worker>(settings, m_db.log(), setup);
+    const QString failure = m_worker->started();
+    if (failure.isEmpty())
+        return true;
+    m_worker.reset();
+    if (error)
+        *error = failure;
+    return false;
 }
 
-BulkLoader::~BulkLoader()
+void BackgroundConnection::wait()
 {
-    m_worker.reset();
-    for (const QString &path : {m_filePath, m_emptyPath})
-        if (!path.isEmpty())
-            QFile::remove(path);
+    if (!m_worker)
+        throw AppError(QStringLiteral("Ошибка № 129 второе соединение с базой данных не установлено"));
+    const QString failure = m_worker->waitIdle();
+    if (!failure.isEmpty())
+        throw AppError(failure);
+}
+
+void BackgroundConnection::run(QStringList statements, qint64 rows)
+{
+    wait();
+    m_worker->hand(std::move(statements), rows);
+}
+
+qint64 BackgroundConnection::done() const
+{
+    return m_worker ? m_worker->done() : 0;
 }
 
 namespace {
@@ -199,6 +227,24 @@ QString newTemporaryFile()
 
 } // namespace
 
+BulkLoader::BulkLoader(Database &db, QString table, QStringList columns)
+    : m_table(std::move(table)), m_columns(std::move(columns)), m_connection(db)
+{
+}
+
+BulkLoader::~BulkLoader()
+{
+    try {
+        if (m_started)
+            m_connection.wait();
+    } catch (...) {
+        // already logged where it failed, and raised to the caller before
+    }
+    for (const QString &path : {m_filePath, m_emptyPath})
+        if (!path.isEmpty())
+            QFile::remove(path);
+}
+
 bool BulkLoader::start(QString *error)
 {
     m_filePath = newTemporaryFile();
@@ -208,16 +254,8 @@ bool BulkLoader::start(QString *error)
             *error = QStringLiteral("Не удалось создать временный файл в ") + QDir::tempPath();
         return false;
     }
-    ConnectionSettings settings = m_db.settings();
-    settings.database = m_db.databaseName();
-    m_worker = std::make_unique<Worker>(settings, m_db.log(), LoadDataSql(m_emptyPath, m_table, m_columns));
-    const QString failure = m_worker->started();
-    if (failure.isEmpty())
-        return true;
-    m_worker.reset();
-    if (error)
-        *error = failure;
-    return false;
+    m_started = m_connection.start({LoadDataSql(m_emptyPath, m_table, m_columns)}, error);
+    return m_started;
 }
 
 QByteArray &BulkLoader::rows()
@@ -230,18 +268,9 @@ bool BulkLoader::rowAdded()
     return ++m_count >= kRowsPerFile;
 }
 
-void BulkLoader::waitForWorker()
-{
-    const QString failure = m_worker->waitIdle();
-    if (!failure.isEmpty())
-        throw AppError(failure);
-}
-
 void BulkLoader::send()
 {
-    if (!m_worker)
-        throw AppError(QStringLiteral("Ошибка № 129 загрузка строк не начата"));
-    waitForWorker();
+    m_connection.wait();
     if (m_count == 0)
         return;
     QFile file(m_filePath);
@@ -250,7 +279,7 @@ void BulkLoader::send()
                            file.errorString(),
                        ErrorKind::FileIo);
     file.close();
-    m_worker->hand(LoadDataSql(m_filePath, m_table, m_columns), m_count);
+    m_connection.run({LoadDataSql(m_filePath, m_table, m_columns)}, m_count);
     m_rows.clear();
     m_count = 0;
 }
@@ -258,12 +287,12 @@ void BulkLoader::send()
 void BulkLoader::finish()
 {
     send();
-    waitForWorker();
+    m_connection.wait();
 }
 
 qint64 BulkLoader::stored() const
 {
-    return m_worker ? m_worker->stored() : 0;
+    return m_connection.done();
 }
 
 } // namespace rating

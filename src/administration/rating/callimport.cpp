@@ -28,7 +28,7 @@ const char *const kBindingStatements[7] = {
     "update ats_phone set org=0 where org not in (select id from ats_org)",
     "UPDATE ats_phone ph, ats_people p set ph.org=p.org, ph.departm=p.departm, ph.division=p.division, "
     "ph.owner_ext=p.id_people, ph.doljnost=p.doljnost where (ph.IntNumb=p.ext and (ph.departm=0 or ph.division=0 or "
-    "ph.owner_ext=0 or ph.doljnost=0 or ph.org=0)) and date(ph.ats_DateTime) ",
+    "ph.owner_ext=0 or ph.doljnost=0 or ph.org=0)) and ",
     "UPDATE ats_phone ph, ats_people p set ph.id_room=p.id_room where ph.IntNumb=p.ext",
     "UPDATE ats_phone ph, ats_cdr c set ph.Line_Numb_orig=c.lineNumb where ph.id_ats_cdr=c.id_cdr and "
     "(ph.Line_Numb_orig=\"\" or ph.Line_Numb_orig=\"0\")",
@@ -50,6 +50,8 @@ const QString kBoundInsertHead = QStringLiteral(
     "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, trimSec, "
     "idTemplate, id_ats_cdr,isMobile, disa_sec, id_mask, org, departm, division, doljnost, id_room) values ");
 const QString kZeroDateTime = QStringLiteral("0000-00-00 00:00:00");
+// The end of the fifth binding statement after an import: every call with a date.
+const QString kEveryDatedCall = QStringLiteral("date(ph.ats_DateTime)");
 const QString kEmployeesTwice =
     QStringLiteral("select count(*) from (select ext from ats_people group by ext having count(*)>1) twice");
 
@@ -445,8 +447,8 @@ void runBinding(Database &db, bool fast, const JobHooks &hooks, ImportResult &re
     hooks.setElapsed(StopwatchText());
     try {
         if (!fast || !BindCallsAtOnce(db, BindingScope{}, &hooks))
-            for (const char *statement : kBindingStatements)
-                db.ExecSql(QString::fromLatin1(statement));
+            for (int i = 0; i < 7; ++i)
+                db.ExecSql(QString::fromLatin1(kBindingStatements[i]) + (i == 4 ? kEveryDatedCall : QString()));
         hooks.setStatus(QStringLiteral("Выполнено"));
     } catch (const std::exception &e) {
         result.bindingFailed = true;
@@ -484,6 +486,12 @@ QString cleaned(const QString &column, const QString &ids)
 
 } // namespace
 
+QString PeriodRange(const QString &from, const QString &to, const QString &column)
+{
+    return column + QStringLiteral(" >= ") + from + QStringLiteral(" and ") + column + QStringLiteral(" < date_add(") +
+           to + QStringLiteral(", interval 1 day)");
+}
+
 bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *hooks)
 {
     if (db.SelectInt(kEmployeesTwice) != 0)
@@ -496,8 +504,7 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
                   doljnost = cleaned(QStringLiteral("doljnost"),
                                      idList(db, QStringLiteral("select idDolj from ats_doljnost")));
     // Which calls statement 5 binds, with the references as the clean-ups left them.
-    const QString period =
-        QStringLiteral("date(ph.ats_DateTime) between ") + scope.from + QStringLiteral(" and ") + scope.to;
+    const QString period = QLatin1Char('(') + PeriodRange(scope.from, scope.to) + QLatin1Char(')');
     QString bind = QStringLiteral("(p.id_people is not null and (") + departm + QStringLiteral("=0 or ") + division +
                    QStringLiteral("=0 or ph.owner_ext=0 or ") + doljnost + QStringLiteral("=0 or ") + org +
                    QStringLiteral("=0) and ");

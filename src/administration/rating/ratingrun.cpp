@@ -1,10 +1,10 @@
 #include "administration/rating/ratingrun.h"
 
 #include "administration/browsing/reportqueries.h"
+#include "administration/rating/bulkload.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/formula.h"
 #include "administration/rating/holidays.h"
-#include "administration/rating/multirowinsert.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqltext.h"
@@ -114,14 +114,14 @@ QString organisationFilter(const QString &prefix, const QString &key)
 // employee binding of the period.
 void bindPeriod(Database &db, const QString &d1, const QString &d2, const QString &key, const JobHooks &hooks)
 {
-    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where date(ats_DateTime) "
-                              "between ") +
-               d1 + QStringLiteral(" and ") + d2 + organisationFilter(QStringLiteral(" and org="), key));
+    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where ") +
+               PeriodRange(d1, d2, QStringLiteral("ats_DateTime")) +
+               organisationFilter(QStringLiteral(" and org="), key));
     hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
     for (int i = 0; i < 4; ++i)
         db.ExecSql(QString::fromLatin1(kBindingStatements[i]));
-    db.ExecSql(QString::fromLatin1(kBindingStatements[4]) + QStringLiteral("between ") + d1 + QStringLiteral(" and ") +
-               d2 + organisationFilter(QStringLiteral(" and ph.org="), key));
+    db.ExecSql(QString::fromLatin1(kBindingStatements[4]) + PeriodRange(d1, d2) +
+               organisationFilter(QStringLiteral(" and ph.org="), key));
 }
 
 // The update of one call without a code, and with one (statements 9 and 10).
@@ -202,29 +202,70 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
     };
     QHash<const CodeMatch *, PreparedCode> prepared;
 
-    const QString table = QStringLiteral("tmpRating");
-    const QString codeTable = QStringLiteral("tmpRatingCode");
     // The prices of a batch, and the mobile flag and direction of each code met, kept
     // apart so that a call's row carries numbers only. A memory table has rows of fixed
     // length: a batch of 10,000 calls takes well under 1 MB, and tmpRatingCode is
     // emptied after 20,000 codes (about 2 MB), well inside a stock server's 16 MB
     // max_heap_table_size.
-    db.CreateTempTable(table, QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, code INT NOT NULL, "
-                                             "ring_money DOUBLE NOT NULL, moneyTarif DOUBLE NOT NULL, "
-                                             "isHolyday TINYINT NOT NULL) ENGINE=MEMORY"));
-    db.CreateTempTable(codeTable,
-                       QStringLiteral("(code INT NOT NULL PRIMARY KEY, isMobile TINYINT NOT NULL, "
-                                      "Direction VARCHAR(80) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"));
-    const QString codeRowsEmpty =
-        QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values (0,0,\"\")");
-    db.ExecSql(codeRowsEmpty);
+    const QStringList tables = {
+        QStringLiteral("create temporary table tmpRating (id_phone INT NOT NULL PRIMARY KEY, code INT NOT NULL, "
+                       "ring_money DOUBLE NOT NULL, moneyTarif DOUBLE NOT NULL, isHolyday TINYINT NOT NULL) "
+                       "ENGINE=MEMORY"),
+        QStringLiteral("create temporary table tmpRatingCode (code INT NOT NULL PRIMARY KEY, isMobile TINYINT NOT "
+                       "NULL, Direction VARCHAR(80) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"),
+        QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values (0,0,\"\")"),
+    };
+    const QStringList dropTables = {QStringLiteral("drop temporary table if exists tmpRating"),
+                                    QStringLiteral("drop temporary table if exists tmpRatingCode")};
+    // The memory tables and the updates live on a second connection when one can be made:
+    // the server writes one batch while the next is read and priced here. Otherwise they
+    // run on this connection, one after the other.
+    BackgroundConnection writer(db);
+    const bool background = writer.start(tables);
+    if (!background) {
+        for (const QString &sql : dropTables)
+            db.ExecSql(sql);
+        for (const QString &sql : tables)
+            db.ExecSql(sql);
+    }
+    QStringList batch; // the statements of the batch in hand, in order
+    auto runBatch = [&]() {
+        if (background) {
+            writer.run(batch);
+        } else {
+            for (const QString &sql : batch)
+                db.ExecSql(sql);
+        }
+        batch.clear();
+    };
+    // Value lists gathered into multi-row inserts of up to 2,000 rows.
+    struct Rows {
+        QString head, values;
+        int count = 0;
+        void add(const QString &row, QStringList &to)
+        {
+            if (count++ > 0)
+                values += QLatin1Char(',');
+            values += row;
+            if (count >= 2000)
+                flush(to);
+        }
+        void flush(QStringList &to)
+        {
+            if (count == 0)
+                return;
+            to << head + values;
+            values.clear();
+            count = 0;
+        }
+    };
+    Rows codeRows{QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values "), {}};
+    Rows priceRows{QStringLiteral("insert into tmpRating (id_phone, code, ring_money, moneyTarif, isHolyday) values "),
+                   {}};
     const int codesKept = std::max(1, options.codesKept);
     int generation = 1;
     int codesInTable = 0;
     int codeNumbers = 0;
-    MultiRowInsert codeInsert(db, QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values "));
-    const QString insertHead =
-        QStringLiteral("insert into tmpRating (id_phone, code, ring_money, moneyTarif, isHolyday) values ");
     // One batch's calls lie in one range of ids: the update reads ats_phone along that
     // range and changes each row as it reads it, looking the prices up in the memory tables.
     auto apply = [](qint64 first, qint64 last) {
@@ -242,21 +283,20 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
     qint64 after = 0;
     qint64 firstPending = 0; // the lowest id in the memory table
     qint64 row = 0;
-    MultiRowInsert insert(db, insertHead);
     QString values;
     qint64 pending = 0;
     auto applyPending = [&]() {
-        insert.flush();
-        codeInsert.flush();
+        priceRows.flush(batch);
+        codeRows.flush(batch);
         if (pending == 0)
             return;
-        db.ExecSql(apply(firstPending, after));
-        db.ExecSql(QStringLiteral("delete from tmpRating"));
+        batch << apply(firstPending, after) << QStringLiteral("delete from tmpRating");
         if (codesInTable >= codesKept) {
-            db.ExecSql(QStringLiteral("delete from tmpRatingCode where code<>0"));
+            batch << QStringLiteral("delete from tmpRatingCode where code<>0");
             codesInTable = 0;
             ++generation;
         }
+        runBatch();
         result.rated += pending;
         pending = 0;
         hooks.setProgress(row, result.rows);
@@ -300,10 +340,10 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
                 if (slot.generation != generation) {
                     slot.generation = generation;
                     ++codesInTable;
-                    if (codeInsert.add(QLatin1Char('(') + QString::number(slot.number) + QLatin1Char(',') +
-                                       QString::number(code->isMobile) + QLatin1Char(',') + SqlQuote(code->direction) +
-                                       QLatin1Char(')')))
-                        codeInsert.flush();
+                    codeRows.add(QLatin1Char('(') + QString::number(slot.number) + QLatin1Char(',') +
+                                     QString::number(code->isMobile) + QLatin1Char(',') + SqlQuote(code->direction) +
+                                     QLatin1Char(')'),
+                                 batch);
                 }
                 ready = &slot;
             }
@@ -320,16 +360,20 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
             values += p.holidayFlag ? QLatin1String(",1)") : QLatin1String(",0)");
             if (pending++ == 0)
                 firstPending = id;
-            if (insert.add(values))
-                insert.flush();
+            priceRows.add(values, batch);
         }
         q.finish();
         applyPending();
         if (result.outcome == RatingResult::Outcome::Cancelled || got < chunk)
             break;
     }
-    db.DropTempTable(table);
-    db.DropTempTable(codeTable);
+    if (background) {
+        writer.run(dropTables);
+        writer.wait();
+    } else {
+        for (const QString &sql : dropTables)
+            db.ExecSql(sql);
+    }
 }
 
 } // namespace
