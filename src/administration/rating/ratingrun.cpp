@@ -194,40 +194,82 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
             holidays.insert(h.value(0).toDate());
         h.finish();
     }
-    // per code: its formula ready to evaluate, and its number in tmpRatingCode
-    struct PreparedCode {
-        std::shared_ptr<FormulaEvaluator> formula;
-        int number = 0;     // 1, 2, ...; 0 stands for "no code"
-        int generation = 0; // the filling of tmpRatingCode that holds the code's row
-    };
-    QHash<const CodeMatch *, PreparedCode> prepared;
+    // per code: its formula ready to evaluate
+    QHash<const CodeMatch *, std::shared_ptr<FormulaEvaluator>> prepared;
 
-    // The prices of a batch, and the mobile flag and direction of each code met, kept
-    // apart so that a call's row carries numbers only. A memory table has rows of fixed
-    // length: a batch of 10,000 calls takes well under 1 MB, and tmpRatingCode is
-    // emptied after 20,000 codes (about 2 MB), well inside a stock server's 16 MB
-    // max_heap_table_size.
-    const QStringList tables = {
-        QStringLiteral("create temporary table tmpRating (id_phone INT NOT NULL PRIMARY KEY, code INT NOT NULL, "
-                       "ring_money DOUBLE NOT NULL, moneyTarif DOUBLE NOT NULL, isHolyday TINYINT NOT NULL) "
-                       "ENGINE=MEMORY"),
-        QStringLiteral("create temporary table tmpRatingCode (code INT NOT NULL PRIMARY KEY, isMobile TINYINT NOT "
-                       "NULL, Direction VARCHAR(80) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"),
-        QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values (0,0,\"\")"),
+    // The prices go to ats_phone by plain single-table updates, one per run of close ids:
+    // each value is picked from a list by the call's place in the run (elt(id_phone-base,
+    // ...), a constant-time pick), so the server changes each row as it reads it along the
+    // primary key, with no joined table and no memory table to fill first. The mobile flag
+    // and the direction come by the code's number within the statement; ids of the run that
+    // were not priced here (incoming calls, calls of another period or organisation) get
+    // NULL as code and are left alone.
+    struct PriceUpdate {
+        qint64 first = 0, last = 0; // the run's ids
+        QString codes, money, perMinute, holiday;
+        QHash<const CodeMatch *, int> local; // code -> its number in the statement (1, 2, ...)
+        QString mobile, direction;           // by that number
+        int calls = 0;
+
+        void clear() { *this = PriceUpdate(); }
+        void append(const QString &code, const QString &price, const QString &minute, bool holidayFlag)
+        {
+            const bool firstValue = codes.isEmpty();
+            auto add = [firstValue](QString &list, const QString &value) {
+                if (!firstValue)
+                    list += QLatin1Char(',');
+                list += value;
+            };
+            add(codes, code);
+            add(money, price);
+            add(perMinute, minute);
+            add(holiday, holidayFlag ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        // The call of id with its values; ids skipped since the last one are padded.
+        void add(qint64 id, const CodeMatch *code, const CallPrice &p)
+        {
+            if (calls == 0)
+                first = last = id;
+            for (++last; last < id; ++last)
+                append(QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("0"), false);
+            last = id;
+            int number = 0;
+            if (code && p.found) {
+                number = local.value(code);
+                if (number == 0) {
+                    number = int(local.size()) + 1;
+                    local.insert(code, number);
+                    mobile += QLatin1Char(',') + QString::number(code->isMobile);
+                    direction += QLatin1Char(',') + SqlQuote(code->direction);
+                }
+            }
+            append(QString::number(number), p.found ? SqlNumber(p.price) : QStringLiteral("0"), SqlNumber(p.perMinute),
+                   p.holidayFlag != 0);
+            ++calls;
+        }
+        QString sql() const
+        {
+            const QString place = QStringLiteral("elt(id_phone-") + QString::number(first - 1) + QLatin1Char(',');
+            const QString code = place + codes + QLatin1Char(')');
+            return QStringLiteral("update ats_phone set DTarification=now(), ring_money=") + place + money +
+                   QStringLiteral(")+0, isHolyday=") + place + holiday + QStringLiteral("), isMobile=elt(") + code +
+                   QStringLiteral("+1,0") + mobile + QStringLiteral("), Direction=elt(") + code +
+                   QStringLiteral("+1,\"\"") + direction + QStringLiteral("), moneyTarif=if(") + code +
+                   QStringLiteral("<>0, ") + place + perMinute +
+                   QStringLiteral(")+0, moneyTarif) where id_phone between ") + QString::number(first) +
+                   QStringLiteral(" and ") + QString::number(last) +
+                   QStringLiteral(" and trim(IncomingMark) =\"\" and ") + code + QStringLiteral(" is not null");
+        }
     };
-    const QStringList dropTables = {QStringLiteral("drop temporary table if exists tmpRating"),
-                                    QStringLiteral("drop temporary table if exists tmpRatingCode")};
-    // The memory tables and the updates live on a second connection when one can be made:
-    // the server writes one batch while the next is read and priced here. Otherwise they
-    // run on this connection, one after the other.
+    // A run ends where the ids leave a gap of more than kMaxGap (the padding stays small)
+    // or, at a new code, when the statement holds codesKept codes.
+    constexpr qint64 kMaxGap = 16;
+    const int codesKept = std::max(1, options.codesKept);
+
+    // The updates run on a second connection when one can be made: the server writes one
+    // batch while the next is read and priced here. Otherwise they run on this connection.
     BackgroundConnection writer(db);
-    const bool background = writer.start(tables);
-    if (!background) {
-        for (const QString &sql : dropTables)
-            db.ExecSql(sql);
-        for (const QString &sql : tables)
-            db.ExecSql(sql);
-    }
+    const bool background = writer.start({});
     QStringList batch; // the statements of the batch in hand, in order
     auto runBatch = [&]() {
         if (background) {
@@ -238,64 +280,21 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
         }
         batch.clear();
     };
-    // Value lists gathered into multi-row inserts of up to 2,000 rows.
-    struct Rows {
-        QString head, values;
-        int count = 0;
-        void add(const QString &row, QStringList &to)
-        {
-            if (count++ > 0)
-                values += QLatin1Char(',');
-            values += row;
-            if (count >= 2000)
-                flush(to);
-        }
-        void flush(QStringList &to)
-        {
-            if (count == 0)
-                return;
-            to << head + values;
-            values.clear();
-            count = 0;
-        }
-    };
-    Rows codeRows{QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values "), {}};
-    Rows priceRows{QStringLiteral("insert into tmpRating (id_phone, code, ring_money, moneyTarif, isHolyday) values "),
-                   {}};
-    const int codesKept = std::max(1, options.codesKept);
-    int generation = 1;
-    int codesInTable = 0;
-    int codeNumbers = 0;
-    // One batch's calls lie in one range of ids: the update reads ats_phone along that
-    // range and changes each row as it reads it, looking the prices up in the memory tables.
-    auto apply = [](qint64 first, qint64 last) {
-        return QStringLiteral("update ats_phone ph straight_join tmpRating r on r.id_phone=ph.id_phone "
-                              "straight_join tmpRatingCode c on c.code=r.code "
-                              "set ph.DTarification=now(), ph.ring_money=r.ring_money, "
-                              "ph.isHolyday=r.isHolyday, ph.isMobile=c.isMobile, ph.Direction=c.Direction, "
-                              "ph.moneyTarif=if(r.code<>0, r.moneyTarif, ph.moneyTarif) "
-                              "where ph.id_phone between ") +
-               QString::number(first) + QStringLiteral(" and ") + QString::number(last) +
-               QStringLiteral(" and trim(ph.IncomingMark) =\"\"");
-    };
 
     const int chunk = std::max(1, options.priceBatch);
     qint64 after = 0;
-    qint64 firstPending = 0; // the lowest id in the memory table
     qint64 row = 0;
-    QString values;
     qint64 pending = 0;
+    PriceUpdate update;
+    auto endRun = [&]() {
+        if (update.calls > 0)
+            batch << update.sql();
+        update.clear();
+    };
     auto applyPending = [&]() {
-        priceRows.flush(batch);
-        codeRows.flush(batch);
+        endRun();
         if (pending == 0)
             return;
-        batch << apply(firstPending, after) << QStringLiteral("delete from tmpRating");
-        if (codesInTable >= codesKept) {
-            batch << QStringLiteral("delete from tmpRatingCode where code<>0");
-            codesInTable = 0;
-            ++generation;
-        }
         runBatch();
         result.rated += pending;
         pending = 0;
@@ -329,51 +328,30 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
                 continue;
             }
             const CodeMatch *code = codes.find(q.value(2).toString().trimmed(), q.value(4).toLongLong());
-            const PreparedCode *ready = nullptr;
+            FormulaEvaluator *formula = nullptr;
             if (code) {
-                PreparedCode &slot = prepared[code];
-                if (!slot.formula) {
-                    slot.formula = std::make_shared<FormulaEvaluator>();
-                    prepareFormula(*slot.formula, code->formula);
-                    slot.number = ++codeNumbers;
+                std::shared_ptr<FormulaEvaluator> &slot = prepared[code];
+                if (!slot) {
+                    slot = std::make_shared<FormulaEvaluator>();
+                    prepareFormula(*slot, code->formula);
                 }
-                if (slot.generation != generation) {
-                    slot.generation = generation;
-                    ++codesInTable;
-                    codeRows.add(QLatin1Char('(') + QString::number(slot.number) + QLatin1Char(',') +
-                                     QString::number(code->isMobile) + QLatin1Char(',') + SqlQuote(code->direction) +
-                                     QLatin1Char(')'),
-                                 batch);
-                }
-                ready = &slot;
+                formula = slot.get();
             }
-            const CallPrice p = priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(),
-                                          ready ? ready->formula.get() : nullptr);
-            values = QLatin1Char('(');
-            values += QString::number(id);
-            values += QLatin1Char(',');
-            values += QString::number(p.found && ready ? ready->number : 0);
-            values += QLatin1Char(',');
-            values += p.found ? SqlNumber(p.price) : QStringLiteral("0");
-            values += QLatin1Char(',');
-            values += SqlNumber(p.perMinute);
-            values += p.holidayFlag ? QLatin1String(",1)") : QLatin1String(",0)");
-            if (pending++ == 0)
-                firstPending = id;
-            priceRows.add(values, batch);
+            const CallPrice p = priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(), formula);
+            if (update.calls > 0 &&
+                (id - update.last > kMaxGap ||
+                 (code && p.found && update.local.size() >= codesKept && !update.local.contains(code))))
+                endRun();
+            update.add(id, code, p);
+            ++pending;
         }
         q.finish();
         applyPending();
         if (result.outcome == RatingResult::Outcome::Cancelled || got < chunk)
             break;
     }
-    if (background) {
-        writer.run(dropTables);
+    if (background)
         writer.wait();
-    } else {
-        for (const QString &sql : dropTables)
-            db.ExecSql(sql);
-    }
 }
 
 } // namespace
