@@ -82,7 +82,10 @@ int main(int argc, char *argv[])
                                   QStringLiteral("seconds"), QStringLiteral("3"));
     const QCommandLineOption templ(QStringLiteral("template"),
                                    QStringLiteral("Print the template statements for the make and exit."));
-    p.addOptions({make, count, rate, seed, start, output, listen, pty, link, wait, header, templ});
+    const QCommandLineOption numbered(
+        QStringLiteral("numbered"),
+        QStringLiteral("Put each line's serial number (1, 2, ...) in the account-code field."));
+    p.addOptions({make, count, rate, seed, start, output, listen, pty, link, wait, header, templ, numbered});
     p.process(app);
 
     const pbxsim::Make *m = pbxsim::FindMake(p.value(make));
@@ -111,6 +114,8 @@ int main(int argc, char *argv[])
     }
     const qint64 total = p.value(count).toLongLong();
     pbxsim::CallGenerator gen(*m, p.value(seed).toUInt(), first);
+    if (p.isSet(numbered))
+        gen.numberLines();
     Pacer pacer(p.value(rate).toDouble());
     // Lines go out in code page 1251 (the makes' texts are ASCII) with CR LF.
     auto lineBytes = [&] { return gen.next().toLatin1() + "\r\n"; };
@@ -123,6 +128,7 @@ int main(int argc, char *argv[])
         }
         err(QStringLiteral("pbxsim: listening on port %1").arg(server.serverPort()));
         qint64 sent = 0;
+        QByteArray pending; // a line the last connection did not take
         while (total == 0 || sent < total) {
             if (!server.waitForNewConnection(-1))
                 continue;
@@ -134,13 +140,27 @@ int main(int argc, char *argv[])
             qint64 sentHere = 0, answered = 0; // the collector answers every line with one of its own
             while ((total == 0 || sent < total) && client->state() == QAbstractSocket::ConnectedState) {
                 pacer.wait(sent);
-                client->write(lineBytes());
+                // The collector's replies; a reader that hung up meanwhile gets no more lines
+                // (a line written after its hang-up would be lost with the connection).
+                if (client->bytesAvailable() || client->waitForReadyRead(0))
+                    answered += client->readAll().count('\n');
+                if (client->state() != QAbstractSocket::ConnectedState)
+                    break;
+                if (pending.isEmpty())
+                    pending = lineBytes();
+                client->write(pending);
+                client->waitForBytesWritten(1000);
+                // A line written while the reader hung up may be lost with the connection (the
+                // socket drops what it has not sent when it sees the hang-up): it goes to the
+                // next reader again, as a PBX repeats a record it is not sure was taken (the
+                // collector's duplicate check keeps one of them).
+                if (client->state() != QAbstractSocket::ConnectedState)
+                    break;
+                pending.clear();
                 ++sent;
                 ++sentHere;
-                client->waitForBytesWritten(1000);
-                if (client->bytesAvailable() || client->waitForReadyRead(0))
-                    answered += client->readAll().count('\n'); // the collector's replies
             }
+            err(QStringLiteral("pbxsim: %1 lines sent so far").arg(sent));
             // Let the last replies arrive before hanging up: lines the collector has not read
             // yet would be lost with the connection (a collector slower than the lines waits
             // for its database).

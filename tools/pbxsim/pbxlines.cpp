@@ -188,6 +188,9 @@ QString CallGenerator::next()
     if (m_incoming)
         m_number = QString();
     m_account = m_random.bounded(8) == 0 ? QString::number(1000 + m_random.bounded(9000)) : QString();
+    ++m_serial;
+    if (m_numbered)
+        m_account = QString::number(m_serial);
     m_cost = m_incoming ? 0 : (m_duration / 60 + 1) * 0.25 * double(1 + m_random.bounded(4));
 
     QString line;

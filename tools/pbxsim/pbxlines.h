@@ -38,6 +38,9 @@ public:
     CallGenerator(const Make &make, quint32 seed, const QDateTime &start);
     // The next call line (without line end).
     QString next();
+    // From now on the account-code field carries the line's serial number (1 for the first
+    // line made), so that every line can be found again among the stored calls.
+    void numberLines() { m_numbered = true; }
 
 private:
     QString format(Field::Kind kind, int width);
@@ -50,6 +53,8 @@ private:
     bool m_incoming = false;
     QString m_number, m_clip, m_account;
     double m_cost = 0;
+    qint64 m_serial = 0;
+    bool m_numbered = false;
 };
 
 } // namespace pbxsim

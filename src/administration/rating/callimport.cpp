@@ -1,5 +1,6 @@
 #include "administration/rating/callimport.h"
 
+#include "administration/rating/bulkload.h"
 #include "administration/rating/codelookup.h"
 #include "administration/rating/multirowinsert.h"
 #include "administration/settings/programsettings.h"
@@ -15,6 +16,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace rating {
@@ -26,7 +28,7 @@ const char *const kBindingStatements[7] = {
     "update ats_phone set org=0 where org not in (select id from ats_org)",
     "UPDATE ats_phone ph, ats_people p set ph.org=p.org, ph.departm=p.departm, ph.division=p.division, "
     "ph.owner_ext=p.id_people, ph.doljnost=p.doljnost where (ph.IntNumb=p.ext and (ph.departm=0 or ph.division=0 or "
-    "ph.owner_ext=0 or ph.doljnost=0 or ph.org=0)) and date(ph.ats_DateTime) ",
+    "ph.owner_ext=0 or ph.doljnost=0 or ph.org=0)) and ",
     "UPDATE ats_phone ph, ats_people p set ph.id_room=p.id_room where ph.IntNumb=p.ext",
     "UPDATE ats_phone ph, ats_cdr c set ph.Line_Numb_orig=c.lineNumb where ph.id_ats_cdr=c.id_cdr and "
     "(ph.Line_Numb_orig=\"\" or ph.Line_Numb_orig=\"0\")",
@@ -48,6 +50,8 @@ const QString kBoundInsertHead = QStringLiteral(
     "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, trimSec, "
     "idTemplate, id_ats_cdr,isMobile, disa_sec, id_mask, org, departm, division, doljnost, id_room) values ");
 const QString kZeroDateTime = QStringLiteral("0000-00-00 00:00:00");
+// The end of the fifth binding statement after an import: every call with a date.
+const QString kEveryDatedCall = QStringLiteral("date(ph.ats_DateTime)");
 const QString kEmployeesTwice =
     QStringLiteral("select count(*) from (select ext from ats_people group by ext having count(*)>1) twice");
 
@@ -79,38 +83,81 @@ QString dateTimeText(const QVariant &value)
     return t.isValid() ? SqlDateTime(t) : kZeroDateTime;
 }
 
-// The 21 values of one ats_phone row, each in double quotes, in column order.
-QString insertValues(const RawCall &c, const QString &line, const QString &owner, const CodeMatch *code,
-                     const QString &lineOrig)
+// The columns of kInsertHead and kBoundInsertHead, for the load files.
+const QStringList kInsertColumns = {
+    QStringLiteral("ats_name"),     QStringLiteral("ats_DateTime"), QStringLiteral("curr_DateTime"),
+    QStringLiteral("IntNumb"),      QStringLiteral("LineNumb"),     QStringLiteral("Line_Numb_orig"),
+    QStringLiteral("tarPlan"),      QStringLiteral("CallNumb"),     QStringLiteral("Direction"),
+    QStringLiteral("owner_ext"),    QStringLiteral("IncomingMark"), QStringLiteral("SpeakTimeSec"),
+    QStringLiteral("SpeakTimeMin"), QStringLiteral("accountCode"),  QStringLiteral("ring_money"),
+    QStringLiteral("trimSec"),      QStringLiteral("idTemplate"),   QStringLiteral("id_ats_cdr"),
+    QStringLiteral("isMobile"),     QStringLiteral("disa_sec"),     QStringLiteral("id_mask"),
+};
+const QStringList kBoundInsertColumns =
+    kInsertColumns + QStringList{QStringLiteral("org"), QStringLiteral("departm"), QStringLiteral("division"),
+                                 QStringLiteral("doljnost"), QStringLiteral("id_room")};
+
+// The values of one ats_phone row in column order: 21, or 26 with the binding's columns.
+struct PhoneRow {
+    QString values[26];
+    int count = 21;
+};
+
+void fillRow(PhoneRow &row, const RawCall &c, const QString &line, const QString &owner, const CodeMatch *code,
+             const QString &lineOrig)
 {
-    const QString values[21] = {
-        c.atsName.trimmed(),
-        c.dateTime,
-        c.currDateTime,
-        QString::number(c.intNumb),
-        line,
-        lineOrig,
-        QString::number(c.tarPlan),
-        c.callNumb.trimmed(),
-        code ? code->direction : QStringLiteral("?"),
-        owner,
-        c.incomingMark.trimmed(),
-        QString::number(c.speakSec),
-        SecondsToTimeText(c.speakSec),
-        c.accountCode.trimmed(),
-        SqlNumber(c.money),
-        QString::number(c.trimSec),
-        QString::number(c.idTemplate),
-        QString::number(c.idCdr),
-        QString::number(code ? code->isMobile : 0),
-        SqlNumber(c.disaSec),
-        QString::number(code ? code->idMask : 0),
-    };
+    QString *v = row.values;
+    v[0] = c.atsName.trimmed();
+    v[1] = c.dateTime;
+    v[2] = c.currDateTime;
+    v[3] = QString::number(c.intNumb);
+    v[4] = line;
+    v[5] = lineOrig;
+    v[6] = QString::number(c.tarPlan);
+    v[7] = c.callNumb.trimmed();
+    v[8] = code ? code->direction : QStringLiteral("?");
+    v[9] = owner;
+    v[10] = c.incomingMark.trimmed();
+    v[11] = QString::number(c.speakSec);
+    v[12] = SecondsToTimeText(c.speakSec);
+    v[13] = c.accountCode.trimmed();
+    v[14] = SqlNumber(c.money);
+    v[15] = QString::number(c.trimSec);
+    v[16] = QString::number(c.idTemplate);
+    v[17] = QString::number(c.idCdr);
+    v[18] = QString::number(code ? code->isMobile : 0);
+    v[19] = SqlNumber(c.disaSec);
+    v[20] = QString::number(code ? code->idMask : 0);
+    row.count = 21;
+}
+
+// A new call with the binding statements' work done: the employee's organisation data
+// when he owns the number and the call has a date (statements 5 and 6), the raw line
+// number when the trimmed one is empty or "0" (statement 7).
+void fillBoundRow(PhoneRow &row, const RawCall &c, const QString &line, const Employee *employee, const CodeMatch *code)
+{
+    const QString lineOrig = c.lineNumb.trimmed();
+    const bool dated = !c.dateTime.startsWith(QStringLiteral("0000-00-00"));
+    const bool bound = employee && dated;
+    fillRow(row, c, line, employee ? employee->id : QString(), code,
+            lineOrig.isEmpty() || lineOrig == QLatin1String("0") ? c.lineNumb : lineOrig);
+    const QString zero = QStringLiteral("0");
+    row.values[21] = bound ? employee->org : zero;
+    row.values[22] = bound ? employee->departm : zero;
+    row.values[23] = bound ? employee->division : zero;
+    row.values[24] = bound ? employee->doljnost : zero;
+    row.values[25] = employee ? employee->room : zero;
+    row.count = 26;
+}
+
+// The row as a value list of an insert statement, each value in double quotes.
+QString quotedRow(const PhoneRow &row)
+{
     QString text = QStringLiteral("(");
-    for (int i = 0; i < 21; ++i) {
+    for (int i = 0; i < row.count; ++i) {
         if (i > 0)
             text += QStringLiteral(", ");
-        text += SqlQuote(values[i]);
+        text += SqlQuote(row.values[i]);
     }
     text += QStringLiteral(") ");
     return text;
@@ -118,29 +165,9 @@ QString insertValues(const RawCall &c, const QString &line, const QString &owner
 
 QString insertValues(const RawCall &c, const QString &line, const QString &owner, const CodeMatch *code)
 {
-    return insertValues(c, line, owner, code, c.lineNumb.trimmed());
-}
-
-// The values of a new call with the binding statements' work done: the employee's
-// organisation data when he owns the number and the call has a date (statements 5
-// and 6), the raw line number when the trimmed one is empty or "0" (statement 7).
-QString boundInsertValues(const RawCall &c, const QString &line, const Employee *employee, const CodeMatch *code)
-{
-    const QString lineOrig = c.lineNumb.trimmed();
-    const bool dated = !c.dateTime.startsWith(QStringLiteral("0000-00-00"));
-    const bool bound = employee && dated;
-    QString text = insertValues(c, line, employee ? employee->id : QString(), code,
-                                lineOrig.isEmpty() || lineOrig == QLatin1String("0") ? c.lineNumb : lineOrig);
-    text.chop(2); // ") "
-    const QString zero = QStringLiteral("0");
-    const QString values[5] = {
-        bound ? employee->org : zero,      bound ? employee->departm : zero, bound ? employee->division : zero,
-        bound ? employee->doljnost : zero, employee ? employee->room : zero,
-    };
-    for (const QString &value : values)
-        text += QStringLiteral(", ") + SqlQuote(value);
-    text += QStringLiteral(") ");
-    return text;
+    PhoneRow row;
+    fillRow(row, c, line, owner, code, c.lineNumb.trimmed());
+    return quotedRow(row);
 }
 
 QString errorTypeName(const std::exception &e)
@@ -294,14 +321,34 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
     qint64 after = 0;
     qint64 row = 0;
     MultiRowInsert insert(db, bindNow ? kBoundInsertHead : kInsertHead);
+    // The rows go to the server as files (LOAD DATA LOCAL INFILE), stored by a second
+    // connection while the next rows are read and prepared here; where the server does
+    // not allow that, as multi-row inserts on this connection.
+    std::unique_ptr<BulkLoader> loader =
+        std::make_unique<BulkLoader>(db, QStringLiteral("ats_phone"), bindNow ? kBoundInsertColumns : kInsertColumns);
+    {
+        QString why;
+        if (!loader->start(&why)) {
+            loader.reset();
+            db.log().dated(QStringLiteral(", Импорт без LOAD DATA LOCAL INFILE (звонки записываются командами "
+                                          "INSERT): ") +
+                           why);
+        }
+    }
     auto flush = [&]() {
-        const int sent = insert.flush();
-        if (sent == 0)
-            return;
-        result.inserted += sent;
+        if (loader) {
+            loader->send();
+            result.inserted = loader->stored();
+        } else {
+            const int sent = insert.flush();
+            if (sent == 0)
+                return;
+            result.inserted += sent;
+        }
         hooks.setProgress(row, result.found);
         hooks.setElapsed(StopwatchText());
     };
+    PhoneRow values;
     // Each chunk: the raw rows of an id range, then the ids of that range already
     // imported (an index range on ats_phone.id_ats_cdr; a NOT EXISTS per chunk would
     // make the server materialise the whole ats_phone index every time).
@@ -369,8 +416,17 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
                 line = lines.value(c.lineNumb.trimmed().toLower());
             if (line.isEmpty())
                 line = c.lineNumb.trimmed();
-            const bool full = insert.add(bindNow ? boundInsertValues(c, line, employee, code)
-                                                 : insertValues(c, line, employee ? employee->id : QString(), code));
+            if (bindNow)
+                fillBoundRow(values, c, line, employee, code);
+            else
+                fillRow(values, c, line, employee ? employee->id : QString(), code, c.lineNumb.trimmed());
+            bool full = false;
+            if (loader) {
+                AppendLoadDataRow(loader->rows(), values.values, values.count);
+                full = loader->rowAdded();
+            } else {
+                full = insert.add(quotedRow(values));
+            }
             ++row;
             if (full)
                 flush();
@@ -378,6 +434,10 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
         flush();
         if (result.cancelled || qsizetype(calls.size()) < chunk)
             break;
+    }
+    if (loader) {
+        loader->finish();
+        result.inserted = loader->stored();
     }
 }
 
@@ -387,8 +447,8 @@ void runBinding(Database &db, bool fast, const JobHooks &hooks, ImportResult &re
     hooks.setElapsed(StopwatchText());
     try {
         if (!fast || !BindCallsAtOnce(db, BindingScope{}, &hooks))
-            for (const char *statement : kBindingStatements)
-                db.ExecSql(QString::fromLatin1(statement));
+            for (int i = 0; i < 7; ++i)
+                db.ExecSql(QString::fromLatin1(kBindingStatements[i]) + (i == 4 ? kEveryDatedCall : QString()));
         hooks.setStatus(QStringLiteral("Выполнено"));
     } catch (const std::exception &e) {
         result.bindingFailed = true;
@@ -426,6 +486,12 @@ QString cleaned(const QString &column, const QString &ids)
 
 } // namespace
 
+QString PeriodRange(const QString &from, const QString &to, const QString &column)
+{
+    return column + QStringLiteral(" >= ") + from + QStringLiteral(" and ") + column + QStringLiteral(" < date_add(") +
+           to + QStringLiteral(", interval 1 day)");
+}
+
 bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *hooks)
 {
     if (db.SelectInt(kEmployeesTwice) != 0)
@@ -438,8 +504,7 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
                   doljnost = cleaned(QStringLiteral("doljnost"),
                                      idList(db, QStringLiteral("select idDolj from ats_doljnost")));
     // Which calls statement 5 binds, with the references as the clean-ups left them.
-    const QString period =
-        QStringLiteral("date(ph.ats_DateTime) between ") + scope.from + QStringLiteral(" and ") + scope.to;
+    const QString period = QLatin1Char('(') + PeriodRange(scope.from, scope.to) + QLatin1Char(')');
     QString bind = QStringLiteral("(p.id_people is not null and (") + departm + QStringLiteral("=0 or ") + division +
                    QStringLiteral("=0 or ph.owner_ext=0 or ") + doljnost + QStringLiteral("=0 or ") + org +
                    QStringLiteral("=0) and ");

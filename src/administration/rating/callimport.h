@@ -36,8 +36,14 @@ struct ImportResult {
     QString elapsed; // "hh:mm:ss"
 };
 
-// The binding statements run after every import, in order.
+// The binding statements run after every import, in order. The fifth ends with "and ":
+// the import completes it with "date(ph.ats_DateTime)" (every dated call), the rating
+// with PeriodRange (the calls of its period).
 extern const char *const kBindingStatements[7];
+
+// "COLUMN >= from and COLUMN < the day after to" (from and to SqlDate texts): the days
+// from to to as a range on the column, so that its index serves.
+QString PeriodRange(const QString &from, const QString &to, const QString &column = QStringLiteral("ph.ats_DateTime"));
 
 // The calls one binding pass covers. The import: every call (statements 1 to 7).
 // The rating run: the reference clean-ups for every call, the durations and the

@@ -1,10 +1,10 @@
 #include "administration/rating/ratingrun.h"
 
 #include "administration/browsing/reportqueries.h"
+#include "administration/rating/bulkload.h"
 #include "administration/rating/callimport.h"
 #include "administration/rating/formula.h"
 #include "administration/rating/holidays.h"
-#include "administration/rating/multirowinsert.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqltext.h"
@@ -114,14 +114,14 @@ QString organisationFilter(const QString &prefix, const QString &key)
 // employee binding of the period.
 void bindPeriod(Database &db, const QString &d1, const QString &d2, const QString &key, const JobHooks &hooks)
 {
-    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where date(ats_DateTime) "
-                              "between ") +
-               d1 + QStringLiteral(" and ") + d2 + organisationFilter(QStringLiteral(" and org="), key));
+    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where ") +
+               PeriodRange(d1, d2, QStringLiteral("ats_DateTime")) +
+               organisationFilter(QStringLiteral(" and org="), key));
     hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
     for (int i = 0; i < 4; ++i)
         db.ExecSql(QString::fromLatin1(kBindingStatements[i]));
-    db.ExecSql(QString::fromLatin1(kBindingStatements[4]) + QStringLiteral("between ") + d1 + QStringLiteral(" and ") +
-               d2 + organisationFilter(QStringLiteral(" and ph.org="), key));
+    db.ExecSql(QString::fromLatin1(kBindingStatements[4]) + PeriodRange(d1, d2) +
+               organisationFilter(QStringLiteral(" and ph.org="), key));
 }
 
 // The update of one call without a code, and with one (statements 9 and 10).
@@ -194,69 +194,108 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
             holidays.insert(h.value(0).toDate());
         h.finish();
     }
-    // per code: its formula ready to evaluate, and its number in tmpRatingCode
-    struct PreparedCode {
-        std::shared_ptr<FormulaEvaluator> formula;
-        int number = 0;     // 1, 2, ...; 0 stands for "no code"
-        int generation = 0; // the filling of tmpRatingCode that holds the code's row
-    };
-    QHash<const CodeMatch *, PreparedCode> prepared;
+    // per code: its formula ready to evaluate
+    QHash<const CodeMatch *, std::shared_ptr<FormulaEvaluator>> prepared;
 
-    const QString table = QStringLiteral("tmpRating");
-    const QString codeTable = QStringLiteral("tmpRatingCode");
-    // The prices of a batch, and the mobile flag and direction of each code met, kept
-    // apart so that a call's row carries numbers only. A memory table has rows of fixed
-    // length: a batch of 10,000 calls takes well under 1 MB, and tmpRatingCode is
-    // emptied after 20,000 codes (about 2 MB), well inside a stock server's 16 MB
-    // max_heap_table_size.
-    db.CreateTempTable(table, QStringLiteral("(id_phone INT NOT NULL PRIMARY KEY, code INT NOT NULL, "
-                                             "ring_money DOUBLE NOT NULL, moneyTarif DOUBLE NOT NULL, "
-                                             "isHolyday TINYINT NOT NULL) ENGINE=MEMORY"));
-    db.CreateTempTable(codeTable,
-                       QStringLiteral("(code INT NOT NULL PRIMARY KEY, isMobile TINYINT NOT NULL, "
-                                      "Direction VARCHAR(80) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"));
-    const QString codeRowsEmpty =
-        QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values (0,0,\"\")");
-    db.ExecSql(codeRowsEmpty);
+    // The prices go to ats_phone by plain single-table updates, one per run of close ids:
+    // each value is picked from a list by the call's place in the run (elt(id_phone-base,
+    // ...), a constant-time pick), so the server changes each row as it reads it along the
+    // primary key, with no joined table and no memory table to fill first. The mobile flag
+    // and the direction come by the code's number within the statement; ids of the run that
+    // were not priced here (incoming calls, calls of another period or organisation) get
+    // NULL as code and are left alone.
+    struct PriceUpdate {
+        qint64 first = 0, last = 0; // the run's ids
+        QString codes, money, perMinute, holiday;
+        QHash<const CodeMatch *, int> local; // code -> its number in the statement (1, 2, ...)
+        QString mobile, direction;           // by that number
+        int calls = 0;
+
+        void clear() { *this = PriceUpdate(); }
+        void append(const QString &code, const QString &price, const QString &minute, bool holidayFlag)
+        {
+            const bool firstValue = codes.isEmpty();
+            auto add = [firstValue](QString &list, const QString &value) {
+                if (!firstValue)
+                    list += QLatin1Char(',');
+                list += value;
+            };
+            add(codes, code);
+            add(money, price);
+            add(perMinute, minute);
+            add(holiday, holidayFlag ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        // The call of id with its values; ids skipped since the last one are padded.
+        void add(qint64 id, const CodeMatch *code, const CallPrice &p)
+        {
+            if (calls == 0)
+                first = last = id;
+            for (++last; last < id; ++last)
+                append(QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("0"), false);
+            last = id;
+            int number = 0;
+            if (code && p.found) {
+                number = local.value(code);
+                if (number == 0) {
+                    number = int(local.size()) + 1;
+                    local.insert(code, number);
+                    mobile += QLatin1Char(',') + QString::number(code->isMobile);
+                    direction += QLatin1Char(',') + SqlQuote(code->direction);
+                }
+            }
+            append(QString::number(number), p.found ? SqlNumber(p.price) : QStringLiteral("0"), SqlNumber(p.perMinute),
+                   p.holidayFlag != 0);
+            ++calls;
+        }
+        QString sql() const
+        {
+            const QString place = QStringLiteral("elt(id_phone-") + QString::number(first - 1) + QLatin1Char(',');
+            const QString code = place + codes + QLatin1Char(')');
+            return QStringLiteral("update ats_phone set DTarification=now(), ring_money=") + place + money +
+                   QStringLiteral(")+0, isHolyday=") + place + holiday + QStringLiteral("), isMobile=elt(") + code +
+                   QStringLiteral("+1,0") + mobile + QStringLiteral("), Direction=elt(") + code +
+                   QStringLiteral("+1,\"\"") + direction + QStringLiteral("), moneyTarif=if(") + code +
+                   QStringLiteral("<>0, ") + place + perMinute +
+                   QStringLiteral(")+0, moneyTarif) where id_phone between ") + QString::number(first) +
+                   QStringLiteral(" and ") + QString::number(last) +
+                   QStringLiteral(" and trim(IncomingMark) =\"\" and ") + code + QStringLiteral(" is not null");
+        }
+    };
+    // A run ends where the ids leave a gap of more than kMaxGap (the padding stays small)
+    // or, at a new code, when the statement holds codesKept codes.
+    constexpr qint64 kMaxGap = 16;
     const int codesKept = std::max(1, options.codesKept);
-    int generation = 1;
-    int codesInTable = 0;
-    int codeNumbers = 0;
-    MultiRowInsert codeInsert(db, QStringLiteral("insert into tmpRatingCode (code, isMobile, Direction) values "));
-    const QString insertHead =
-        QStringLiteral("insert into tmpRating (id_phone, code, ring_money, moneyTarif, isHolyday) values ");
-    // One batch's calls lie in one range of ids: the update reads ats_phone along that
-    // range and changes each row as it reads it, looking the prices up in the memory tables.
-    auto apply = [](qint64 first, qint64 last) {
-        return QStringLiteral("update ats_phone ph straight_join tmpRating r on r.id_phone=ph.id_phone "
-                              "straight_join tmpRatingCode c on c.code=r.code "
-                              "set ph.DTarification=now(), ph.ring_money=r.ring_money, "
-                              "ph.isHolyday=r.isHolyday, ph.isMobile=c.isMobile, ph.Direction=c.Direction, "
-                              "ph.moneyTarif=if(r.code<>0, r.moneyTarif, ph.moneyTarif) "
-                              "where ph.id_phone between ") +
-               QString::number(first) + QStringLiteral(" and ") + QString::number(last) +
-               QStringLiteral(" and trim(ph.IncomingMark) =\"\"");
+
+    // The updates run on a second connection when one can be made: the server writes one
+    // batch while the next is read and priced here. Otherwise they run on this connection.
+    BackgroundConnection writer(db);
+    const bool background = writer.start({});
+    QStringList batch; // the statements of the batch in hand, in order
+    auto runBatch = [&]() {
+        if (background) {
+            writer.run(batch);
+        } else {
+            for (const QString &sql : batch)
+                db.ExecSql(sql);
+        }
+        batch.clear();
     };
 
     const int chunk = std::max(1, options.priceBatch);
     qint64 after = 0;
-    qint64 firstPending = 0; // the lowest id in the memory table
     qint64 row = 0;
-    MultiRowInsert insert(db, insertHead);
-    QString values;
     qint64 pending = 0;
+    PriceUpdate update;
+    auto endRun = [&]() {
+        if (update.calls > 0)
+            batch << update.sql();
+        update.clear();
+    };
     auto applyPending = [&]() {
-        insert.flush();
-        codeInsert.flush();
+        endRun();
         if (pending == 0)
             return;
-        db.ExecSql(apply(firstPending, after));
-        db.ExecSql(QStringLiteral("delete from tmpRating"));
-        if (codesInTable >= codesKept) {
-            db.ExecSql(QStringLiteral("delete from tmpRatingCode where code<>0"));
-            codesInTable = 0;
-            ++generation;
-        }
+        runBatch();
         result.rated += pending;
         pending = 0;
         hooks.setProgress(row, result.rows);
@@ -289,47 +328,30 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
                 continue;
             }
             const CodeMatch *code = codes.find(q.value(2).toString().trimmed(), q.value(4).toLongLong());
-            const PreparedCode *ready = nullptr;
+            FormulaEvaluator *formula = nullptr;
             if (code) {
-                PreparedCode &slot = prepared[code];
-                if (!slot.formula) {
-                    slot.formula = std::make_shared<FormulaEvaluator>();
-                    prepareFormula(*slot.formula, code->formula);
-                    slot.number = ++codeNumbers;
+                std::shared_ptr<FormulaEvaluator> &slot = prepared[code];
+                if (!slot) {
+                    slot = std::make_shared<FormulaEvaluator>();
+                    prepareFormula(*slot, code->formula);
                 }
-                if (slot.generation != generation) {
-                    slot.generation = generation;
-                    ++codesInTable;
-                    if (codeInsert.add(QLatin1Char('(') + QString::number(slot.number) + QLatin1Char(',') +
-                                       QString::number(code->isMobile) + QLatin1Char(',') + SqlQuote(code->direction) +
-                                       QLatin1Char(')')))
-                        codeInsert.flush();
-                }
-                ready = &slot;
+                formula = slot.get();
             }
-            const CallPrice p = priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(),
-                                          ready ? ready->formula.get() : nullptr);
-            values = QLatin1Char('(');
-            values += QString::number(id);
-            values += QLatin1Char(',');
-            values += QString::number(p.found && ready ? ready->number : 0);
-            values += QLatin1Char(',');
-            values += p.found ? SqlNumber(p.price) : QStringLiteral("0");
-            values += QLatin1Char(',');
-            values += SqlNumber(p.perMinute);
-            values += p.holidayFlag ? QLatin1String(",1)") : QLatin1String(",0)");
-            if (pending++ == 0)
-                firstPending = id;
-            if (insert.add(values))
-                insert.flush();
+            const CallPrice p = priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(), formula);
+            if (update.calls > 0 &&
+                (id - update.last > kMaxGap ||
+                 (code && p.found && update.local.size() >= codesKept && !update.local.contains(code))))
+                endRun();
+            update.add(id, code, p);
+            ++pending;
         }
         q.finish();
         applyPending();
         if (result.outcome == RatingResult::Outcome::Cancelled || got < chunk)
             break;
     }
-    db.DropTempTable(table);
-    db.DropTempTable(codeTable);
+    if (background)
+        writer.wait();
 }
 
 } // namespace

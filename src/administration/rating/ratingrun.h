@@ -24,8 +24,9 @@ struct RatingOptions {
     // true: codes and holidays read once and prices written in batches;
     // false: the statement-by-statement path (one lookup and two updates per call).
     bool fast = true;
-    // The fast path's calls per batch and how many codes' rows it keeps in memory before
-    // emptying them; only tests set other values, to reach the emptying with few calls.
+    // The fast path's calls per batch and how many codes one of its price statements names
+    // at most (a statement with more ends there); only tests set other values, to reach
+    // those ends with few calls.
     int priceBatch = 10000;
     int codesKept = 20000;
 };

@@ -1,6 +1,17 @@
 #include "collection/core/tcpsource.h"
 
+#include <QElapsedTimer>
+
+#include <sys/socket.h>
+
 namespace collection {
+
+namespace {
+
+// How long a closing link waits for the PBX to hang up after the collector's side ended.
+constexpr qint64 kCloseWaitMs = 500;
+
+} // namespace
 
 TcpSource::TcpSource(QObject *parent) : QObject(parent)
 {
@@ -72,6 +83,20 @@ void TcpSource::connectToPbx()
 void TcpSource::disconnectFromPbx()
 {
     m_connecting = false;
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        // Lines the PBX has sent already may still wait in the socket, unread by the event
+        // loop (a stop or a database outage keeps it busy), or be on their way: closing at
+        // once would throw them away. The collector ends its own direction first and hands
+        // on what still comes until the PBX hangs up too, or kCloseWaitMs have passed.
+        m_socket.flush();
+        ::shutdown(int(m_socket.socketDescriptor()), SHUT_WR);
+        QElapsedTimer waited;
+        waited.start();
+        while (m_socket.state() == QAbstractSocket::ConnectedState && waited.elapsed() < kCloseWaitMs &&
+               m_socket.waitForReadyRead(int(kCloseWaitMs - waited.elapsed()))) {
+        }
+        readAvailable();
+    }
     if (m_socket.state() == QAbstractSocket::ConnectedState)
         m_socket.disconnectFromHost();
     else

@@ -105,9 +105,9 @@ TEST_F(BothPaths, GiveTheSameCallsOnRandomData)
     }
 }
 
-// More codes than the fast path keeps in memory: their rows are emptied between batches
-// and written again when a code comes back.
-TEST_F(BothPaths, GiveTheSameCallsWhenTheCodesOutnumberTheMemoryTable)
+// More codes than one price statement of the fast path names: statements end at the
+// limit and a code comes back in the next one.
+TEST_F(BothPaths, GiveTheSameCallsWhenTheCodesOutnumberOneStatement)
 {
     tuning.codesKept = 3;
     tuning.priceBatch = 7;

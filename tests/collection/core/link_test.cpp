@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -218,6 +219,31 @@ TEST_F(Links, TcpLineModeRepliesRefusesAndReconnects)
     pbx->write(callLine(2).toLatin1() + "\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return count() == 2; }, 5000));
     engine().stopLink();
+}
+
+// Lines the PBX sent just before the collector stops (its event loop busy, as during a
+// shutdown) are still read and stored, not dropped with the connection.
+TEST_F(Links, TcpLinesWaitingAtStopAreStored)
+{
+    useTemplate(QStringLiteral("Panasonic"));
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    CollectorSettings s = engine().settings();
+    s.tcp.typeConnection = 1;
+    s.tcp.ipAddress = QStringLiteral("127.0.0.1");
+    s.tcp.tcpPort = QString::number(server.serverPort());
+    engine().setSettings(s);
+    engine().startLink();
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket *pbx = server.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_memo.contains(QStringLiteral("Connected")); }, 5000));
+
+    pbx->write(callLine(3).toLatin1() + "\r\n" + callLine(4).toLatin1() + "\r\n" + callLine(5).toLatin1() + "\r\n");
+    ASSERT_TRUE(pbx->waitForBytesWritten(5000));
+    QThread::msleep(200); // the lines reach the collector's socket; its event loop does not run
+    EXPECT_EQ(count(), 0);
+    engine().stopLink();
+    EXPECT_EQ(count(), 3);
 }
 
 TEST_F(Links, SerialLinkThroughPseudoTerminal)
