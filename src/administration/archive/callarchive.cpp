@@ -67,33 +67,12 @@ QString optionValue(const QString &value)
     throw AppError(cause, ErrorKind::Other);
 }
 
-// The base tables of the connection's database, in name order.
-QStringList baseTables(Database &db)
-{
-    QSqlQuery q = db.newQuery();
-    db.OpenSql(q,
-               QStringLiteral("select table_name from information_schema.tables where table_schema=database() and "
-                              "table_type=\"BASE TABLE\" order by table_name"),
-               true);
-    QStringList names;
-    while (q.next())
-        names << q.value(0).toString();
-    return names;
-}
-
 QList<TableFacts> tableFacts(Database &db, const QStringList &tables, const JobHooks &hooks)
 {
     QList<TableFacts> facts;
     for (const QString &name : tables) {
         hooks.setProgress(1 + int(facts.size() * (kFactsDone - 1) / tables.size()));
-        TableFacts f;
-        f.name = name;
-        f.rows = db.SelectInt(QStringLiteral("select count(*) from ") + SqlIdentifier(name));
-        QSqlQuery q = db.newQuery();
-        db.OpenSql(q, QStringLiteral("checksum table ") + SqlIdentifier(name), true);
-        if (q.next() && !q.value(1).isNull())
-            f.checksum = q.value(1).toString();
-        facts << f;
+        facts << ReadTableFacts(db, name);
     }
     return facts;
 }
@@ -111,18 +90,6 @@ bool dumpWaitsForTable(Database &db)
     return db.SelectInt(QStringLiteral("select count(*) from information_schema.processlist where id<>connection_id() "
                                        "and user=substring_index(user(),\"@\",1) and db=database() and state like "
                                        "\"%metadata lock%\" and info like \"%SQL_NO_CACHE%\"")) > 0;
-}
-
-QString dumpProgram(const QString &chosen)
-{
-    if (!chosen.isEmpty())
-        return chosen;
-    for (const char *name : {"mariadb-dump", "mysqldump"}) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!path.isEmpty())
-            return path;
-    }
-    return QStringLiteral("mariadb-dump");
 }
 
 QString processError(QProcess &p, const QString &program)
@@ -412,6 +379,43 @@ QString ArchiveComment(const ArchiveFacts &f)
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QStringList BaseTables(Database &db)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q,
+               QStringLiteral("select table_name from information_schema.tables where table_schema=database() and "
+                              "table_type=\"BASE TABLE\" order by table_name"),
+               true);
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+TableFacts ReadTableFacts(Database &db, const QString &table)
+{
+    TableFacts f;
+    f.name = table;
+    f.rows = db.SelectInt(QStringLiteral("select count(*) from ") + SqlIdentifier(table));
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, QStringLiteral("checksum table ") + SqlIdentifier(table), true);
+    if (q.next() && !q.value(1).isNull())
+        f.checksum = q.value(1).toString();
+    return f;
+}
+
+QString FindServerTool(const QString &chosen, const QStringList &names)
+{
+    if (!chosen.isEmpty())
+        return chosen;
+    for (const QString &name : names) {
+        const QString path = QStandardPaths::findExecutable(name);
+        if (!path.isEmpty())
+            return path;
+    }
+    return names.value(0);
+}
+
 QByteArray DumpOptionsText(const ConnectionSettings &server)
 {
     QString text = QStringLiteral("[client]\n");
@@ -511,7 +515,7 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         // until the dump tool's snapshot has begun: the manifest and the copy see the same
         // rows. The counts and checksums are read in that snapshot after the lock.
         hooks.setStatus(QStringLiteral("Подсчёт записей"));
-        const QStringList tables = baseTables(db);
+        const QStringList tables = BaseTables(db);
         const qint64 estimate = qMax<qint64>(1, estimatedDumpBytes(db));
         Database facts(log);
         if (!facts.connect(node, &error))
@@ -524,7 +528,8 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         const QDateTime taken = QDateTime::currentDateTime();
 
         hooks.setStatus(QStringLiteral("Копирование базы данных"));
-        const QString program = dumpProgram(options.dumpProgram);
+        const QString program =
+            FindServerTool(options.dumpProgram, {QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")});
         QProcess dump;
         dump.setProcessChannelMode(QProcess::SeparateChannels);
         dump.start(program, DumpArguments(optionsFile.fileName(), server.database));

@@ -88,6 +88,14 @@ QString ArchiveComment(const ArchiveFacts &facts);
 // The dump tool's options file: a [client] group with host, port or socket, user
 // and password (quoted and escaped as the option file syntax wants). It is written
 // readable by its owner only: the password never goes on a command line.
+// The base tables of the connection's database, in name order.
+QStringList BaseTables(Database &db);
+// One table's row count and CHECKSUM TABLE value, as the manifest holds them.
+TableFacts ReadTableFacts(Database &db, const QString &table);
+// The server's tool to run: `chosen` when set, else the first of `names` found on PATH
+// (the first name when none is found, so that the error names it).
+QString FindServerTool(const QString &chosen, const QStringList &names);
+
 QByteArray DumpOptionsText(const ConnectionSettings &server);
 // The dump tool's arguments: the options file first (it must be), then a consistent
 // snapshot of the database with routines and triggers, written to standard output.

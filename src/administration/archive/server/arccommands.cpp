@@ -35,18 +35,6 @@ ArcMessage reply(qint32 code, const QString &text)
     return ArcMessage{code, cp1251::encode(text)};
 }
 
-QString dumpProgram(const QString &chosen)
-{
-    if (!chosen.isEmpty())
-        return chosen;
-    for (const char *name : {"mariadb-dump", "mysqldump"}) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!path.isEmpty())
-            return path;
-    }
-    return QStringLiteral("mariadb-dump");
-}
-
 QString commandText(const QString &program, const QStringList &args)
 {
     return (QStringList{program} + args).join(QLatin1Char(' '));
@@ -359,7 +347,8 @@ ArcMessage ArcCommands::sqlDump(const JobHooks &hooks) const
         return reply(rplFolderError, problem);
     const ConnectionSettings &server = m_settings.database;
     const QString path = DumpFileName(m_settings.archiveFolder, server.database, QDateTime::currentDateTime());
-    const QString program = dumpProgram(m_settings.dumpProgram);
+    const QString program =
+        FindServerTool(m_settings.dumpProgram, {QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")});
     QTemporaryFile optionsFile(QDir::tempPath() + QStringLiteral("/talvora-dump-XXXXXX.cnf"));
     if (!optionsFile.open() || !optionsFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
         optionsFile.write(DumpOptionsText(server)) < 0 || !optionsFile.flush())

@@ -31,18 +31,6 @@ void stopWhenCancelled(const JobHooks &hooks)
         fail(QStringLiteral("восстановление прервано"));
 }
 
-QString clientProgram(const QString &chosen)
-{
-    if (!chosen.isEmpty())
-        return chosen;
-    for (const char *name : {"mariadb", "mysql"}) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!path.isEmpty())
-            return path;
-    }
-    return QStringLiteral("mariadb");
-}
-
 // Reads one entry of the archive into out (a file or a buffer).
 template <typename Sink> void readEntry(zip_t *z, const QString &name, Sink &&sink)
 {
@@ -99,33 +87,12 @@ QList<TableFacts> unpack(const QString &archivePath, const QString &dumpEntry, Q
     }
 }
 
-QStringList baseTables(Database &db)
-{
-    QSqlQuery q = db.newQuery();
-    db.OpenSql(q,
-               QStringLiteral("select table_name from information_schema.tables where table_schema=database() and "
-                              "table_type=\"BASE TABLE\" order by table_name"),
-               true);
-    QStringList names;
-    while (q.next())
-        names << q.value(0).toString();
-    return names;
-}
-
 // Row counts and CHECKSUM TABLE values, read as the archive reads them for its manifest.
 QList<TableFacts> factsOf(Database &db)
 {
     QList<TableFacts> facts;
-    for (const QString &name : baseTables(db)) {
-        TableFacts f;
-        f.name = name;
-        f.rows = db.SelectInt(QStringLiteral("select count(*) from ") + SqlIdentifier(name));
-        QSqlQuery q = db.newQuery();
-        db.OpenSql(q, QStringLiteral("checksum table ") + SqlIdentifier(name), true);
-        if (q.next() && !q.value(1).isNull())
-            f.checksum = q.value(1).toString();
-        facts << f;
-    }
+    for (const QString &name : BaseTables(db))
+        facts << ReadTableFacts(db, name);
     return facts;
 }
 
@@ -278,7 +245,8 @@ RestoreResult RestoreArchive(const ConnectionSettings &server, const RestoreOpti
             fail(QStringLiteral("не удалось записать файл параметров: ") + optionsFile.errorString());
         optionsFile.close();
         hooks.setProgress(55);
-        load(clientProgram(options.clientProgram), optionsFile.fileName(), scratch, dump.fileName(), hooks);
+        load(FindServerTool(options.clientProgram, {QStringLiteral("mariadb"), QStringLiteral("mysql")}),
+             optionsFile.fileName(), scratch, dump.fileName(), hooks);
         hooks.setProgress(85);
 
         hooks.setStatus(QStringLiteral("Проверка копии по описанию архива"));
@@ -299,7 +267,7 @@ RestoreResult RestoreArchive(const ConnectionSettings &server, const RestoreOpti
         // ones into the live database; the server does all of it or none.
         hooks.setStatus(QStringLiteral("Замена таблиц базы данных"));
         QStringList moves;
-        for (const QString &t : baseTables(live)) {
+        for (const QString &t : BaseTables(live)) {
             for (const TableFacts &r : result.tables)
                 if (r.name.compare(kOldPrefix + t, Qt::CaseInsensitive) == 0)
                     fail(QStringLiteral("недопустимое имя таблицы в архиве: ") + r.name);
