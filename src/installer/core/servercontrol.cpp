@@ -55,6 +55,17 @@ void SetError(QString *error, const QString &text)
 
 const QStringList kServerPrograms = {QStringLiteral("mariadbd"), QStringLiteral("mysqld")};
 
+// Runs "systemctl ARGUMENTS" to its end; false, with the command named, when it fails.
+bool RunSystemctl(const QStringList &arguments, QString *error)
+{
+    int code = -1;
+    if (!platform::RunCommand(QStringLiteral("systemctl"), arguments, nullptr, &code, 120000) || code != 0) {
+        SetError(error, QStringLiteral("Команда \"systemctl %1\" не выполнена").arg(arguments.join(QLatin1Char(' '))));
+        return false;
+    }
+    return true;
+}
+
 bool WriteUnitFile(const QString &path, const QString &text, QString *error)
 {
     QSaveFile unit(path);
@@ -245,16 +256,6 @@ QString PrivateServer::unitText() const
         .arg(m_name, serverCommand().join(QLatin1Char(' ')), pidFile());
 }
 
-bool PrivateServer::systemctl(const QStringList &arguments, QString *error)
-{
-    int code = -1;
-    if (!platform::RunCommand(QStringLiteral("systemctl"), arguments, nullptr, &code, 120000) || code != 0) {
-        SetError(error, QStringLiteral("Команда \"systemctl %1\" не выполнена").arg(arguments.join(QLatin1Char(' '))));
-        return false;
-    }
-    return true;
-}
-
 bool PrivateServer::installUserUnit(QString *error)
 {
     if (userUnitOfAnotherFolder(error))
@@ -262,8 +263,8 @@ bool PrivateServer::installUserUnit(QString *error)
     if (!QDir().mkpath(QFileInfo(userUnitPath()).path()) || !WriteUnitFile(userUnitPath(), unitText(), error))
         return false;
     const QString unit = platform::ServiceUnitName(m_name);
-    return systemctl({QStringLiteral("--user"), QStringLiteral("daemon-reload")}, error) &&
-           systemctl(platform::SystemctlArgs(QStringLiteral("enable"), unit, true), error);
+    return RunSystemctl({QStringLiteral("--user"), QStringLiteral("daemon-reload")}, error) &&
+           RunSystemctl(platform::SystemctlArgs(QStringLiteral("enable"), unit, true), error);
 }
 
 bool PrivateServer::ownsUserUnit() const
@@ -287,13 +288,13 @@ bool PrivateServer::removeUserUnit(QString *error)
     if (!ownsUserUnit())
         return true; // not installed, or another folder's
     const QString unit = platform::ServiceUnitName(m_name);
-    if (!systemctl(platform::SystemctlArgs(QStringLiteral("disable"), unit, true), error))
+    if (!RunSystemctl(platform::SystemctlArgs(QStringLiteral("disable"), unit, true), error))
         return false;
     if (!QFile::remove(userUnitPath())) {
         SetError(error, QStringLiteral("Не удалось удалить \"%1\"").arg(userUnitPath()));
         return false;
     }
-    return systemctl({QStringLiteral("--user"), QStringLiteral("daemon-reload")}, error);
+    return RunSystemctl({QStringLiteral("--user"), QStringLiteral("daemon-reload")}, error);
 }
 
 bool PrivateServer::start(QString *error)
@@ -308,7 +309,7 @@ bool PrivateServer::start(QString *error)
         QDir().mkpath(m_dir + QStringLiteral("tmp"));
         QDir().mkpath(QFileInfo(socketPath()).path());
         const QString unit = platform::ServiceUnitName(m_name);
-        if (!systemctl(platform::SystemctlArgs(QStringLiteral("start"), unit, true), error))
+        if (!RunSystemctl(platform::SystemctlArgs(QStringLiteral("start"), unit, true), error))
             return false;
         QString out;
         platform::RunCommand(QStringLiteral("systemctl"),
@@ -354,7 +355,7 @@ bool PrivateServer::stop(QString *error)
     // The user unit's server is stopped by systemd, which would otherwise count the
     // end as a failure; the pid is the fallback.
     if (usesUserUnit() && ownsUserUnit())
-        systemctl(platform::SystemctlArgs(QStringLiteral("stop"), platform::ServiceUnitName(m_name), true), nullptr);
+        RunSystemctl(platform::SystemctlArgs(QStringLiteral("stop"), platform::ServiceUnitName(m_name), true), nullptr);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     for (int i = 0; i < 240; ++i) {
         if (!platform::ProcessRuns(pid, kServerPrograms))
@@ -437,11 +438,8 @@ QList<QStringList> SystemService::RemoveCommands(const QString &name)
 bool SystemService::runAll(const QList<QStringList> &commands, QString *error)
 {
     for (const QStringList &args : commands) {
-        int code = -1;
-        if (!platform::RunCommand(QStringLiteral("systemctl"), args, nullptr, &code, 120000) || code != 0) {
-            SetError(error, QStringLiteral("Команда \"systemctl %1\" не выполнена").arg(args.join(QLatin1Char(' '))));
+        if (!RunSystemctl(args, error))
             return false;
-        }
     }
     return true;
 }

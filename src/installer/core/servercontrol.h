@@ -95,7 +95,6 @@ public:
 private:
     qint64 readPid() const;
     bool answers() const;
-    bool systemctl(const QStringList &arguments, QString *error);
     bool installUserUnit(QString *error);
     bool ownsUserUnit() const;
     bool userUnitOfAnotherFolder(QString *error) const;
