@@ -9,6 +9,7 @@
 #include "collection/core/collectorsettings.h"
 #include "pbxsim/pbxlines.h"
 #include "shared/core/apperror.h"
+#include "shared/core/cp1251.h"
 #include "shared/core/dbsetup.h"
 #include "shared/core/inifile.h"
 #include "shared/core/schema.h"
@@ -259,6 +260,19 @@ TEST_F(ClusterFaults, EveryLineOnceThroughANodeFailure)
     perMake.sort();
     expected.sort();
     EXPECT_EQ(perMake, expected);
+    if (perMake != expected) {
+        // What the collectors said of the lines they did not store, for the reader of a failure.
+        for (int i = 1; i <= 3; ++i)
+            for (const char *file : {"smdr.log", "error.log"}) {
+                QFile log(work.filePath(QStringLiteral("brenvik%1/").arg(i) + QLatin1String(file)));
+                if (!log.open(QIODevice::ReadOnly))
+                    continue;
+                for (const QString &line : cp1251::decode(log.readAll()).split(QLatin1Char('\n')))
+                    if (line.contains(QStringLiteral("Ошибка")) || line.contains(QStringLiteral("Строка не")) ||
+                        line.contains(QStringLiteral("очередь")))
+                        ADD_FAILURE() << "brenvik" << i << "/" << file << ": " << line.toStdString();
+            }
+    }
     // Each raw call imported once.
     EXPECT_EQ(db.SelectInt(QStringLiteral("select count(*) from ats_cdr c where (select count(*) from ats_phone p "
                                           "where p.id_ats_cdr=c.id_cdr)<>1")),

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 
 namespace {
 
@@ -238,7 +239,9 @@ bool Database::isWriteConflict(const QSqlError &error)
 
 bool Database::InsertUnlessDuplicate(const QString &sql)
 {
-    const int attempts = 4;
+    // A refused write set comes back in bursts while a cluster changes its members: the
+    // retries wait a little longer each time (about 3 s in all) before giving up.
+    const int attempts = 8;
     for (int attempt = 1;; ++attempt) {
         QSqlQuery q = newQuery();
         if (isConnected() && q.exec(sql))
@@ -247,8 +250,10 @@ bool Database::InsertUnlessDuplicate(const QString &sql)
         q.finish();
         if (isConnected() && isDuplicateKey(error))
             return false;
-        if (isConnected() && isWriteConflict(error) && attempt < attempts)
+        if (isConnected() && isWriteConflict(error) && attempt < attempts) {
+            QThread::msleep(12UL << attempt);
             continue;
+        }
         // The entries and the error of ExecSql.
         const QString message =
             isConnected() ? errorMessage(error) : QStringLiteral("Нет соединения с сервером базы данных");
