@@ -55,7 +55,9 @@ protected:
         ASSERT_TRUE(m_work.isValid());
         m_name = QStringLiteral("t_cljobs_%1").arg(QCoreApplication::applicationPid());
         QString error;
-        ASSERT_TRUE(m_db.connect(node(0), &error)) << error.toStdString();
+        ConnectionSettings server = node(0);
+        server.database.clear();
+        ASSERT_TRUE(m_db.connect(server, &error)) << error.toStdString();
         dbsetup::DropDatabase(m_db, m_name);
         dbsetup::CreateCallDatabase(m_db, m_name, schema::BaseSchemaPath(), QStringLiteral("admin"));
         m_db.UseDatabase(m_name);
