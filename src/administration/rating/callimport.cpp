@@ -625,6 +625,8 @@ ImportResult RunImport(Database &db, const ImportOptions &options, const JobHook
                 copyFast(db, options, leased, result);
             else
                 copyReference(db, options, leased, result);
+            // Still ours before the binding (the binding renews it as it goes).
+            lease.renew(true);
             hooks.setStatus(QStringLiteral("Обновление звонков выполнено. Новых записей: ") +
                             QString::number(result.found));
             if (!options.fast)
@@ -645,7 +647,6 @@ ImportResult RunImport(Database &db, const ImportOptions &options, const JobHook
                                  result.error,
                              NoticeKind::Error);
         }
-        lease.renew(true);
         runBinding(db, options.fast, leased, result);
     } catch (const JobBusyError &) {
         throw;

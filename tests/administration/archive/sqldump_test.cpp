@@ -206,6 +206,23 @@ TEST_F(SqlDumpCopy, ACopyInSmallPiecesLoadsBackToTheFactsOfItsSnapshot)
     }
 }
 
+TEST_F(SqlDumpCopy, CountAndChecksumReadTheSnapshot)
+{
+    // The manifest's facts are read in the snapshot: rows committed by others later do not count.
+    Database conn(db().log());
+    QString error;
+    ASSERT_TRUE(conn.connect(settings(tdb().name()), &error)) << error.toStdString();
+    conn.ExecSql(QStringLiteral("start transaction with consistent snapshot"));
+    const TableFacts before = ReadTableFacts(conn, QStringLiteral("zz_pair"));
+    db().ExecSql(QStringLiteral("insert into zz_pair (k1, k2, v) values ('later', 1, 'x')"));
+    EXPECT_EQ(ReadTableFacts(conn, QStringLiteral("zz_pair")), before);
+    conn.ExecSql(QStringLiteral("commit"));
+    const TableFacts after = ReadTableFacts(conn, QStringLiteral("zz_pair"));
+    EXPECT_EQ(after.rows, before.rows + 1);
+    EXPECT_NE(after.checksum, before.checksum);
+    db().ExecSql(QStringLiteral("delete from zz_pair where k1='later'"));
+}
+
 TEST_F(SqlDumpCopy, ALostConnectionIsAnError)
 {
     Database conn(db().log());
