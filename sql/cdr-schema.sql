@@ -278,8 +278,17 @@ CREATE TABLE equipment_sotr (
   INDEX (idSotr)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
+-- The import's lease: one import at a time, also through different nodes of a cluster
+-- (free while holder is empty or expires has passed)
+CREATE TABLE ats_import_lease (
+  id TINYINT NOT NULL PRIMARY KEY,
+  holder VARCHAR(100) NOT NULL DEFAULT "",
+  expires DATETIME NOT NULL DEFAULT "2000-01-01 00:00:00"
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
 -- What a new installation needs to work
 INSERT INTO ats_tarplan (idPlan, NameTarPlan, PrimTarPlan) VALUES (1, "Основной", "Тарифный план по умолчанию");
 INSERT INTO ats_org (NameOrg, dateCreate, current, enabled) VALUES ("Организация", now(), 1, 1);
 INSERT INTO room (name) VALUES ("Приёмная");
 INSERT INTO ats_firm (f_name) VALUES ("Название организации");
+INSERT INTO ats_import_lease (id) VALUES (1);

@@ -133,7 +133,6 @@ void TfrmArxiv::btnArcClick()
     btnArc->setEnabled(false);
     ArchiveOptions options;
     options.folder = edtPathToArc->text();
-    options.dumpProgram = m_dumpProgram;
     options.backupLog = GetAppDir() + QStringLiteral("Backup.log");
     JobHooks hooks;
     hooks.progress = [this](int percent) {

@@ -29,8 +29,7 @@ public:
 
     // The archive of the database into the folder shown (btnArc).
     void btnArcClick();
-    // For tests: the dump tool to run instead of mariadb-dump; the folder chooser.
-    void setDumpProgram(const QString &program) { m_dumpProgram = program; }
+    // For tests: the folder chooser.
     void setFolderChooser(std::function<QString(const QString &start)> chooser) { m_chooser = std::move(chooser); }
     // The archive folder chosen (with the chooser) and written to PathToArc at once.
     void chooseFolder();
@@ -46,7 +45,6 @@ private:
     QToolButton *m_open = nullptr;
     QPushButton *btnArc = nullptr;
     QProgressBar *Gauge = nullptr;
-    QString m_dumpProgram;
     std::function<QString(const QString &)> m_chooser;
 };
 

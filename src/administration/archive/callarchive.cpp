@@ -1,5 +1,6 @@
 #include "administration/archive/callarchive.h"
 
+#include "administration/archive/sqldump.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/inifile.h"
@@ -8,14 +9,13 @@
 #include "shared/core/textutils.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <sys/stat.h>
@@ -27,9 +27,6 @@ namespace {
 
 const QString kSection = QStringLiteral("ARC");
 const QString kPathKey = QStringLiteral("PathToArc");
-
-// How long the dump tool may take to reach its first table while the tables are locked.
-constexpr int kSnapshotWaitMs = 120000;
 
 // Shares of the gauge: the table facts, the dump compressed into the ZIP file, the rest of it.
 constexpr int kFactsDone = 5;
@@ -67,73 +64,11 @@ QString optionValue(const QString &value)
     throw AppError(cause, ErrorKind::Other);
 }
 
-QList<TableFacts> tableFacts(Database &db, const QStringList &tables, const JobHooks &hooks)
-{
-    QList<TableFacts> facts;
-    for (const QString &name : tables) {
-        hooks.setProgress(1 + int(facts.size() * (kFactsDone - 1) / tables.size()));
-        facts << ReadTableFacts(db, name);
-    }
-    return facts;
-}
-
 qint64 estimatedDumpBytes(Database &db)
 {
     return db.SelectInt(QStringLiteral("select coalesce(sum(data_length),0) from information_schema.tables where "
                                        "table_schema=database()"));
 }
-
-// Whether the dump tool's connection waits for one of the locked tables: its
-// snapshot has then been taken while no writer could change them.
-bool dumpWaitsForTable(Database &db)
-{
-    return db.SelectInt(QStringLiteral("select count(*) from information_schema.processlist where id<>connection_id() "
-                                       "and user=substring_index(user(),\"@\",1) and db=database() and state like "
-                                       "\"%metadata lock%\" and info like \"%SQL_NO_CACHE%\"")) > 0;
-}
-
-QString processError(QProcess &p, const QString &program)
-{
-    QString text = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-    if (p.error() == QProcess::FailedToStart)
-        return QStringLiteral("не удалось запустить ") + program + QStringLiteral(": ") + p.errorString();
-    if (p.exitStatus() != QProcess::NormalExit)
-        return program + QStringLiteral(" завершился аварийно") +
-               (text.isEmpty() ? QString() : QStringLiteral(": ") + text);
-    // The tool names itself in its messages.
-    return text.isEmpty() ? program + QStringLiteral(": код завершения %1").arg(p.exitCode()) : text;
-}
-
-// Unlocks the tables when the job leaves, whichever way.
-struct TableLock {
-    Database &db;
-    bool locked = false;
-    void lock(const QStringList &tables)
-    {
-        QStringList parts;
-        for (const QString &t : tables)
-            parts << SqlIdentifier(t) + QStringLiteral(" write");
-        db.ExecSql(QStringLiteral("lock tables ") + parts.join(QStringLiteral(", ")));
-        locked = true;
-    }
-    void unlock()
-    {
-        if (locked) {
-            locked = false;
-            db.ExecSql(QStringLiteral("unlock tables"));
-        }
-    }
-    ~TableLock()
-    {
-        if (locked) {
-            try {
-                unlock();
-            } catch (...) {
-                // The connection closes with the job: its locks go with it.
-            }
-        }
-    }
-};
 
 void stopWhenCancelled(const JobHooks &hooks)
 {
@@ -141,16 +76,18 @@ void stopWhenCancelled(const JobHooks &hooks)
         fail(QStringLiteral("Архивация прервана"));
 }
 
-// The dump entry's data: the dump tool's standard output, read as it comes while the
-// ZIP file is written, so the copy is compressed while it is being made. Its size is
-// not known beforehand. When the tool ends badly (or the job is cancelled) the read
-// fails, the ZIP file is not finished and `error` says why.
+// The dump entry's data: the snapshot's text, made piece by piece as the ZIP file is
+// written, so the copy is compressed while it is being read. Its size is not known
+// beforehand. When reading fails (or the job is cancelled) the read fails, the ZIP file
+// is not finished and `error` says why.
 struct DumpStream {
-    QProcess *dump = nullptr;
-    QString program;
+    SnapshotDump *dump = nullptr;
     const JobHooks *hooks = nullptr;
     qint64 estimate = 1;
     qint64 read = 0;
+    QByteArray piece;
+    qsizetype at = 0;
+    bool ended = false;
     int shown = -1; // the gauge is told only when its percentage changes
     QString error;
     zip_error_t zipError;
@@ -170,34 +107,33 @@ zip_int64_t failRead(DumpStream &s, const QString &error)
 
 zip_int64_t readDump(DumpStream &s, char *data, zip_uint64_t len)
 {
-    for (;;) {
-        if (s.hooks->isCancelled())
-            return failRead(s, QStringLiteral("Архивация прервана"));
-        if (s.dump->bytesAvailable() > 0) {
-            const qint64 n = s.dump->read(data, qint64(qMin<zip_uint64_t>(len, 1 << 20)));
-            if (n < 0)
-                return failRead(s, processError(*s.dump, s.program));
-            s.read += n;
-            const int percent =
-                kFactsDone + int(qMin<qint64>(s.read * 95 / s.estimate, 95) * (kDumpDone - kFactsDone) / 100);
-            if (percent != s.shown) {
-                s.shown = percent;
-                s.hooks->setProgress(percent);
-            }
-            return n;
+    if (s.hooks->isCancelled())
+        return failRead(s, QStringLiteral("Архивация прервана"));
+    if (s.at >= s.piece.size() && !s.ended) {
+        // No exception may cross libzip: a failure is handed back as a read error.
+        try {
+            s.piece = s.dump->next();
+        } catch (const std::exception &e) {
+            return failRead(s, ErrorText(e));
         }
-        if (s.dump->state() == QProcess::NotRunning) {
-            if (s.dump->exitStatus() != QProcess::NormalExit || s.dump->exitCode() != 0 ||
-                s.dump->error() == QProcess::FailedToStart)
-                return failRead(s, processError(*s.dump, s.program));
+        s.at = 0;
+        if (s.piece.isEmpty()) {
+            s.ended = true;
             s.hooks->setProgress(kDumpDone);
-            if (s.hooks->isCancelled())
-                return failRead(s, QStringLiteral("Архивация прервана"));
-            return 0;
         }
-        // Returns at once when output arrives or the tool ends (what is left is then buffered).
-        s.dump->waitForReadyRead(100);
     }
+    if (s.ended)
+        return 0;
+    const qint64 n = qMin<qint64>(qint64(len), s.piece.size() - s.at);
+    memcpy(data, s.piece.constData() + s.at, size_t(n));
+    s.at += n;
+    s.read += n;
+    const int percent = kFactsDone + int(qMin<qint64>(s.read * 95 / s.estimate, 95) * (kDumpDone - kFactsDone) / 100);
+    if (percent != s.shown) {
+        s.shown = percent;
+        s.hooks->setProgress(percent);
+    }
+    return n;
 }
 
 zip_int64_t dumpSource(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
@@ -253,7 +189,7 @@ void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, 
         fail(QStringLiteral("не удалось создать архив \"") + path + QStringLiteral("\": ") + text);
     }
     auto discard = [&](const QString &what) {
-        // What went wrong with the dump tool says more than libzip's read error.
+        // What went wrong with reading the copy says more than libzip's read error.
         const QString text = stream.error.isEmpty() ? what + QStringLiteral(": ") + zipErrorText(z) : stream.error;
         zip_discard(z);
         fail(text);
@@ -282,7 +218,7 @@ void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, 
                                 zip_uint16_t(qMin<qsizetype>(commentBytes.size(), 65535))) < 0)
         discard(QStringLiteral("не удалось записать комментарий архива"));
     zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, const_cast<JobHooks *>(&hooks));
-    // zip_close reads the dump while the tool writes it into a temporary file beside the
+    // zip_close reads the copy as it is made and writes it into a temporary file beside the
     // archive and renames that at the end: a failure leaves no partial archive (and an
     // older one of the same name as it was).
     // libzip gives that temporary file the mode the umask leaves: owner only while it is written.
@@ -486,16 +422,13 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         QString error;
         if (!db.connect(server, &error))
             fail(QStringLiteral("нет соединения с базой данных \"") + server.database + QStringLiteral("\": ") + error);
-        // The dump tool and the second connection go to the server this one reached (on a
-        // cluster, one node of the host list): the lock below holds that server only.
-        const ConnectionSettings node = db.connectedSettings();
         const QDateTime when = options.when.isValid() ? options.when : QDateTime::currentDateTime();
         ArchiveResult result;
         result.path = ArchiveFileName(folder, server.database, when);
         const QString dataFolder = ServerDatabaseFolder(db);
 
         // The archive is written beside its final name: a folder we cannot write to shows
-        // here, before the tables are locked.
+        // here, before the copy begins.
         {
             QTemporaryFile probe(
                 QDir(folder).filePath(QStringLiteral(".") + server.database + QStringLiteral("_XXXXXX.sql")));
@@ -503,58 +436,23 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
                 fail(QStringLiteral("не удалось создать файл в каталоге \"") + folder + QStringLiteral("\": ") +
                      probe.errorString());
         }
-        QTemporaryFile optionsFile(QDir::tempPath() + QStringLiteral("/talvora-dump-XXXXXX.cnf"));
-        if (!optionsFile.open())
-            fail(QStringLiteral("не удалось создать файл параметров: ") + optionsFile.errorString());
-        optionsFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (optionsFile.write(DumpOptionsText(node)) < 0 || !optionsFile.flush())
-            fail(QStringLiteral("не удалось записать файл параметров: ") + optionsFile.errorString());
-        optionsFile.close();
 
-        // The tables are locked against writers while the manifest's snapshot is taken and
-        // until the dump tool's snapshot has begun: the manifest and the copy see the same
-        // rows. The counts and checksums are read in that snapshot after the lock.
+        // One snapshot of this connection gives the manifest and then the copy: both hold
+        // the same rows while writers go on, with no lock (on a cluster, the node this
+        // connection reached gives the snapshot).
         hooks.setStatus(QStringLiteral("Подсчёт записей"));
-        const QStringList tables = BaseTables(db);
         const qint64 estimate = qMax<qint64>(1, estimatedDumpBytes(db));
-        Database facts(log);
-        if (!facts.connect(node, &error))
-            fail(QStringLiteral("нет соединения с базой данных \"") + server.database + QStringLiteral("\": ") + error);
-        TableLock lock{db};
-        if (!tables.isEmpty())
-            lock.lock(tables);
-        facts.ExecSql(QStringLiteral("set session transaction isolation level repeatable read"));
-        facts.ExecSql(QStringLiteral("start transaction with consistent snapshot"));
-        const QDateTime taken = QDateTime::currentDateTime();
-
-        hooks.setStatus(QStringLiteral("Копирование базы данных"));
-        const QString program =
-            FindServerTool(options.dumpProgram, {QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")});
-        QProcess dump;
-        dump.setProcessChannelMode(QProcess::SeparateChannels);
-        dump.start(program, DumpArguments(optionsFile.fileName(), server.database));
-        if (!dump.waitForStarted(30000))
-            fail(processError(dump, program));
-        QElapsedTimer waited;
-        waited.start();
-        while (lock.locked) {
-            if (dump.state() == QProcess::NotRunning || dump.waitForFinished(20))
-                break;
-            hooks.setProgress(1);
+        SnapshotDump dump(db);
+        result.tables = dump.begin([&hooks](int done, int total) {
+            hooks.setProgress(1 + done * (kFactsDone - 1) / qMax(1, total));
             stopWhenCancelled(hooks);
-            if (dumpWaitsForTable(db))
-                lock.unlock();
-            else if (waited.elapsed() > kSnapshotWaitMs)
-                fail(program + QStringLiteral(" не начал копирование за отведённое время"));
-        }
-        lock.unlock();
-        result.tables = tableFacts(facts, tables, hooks);
-        facts.ExecSql(QStringLiteral("commit"));
+        });
+        const QDateTime taken = dump.taken();
         hooks.setProgress(kFactsDone);
         stopWhenCancelled(hooks);
 
-        // The dump goes into the ZIP file as the tool writes it (it waited on its output meanwhile).
-        hooks.setStatus(QStringLiteral("Упаковка архива"));
+        // The copy goes into the ZIP file as it is read.
+        hooks.setStatus(QStringLiteral("Копирование базы данных"));
         result.files = 2;
         if (!options.backupLog.isEmpty())
             LogFile(options.backupLog)
@@ -562,11 +460,11 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         const QString comment = ArchiveComment(CollectArchiveFacts(dataFolder, options.folder, result.files));
         DumpStream stream;
         stream.dump = &dump;
-        stream.program = program;
         stream.hooks = &hooks;
         stream.estimate = estimate;
         writeZip(result.path, stream, DumpEntryName(server.database),
                  ManifestText(server.database, taken, result.tables).toUtf8(), comment, hooks);
+        dump.finish();
         // The archive holds the whole database, passwords included: its owner's only.
         QFile::setPermissions(result.path, QFile::ReadOwner | QFile::WriteOwner);
         hooks.setProgress(100);

@@ -1,9 +1,9 @@
 #pragma once
 
 // The call archive: one ZIP file "<db>_ddmmyyhhmm.zip" that holds a consistent,
-// restorable copy of the call database taken by the server's own dump tool
-// (`<db>.sql`, made with mariadb-dump --single-transaction) and a manifest of the
-// tables with their row counts and CHECKSUM TABLE values at the moment of that copy.
+// restorable copy of the call database (`<db>.sql`, an SQL text for the `mariadb`
+// client, written by the program from one consistent snapshot: sqldump.h) and a manifest
+// of the tables with their row counts and CHECKSUM TABLE values in that same snapshot.
 // The window "Архивация" and `talvora archive` both run MakeArchive.
 
 #include "shared/core/database.h"
@@ -85,9 +85,6 @@ ArchiveFacts CollectArchiveFacts(const QString &databaseFolder, const QString &a
 // The ZIP file comment, lines joined by CR LF.
 QString ArchiveComment(const ArchiveFacts &facts);
 
-// The dump tool's options file: a [client] group with host, port or socket, user
-// and password (quoted and escaped as the option file syntax wants). It is written
-// readable by its owner only: the password never goes on a command line.
 // The base tables of the connection's database, in name order.
 QStringList BaseTables(Database &db);
 // One table's row count and CHECKSUM TABLE value, as the manifest holds them.
@@ -96,6 +93,10 @@ TableFacts ReadTableFacts(Database &db, const QString &table);
 // (the first name when none is found, so that the error names it).
 QString FindServerTool(const QString &chosen, const QStringList &names);
 
+// The server tools' options file (the archive server's SQL dump, the restore's client):
+// a [client] group with host, port or socket, user and password (quoted and escaped as
+// the option file syntax wants). It is written readable by its owner only: the password
+// never goes on a command line.
 QByteArray DumpOptionsText(const ConnectionSettings &server);
 // The dump tool's arguments: the options file first (it must be), then a consistent
 // snapshot of the database with routines and triggers, written to standard output.
@@ -112,8 +113,6 @@ bool WritePathToArc(const QString &path);
 struct ArchiveOptions {
     // The folder of the archives (as entered; trimmed before use).
     QString folder;
-    // The dump tool; empty: mariadb-dump (or mysqldump) from PATH.
-    QString dumpProgram;
     // The program folder's Backup.log; empty: not written.
     QString backupLog;
     // The moment that names the archive; invalid: now.
@@ -132,9 +131,9 @@ QString ArchiveErrorText(const QString &cause);
 // Takes the archive of the database of `server`. On failure no archive file is
 // left (an older archive of the same name stays as it was), the error text
 // (ArchiveErrorText) is appended to `log` without date and raised as AppError.
-// The database's tables are locked against writers from just before the manifest's
-// snapshot until the dump tool has begun its own, so that both see the same rows;
-// writers wait only for the start of the dump.
+// The manifest and the copy are read in one consistent snapshot of one connection, so
+// both hold the same rows; no table is locked and writers go on meanwhile. On a cluster
+// the snapshot is the one of the node the connection reached.
 ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions &options, const LogFile &log,
                           const JobHooks &hooks = {});
 

@@ -2,6 +2,7 @@
 
 #include "administration/rating/bulkload.h"
 #include "administration/rating/codelookup.h"
+#include "administration/rating/importlease.h"
 #include "administration/rating/multirowinsert.h"
 #include "administration/settings/programsettings.h"
 #include "shared/core/apperror.h"
@@ -178,31 +179,6 @@ QString errorTypeName(const std::exception &e)
         return QStringLiteral("AppError");
     return QStringLiteral("Exception");
 }
-
-// Keeps two programs from importing into one database at the same moment (both
-// would copy the same raw rows): a named server lock held for the whole copy.
-class ServerImportLock {
-public:
-    explicit ServerImportLock(Database &db)
-        : m_db(db), m_name(SqlQuote(QStringLiteral("talvora.import.") + db.databaseName().left(40)))
-    {
-        if (m_db.SelectInt(QStringLiteral("select get_lock(") + m_name + QStringLiteral(",0)")) != 1)
-            throw JobBusyError(QStringLiteral(
-                "Импорт новых звонков невозможен: его сейчас выполняет другая программа. Повторите позже."));
-    }
-    ~ServerImportLock()
-    {
-        try {
-            m_db.SelectInt(QStringLiteral("select release_lock(") + m_name + QStringLiteral(")"));
-        } catch (...) {
-            // the lock ends with the connection anyway
-        }
-    }
-
-private:
-    Database &m_db;
-    QString m_name;
-};
 
 // Copy, statement by statement: one owner query, one code lookup, optionally one
 // line query and one insert per raw call.
@@ -636,12 +612,21 @@ ImportResult RunImport(Database &db, const ImportOptions &options, const JobHook
     hooks.setStatus(QString());
     StartStopwatch();
     try {
-        ServerImportLock lock(db);
+        // One import at a time for the database, also through other nodes of a cluster.
+        ImportLease lease(db);
+        // The lease is renewed as the copy and the binding report their progress.
+        JobHooks leased = hooks;
+        leased.progress = [&lease, &hooks](qint64 done, qint64 total) {
+            lease.renew();
+            hooks.setProgress(done, total);
+        };
         try {
             if (options.fast)
-                copyFast(db, options, hooks, result);
+                copyFast(db, options, leased, result);
             else
-                copyReference(db, options, hooks, result);
+                copyReference(db, options, leased, result);
+            // Still ours before the binding (the binding renews it as it goes).
+            lease.renew(true);
             hooks.setStatus(QStringLiteral("Обновление звонков выполнено. Новых записей: ") +
                             QString::number(result.found));
             if (!options.fast)
@@ -662,11 +647,11 @@ ImportResult RunImport(Database &db, const ImportOptions &options, const JobHook
                                  result.error,
                              NoticeKind::Error);
         }
-        runBinding(db, options.fast, hooks, result);
+        runBinding(db, options.fast, leased, result);
     } catch (const JobBusyError &) {
         throw;
     } catch (const std::exception &e) {
-        // the server lock could not be asked for (connection lost): nothing was copied
+        // the lease could not be asked for (connection lost) or was lost: nothing more was copied
         result.failed = true;
         result.error = ErrorText(e);
         hooks.setStatus(QStringLiteral("Ошибка обновления звонков: ") + result.error);

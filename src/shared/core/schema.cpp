@@ -93,6 +93,19 @@ Step cdrCallOnce()
          QStringLiteral("alter table ats_cdr add unique key call_once (ats_DateTime, IntNumb, secFromATS, CallNumb)")}};
 }
 
+// The lease that lets one import run at a time, also through different nodes of a
+// cluster (rating::ImportLease): one row, free while its holder is empty or it expired.
+Step importLease()
+{
+    return {Step::When::TableMissing,
+            "ats_import_lease",
+            "",
+            {QStringLiteral("create table if not exists ats_import_lease (id TINYINT NOT NULL PRIMARY KEY, holder "
+                            "VARCHAR(100) NOT NULL DEFAULT \"\", expires DATETIME NOT NULL DEFAULT \"2000-01-01 "
+                            "00:00:00\") ENGINE=InnoDB DEFAULT CHARSET=cp1251"),
+             QStringLiteral("insert ignore into ats_import_lease (id) values (1)")}};
+}
+
 Step peopleRoom()
 {
     return addColumn("ats_people", "id_room", "int not null default \"0\"");
@@ -215,7 +228,7 @@ bool UpgradeAtStart(Database &db)
     try {
         runSteps(db, {roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
                       index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(), phoneMoneyTarif(),
-                      maskFormula(), peoplePwdWidth(), cdrCallOnce()});
+                      maskFormula(), peoplePwdWidth(), cdrCallOnce(), importLease()});
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -256,7 +269,8 @@ void UpgradeRepair(Database &db)
                       changeDouble("costMestDay"),
                       changeDouble("costMestNight"),
                       peoplePwdWidth(),
-                      cdrCallOnce()});
+                      cdrCallOnce(),
+                      importLease()});
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }
@@ -265,6 +279,12 @@ void UpgradeRepair(Database &db)
 void WidenPasswordColumn(Database &db)
 {
     runSteps(db, {peoplePwdWidth()});
+}
+
+void EnsureImportLease(Database &db)
+{
+    for (const QString &sql : importLease().statements)
+        db.ExecSql(sql);
 }
 
 QStringList SplitSqlScript(const QString &script)

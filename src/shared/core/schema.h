@@ -26,6 +26,10 @@ void UpgradeRepair(Database &db);
 // hash is cut and no user locked out. Raises AppError when the widening fails.
 void WidenPasswordColumn(Database &db);
 
+// Makes the table of the import's lease with its one row where it is missing (the
+// import asks for it on a database the upgrade has not reached yet).
+void EnsureImportLease(Database &db);
+
 // The statements of an SQL script: split at ';' ending a line, comments and blank lines dropped.
 QStringList SplitSqlScript(const QString &script);
 

@@ -163,18 +163,6 @@ protected:
         return o;
     }
 
-    // A script in place of the dump tool.
-    QString fakeDump(const QString &body) const
-    {
-        const QString path = m_home.path() + QStringLiteral("/fake-dump.sh");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
-
     // Restores the archive's dump into a fresh database and returns its tables' facts,
     // taken the way the archive takes them.
     QList<TableFacts> restore(const QString &zipPath)
@@ -370,26 +358,17 @@ TEST_F(CallArchiveJob, AFailedArchiveLeavesNoFileAndSaysWhy)
     const struct {
         const char *what;
         ConnectionSettings server;
-        QString dump;     // the dump tool; empty: the real one
         QString folder;   // empty: a fresh folder
         const char *says; // part of the error
     } cases[] = {
-        {"dead server", dead, {}, {}, "нет соединения с базой данных"},
-        {"dump tool fails half way",
-         account(),
-         fakeDump(QStringLiteral(
-             "yes -- '-- partial' | head -n 50000\necho 'Got error: 2013: Lost connection' >&2\nexit 2")),
-         {},
-         "Lost connection"},
-        {"dump tool missing", account(), m_home.path() + QStringLiteral("/no-such-dump"), {}, "не удалось запустить"},
-        {"unwritable folder", account(), {}, QStringLiteral("/proc/self"), "не удалось создать файл в каталоге"},
+        {"dead server", dead, {}, "нет соединения с базой данных"},
+        {"unwritable folder", account(), QStringLiteral("/proc/self"), "не удалось создать файл в каталоге"},
     };
     for (const auto &c : cases) {
         QTemporaryDir fresh;
         const QString folder = c.folder.isEmpty() ? fresh.path() : c.folder;
         const QStringList before = filesIn(folder);
-        ArchiveOptions o = options(folder);
-        o.dumpProgram = c.dump;
+        const ArchiveOptions o = options(folder);
         tdb().clearLog();
         try {
             MakeArchive(c.server, o, tdb().db().log());
@@ -409,7 +388,7 @@ TEST_F(CallArchiveJob, AFailedArchiveLeavesNoFileAndSaysWhy)
 
 TEST_F(CallArchiveJob, ACancelledArchiveLeavesNoFileAndNoLock)
 {
-    // Cancelled while the tables are locked, while the dump runs, while the ZIP file is written.
+    // Cancelled while the facts are read, as the copy begins, while the ZIP file is written.
     for (const int at : {1, 5, 61}) {
         QTemporaryDir folder;
         int reached = 0;
@@ -428,31 +407,6 @@ TEST_F(CallArchiveJob, ACancelledArchiveLeavesNoFileAndNoLock)
         std::unique_ptr<Database> other = tdb().connectAgain(m_home.path() + QStringLiteral("/other.log"));
         EXPECT_NO_THROW(other->ExecSql(QStringLiteral("update ats_cdr set disa_sec=disa_sec+0 where id_cdr<0")));
     }
-}
-
-TEST_F(CallArchiveJob, TheDumpToolGetsThePasswordFromAnOwnerOnlyFile)
-{
-    const QString record = m_home.path() + QStringLiteral("/record");
-    const QString script = QStringLiteral("printf '%s\\n' \"$@\" > %1.args\n"
-                                          "f=\"${1#--defaults-file=}\"; stat -c %a \"$f\" > %1.mode; cp \"$f\" %1.cnf\n"
-                                          "exit 1")
-                               .arg(record);
-    QTemporaryDir folder;
-    ArchiveOptions o = options(folder.path());
-    o.dumpProgram = fakeDump(script);
-    EXPECT_THROW(MakeArchive(account(), o, tdb().db().log()), AppError);
-    auto read = [&](const char *suffix) {
-        QFile f(record + QString::fromLatin1(suffix));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << suffix;
-        return QString::fromUtf8(f.readAll());
-    };
-    const QString args = read(".args");
-    EXPECT_TRUE(args.startsWith(QStringLiteral("--defaults-file="))) << args.toStdString();
-    EXPECT_FALSE(args.contains(QStringLiteral("w#rd"))) << args.toStdString();
-    EXPECT_EQ(read(".mode").trimmed(), QStringLiteral("600"));
-    EXPECT_TRUE(read(".cnf").contains(QStringLiteral("password=\"Pa\\\"s s\\\\w#rd;'\"")));
-    // The options file is gone with the job.
-    EXPECT_FALSE(QFileInfo::exists(args.section(QLatin1Char('\n'), 0, 0).mid(16)));
 }
 
 TEST_F(CallArchiveJob, AFolderThatIsNoFolderIsRefusedFirst)

@@ -1,5 +1,6 @@
 // Import of new calls, on both paths: copy, owner, code, line conversion, binding, failures.
 #include "administration/rating/callimport.h"
+#include "administration/rating/importlease.h"
 #include "support/ratingdata.h"
 #include "support/testdb.h"
 
@@ -183,17 +184,36 @@ TEST_P(CallImport, ImportAndRatingNeverOverlap)
         RatingJobGuard rating(db(), RatingJobKind::Rating);
         EXPECT_THROW(import(), JobBusyError);
     }
-    // Another program importing into the same database holds the server lock.
+    // Another program importing into the same database holds the lease.
     auto other = tdb().connectAgain(tdb().home() + QStringLiteral("other.log"));
-    EXPECT_EQ(other->SelectInt(QStringLiteral("select get_lock(") +
-                               SqlQuote(QStringLiteral("talvora.import.") + tdb().name().left(40)) +
-                               QStringLiteral(",0)")),
-              1);
-    EXPECT_THROW(import(), JobBusyError);
-    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone")), 0);
-    other->SelectInt(QStringLiteral("select release_lock(") +
-                     SqlQuote(QStringLiteral("talvora.import.") + tdb().name().left(40)) + QStringLiteral(")"));
+    {
+        ImportLease held(*other);
+        EXPECT_THROW(import(), JobBusyError);
+        EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone")), 0);
+        // Renewing moves the expiry on; the import's refusal left the lease alone.
+        other->ExecSql(QStringLiteral("update ats_import_lease set expires=now() + interval 1 second"));
+        held.renew(true);
+        EXPECT_GT(db().SelectInt(QStringLiteral("select timestampdiff(second, now(), expires) from ats_import_lease")),
+                  ImportLease::kSeconds - 30);
+        EXPECT_EQ(db().SelectText(QStringLiteral("select holder from ats_import_lease")), held.holder());
+    }
+    EXPECT_EQ(db().SelectText(QStringLiteral("select holder from ats_import_lease")), QString());
     EXPECT_EQ(import().inserted, 1);
+
+    // A lease left by a program that died expires and is taken over; the one who lost
+    // it is told so when it renews.
+    AddRaw(db(), RawRow{});
+    ImportLease crashed(*other);
+    other->ExecSql(QStringLiteral("update ats_import_lease set expires=now() - interval 1 second"));
+    EXPECT_EQ(import().inserted, 1);
+    EXPECT_THROW(crashed.renew(true), AppError);
+    EXPECT_EQ(db().SelectText(QStringLiteral("select holder from ats_import_lease")), QString());
+
+    // A database the upgrade has not reached yet gets its lease table from the import.
+    db().ExecSql(QStringLiteral("drop table ats_import_lease"));
+    AddRaw(db(), RawRow{});
+    EXPECT_EQ(import().inserted, 1);
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_import_lease")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CallImport, ::testing::Values(false, true),

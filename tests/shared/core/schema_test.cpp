@@ -131,6 +131,12 @@ const Missing kMissing[] = {
      "ats_cdr",
      "call_once",
      {Sequence::Start, Sequence::Repair}},
+    {"import_lease",
+     "drop table ats_import_lease",
+     Missing::Kind::Table,
+     "ats_import_lease",
+     "",
+     {Sequence::Start, Sequence::Repair}},
     {"people_pwd_narrow",
      "alter table ats_people modify pwd varchar(20) not null default ''",
      Missing::Kind::WideColumn,
@@ -257,6 +263,15 @@ TEST_F(SchemaUpgrade, NewRoomTableHasTheReceptionRow)
               QStringLiteral("Приёмная"));
 }
 
+TEST_F(SchemaUpgrade, NewImportLeaseTableHasItsFreeRow)
+{
+    db().ExecSql(QStringLiteral("drop table ats_import_lease"));
+    ASSERT_TRUE(run(Sequence::Start));
+    EXPECT_EQ(
+        db().SelectText(QStringLiteral("select concat(id, '/', holder, '/', expires<now()) from ats_import_lease")),
+        QStringLiteral("1//1"));
+}
+
 TEST_F(SchemaUpgrade, ExistingCodesGetTheDefaultFormula)
 {
     db().ExecSql(QStringLiteral("insert into phonemask (tarPlan, mask) values (1, \"8017\"), (1, \"8029\")"));
@@ -308,6 +323,7 @@ TEST_F(SchemaUpgrade, EveryTableIsInnoDbWithAPrimaryKey)
     // What the upgrades create is InnoDB also where the server's default engine is another.
     db().ExecSql(QStringLiteral("set session default_storage_engine=MyISAM"));
     db().ExecSql(QStringLiteral("drop table room"));
+    db().ExecSql(QStringLiteral("drop table ats_import_lease"));
     schema::UpgradeRepair(db());
     db().ExecSql(QStringLiteral("set session default_storage_engine=InnoDB"));
 
@@ -329,6 +345,8 @@ TEST_F(SchemaUpgrade, EveryTableIsInnoDbWithAPrimaryKey)
     }
     EXPECT_TRUE(tables.contains(QStringLiteral("ats_cdr"), Qt::CaseInsensitive)) << tables.join(u' ').toStdString();
     EXPECT_TRUE(tables.contains(QStringLiteral("room"), Qt::CaseInsensitive)) << tables.join(u' ').toStdString();
+    EXPECT_TRUE(tables.contains(QStringLiteral("ats_import_lease"), Qt::CaseInsensitive))
+        << tables.join(u' ').toStdString();
     EXPECT_EQ(faults, QStringList()) << tables.join(u' ').toStdString();
 }
 

@@ -330,7 +330,6 @@ QList<ArcMessage> ArcCommands::makeArchive(const JobHooks &hooks) const
         return {reply(rplFolderError, problem)};
     ArchiveOptions options;
     options.folder = m_settings.archiveFolder;
-    options.dumpProgram = m_settings.dumpProgram;
     try {
         const ArchiveResult r = MakeArchive(m_settings.database, options, m_log.file(), hooks);
         return {reply(rplText, QStringLiteral("Архивация выполнена. Создан архив: ") + QFileInfo(r.path).fileName() +
@@ -413,7 +412,6 @@ ArcMessage ArcCommands::restore(const QString &name, const JobHooks &hooks) cons
     RestoreOptions options;
     options.archivePath = path;
     options.folder = m_settings.archiveFolder;
-    options.dumpProgram = m_settings.dumpProgram;
     options.clientProgram = m_settings.clientProgram;
     try {
         const RestoreResult r = RestoreArchive(m_settings.database, options, m_log.file(), hooks);

@@ -213,7 +213,6 @@ RestoreResult RestoreArchive(const ConnectionSettings &server, const RestoreOpti
         RestoreResult result;
         ArchiveOptions before;
         before.folder = options.folder;
-        before.dumpProgram = options.dumpProgram;
         before.when = freeArchiveMinute(options.folder, server.database);
         JobHooks beforeHooks;
         beforeHooks.progress = [&hooks](int p) { hooks.setProgress(10 + p * 40 / 100); };

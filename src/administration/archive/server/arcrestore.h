@@ -27,8 +27,7 @@ struct RestoreOptions {
     QString archivePath;
     // Where the archive of the current database goes (the archive folder).
     QString folder;
-    // The dump tool and the client tool; empty: found on PATH.
-    QString dumpProgram;
+    // The client tool that loads the copy; empty: found on PATH.
     QString clientProgram;
 };
 
