@@ -114,11 +114,14 @@ signals:
     void lineSignal(); // a line arrived (tray icon)
 
 private:
-    enum class LineEnd { Stored, Duplicate, Skipped, Failed, NoTemplate, DatabaseLost };
+    // Waits: the database went away during the line, or refused it for a cause that passes
+    // (see ClassifyServerError); the line waits in the spool.
+    enum class LineEnd { Stored, Duplicate, Skipped, Failed, NoTemplate, Waits };
     // today gives the year of dates printed without one (the day the line was received).
     LineEnd processLine(const QString &line, const QString &atsName, bool spoolOnLoss, const QDate &today);
     void processChunk(const QStringList &lines, LoadResult &result);
-    void spoolLine(const QString &line);
+    // reason: the passing server error that refused the line; empty when the database is away.
+    void spoolLine(const QString &line, const QString &reason = {});
     void failLine(const QString &line, const QString &message);
     void reportNoTemplate();
     void log(const QString &text); // dated smdr.log entry, also signalled
@@ -144,7 +147,7 @@ private:
     bool m_reconnecting = false; // a connect of the supervision is under way
     bool m_portClosedByCheck = false;
     bool m_templateNotFoundTold = false;
-    bool m_loadDatabaseLost = false;
+    bool m_loadSpools = false; // the rest of the file load goes behind a line in the spool
     QString m_lastReopenError;
 };
 
