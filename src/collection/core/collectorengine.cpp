@@ -490,35 +490,34 @@ void CollectorEngine::write_to_mysql(const QString &line, const QString &atsName
         if (!m_spool.isEmpty()) {
             replaySpool();
             if (!m_spool.isEmpty()) {
-                spoolLine(line);
+                spoolLine(line, SpoolCause::BehindWaiting);
                 return;
             }
         }
     }
     if (m_loading && m_loadSpools) {
-        spoolLine(line);
+        spoolLine(line, SpoolCause::BehindWaiting);
         return;
     }
     processLine(line, atsName, !m_replaying, QDate::currentDate());
 }
 
-void CollectorEngine::spoolLine(const QString &line, const QString &reason)
+void CollectorEngine::spoolLine(const QString &line, SpoolCause cause, const QString &error)
 {
-    QString error;
-    if (m_spool.append(line, QDateTime::currentDateTime(), &error)) {
+    QString writeError;
+    if (m_spool.append(line, QDateTime::currentDateTime(), &writeError)) {
         ++SpooledCount;
-        if (reason.isEmpty()) {
-            log(QStringLiteral(", Нет подключения к базе данных, строка записана в очередь \"smdr.spool\": ->") + line +
-                QStringLiteral("<-"));
-            emit memo(QStringLiteral("Нет подключения к базе данных, строка записана в очередь"));
-        } else {
-            log(QStringLiteral(", Временная ошибка сервера базы данных, строка записана в очередь \"smdr.spool\": ->") +
-                line + QStringLiteral("<-") + reason);
-            emit memo(QStringLiteral("Временная ошибка сервера базы данных, строка записана в очередь"));
-        }
+        const QString queue = QStringLiteral("строка записана в очередь");
+        const QString head = cause == SpoolCause::PassingError
+                                 ? QStringLiteral("Временная ошибка сервера базы данных, ")
+                             : cause == SpoolCause::BehindWaiting ? QStringLiteral("В очереди ждут строки, ")
+                                                                  : QStringLiteral("Нет подключения к базе данных, ");
+        log(QStringLiteral(", ") + head + queue + QStringLiteral(" \"smdr.spool\": ->") + line + QStringLiteral("<-") +
+            error);
+        emit memo(head + queue);
     } else {
         ++FailedCount;
-        failLine(line, QStringLiteral("Ошибка записи в очередь \"smdr.spool\": ") + error);
+        failLine(line, QStringLiteral("Ошибка записи в очередь \"smdr.spool\": ") + writeError);
     }
 }
 
@@ -594,7 +593,8 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
                     if (m_loading)
                         m_loadSpools = true;
                     if (spoolOnLoss)
-                        spoolLine(line, away ? QString() : ErrorText(e));
+                        spoolLine(line, away ? SpoolCause::DatabaseAway : SpoolCause::PassingError,
+                                  away ? QString() : ErrorText(e));
                     else if (!away)
                         log(QStringLiteral(", Временная ошибка сервера базы данных, строка остаётся в очереди "
                                            "\"smdr.spool\": ->") +
@@ -739,7 +739,7 @@ void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
     QList<CallStore::Item> items;
     for (const QString &line : lines) {
         if (m_loadSpools) {
-            spoolLine(line);
+            spoolLine(line, SpoolCause::BehindWaiting);
             emit lineShown(line);
             continue;
         }
@@ -784,7 +784,7 @@ void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
     for (CallStore::Item &item : items) {
         if (m_loadSpools) {
             --ProcessedCount;
-            spoolLine(item.line);
+            spoolLine(item.line, SpoolCause::BehindWaiting);
             continue;
         }
         try {
@@ -804,7 +804,8 @@ void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
             if (away || IsPassingFailure(e)) {
                 m_loadSpools = true;
                 --ProcessedCount;
-                spoolLine(item.line, away ? QString() : ErrorText(e));
+                spoolLine(item.line, away ? SpoolCause::DatabaseAway : SpoolCause::PassingError,
+                          away ? QString() : ErrorText(e));
             } else {
                 ++FailedCount;
                 failLine(item.line, ErrorText(e));

@@ -120,8 +120,10 @@ private:
     // today gives the year of dates printed without one (the day the line was received).
     LineEnd processLine(const QString &line, const QString &atsName, bool spoolOnLoss, const QDate &today);
     void processChunk(const QStringList &lines, LoadResult &result);
-    // reason: the passing server error that refused the line; empty when the database is away.
-    void spoolLine(const QString &line, const QString &reason = {});
+    // Why a line goes to the spool: the database is away, it refused the line for a passing
+    // cause (error), or earlier lines wait there and this one goes behind them.
+    enum class SpoolCause { DatabaseAway, PassingError, BehindWaiting };
+    void spoolLine(const QString &line, SpoolCause cause = SpoolCause::DatabaseAway, const QString &error = {});
     void failLine(const QString &line, const QString &message);
     void reportNoTemplate();
     void log(const QString &text); // dated smdr.log entry, also signalled
