@@ -121,7 +121,7 @@ qint64 Spool::position() const
     QFile posFile(positionPath());
     if (!posFile.open(QIODevice::ReadOnly))
         return 0;
-    const QList<QByteArray> parts = posFile.read(4096).split('\n');
+    const QList<QByteArray> parts = posFile.readAll().split('\n');
     if (parts.size() < 2)
         return 0;
     bool ok = false;
@@ -243,7 +243,15 @@ bool Spool::dropFirst(int count, QString *error)
         return removeAll(error);
     if (last.isEmpty())
         return true;
-    return setPosition(offset, last, error);
+    if (!setPosition(offset, last, error))
+        return false;
+    // Read back: a position that does not hold would hand out the same lines again.
+    if (position() != offset) {
+        if (error)
+            *error = positionPath() + QStringLiteral(": место чтения очереди не сохранилось");
+        return false;
+    }
+    return true;
 }
 
 bool Spool::compact(QString *error)

@@ -280,6 +280,14 @@ TEST(SpoolFile, ReadPositionMovesOnAndFitsOnlyItsOwnFile)
     EXPECT_FALSE(QFile::exists(spool.positionPath()));
     EXPECT_TRUE(spool.next(10).isEmpty());
 
+    // A long line is passed over like any other.
+    const QString longLine(3000, QLatin1Char('z'));
+    ASSERT_TRUE(spool.append(longLine, t));
+    ASSERT_TRUE(spool.append(QStringLiteral("after"), t));
+    ASSERT_TRUE(spool.dropFirst(1));
+    EXPECT_EQ(spool.lines(), QStringList{QStringLiteral("after")});
+    ASSERT_TRUE(spool.dropFirst(1));
+
     // A spool of blank lines only waits for nothing.
     {
         QFile file(spool.path());
