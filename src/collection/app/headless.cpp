@@ -162,7 +162,8 @@ int RunLoadFile(const QString &path)
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         engine.logs().smdr.dated(QStringLiteral(", Данные текстового файла загружены в базу данных: ") + path +
                                  QStringLiteral(", ") + engine.countersText().trimmed());
-        // Lines that wait in the spool mean the database went away during the load.
+        // Lines that wait in the spool: the database went away during the load, or refused
+        // a line for a passing cause.
         return r.spooled > 0 ? 2 : 0;
     } catch (const std::exception &e) {
         printErr(ErrorText(e));

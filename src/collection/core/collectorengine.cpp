@@ -22,6 +22,15 @@ const QString kNoTemplate = QStringLiteral("Не найден шаблон. Об
 constexpr int kLoadChunk = 500;
 // Longer lines of a text file are not loaded (they are logged).
 constexpr int kMaxFileLine = 200;
+// Spooled lines read and written back at a time.
+constexpr int kReplayChunk = 1000;
+
+// A failure the server may well not repeat: the line is kept for later, not given up.
+bool IsPassingFailure(const std::exception &e)
+{
+    const auto *app = dynamic_cast<const AppError *>(&e);
+    return app && ClassifyServerError(app->serverCode()) == ServerFailure::Passing;
+}
 
 } // namespace
 
@@ -481,29 +490,34 @@ void CollectorEngine::write_to_mysql(const QString &line, const QString &atsName
         if (!m_spool.isEmpty()) {
             replaySpool();
             if (!m_spool.isEmpty()) {
-                spoolLine(line);
+                spoolLine(line, SpoolCause::BehindWaiting);
                 return;
             }
         }
     }
-    if (m_loading && m_loadDatabaseLost) {
-        spoolLine(line);
+    if (m_loading && m_loadSpools) {
+        spoolLine(line, SpoolCause::BehindWaiting);
         return;
     }
     processLine(line, atsName, !m_replaying, QDate::currentDate());
 }
 
-void CollectorEngine::spoolLine(const QString &line)
+void CollectorEngine::spoolLine(const QString &line, SpoolCause cause, const QString &error)
 {
-    QString error;
-    if (m_spool.append(line, QDateTime::currentDateTime(), &error)) {
+    QString writeError;
+    if (m_spool.append(line, QDateTime::currentDateTime(), &writeError)) {
         ++SpooledCount;
-        log(QStringLiteral(", Нет подключения к базе данных, строка записана в очередь \"smdr.spool\": ->") + line +
-            QStringLiteral("<-"));
-        emit memo(QStringLiteral("Нет подключения к базе данных, строка записана в очередь"));
+        const QString queue = QStringLiteral("строка записана в очередь");
+        const QString head = cause == SpoolCause::PassingError
+                                 ? QStringLiteral("Временная ошибка сервера базы данных, ")
+                             : cause == SpoolCause::BehindWaiting ? QStringLiteral("В очереди ждут строки, ")
+                                                                  : QStringLiteral("Нет подключения к базе данных, ");
+        log(QStringLiteral(", ") + head + queue + QStringLiteral(" \"smdr.spool\": ->") + line + QStringLiteral("<-") +
+            error);
+        emit memo(head + queue);
     } else {
         ++FailedCount;
-        failLine(line, QStringLiteral("Ошибка записи в очередь \"smdr.spool\": ") + error);
+        failLine(line, QStringLiteral("Ошибка записи в очередь \"smdr.spool\": ") + writeError);
     }
 }
 
@@ -570,14 +584,22 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
                 QString lost;
                 if (attempt == 1 && !pingDatabase(&lost) && CheckConnection())
                     continue;
-                // The database went away during the line: the line waits in the spool.
-                if (!CheckConnection()) {
+                // The database went away during the line, or refused it for a cause that
+                // passes (a lock, a cluster node not ready, a server shutting down): the
+                // line waits in the spool, and the lines after it go behind it.
+                const bool away = !CheckConnection();
+                if (away || IsPassingFailure(e)) {
                     --ProcessedCount;
                     if (m_loading)
-                        m_loadDatabaseLost = true;
+                        m_loadSpools = true;
                     if (spoolOnLoss)
-                        spoolLine(line);
-                    return LineEnd::DatabaseLost;
+                        spoolLine(line, away ? SpoolCause::DatabaseAway : SpoolCause::PassingError,
+                                  away ? QString() : ErrorText(e));
+                    else if (!away)
+                        log(QStringLiteral(", Временная ошибка сервера базы данных, строка остаётся в очереди "
+                                           "\"smdr.spool\": ->") +
+                            line + QStringLiteral("<-") + ErrorText(e));
+                    return LineEnd::Waits;
                 }
                 ++FailedCount;
                 failLine(line, ErrorText(e));
@@ -591,25 +613,42 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
 
 int CollectorEngine::replaySpool()
 {
-    if (m_replaying)
-        return 0;
-    const QList<Spool::Entry> entries = m_spool.entries();
-    if (entries.isEmpty())
+    if (m_replaying || m_spool.isEmpty())
         return 0;
     m_replaying = true;
-    log(QStringLiteral(", Запись строк из очереди \"smdr.spool\": %1").arg(entries.size()));
+    log(QStringLiteral(", Запись строк из очереди \"smdr.spool\": %1").arg(m_spool.waitingCount()));
+    // A chunk at a time, its handled lines dropped before the next one is read: memory stays
+    // the same however long the spool, and a line stored before a crash or a lost database
+    // is at worst stored again (a duplicate), never lost.
     int handled = 0;
-    for (const Spool::Entry &entry : entries) {
-        // A line kept without its time (older spool files) is read as of today.
-        const QDate received = entry.received.isValid() ? entry.received.toLocalTime().date() : QDate::currentDate();
-        if (processLine(entry.line, m_template.ats_name, false, received) == LineEnd::DatabaseLost)
-            break;
-        ++handled;
-    }
+    bool stopped = false;
     QString error;
-    if (!m_spool.dropFirst(handled, &error))
+    while (!stopped) {
+        const QList<Spool::Entry> chunk = m_spool.next(kReplayChunk);
+        int done = 0;
+        for (const Spool::Entry &entry : chunk) {
+            // A line kept without its time (older spool files) is read as of today.
+            const QDate received =
+                entry.received.isValid() ? entry.received.toLocalTime().date() : QDate::currentDate();
+            if (processLine(entry.line, m_template.ats_name, false, received) == LineEnd::Waits) {
+                stopped = true;
+                break;
+            }
+            ++done;
+        }
+        // A read position that cannot be kept stops the replay, or the same chunk would come again.
+        if (!m_spool.dropFirst(done, &error)) {
+            log(QStringLiteral(", Ошибка записи очереди \"smdr.spool\": ") + error);
+            stopped = true;
+        }
+        handled += done;
+        SpooledCount = std::max(0, SpooledCount - done);
+        if (chunk.isEmpty())
+            break;
+    }
+    // Lines left waiting: the handled ones leave the file once they take half of it.
+    if (stopped && !m_spool.compact(&error))
         log(QStringLiteral(", Ошибка записи очереди \"smdr.spool\": ") + error);
-    SpooledCount = std::max(0, SpooledCount - handled);
     m_replaying = false;
     return handled;
 }
@@ -639,7 +678,7 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
               spooled0 = SpooledCount;
     m_stop = false;
     m_loading = true;
-    m_loadDatabaseLost = false;
+    m_loadSpools = false;
     QStringList chunk;
     auto flush = [&] {
         processChunk(chunk, result);
@@ -674,7 +713,7 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
     result.stopped = m_stop;
     m_loading = false;
     m_stop = false;
-    m_loadDatabaseLost = false;
+    m_loadSpools = false;
     result.processed = ProcessedCount - processed0;
     result.added = AddedCount - added0;
     result.duplicates = DuplicateCount - duplicates0;
@@ -699,8 +738,8 @@ void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
     const QDate today = QDate::currentDate();
     QList<CallStore::Item> items;
     for (const QString &line : lines) {
-        if (m_loadDatabaseLost) {
-            spoolLine(line);
+        if (m_loadSpools) {
+            spoolLine(line, SpoolCause::BehindWaiting);
             emit lineShown(line);
             continue;
         }
@@ -743,9 +782,9 @@ void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
     }
     // One by one, so that every failure is told with its line.
     for (CallStore::Item &item : items) {
-        if (m_loadDatabaseLost) {
+        if (m_loadSpools) {
             --ProcessedCount;
-            spoolLine(item.line);
+            spoolLine(item.line, SpoolCause::BehindWaiting);
             continue;
         }
         try {
@@ -759,10 +798,14 @@ void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
             else if (result == CallStore::Result::Duplicate)
                 ++DuplicateCount;
         } catch (const std::exception &e) {
-            if (!CheckConnection()) {
-                m_loadDatabaseLost = true;
+            // The database away, or a refusal that passes: this line and the rest of the
+            // load wait in the spool, in their order.
+            const bool away = !CheckConnection();
+            if (away || IsPassingFailure(e)) {
+                m_loadSpools = true;
                 --ProcessedCount;
-                spoolLine(item.line);
+                spoolLine(item.line, away ? SpoolCause::DatabaseAway : SpoolCause::PassingError,
+                          away ? QString() : ErrorText(e));
             } else {
                 ++FailedCount;
                 failLine(item.line, ErrorText(e));

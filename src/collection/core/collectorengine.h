@@ -114,11 +114,16 @@ signals:
     void lineSignal(); // a line arrived (tray icon)
 
 private:
-    enum class LineEnd { Stored, Duplicate, Skipped, Failed, NoTemplate, DatabaseLost };
+    // Waits: the database went away during the line, or refused it for a cause that passes
+    // (see ClassifyServerError); the line waits in the spool.
+    enum class LineEnd { Stored, Duplicate, Skipped, Failed, NoTemplate, Waits };
     // today gives the year of dates printed without one (the day the line was received).
     LineEnd processLine(const QString &line, const QString &atsName, bool spoolOnLoss, const QDate &today);
     void processChunk(const QStringList &lines, LoadResult &result);
-    void spoolLine(const QString &line);
+    // Why a line goes to the spool: the database is away, it refused the line for a passing
+    // cause (error), or earlier lines wait there and this one goes behind them.
+    enum class SpoolCause { DatabaseAway, PassingError, BehindWaiting };
+    void spoolLine(const QString &line, SpoolCause cause = SpoolCause::DatabaseAway, const QString &error = {});
     void failLine(const QString &line, const QString &message);
     void reportNoTemplate();
     void log(const QString &text); // dated smdr.log entry, also signalled
@@ -144,7 +149,7 @@ private:
     bool m_reconnecting = false; // a connect of the supervision is under way
     bool m_portClosedByCheck = false;
     bool m_templateNotFoundTold = false;
-    bool m_loadDatabaseLost = false;
+    bool m_loadSpools = false; // the rest of the file load goes behind a line in the spool
     QString m_lastReopenError;
 };
 

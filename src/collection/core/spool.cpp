@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <limits>
 #include <unistd.h>
 
 namespace collection {
@@ -76,6 +77,26 @@ Spool::Entry decodeEntry(const QByteArray &record)
 
 Spool::Spool(QString path) : m_path(std::move(path)) {}
 
+namespace {
+
+constexpr qint64 kCopyBlock = 64 * 1024;
+
+// The next record of the file with its line end, or empty at the end of the file.
+QByteArray readRecord(QFile &file)
+{
+    return file.readLine();
+}
+
+// A record without its line end; empty for a blank line.
+QByteArray recordText(QByteArray raw)
+{
+    if (raw.endsWith('\n'))
+        raw.chop(1);
+    return raw;
+}
+
+} // namespace
+
 bool Spool::append(const QString &line, const QDateTime &received, QString *error)
 {
     QFile file(m_path);
@@ -92,31 +113,95 @@ bool Spool::append(const QString &line, const QDateTime &received, QString *erro
     return ok;
 }
 
+qint64 Spool::position() const
+{
+    // The position file holds the offset and the last handled record: an offset counts only
+    // where that very record ends there, so a position left over from another spool file
+    // (removed or replaced meanwhile) never skips a line.
+    QFile posFile(positionPath());
+    if (!posFile.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = posFile.readAll().split('\n');
+    if (parts.size() < 2)
+        return 0;
+    bool ok = false;
+    const qint64 offset = parts[0].trimmed().toLongLong(&ok);
+    const QByteArray last = QByteArray::fromHex(parts[1].trimmed());
+    if (!ok || offset <= 0 || last.isEmpty() || last.size() > offset)
+        return 0;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || offset > file.size() || !file.seek(offset - last.size()) ||
+        file.read(last.size()) != last)
+        return 0;
+    return offset;
+}
+
+bool Spool::setPosition(qint64 offset, const QByteArray &lastRecord, QString *error)
+{
+    QSaveFile file(positionPath());
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::number(offset) + '\n' + lastRecord.toHex() + '\n');
+        if (file.commit())
+            return true;
+    }
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+bool Spool::removeAll(QString *error)
+{
+    // The position goes first: a spool left without it is read from its first line, which
+    // at worst stores lines again (told apart as duplicates) and never skips one.
+    for (const QString &path : {positionPath(), m_path}) {
+        QFile file(path);
+        if (file.exists() && !file.remove()) {
+            if (error)
+                *error = path + QStringLiteral(": ") + file.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Spool::isEmpty() const
 {
     const QFileInfo info(m_path);
-    return !info.exists() || info.size() == 0;
+    return !info.exists() || info.size() == 0 || position() >= info.size();
 }
 
-QList<QByteArray> Spool::records() const
+qint64 Spool::waitingCount() const
 {
     QFile file(m_path);
-    QList<QByteArray> out;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(position()))
+        return 0;
+    qint64 count = 0;
+    for (QByteArray raw = readRecord(file); !raw.isEmpty(); raw = readRecord(file))
+        if (!recordText(raw).isEmpty())
+            ++count;
+    return count;
+}
+
+QList<Spool::Entry> Spool::next(int max) const
+{
+    QList<Entry> out;
+    QFile file(m_path);
+    if (max <= 0 || !file.open(QIODevice::ReadOnly) || !file.seek(position()))
         return out;
-    const QList<QByteArray> parts = file.readAll().split('\n');
-    for (const QByteArray &p : parts)
-        if (!p.isEmpty())
-            out << p;
+    while (out.size() < max) {
+        const QByteArray raw = readRecord(file);
+        if (raw.isEmpty())
+            break;
+        const QByteArray text = recordText(raw);
+        if (!text.isEmpty())
+            out << decodeEntry(text);
+    }
     return out;
 }
 
 QList<Spool::Entry> Spool::entries() const
 {
-    QList<Entry> out;
-    for (const QByteArray &record : records())
-        out << decodeEntry(record);
-    return out;
+    return next(std::numeric_limits<int>::max());
 }
 
 QStringList Spool::lines() const
@@ -129,21 +214,93 @@ QStringList Spool::lines() const
 
 bool Spool::dropFirst(int count, QString *error)
 {
-    // The records that stay are written back as they are, time and all.
-    const QList<QByteArray> all = records();
-    if (count >= all.size())
-        return QFile::remove(m_path) || !QFileInfo::exists(m_path);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QFile file(m_path);
+    if (!file.exists())
+        return removeAll(error);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(position())) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    for (int i = count; i < all.size(); ++i)
-        file.write(all[i] + '\n');
-    if (!file.commit()) {
+    qint64 offset = file.pos();
+    QByteArray last;
+    for (int dropped = 0; dropped < count;) {
+        const QByteArray raw = readRecord(file);
+        if (raw.isEmpty())
+            break;
+        offset += raw.size();
+        if (!recordText(raw).isEmpty()) {
+            last = raw;
+            ++dropped;
+        }
+    }
+    // Blank lines after the dropped ones wait for nothing.
+    bool rest = false;
+    for (QByteArray raw = readRecord(file); !raw.isEmpty() && !rest; raw = readRecord(file))
+        rest = !recordText(raw).isEmpty();
+    file.close();
+    if (!rest)
+        return removeAll(error);
+    if (last.isEmpty())
+        return true;
+    if (!setPosition(offset, last, error))
+        return false;
+    // Read back: a position that does not hold would hand out the same lines again.
+    if (position() != offset) {
+        if (error)
+            *error = positionPath() + QStringLiteral(": место чтения очереди не сохранилось");
+        return false;
+    }
+    return true;
+}
+
+bool Spool::compact(QString *error)
+{
+    const qint64 offset = position();
+    if (offset == 0)
+        return true;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    if (offset < file.size() - offset)
+        return true;
+    // The waiting lines, a block at a time, into a new file that replaces the spool at once.
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    const qint64 waiting = file.size() - offset;
+    qint64 copied = 0;
+    for (QByteArray block = file.read(kCopyBlock); !block.isEmpty(); block = file.read(kCopyBlock)) {
+        if (out.write(block) != block.size())
+            break;
+        copied += block.size();
+    }
+    file.close();
+    if (copied != waiting) {
+        // A short read or write: the spool stays as it is, with its position.
+        out.cancelWriting();
+        if (error)
+            *error = out.error() != QFileDevice::NoError ? out.errorString() : file.errorString();
+        return false;
+    }
+    // The position goes before the old file: should anything fail from here on, the spool
+    // is read from its first line again and nothing waiting is skipped.
+    QFile posFile(positionPath());
+    if (posFile.exists() && !posFile.remove()) {
+        out.cancelWriting();
+        if (error)
+            *error = positionPath() + QStringLiteral(": ") + posFile.errorString();
+        return false;
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
         return false;
     }
     return true;

@@ -16,21 +16,26 @@ enum class ErrorKind {
 
 // The error every routine of the system raises. It carries the user-facing
 // text (usually "Ошибка № N " followed by the cause) exactly as it is shown or logged,
-// and its kind; most errors come from the database, so that is the default.
+// and its kind; most errors come from the database, so that is the default. A statement
+// the server refused also carries the server's error number, so that a caller can tell
+// a passing refusal from a lasting one.
 class AppError : public std::exception {
 public:
-    explicit AppError(QString text, ErrorKind kind = ErrorKind::Database)
-        : m_text(std::move(text)), m_utf8(m_text.toStdString()), m_kind(kind)
+    explicit AppError(QString text, ErrorKind kind = ErrorKind::Database, QString serverCode = {})
+        : m_text(std::move(text)), m_utf8(m_text.toStdString()), m_kind(kind), m_serverCode(std::move(serverCode))
     {
     }
     const QString &text() const noexcept { return m_text; }
     ErrorKind kind() const noexcept { return m_kind; }
+    // The error number the database driver reported ("1205"); empty for any other error.
+    const QString &serverCode() const noexcept { return m_serverCode; }
     const char *what() const noexcept override { return m_utf8.c_str(); }
 
 private:
     QString m_text;
     std::string m_utf8;
     ErrorKind m_kind;
+    QString m_serverCode;
 };
 
 // Text of any exception caught in a handler, for logs and message boxes.

@@ -6,6 +6,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
@@ -209,9 +210,10 @@ void Database::OpenSql(QSqlQuery &query, const QString &sql, bool open)
     if (!(isConnected() && query.exec(sql))) {
         const QString message =
             isConnected() ? errorMessage(query.lastError()) : QStringLiteral("Нет соединения с сервером базы данных");
+        const QString code = isConnected() ? query.lastError().nativeErrorCode() : QString();
         m_log.dated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + message);
         query.finish();
-        throw AppError(QStringLiteral("Ошибка № 129 ") + message);
+        throw AppError(QStringLiteral("Ошибка № 129 ") + message, ErrorKind::Database, code);
     }
 }
 
@@ -237,6 +239,45 @@ bool Database::isWriteConflict(const QSqlError &error)
     return error.nativeErrorCode() == QLatin1String("1213") || error.nativeErrorCode() == QLatin1String("1205");
 }
 
+ServerFailure ClassifyServerError(const QString &nativeCode)
+{
+    static const QSet<int> passing = {
+        1205, // lock wait timeout
+        1213, // deadlock; a write set refused by a cluster's certification
+        1047, // a cluster node that is not ready ("WSREP has not yet prepared node for application use")
+        1180, // a commit refused, as by a cluster node that lost its quorum meanwhile
+        1412, // a table changed under the transaction (retry it)
+        1637, // too many active transactions
+        1053, // server shutdown in progress
+        1040, // too many connections
+        1203, // the user's connections are used up
+        1226, // the user's hourly limits are reached
+        1290, // the server runs with read_only
+        1792, // a read-only transaction
+        1836, // the server is in read-only mode
+        1317, // query interrupted
+        1927, // connection killed
+        1969, // max_statement_time exceeded
+        1021, // disk full
+        1114, // the table is full (the disk under it)
+        1037, // out of memory
+        1041, // out of resources
+        1135, // no new thread
+        1158, // network: read error
+        1159, // network: read interrupted
+        1160, // network: write error
+        1161, // network: write interrupted
+        2002, // client: cannot connect through the socket
+        2003, // client: cannot connect to the server
+        2006, // client: server has gone away
+        2013, // client: lost connection during the query
+        2055, // client: lost connection at a given point
+    };
+    bool ok = false;
+    const int code = nativeCode.trimmed().toInt(&ok);
+    return ok && passing.contains(code) ? ServerFailure::Passing : ServerFailure::Lasting;
+}
+
 bool Database::InsertUnlessDuplicate(const QString &sql)
 {
     // A refused write set comes back in bursts while a cluster changes its members: the
@@ -257,7 +298,8 @@ bool Database::InsertUnlessDuplicate(const QString &sql)
         // The entries and the error of ExecSql.
         const QString message =
             isConnected() ? errorMessage(error) : QStringLiteral("Нет соединения с сервером базы данных");
-        const AppError raised(QStringLiteral("Ошибка № 129 ") + message);
+        const AppError raised(QStringLiteral("Ошибка № 129 ") + message, ErrorKind::Database,
+                              isConnected() ? error.nativeErrorCode() : QString());
         m_log.dated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + message);
         m_log.dated(QStringLiteral(", Ошибка № 2, ") + sql + QStringLiteral(", ") + raised.text());
         throw raised;

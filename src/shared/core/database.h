@@ -12,6 +12,16 @@
 
 class IniFile;
 
+// How long the cause of a refused statement lasts. A passing one goes away by itself and
+// the same statement may well succeed later: a lock held too long or a deadlock, a
+// cluster node refusing a write set or not ready yet, a server shutting down, full of
+// connections, read-only for now or out of room, a killed query, a lost link. A lasting
+// one stays until someone changes the data or the database (a missing table or column,
+// a refused value); so does a failure that is no server error at all.
+enum class ServerFailure { Passing, Lasting };
+// By the error number the database driver reports (QSqlError::nativeErrorCode).
+ServerFailure ClassifyServerError(const QString &nativeCode);
+
 // Where and as whom to connect: the `[CONNECT]` section of `Setting/admin.ini`.
 struct ConnectionSettings {
     // One server, or a list of servers separated by commas (the nodes of a cluster):

@@ -42,6 +42,7 @@ TEST_F(DataAccess, FailedStatementLeavesTwoLogLinesAndRaises129)
     } catch (const AppError &e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка № 129 "))) << e.what();
         EXPECT_TRUE(e.text().contains(QStringLiteral("SQL syntax"))) << e.what();
+        EXPECT_EQ(e.serverCode(), QStringLiteral("1064"));
     }
     const QStringList lines = tdb().logLines();
     ASSERT_EQ(lines.size(), 2);
@@ -255,6 +256,8 @@ TEST_F(DataAccess, InsertUnlessDuplicateTellsTheUniqueKeyApart)
         FAIL() << "no error";
     } catch (const AppError &e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка № 129 "))) << e.text().toStdString();
+        EXPECT_EQ(e.serverCode(), QStringLiteral("1146"));
+        EXPECT_EQ(ClassifyServerError(e.serverCode()), ServerFailure::Lasting);
     }
     const QStringList log = tdb().logLines();
     ASSERT_EQ(log.size(), 2);
@@ -262,4 +265,45 @@ TEST_F(DataAccess, InsertUnlessDuplicateTellsTheUniqueKeyApart)
     EXPECT_TRUE(log[1].contains(QStringLiteral(", Ошибка № 2, insert into nosuchtable")));
     tdb().clearLog();
     db().ExecSql(QStringLiteral("delete from ats_cdr"));
+}
+
+TEST(ServerErrors, PassingOrLasting)
+{
+    const struct {
+        const char *code;
+        ServerFailure failure;
+    } cases[] = {
+        // locks, deadlocks and a cluster's certification, after the retries
+        {"1205", ServerFailure::Passing},
+        {"1213", ServerFailure::Passing},
+        // a cluster node not ready, a commit refused by a node without quorum
+        {"1047", ServerFailure::Passing},
+        {"1180", ServerFailure::Passing},
+        // a server shutting down, full, read-only or out of room for now
+        {"1053", ServerFailure::Passing},
+        {"1040", ServerFailure::Passing},
+        {"1290", ServerFailure::Passing},
+        {"1836", ServerFailure::Passing},
+        {"1021", ServerFailure::Passing},
+        // killed queries and connections, a lost link
+        {"1317", ServerFailure::Passing},
+        {"1927", ServerFailure::Passing},
+        {"2006", ServerFailure::Passing},
+        {"2013", ServerFailure::Passing},
+        // the statement or the data: the same line fails again
+        {"1146", ServerFailure::Lasting}, // no such table
+        {"1054", ServerFailure::Lasting}, // no such column
+        {"1064", ServerFailure::Lasting}, // syntax
+        {"1406", ServerFailure::Lasting}, // value too long
+        {"1366", ServerFailure::Lasting}, // value refused
+        {"1062", ServerFailure::Lasting}, // duplicate key (told apart before it gets here)
+        {"1045", ServerFailure::Lasting}, // access denied
+        {"1142", ServerFailure::Lasting}, // command denied
+        // no server error at all
+        {"", ServerFailure::Lasting},
+        {"abc", ServerFailure::Lasting},
+        {"-1", ServerFailure::Lasting},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ClassifyServerError(QString::fromLatin1(c.code)), c.failure) << c.code;
 }
