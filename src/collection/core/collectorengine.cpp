@@ -630,7 +630,11 @@ int CollectorEngine::replaySpool()
             // A line kept without its time (older spool files) is read as of today.
             const QDate received =
                 entry.received.isValid() ? entry.received.toLocalTime().date() : QDate::currentDate();
-            if (processLine(entry.line, m_template.ats_name, false, received) == LineEnd::Waits) {
+            const LineEnd end = processLine(entry.line, m_template.ats_name, false, received);
+            // Without a template nothing can be read: the lines wait until one is chosen.
+            if (end == LineEnd::NoTemplate)
+                --ProcessedCount;
+            if (end == LineEnd::Waits || end == LineEnd::NoTemplate) {
                 stopped = true;
                 break;
             }

@@ -281,7 +281,10 @@ ServerFailure ClassifyServerError(const QString &nativeCode)
 bool Database::InsertUnlessDuplicate(const QString &sql)
 {
     // A refused write set comes back in bursts while a cluster changes its members: the
-    // retries wait a little longer each time (about 3 s in all) before giving up.
+    // retries wait a little longer each time (about 3 s in all) before giving up. A lock
+    // wait timeout (1205) is not retried: the statement has already waited the server's
+    // whole timeout (50 s by default), and eight more such waits would hold the caller for
+    // minutes; it goes to the caller at once as a passing failure.
     const int attempts = 8;
     for (int attempt = 1;; ++attempt) {
         QSqlQuery q = newQuery();
@@ -291,7 +294,7 @@ bool Database::InsertUnlessDuplicate(const QString &sql)
         q.finish();
         if (isConnected() && isDuplicateKey(error))
             return false;
-        if (isConnected() && isWriteConflict(error) && attempt < attempts) {
+        if (isConnected() && error.nativeErrorCode() == QLatin1String("1213") && attempt < attempts) {
             QThread::msleep(12UL << attempt);
             continue;
         }

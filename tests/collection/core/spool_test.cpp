@@ -135,6 +135,24 @@ TEST_F(SpoolReplay, LineRefusedForAPassingCauseWaitsAndIsStoredOnce)
     EXPECT_EQ(engine().AddedCount, 2);
 }
 
+TEST_F(SpoolReplay, LinesWaitWhileNoTemplateIsChosen)
+{
+    // The database came back without a template for this PBX: the spool is kept, not read
+    // as lines nobody can parse.
+    const QStringList lines = NumberedCalls(3, "10:26");
+    spool(lines);
+    engine().setCurrentTemplate(PbxTemplate());
+    EXPECT_EQ(engine().replaySpool(), 0);
+    EXPECT_EQ(engine().spool().lines(), lines);
+    EXPECT_EQ(engine().ProcessedCount, 0);
+    EXPECT_EQ(count(), 0);
+
+    useTemplate(kMake);
+    EXPECT_EQ(engine().replaySpool(), lines.size());
+    EXPECT_TRUE(engine().spool().isEmpty());
+    EXPECT_EQ(storedNumbers(), NumbersOf(lines));
+}
+
 TEST_F(SpoolReplay, FileLoadKeepsALockedLineAndTheRestInTheSpool)
 {
     const QStringList lines = NumberedCalls(4, "10:22");
