@@ -266,14 +266,23 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
     constexpr qint64 kMaxGap = 16;
     const int codesKept = std::max(1, options.codesKept);
 
-    // The updates run on a second connection when one can be made: the server writes one
-    // batch while the next is read and priced here. Otherwise they run on this connection.
-    BackgroundConnection writer(db);
-    const bool background = writer.start({});
+    // The updates run on two more connections when they can be made, the batches taking
+    // turns: the server writes two batches at once while the next is read and priced
+    // here. The batches' ids do not overlap: a writer can wait for the other only where
+    // its update reads the first row past its batch, the lower batch for the higher one
+    // and never the other way round, so they never wait for each other in a circle.
+    // With one more connection only, it takes every batch; with none, they run on this
+    // connection.
+    BackgroundConnection first(db), second(db);
+    const bool background = first.start({});
+    const bool twoWriters = background && second.start({});
+    BackgroundConnection *writers[2] = {&first, twoWriters ? &second : &first};
+    int turn = 0;
     QStringList batch; // the statements of the batch in hand, in order
     auto runBatch = [&]() {
         if (background) {
-            writer.run(batch);
+            writers[turn]->run(batch);
+            turn ^= 1;
         } else {
             for (const QString &sql : batch)
                 db.ExecSql(sql);
@@ -351,7 +360,9 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
             break;
     }
     if (background)
-        writer.wait();
+        first.wait();
+    if (twoWriters)
+        second.wait();
 }
 
 } // namespace
