@@ -274,11 +274,11 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
 
     // The updates run on two more connections when they can be made, the batches taking
     // turns: the server writes two batches at once while the next is read and priced
-    // here. The batches' ids do not overlap: a writer can wait for the other only where
-    // its update reads the first row past its batch, the lower batch for the higher one
-    // and never the other way round, so they never wait for each other in a circle.
-    // With one more connection only, it takes every batch; with none, they run on this
-    // connection.
+    // here. The batches' ids do not overlap: the writers can only meet at the row where
+    // one batch ends and the next begins (the row past its end that an update reads),
+    // and the writer holding that row waits for nothing the other holds, so they never
+    // wait for each other in a circle. With one more connection only, it takes every
+    // batch; with none, they run on this connection.
     BackgroundConnection first(db), second(db);
     const bool background = first.start({});
     const bool twoWriters = background && second.start({});
