@@ -205,17 +205,39 @@ int main(int argc, char *argv[])
         // The server's own limit: one INSERT ... SELECT copying the rows, one UPDATE of the prices.
         // Into an emptied table as the import wrote into a new one: a "delete" would leave a
         // million delete-marked index entries to the purge and slow the copy down.
-        db.ExecSql(QStringLiteral("truncate table ats_phone"));
-        clock.restart();
-        db.ExecSql(QStringLiteral(
+        // First a copy that writes what the import writes into the employee columns (the
+        // employee of the internal number, his organisation data and room), then the plain
+        // one with zeros there, then the UPDATE, then the plain copy once more into the
+        // table that now holds a copy of every call.
+        const QString copyColumns = QStringLiteral(
             "insert into ats_phone (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, Line_Numb_orig, tarPlan, "
             "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, "
-            "trimSec, "
-            "idTemplate, id_ats_cdr, isMobile, disa_sec, id_mask) "
-            "select trim(ats_name), ats_DateTime, curr_DateTime, IntNumb, trim(LineNumb), trim(LineNumb), tarPlan, "
-            "trim(CallNumb), \"?\", 0, trim(IncomingMark), SpeakTimeSec, sec_to_time(SpeakTimeSec), trim(accountCode), "
-            "ats_money, trimSec, idTemplate, id_cdr, 0, disa_sec, 0 from ats_cdr cdr where not exists "
-            "(select * from ats_phone ph where ph.id_ats_cdr = cdr.id_cdr)"));
+            "trimSec, idTemplate, id_ats_cdr, isMobile, disa_sec, id_mask");
+        db.ExecSql(QStringLiteral("truncate table ats_phone"));
+        clock.restart();
+        db.ExecSql(
+            copyColumns +
+            QStringLiteral(
+                ", org, departm, division, doljnost, id_room) "
+                "select trim(cdr.ats_name), cdr.ats_DateTime, cdr.curr_DateTime, cdr.IntNumb, trim(cdr.LineNumb), "
+                "trim(cdr.LineNumb), cdr.tarPlan, trim(cdr.CallNumb), \"?\", coalesce(p.id_people,0), "
+                "trim(cdr.IncomingMark), cdr.SpeakTimeSec, sec_to_time(cdr.SpeakTimeSec), trim(cdr.accountCode), "
+                "cdr.ats_money, cdr.trimSec, cdr.idTemplate, cdr.id_cdr, 0, cdr.disa_sec, 0, coalesce(p.org,0), "
+                "coalesce(p.departm,0), coalesce(p.division,0), coalesce(p.doljnost,0), coalesce(p.id_room,0) "
+                "from ats_cdr cdr left join ats_people p on p.ext=cdr.IntNumb where not exists "
+                "(select * from ats_phone ph where ph.id_ats_cdr = cdr.id_cdr)"));
+        const double boundCopy = seconds(clock);
+        const QString plainCopy =
+            copyColumns +
+            QStringLiteral(
+                ") select trim(ats_name), ats_DateTime, curr_DateTime, IntNumb, trim(LineNumb), trim(LineNumb), "
+                "tarPlan, trim(CallNumb), \"?\", 0, trim(IncomingMark), SpeakTimeSec, "
+                "sec_to_time(SpeakTimeSec), trim(accountCode), ats_money, trimSec, idTemplate, id_cdr, 0, "
+                "disa_sec, 0 from ats_cdr cdr");
+        db.ExecSql(QStringLiteral("truncate table ats_phone"));
+        clock.restart();
+        db.ExecSql(plainCopy + QStringLiteral(" where not exists (select * from ats_phone ph where ph.id_ats_cdr = "
+                                              "cdr.id_cdr)"));
         const double copy = seconds(clock);
         clock.restart();
         db.ExecSql(
@@ -224,8 +246,14 @@ int main(int argc, char *argv[])
                            "and date(ats_DateTime) between ") +
             SqlDate(data.first) + QStringLiteral(" and ") + SqlDate(data.first.addDays(data.days)));
         const double update = seconds(clock);
-        say(QStringLiteral("  server: INSERT ... SELECT %1 s, UPDATE %2 s")
+        clock.restart();
+        db.ExecSql(plainCopy);
+        const double copyAgain = seconds(clock);
+        say(QStringLiteral("  server: INSERT ... SELECT %1 s (with the employees' values %2 s, into the table "
+                           "holding every call already %3 s), UPDATE %4 s")
                 .arg(copy, 0, 'f', 2)
+                .arg(boundCopy, 0, 'f', 2)
+                .arg(copyAgain, 0, 'f', 2)
                 .arg(update, 0, 'f', 2));
         if (!keep)
             dbsetup::DropDatabase(db, QStringLiteral("bench_rating_fast"));
@@ -239,6 +267,10 @@ int main(int argc, char *argv[])
                 .arg(copy, 0, 'f', 1)
                 .arg(reference.import * scale / fast.import, 0, 'f', 1)
                 .arg(fast.import / copy, 0, 'f', 2));
+        say(QStringLiteral("  import against the other copies: %1x the copy with the employees' values, %2x the "
+                           "copy into a table holding every call already")
+                .arg(fast.import / boundCopy, 0, 'f', 2)
+                .arg(fast.import / copyAgain, 0, 'f', 2));
         say(QStringLiteral("  rating: reference %1 s, batched %2 s, server update %3 s -> %4x faster (target: >= 50x), "
                            "%5x the server's update")
                 .arg(reference.rating * scale, 0, 'f', 1)

@@ -34,8 +34,26 @@ void AppendLoadDataRow(QByteArray &rows, const QString *values, int count)
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             rows += '\t';
-        const QByteArray text = values[i].toUtf8();
-        for (const char c : text) {
+        const QString &value = values[i];
+        // Most values are plain ASCII without a character to escape: written as they are,
+        // without a UTF-8 copy of their own.
+        const char16_t *text = reinterpret_cast<const char16_t *>(value.constData());
+        const qsizetype size = value.size();
+        bool plain = true;
+        for (qsizetype k = 0; k < size && plain; ++k) {
+            const char16_t c = text[k];
+            plain = c < 0x80 && c != u'\\' && c != u'\t' && c != u'\n' && c != u'\r' && c != 0;
+        }
+        if (plain) {
+            const qsizetype at = rows.size();
+            rows.resize(at + size);
+            char *out = rows.data() + at;
+            for (qsizetype k = 0; k < size; ++k)
+                out[k] = char(text[k]);
+            continue;
+        }
+        const QByteArray utf8 = value.toUtf8();
+        for (const char c : utf8) {
             switch (c) {
             case '\\':
                 rows += "\\\\";
@@ -280,7 +298,7 @@ void BulkLoader::send()
                        ErrorKind::FileIo);
     file.close();
     m_connection.run({LoadDataSql(m_filePath, m_table, m_columns)}, m_count);
-    m_rows.clear();
+    m_rows.resize(0); // keeps its memory for the next file
     m_count = 0;
 }
 

@@ -119,9 +119,11 @@ const CodeMatch *CodeDirectory::find(const QString &number, qint64 plan) const
     const auto planIt = m_plans.constFind(plan);
     if (planIt == m_plans.constEnd())
         return nullptr;
-    bool ascii = true;
-    for (const QChar c : number)
+    bool ascii = true, upper = false;
+    for (const QChar c : number) {
         ascii = ascii && c.unicode() < 0x80;
+        upper = upper || (c.unicode() >= u'A' && c.unicode() <= u'Z');
+    }
     if (!ascii) {
         for (const Group &group : *planIt) {
             for (const auto &[length, codes] : group.byLength) {
@@ -132,8 +134,9 @@ const CodeMatch *CodeDirectory::find(const QString &number, qint64 plan) const
         }
         return nullptr;
     }
-    // Plain characters keep their places when lowered: each prefix is a view of one lowered copy.
-    const QString lower = number.toLower();
+    // Plain characters keep their places when lowered: each prefix is a view of one lowered
+    // copy, or of the number itself when it has no capital letter (digits: the usual case).
+    const QString lower = upper ? number.toLower() : number;
     for (const Group &group : *planIt) {
         for (const auto &[length, codes] : group.byLength) {
             qsizetype end = qMin(qsizetype(length), lower.size());

@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 namespace rating {
@@ -226,7 +227,8 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
             add(holiday, holidayFlag ? QStringLiteral("1") : QStringLiteral("0"));
         }
         // The call of id with its values; ids skipped since the last one are padded.
-        void add(qint64 id, const CodeMatch *code, const CallPrice &p)
+        // perMinute: p.perMinute as SqlNumber writes it.
+        void add(qint64 id, const CodeMatch *code, const CallPrice &p, const QString &perMinute)
         {
             if (calls == 0)
                 first = last = id;
@@ -243,7 +245,7 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
                     direction += QLatin1Char(',') + SqlQuote(code->direction);
                 }
             }
-            append(QString::number(number), p.found ? SqlNumber(p.price) : QStringLiteral("0"), SqlNumber(p.perMinute),
+            append(QString::number(number), p.found ? SqlNumber(p.price) : QStringLiteral("0"), perMinute,
                    p.holidayFlag != 0);
             ++calls;
         }
@@ -266,14 +268,27 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
     constexpr qint64 kMaxGap = 16;
     const int codesKept = std::max(1, options.codesKept);
 
-    // The updates run on a second connection when one can be made: the server writes one
-    // batch while the next is read and priced here. Otherwise they run on this connection.
-    BackgroundConnection writer(db);
-    const bool background = writer.start({});
+    // The per-minute rates as text, by their bits: a few values (the codes' costs), each
+    // written once.
+    QHash<quint64, QString> rateTexts;
+
+    // The updates run on two more connections when they can be made, the batches taking
+    // turns: the server writes two batches at once while the next is read and priced
+    // here. The batches' ids do not overlap: the writers can only meet at the row where
+    // one batch ends and the next begins (the row past its end that an update reads),
+    // and the writer holding that row waits for nothing the other holds, so they never
+    // wait for each other in a circle. With one more connection only, it takes every
+    // batch; with none, they run on this connection.
+    BackgroundConnection first(db), second(db);
+    const bool background = first.start({});
+    const bool twoWriters = background && second.start({});
+    BackgroundConnection *writers[2] = {&first, twoWriters ? &second : &first};
+    int turn = 0;
     QStringList batch; // the statements of the batch in hand, in order
     auto runBatch = [&]() {
         if (background) {
-            writer.run(batch);
+            writers[turn]->run(batch);
+            turn ^= 1;
         } else {
             for (const QString &sql : batch)
                 db.ExecSql(sql);
@@ -342,7 +357,11 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
                 (id - update.last > kMaxGap ||
                  (code && p.found && update.local.size() >= codesKept && !update.local.contains(code))))
                 endRun();
-            update.add(id, code, p);
+            const quint64 rateBits = std::bit_cast<quint64>(p.perMinute);
+            auto rate = rateTexts.constFind(rateBits);
+            if (rate == rateTexts.constEnd())
+                rate = rateTexts.insert(rateBits, SqlNumber(p.perMinute));
+            update.add(id, code, p, *rate);
             ++pending;
         }
         q.finish();
@@ -351,7 +370,9 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
             break;
     }
     if (background)
-        writer.wait();
+        first.wait();
+    if (twoWriters)
+        second.wait();
 }
 
 } // namespace

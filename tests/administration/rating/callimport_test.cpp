@@ -2,8 +2,10 @@
 #include "administration/rating/callimport.h"
 #include "administration/rating/importlease.h"
 #include "support/ratingdata.h"
+#include "support/ratinggen.h"
 #include "support/testdb.h"
 
+#include <QFile>
 #include <QSqlQuery>
 
 namespace rating {
@@ -214,6 +216,82 @@ TEST_P(CallImport, ImportAndRatingNeverOverlap)
     AddRaw(db(), RawRow{});
     EXPECT_EQ(import().inserted, 1);
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_import_lease")), 1);
+}
+
+// Where the rows cannot go as load files (here: no temporary file can be made), the
+// batched import writes them with multi-row INSERT statements: the same rows as the
+// loads give, and one log line that says so.
+class ImportWithoutLoadFiles : public DatabaseSuite {
+protected:
+    void TearDown() override { temporaryFilesAgain(); }
+    void noTemporaryFiles()
+    {
+        m_tmpdir = qgetenv("TMPDIR");
+        m_changed = true;
+        QFile notAFolder(tdb().home() + QStringLiteral("not-a-folder"));
+        ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+        qputenv("TMPDIR", notAFolder.fileName().toLocal8Bit());
+    }
+    void temporaryFilesAgain()
+    {
+        if (!m_changed)
+            return;
+        m_changed = false;
+        if (m_tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_tmpdir);
+    }
+
+private:
+    QByteArray m_tmpdir;
+    bool m_changed = false;
+};
+
+TEST_F(ImportWithoutLoadFiles, WritesTheSameRowsByInsertsAndSaysSoOnce)
+{
+    db().ExecSql(QStringLiteral("delete from ats_phone"));
+    db().ExecSql(QStringLiteral("delete from ats_cdr"));
+    RatingDataSpec data;
+    data.calls = 4500; // three INSERT statements
+    RatingDataGenerator generator(data);
+    generator.makeDirectory(db());
+    generator.makeCalls(db(), data.calls);
+    // texts a load file or an INSERT statement must escape
+    RawRow odd;
+    odd.lineNumb = QStringLiteral("\\N");
+    odd.callNumb = QStringLiteral("8017\"\t'\\");
+    AddRaw(db(), odd);
+    const qint64 calls = data.calls + 1;
+    ImportOptions options;
+    options.alowConvLines = true;
+
+    tdb().clearLog();
+    noTemporaryFiles();
+    const ImportResult byInserts = RunImport(db(), options);
+    temporaryFilesAgain();
+    EXPECT_FALSE(byInserts.failed) << byInserts.error.toStdString();
+    EXPECT_EQ(byInserts.inserted, calls);
+    const QStringList logged = tdb().logLines();
+    ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral(", Импорт без LOAD DATA LOCAL INFILE (звонки записываются "
+                                                  "командами INSERT): Не удалось создать временный файл")))
+        << logged[0].toStdString();
+    const QStringList insertedRows = PhoneRows(db());
+
+    tdb().clearLog();
+    db().ExecSql(QStringLiteral("truncate table ats_phone"));
+    const ImportResult byLoads = RunImport(db(), options);
+    EXPECT_FALSE(byLoads.failed) << byLoads.error.toStdString();
+    EXPECT_EQ(byLoads.inserted, calls);
+    EXPECT_TRUE(tdb().logLines().isEmpty()) << tdb().logLines().join(QLatin1Char('\n')).toStdString();
+    const QStringList loadedRows = PhoneRows(db());
+    ASSERT_EQ(loadedRows.size(), calls);
+    ASSERT_EQ(insertedRows.size(), calls);
+    for (qsizetype i = 0; i < calls; ++i)
+        ASSERT_EQ(insertedRows[i], loadedRows[i]) << "row " << i;
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone where CallNumb=") + SqlQuote(odd.callNumb)),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CallImport, ::testing::Values(false, true),

@@ -26,6 +26,8 @@ TEST_F(CodeLookup, KontrolFirstThenLongestWithinThePlan)
     code(4, "7123");
     const qint64 p5empty = code(5, "");
     const qint64 p5long = code(5, "8");
+    const qint64 p6small = code(6, "ab9");
+    const qint64 p6capitals = code(6, "CD");
 
     const struct {
         const char *number;
@@ -38,6 +40,8 @@ TEST_F(CodeLookup, KontrolFirstThenLongestWithinThePlan)
         {"71234", 2, 0},                               // a plan without codes
         {"555", 5, p5empty},                           // the empty code matches every number
         {"", 5, p5empty},     {"81", 5, p5long},       {"", 1, 0},
+        {"AB91", 6, p6small}, {"aB9", 6, p6small},     {"cd5", 6, p6capitals}, // letter case does not count
+        {"ab", 6, 0},
     };
     db().CreateTempTable(QStringLiteral("tmpMask"), QString::fromLatin1(kImportMaskSelect));
     CodeDirectory directory;
