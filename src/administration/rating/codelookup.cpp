@@ -29,6 +29,23 @@ QString codeKey(const QString &text)
     return text.left(end).toLower();
 }
 
+// FNV-1a over UTF-16 units, fed one unit at a time so that every prefix of a number is
+// hashed in one pass.
+constexpr quint64 kHashStart = 14695981039346656037ULL;
+inline quint64 hashStep(quint64 h, char16_t unit)
+{
+    h = (h ^ (unit & 0xff)) * 1099511628211ULL;
+    return (h ^ (unit >> 8)) * 1099511628211ULL;
+}
+
+quint64 keyHash(QStringView key)
+{
+    quint64 h = kHashStart;
+    for (const QChar c : key)
+        h = hashStep(h, c.unicode());
+    return h;
+}
+
 double money(const QVariant &value)
 {
     return ToMoney(value.toDouble());
@@ -84,6 +101,7 @@ CodeMatch IsFoundCode(Database &db, const QString &number, qint64 plan, const Jo
 void CodeDirectory::load(Database &db, const QString &sql)
 {
     m_codes.clear();
+    m_keys.clear();
     m_plans.clear();
     QSqlQuery q = db.newQuery();
     db.OpenSql(q, sql, true);
@@ -104,14 +122,25 @@ void CodeDirectory::load(Database &db, const QString &sql)
             g.kontrol = kontrol;
             it = groups.insert(it, std::move(g));
         }
-        QHash<QString, qsizetype> &codes = it->byLength[int(mask.size())];
+        auto &codes = it->byLength[int(mask.size())];
         const QString key = codeKey(mask);
-        if (codes.contains(key))
-            continue; // the same code twice: the first row read wins
-        codes.insert(key, qsizetype(m_codes.size()));
+        // The same code twice: the first row read wins. Two codes of one hash (never seen
+        // with a 64-bit hash, but possible): the second one is not reachable, as a copy.
+        if (!codes.emplace(keyHash(key), qsizetype(m_codes.size())).second)
+            continue;
         m_codes.push_back(CodeMatchFromRow(q));
+        m_keys.push_back(key);
     }
     q.finish();
+}
+
+const CodeMatch *CodeDirectory::match(const std::unordered_map<quint64, qsizetype> &codes, quint64 hash,
+                                      QStringView key) const
+{
+    const auto found = codes.find(hash);
+    if (found == codes.end() || QStringView(m_keys[size_t(found->second)]) != key)
+        return nullptr;
+    return &m_codes[size_t(found->second)];
 }
 
 const CodeMatch *CodeDirectory::find(const QString &number, qint64 plan) const
@@ -127,24 +156,31 @@ const CodeMatch *CodeDirectory::find(const QString &number, qint64 plan) const
     if (!ascii) {
         for (const Group &group : *planIt) {
             for (const auto &[length, codes] : group.byLength) {
-                const auto found = codes.constFind(codeKey(number.left(length)));
-                if (found != codes.constEnd())
-                    return &m_codes[size_t(*found)];
+                const QString key = codeKey(number.left(length));
+                if (const CodeMatch *m = match(codes, keyHash(key), key))
+                    return m;
             }
         }
         return nullptr;
     }
     // Plain characters keep their places when lowered: each prefix is a view of one lowered
     // copy, or of the number itself when it has no capital letter (digits: the usual case).
+    // The hash of every prefix comes from one pass over the number.
     const QString lower = upper ? number.toLower() : number;
+    constexpr qsizetype kKept = 64;
+    quint64 prefixHash[kKept + 1];
+    const qsizetype hashed = qMin(lower.size(), kKept);
+    prefixHash[0] = kHashStart;
+    for (qsizetype i = 0; i < hashed; ++i)
+        prefixHash[i + 1] = hashStep(prefixHash[i], lower.at(i).unicode());
     for (const Group &group : *planIt) {
         for (const auto &[length, codes] : group.byLength) {
             qsizetype end = qMin(qsizetype(length), lower.size());
             while (end > 0 && lower.at(end - 1) == QLatin1Char(' '))
                 --end;
-            const auto found = codes.constFind(QString::fromRawData(lower.constData(), end));
-            if (found != codes.constEnd())
-                return &m_codes[size_t(*found)];
+            const QStringView key(lower.constData(), end);
+            if (const CodeMatch *m = match(codes, end <= hashed ? prefixHash[end] : keyHash(key), key))
+                return m;
         }
     }
     return nullptr;

@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class Database;
@@ -58,10 +59,14 @@ public:
 private:
     struct Group {
         int kontrol = 0;
-        // by code length, longest first: normalised code -> index in m_codes
-        std::map<int, QHash<QString, qsizetype>, std::greater<int>> byLength;
+        // by code length, longest first: hash of the normalised code -> index in m_codes
+        // (the number's prefixes are hashed in one pass, each length then costs a probe)
+        std::map<int, std::unordered_map<quint64, qsizetype>, std::greater<int>> byLength;
     };
+    const CodeMatch *match(const std::unordered_map<quint64, qsizetype> &codes, quint64 hash, QStringView key) const;
+
     std::vector<CodeMatch> m_codes;
+    std::vector<QString> m_keys;               // the normalised code of each entry of m_codes
     QHash<qint64, std::vector<Group>> m_plans; // groups ordered by kontrol, highest first
 };
 
