@@ -29,7 +29,7 @@ const KeyCase kCases[] = {
     {"order_by_position", "select amount, id, name from key_t order by 1 desc", "", "", Compare::Exact},
     {"order_names_no_result_column", "select k.id, k.name from key_t k order by k.amount", "", "", Compare::Exact},
     {"key_repeats_after_join",
-     "select k.id, g.id gid, k.name from key_t k join grp_t g on g.id <= k.grp order by name, gid", "", "",
+     "select k.id, g.id gid, k.name from key_t k join grp_t g on g.id <= k.grp order by name, gid, k.id", "", "",
      Compare::Exact},
 };
 
