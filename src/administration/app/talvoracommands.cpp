@@ -145,7 +145,7 @@ struct Arguments {
 int evalFormula(const QStringList &args)
 {
     if (args.isEmpty()) {
-        err(QStringLiteral("eval-formula: the expression is missing\n") + QString::fromLatin1(kUsage));
+        err(QStringLiteral("eval-formula: the expression is missing\n") + QString::fromUtf8(kUsage));
         return 2;
     }
     rating::FormulaEvaluator evaluator;
@@ -535,7 +535,7 @@ int runUpgradeDb(const QStringList &args, const LogFile &log)
 int runScriptFile(const QStringList &args, const LogFile &log)
 {
     if (args.size() != 1 || args[0].startsWith(QLatin1String("--"))) {
-        err(QStringLiteral("run-script: one FILE is needed\n") + QString::fromLatin1(kUsage));
+        err(QStringLiteral("run-script: one FILE is needed\n") + QString::fromUtf8(kUsage));
         return 2;
     }
     QFile file(args[0]);
@@ -650,10 +650,10 @@ std::optional<int> runCommand(const QStringList &arguments)
     if (command == QLatin1String("load-zone-prices"))
         return runLoadZonePrices(rest, log);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
-        out(QString::fromLatin1(kUsage).trimmed());
+        out(QString::fromUtf8(kUsage).trimmed());
         return 0;
     }
-    err(QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + QString::fromLatin1(kUsage));
+    err(QStringLiteral("unknown command: ") + command + QLatin1Char('\n') + QString::fromUtf8(kUsage));
     return 2;
 }
 
@@ -691,7 +691,7 @@ int RunTalvoraCommandLine(int argc, char *argv[])
     if (const std::optional<int> status = runCommand(rest))
         return *status;
     // No command: the jobs are explained.
-    out(QString::fromLatin1(kUsage).trimmed());
+    out(QString::fromUtf8(kUsage).trimmed());
     return 0;
 }
 

@@ -80,6 +80,13 @@ TEST(TalvoraCommandLine, TheWindowProgramRunsTheSameJobs)
     }
 }
 
+TEST(TalvoraCommandLine, HelpKeepsItsRussianNames)
+{
+    // The usage text is UTF-8 like the rest of the sources: the menu's name comes out as it is written.
+    const Outcome help = talvora({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains(QStringLiteral("\"Печать\" menu"))) << help.out.toStdString();
+}
+
 class TalvoraJobs : public DatabaseSuite {
 protected:
     // A program folder whose admin.ini points at the suite's database.
