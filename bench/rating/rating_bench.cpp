@@ -261,7 +261,7 @@ int main(int argc, char *argv[])
         say(QStringLiteral("\nresults for %1 calls (reference scaled from %2):").arg(data.calls).arg(sample));
         say(QStringLiteral(
                 "  import: reference %1 s, batched %2 s, server copy %3 s -> %4x faster, %5x the server's copy "
-                "(targets: >= 50x, <= 3x)")
+                "(targets: >= 50x, <= 1.5x)")
                 .arg(reference.import * scale, 0, 'f', 1)
                 .arg(fast.import, 0, 'f', 1)
                 .arg(copy, 0, 'f', 1)
@@ -271,8 +271,9 @@ int main(int argc, char *argv[])
                            "copy into a table holding every call already")
                 .arg(fast.import / boundCopy, 0, 'f', 2)
                 .arg(fast.import / copyAgain, 0, 'f', 2));
-        say(QStringLiteral("  rating: reference %1 s, batched %2 s, server update %3 s -> %4x faster (target: >= 50x), "
-                           "%5x the server's update")
+        say(QStringLiteral(
+                "  rating: reference %1 s, batched %2 s, server update %3 s -> %4x faster, %5x the server's update "
+                "(targets: <= 10 s, <= 3x)")
                 .arg(reference.rating * scale, 0, 'f', 1)
                 .arg(fast.rating, 0, 'f', 1)
                 .arg(update, 0, 'f', 1)
