@@ -41,21 +41,6 @@ QString env(const char *name)
     return qEnvironmentVariable(name);
 }
 
-// Rows of a query as "a|b|c" texts.
-QStringList rowsOf(Database &db, const QString &sql)
-{
-    QSqlQuery q = db.newQuery();
-    db.OpenSql(q, sql, true);
-    QStringList out;
-    while (q.next()) {
-        QStringList values;
-        for (int i = 0; i < q.record().count(); ++i)
-            values << q.value(i).toString();
-        out << values.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 // A database with the base schema, the demo directory (employees on 101 to 160, lines,
 // dialling codes with prices) and the templates of the makes, on the server of `server`.
 void makeCallDatabase(Database &db, const ConnectionSettings &server, const QString &name,
@@ -253,7 +238,7 @@ TEST_F(ClusterFaults, EveryLineOnceThroughANodeFailure)
     ASSERT_EQ(rated.status, 0) << rated.err.toStdString();
 
     // Every line once: the unique key keeps a row per call, so the counts tell it.
-    QStringList perMake = rowsOf(db, QStringLiteral("select ats_name, count(*) from ats_cdr group by ats_name"));
+    QStringList perMake = RowTexts(db, QStringLiteral("select ats_name, count(*) from ats_cdr group by ats_name"));
     QStringList expected;
     for (const pbxsim::Make *m : makes)
         expected << m->atsName + QStringLiteral("|%1").arg(kLinesPerPbx);
@@ -282,13 +267,13 @@ TEST_F(ClusterFaults, EveryLineOnceThroughANodeFailure)
     const QString fingerprint =
         QStringLiteral("select count(*), sum(crc32(concat_ws('|', id_phone, id_ats_cdr, ats_DateTime, IntNumb, "
                        "CallNumb, owner_ext, round(ring_money, 4), Direction))) from ");
-    const QString first = rowsOf(db, fingerprint + name + QStringLiteral(".ats_phone")).value(0);
+    const QString first = RowTexts(db, fingerprint + name + QStringLiteral(".ats_phone")).value(0);
     for (int i = 1; i < 3; ++i) {
         Database other;
         QString error;
         ASSERT_TRUE(other.connect(node(i), &error)) << error.toStdString();
         other.ExecSql(QStringLiteral("set session wsrep_sync_wait=1"));
-        EXPECT_EQ(rowsOf(other, fingerprint + name + QStringLiteral(".ats_phone")).value(0), first) << i;
+        EXPECT_EQ(RowTexts(other, fingerprint + name + QStringLiteral(".ats_phone")).value(0), first) << i;
     }
 
     // The same calls imported and rated on a single server give the same prices.
@@ -329,8 +314,8 @@ TEST_F(ClusterFaults, EveryLineOnceThroughANodeFailure)
         "(select e.name from ats_people e where e.id_people=p.owner_ext), p.Direction, "
         "round(p.ring_money, 4), round(p.moneyTarif, 4) from ats_phone p join ats_cdr c on c.id_cdr=p.id_ats_cdr "
         "order by 1, 2, 3, 4, 5");
-    const QStringList onCluster = rowsOf(db, prices);
-    const QStringList onOne = rowsOf(one, prices);
+    const QStringList onCluster = RowTexts(db, prices);
+    const QStringList onOne = RowTexts(one, prices);
     EXPECT_EQ(onCluster.size(), 3 * kLinesPerPbx);
     for (qsizetype i = 0; i < qMin(onCluster.size(), onOne.size()); ++i)
         if (onCluster[i] != onOne[i]) {
@@ -342,7 +327,7 @@ TEST_F(ClusterFaults, EveryLineOnceThroughANodeFailure)
     const QString sums =
         QStringLiteral("select ats_name, count(*), round(sum(ring_money), 2) from ats_phone group by 1 "
                        "order by 1");
-    EXPECT_EQ(rowsOf(db, sums), rowsOf(one, sums));
+    EXPECT_EQ(RowTexts(db, sums), RowTexts(one, sums));
     EXPECT_GT(db.SelectInt(QStringLiteral("select count(*) from ats_phone where ring_money>0")), 0);
 
     dbsetup::DropDatabase(one, singleName);

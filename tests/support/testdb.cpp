@@ -10,6 +10,8 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 QAtomicInt g_counter;
@@ -131,4 +133,18 @@ void DatabaseSuite::SetUp()
         GTEST_SKIP() << "no test database server; run the tests through scripts/test";
     }
     s_tdb->clearLog();
+}
+
+QStringList RowTexts(Database &db, const QString &sql)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, sql, true);
+    QStringList out;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.value(i).toString();
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
 }

@@ -13,6 +13,9 @@
 
 #include <memory>
 
+// Every row of sql on db, each row's values joined by '|'.
+QStringList RowTexts(Database &db, const QString &sql);
+
 // The server a suite's database lives on.
 struct TestServer {
     // Prefix of its variables (_HOST, _PORT, _USER, _PASSWORD).

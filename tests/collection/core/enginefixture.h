@@ -97,16 +97,7 @@ protected:
                          "ats_name,ats_DateTime,IntNumb,LineNumb,tarPlan,CallNumb,IncomingMark,secFromATS,"
                          "SpeakTimeSec,SpeakTimeMin,accountCode,ats_money,trimSec,disa_sec,idTemplate"))
     {
-        QSqlQuery q = db().newQuery();
-        db().OpenSql(q, QStringLiteral("select ") + columns + QStringLiteral(" from ats_cdr order by id_cdr"), true);
-        QStringList out;
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values << q.value(i).toString();
-            out << values.join(QLatin1Char('|'));
-        }
-        return out;
+        return RowTexts(db(), QStringLiteral("select ") + columns + QStringLiteral(" from ats_cdr order by id_cdr"));
     }
 
     qint64 count() { return db().SelectInt(QStringLiteral("select count(*) from ats_cdr")); }

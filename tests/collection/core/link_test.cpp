@@ -180,6 +180,31 @@ protected:
                                 "101", "1", "5550000", "10", "", "ACCOUNT");
         return width ? line.leftJustified(width, QLatin1Char('x')) : line;
     }
+
+    // The collector's link: TCP to 127.0.0.1 on `port`, lines ended by `eol` when given.
+    void useTcp(const QString &port, const QString &eol = {})
+    {
+        CollectorSettings s = engine().settings();
+        s.tcp.typeConnection = 1;
+        s.tcp.ipAddress = QStringLiteral("127.0.0.1");
+        s.tcp.tcpPort = port;
+        if (!eol.isEmpty())
+            s.tcp.eol = eol;
+        engine().setSettings(s);
+    }
+
+    // The collector connects to `server` as to a PBX: the PBX's side of the connection.
+    QTcpSocket *connectPbx(QTcpServer &server, const QString &eol = {})
+    {
+        useTcp(QString::number(server.serverPort()), eol);
+        engine().startLink();
+        if (!server.waitForNewConnection(5000))
+            return nullptr;
+        QTcpSocket *pbx = server.nextPendingConnection();
+        if (!QTest::qWaitFor([&] { return m_memo.contains(QStringLiteral("Connected")); }, 5000))
+            return nullptr;
+        return pbx;
+    }
 };
 
 TEST_F(Links, TcpLineModeRepliesRefusesAndReconnects)
@@ -187,17 +212,8 @@ TEST_F(Links, TcpLineModeRepliesRefusesAndReconnects)
     useTemplate(QStringLiteral("Panasonic"));
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    CollectorSettings s = engine().settings();
-    s.tcp.typeConnection = 1;
-    s.tcp.ipAddress = QStringLiteral("127.0.0.1");
-    s.tcp.tcpPort = QString::number(server.serverPort());
-    s.tcp.eol = QStringLiteral("#13#10");
-    engine().setSettings(s);
-    engine().startLink();
-
-    ASSERT_TRUE(server.waitForNewConnection(5000));
-    QTcpSocket *pbx = server.nextPendingConnection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_memo.contains(QStringLiteral("Connected")); }, 5000));
+    QTcpSocket *pbx = connectPbx(server, QStringLiteral("#13#10"));
+    ASSERT_NE(pbx, nullptr);
 
     const QString good = callLine(1);
     ASSERT_GE(good.size(), 60);
@@ -228,15 +244,8 @@ TEST_F(Links, TcpLinesWaitingAtStopAreStored)
     useTemplate(QStringLiteral("Panasonic"));
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    CollectorSettings s = engine().settings();
-    s.tcp.typeConnection = 1;
-    s.tcp.ipAddress = QStringLiteral("127.0.0.1");
-    s.tcp.tcpPort = QString::number(server.serverPort());
-    engine().setSettings(s);
-    engine().startLink();
-    ASSERT_TRUE(server.waitForNewConnection(5000));
-    QTcpSocket *pbx = server.nextPendingConnection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_memo.contains(QStringLiteral("Connected")); }, 5000));
+    QTcpSocket *pbx = connectPbx(server);
+    ASSERT_NE(pbx, nullptr);
 
     pbx->write(callLine(3).toLatin1() + "\r\n" + callLine(4).toLatin1() + "\r\n" + callLine(5).toLatin1() + "\r\n");
     ASSERT_TRUE(pbx->waitForBytesWritten(5000));
@@ -323,11 +332,7 @@ TEST_F(Links, TcpReconnectFailuresGiveABalloon)
         {QStringLiteral("abc"), QStringLiteral("Неверный номер TCP порта: \"abc\"")}, // cannot even try
     };
     for (const auto &c : cases) {
-        CollectorSettings s = engine().settings();
-        s.tcp.typeConnection = 1;
-        s.tcp.ipAddress = QStringLiteral("127.0.0.1");
-        s.tcp.tcpPort = c.port;
-        engine().setSettings(s);
+        useTcp(c.port);
         QSignalSpy balloons(&engine(), &CollectorEngine::balloon);
         QStringList states;
         const QMetaObject::Connection watch =
