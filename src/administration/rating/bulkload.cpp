@@ -288,6 +288,10 @@ bool BulkLoader::rowAdded()
 
 void BulkLoader::send()
 {
+    // Nothing gathered: the file in hand goes on loading while the caller reads on (a
+    // wait here would make every read wait for the load before it).
+    if (m_count == 0 && m_started)
+        return;
     m_connection.wait();
     if (m_count == 0)
         return;

@@ -67,8 +67,9 @@ public:
     QByteArray &rows();
     // Counts a row appended to rows(); true when the buffer is large enough to send.
     bool rowAdded();
-    // Hands the rows gathered so far over (after the previous file is stored). Raises
-    // AppError (logged to db's log as a failed statement) when a load failed.
+    // Hands the rows gathered so far over (after the previous file is stored); with no
+    // rows gathered it returns at once, the file in hand still loading. Raises AppError
+    // (logged to db's log as a failed statement) when a load failed.
     void send();
     // Sends what is left and waits until everything is stored; the same errors as send().
     void finish();

@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <memory>
+
 namespace rating {
 
 class BulkLoad : public DatabaseSuite {
@@ -14,7 +16,7 @@ protected:
     {
         DatabaseSuite::SetUp();
         db().ExecSql(QStringLiteral("drop table if exists bulk_rows"));
-        db().ExecSql(QStringLiteral("create table bulk_rows (id INT NOT NULL, txt VARCHAR(60) NOT NULL, "
+        db().ExecSql(QStringLiteral("create table bulk_rows (id INT NOT NULL PRIMARY KEY, txt VARCHAR(60) NOT NULL, "
                                     "num INT NOT NULL) ENGINE=InnoDB DEFAULT CHARSET=cp1251"));
         tdb().clearLog();
     }
@@ -70,6 +72,33 @@ TEST_F(BulkLoad, AnyTextComesBackAsItWas)
     }
     EXPECT_EQ(read, id);
     EXPECT_TRUE(tdb().logLines().isEmpty()) << tdb().logLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// The caller reads its next rows while the server stores a file: handing over nothing
+// must not wait for that file. The load is held up by a row another connection has
+// inserted and not committed; were send() to wait for it, it would come back only with
+// the lock wait's timeout, as an error.
+TEST_F(BulkLoad, SendingNothingLeavesTheFileInHandLoading)
+{
+    std::unique_ptr<Database> other = tdb().connectAgain(tdb().home() + QStringLiteral("other.log"));
+    other->ExecSql(QStringLiteral("begin"));
+    other->ExecSql(QStringLiteral("insert into bulk_rows (id, txt, num) values (2, \"held\", 0)"));
+
+    BulkLoader loader(db(), QStringLiteral("bulk_rows"), columns());
+    ASSERT_TRUE(loader.start());
+    for (int id = 1; id <= 3; ++id) {
+        const QString row[3] = {QString::number(id), QStringLiteral("row"), QString::number(id)};
+        AppendLoadDataRow(loader.rows(), row, 3);
+        loader.rowAdded();
+    }
+    loader.send(); // the file goes, and waits for row 2
+    loader.send(); // nothing new: back at once
+    EXPECT_EQ(loader.stored(), 0);
+
+    other->ExecSql(QStringLiteral("rollback"));
+    loader.finish();
+    EXPECT_EQ(loader.stored(), 3);
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from bulk_rows")), 3);
 }
 
 TEST_F(BulkLoad, RefusedAndFailedLoadsReachTheCaller)
