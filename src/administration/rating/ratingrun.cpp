@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <vector>
 
 namespace rating {
 
@@ -272,23 +273,28 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
     // written once.
     QHash<quint64, QString> rateTexts;
 
-    // The updates run on two more connections when they can be made, the batches taking
-    // turns: the server writes two batches at once while the next is read and priced
-    // here. The batches' ids do not overlap: the writers can only meet at the row where
-    // one batch ends and the next begins (the row past its end that an update reads),
-    // and the writer holding that row waits for nothing the other holds, so they never
-    // wait for each other in a circle. With one more connection only, it takes every
-    // batch; with none, they run on this connection.
-    BackgroundConnection first(db), second(db);
-    const bool background = first.start({});
-    const bool twoWriters = background && second.start({});
-    BackgroundConnection *writers[2] = {&first, twoWriters ? &second : &first};
-    int turn = 0;
+    // The updates run on kWriters more connections as far as they can be made, the
+    // batches taking turns: the server writes several batches at once while the next is
+    // read and priced here (even on two cores: a writer also waits for its commits and
+    // the network). The batches' ids do not overlap: two writers can only meet at the
+    // row where one batch ends and the next begins (the row past its end that an update
+    // reads), so a writer only ever waits for the writer of a later batch, and none waits
+    // in a circle. Each statement commits on its own. With no connection more, the
+    // updates run on this one.
+    constexpr int kWriters = 4;
+    std::vector<std::unique_ptr<BackgroundConnection>> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        auto writer = std::make_unique<BackgroundConnection>(db);
+        if (!writer->start({}))
+            break;
+        writers.push_back(std::move(writer));
+    }
+    size_t turn = 0;
     QStringList batch; // the statements of the batch in hand, in order
     auto runBatch = [&]() {
-        if (background) {
+        if (!writers.empty()) {
             writers[turn]->run(batch);
-            turn ^= 1;
+            turn = (turn + 1) % writers.size();
         } else {
             for (const QString &sql : batch)
                 db.ExecSql(sql);
@@ -369,10 +375,8 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
         if (result.outcome == RatingResult::Outcome::Cancelled || got < chunk)
             break;
     }
-    if (background)
-        first.wait();
-    if (twoWriters)
-        second.wait();
+    for (const auto &writer : writers)
+        writer->wait();
 }
 
 } // namespace
