@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <limits>
 
 namespace collection {
 
@@ -190,14 +191,18 @@ int durationSeconds(QStringView text)
         from = at + 1;
     }
     // Fewer parts stand for the lower units: "05" is seconds, "1:05" minutes and seconds.
-    int h = 0, m = 0, s = 0;
+    qint64 h = 0, m = 0, s = 0;
     if (count == 1)
         s = parts[0];
     else if (count == 2)
         m = parts[0], s = parts[1];
     else
         h = parts[0], m = parts[1], s = parts[2];
-    return h * 3600 + m * 60 + s;
+    // Each part has nine digits at most, so the sum fits 64 bits; the seconds must fit an int.
+    const qint64 seconds = h * 3600 + m * 60 + s;
+    if (seconds > std::numeric_limits<int>::max())
+        throw AppError(NotAnIntegerMessage(text.toString()), ErrorKind::Conversion);
+    return int(seconds);
 }
 
 QString notAFloat(const QString &text)

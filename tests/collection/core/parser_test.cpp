@@ -139,6 +139,8 @@ TEST(LineParser, VariantsAndFieldRules)
         {"extension not a number", "Panasonic",
          LineOf({{col::date, s("01/31/2026")}, {col::time, s("10:15")}, {col::ext, s("1A")}, {col::number, s("123")}}),
          nullptr, kFailed, [](const ParsedLine &p) { EXPECT_EQ(p.error, QStringLiteral("'1A' is not a valid integer value")); }},
+        {"a duration past an int's seconds fails", "Panasonic", panasonic("01/31/2026", "123", "999999:00:00"), nullptr,
+         kFailed, [](const ParsedLine &p) { EXPECT_EQ(p.error, QStringLiteral("'999999:00:00' is not a valid integer value")); }},
         {"empty date fails", "Panasonic", panasonic(""), [](ParserSettings &st, PbxTemplate &) { st.dateFormat = 0; }, kFailed,
          [](const ParsedLine &p) { EXPECT_TRUE(p.error.startsWith(QStringLiteral("Ошибка 1050 "))) << p.error.toStdString(); }},
         {"bad time fails", "Panasonic",
