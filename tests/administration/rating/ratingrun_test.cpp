@@ -60,6 +60,7 @@ protected:
     void SetUp() override
     {
         DatabaseSuite::SetUp();
+        db().ExecSql(QStringLiteral("drop trigger if exists refuse_price"));
         for (const char *table : {"ats_phone", "phonemask", "holidays"})
             db().ExecSql(QStringLiteral("delete from ") + QString::fromLatin1(table));
         db().ExecSql(QStringLiteral("delete from ats_tarplan where idPlan<>1"));
@@ -222,6 +223,45 @@ TEST_P(RatingRun, AFailureWhilePricingIsError5000AndCancelKeepsWhatWasDone)
     EXPECT_EQ(RunRating(db(), options, hooks).outcome, RatingResult::Outcome::Done);
     EXPECT_TRUE(refused);
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone where ring_money=1.38")), 3);
+}
+
+// A price update the server refuses, among batches that several writers share: in the
+// middle (raised when its writer is handed the next batch) and in the last batch (raised
+// only by the final wait). The rating ends with error 5000 (not a hang, not "done"), the
+// refused call keeps its old price, and what was written before stays.
+TEST_P(RatingRun, APriceUpdateTheServerRefusesIsError5000)
+{
+    CodeRow code;
+    code.mask = QStringLiteral("8017");
+    AddCode(db(), code);
+    for (const int refused : {8, 19}) {
+        SCOPED_TRACE(refused);
+        db().ExecSql(QStringLiteral("delete from ats_phone"));
+        tdb().clearLog();
+        QList<qint64> ids;
+        for (int i = 0; i < 20; ++i)
+            ids << AddPhone(db(), {QStringLiteral("2026-12-14 12:00:00"), QStringLiteral("8017123")});
+        db().ExecSql(QStringLiteral("create trigger refuse_price before update on ats_phone for each row begin "
+                                    "if new.ring_money<>old.ring_money and old.id_phone=") +
+                     QString::number(ids[refused]) +
+                     QStringLiteral(" then signal sqlstate '45000' set message_text='price refused'; end if; end"));
+        RatingOptions options;
+        options.from = options.to = QDate(2026, 12, 14);
+        options.fast = GetParam();
+        options.priceBatch = 2; // ten batches, so every writer has some
+        try {
+            RunRating(db(), options);
+            ADD_FAILURE() << "no error";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка № 5000 "))) << e.what();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("price refused"))) << e.what();
+        }
+        db().ExecSql(QStringLiteral("drop trigger refuse_price"));
+        EXPECT_EQ(value(db(), "ring_money", ids[refused]), QStringLiteral("7"));
+        EXPECT_NE(value(db(), "ring_money", ids[0]), QStringLiteral("7"));
+        EXPECT_TRUE(
+            tdb().logLines().join(QLatin1Char('\n')).contains(QStringLiteral(", Ошибка № 2, update ats_phone")));
+    }
 }
 
 TEST_P(RatingRun, ACallWhoseDateCannotBeReadIsLoggedAndLeftAsItIs)
