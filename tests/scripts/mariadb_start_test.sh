@@ -29,10 +29,13 @@ echo "server started from relative folders: $settings"
 
 # A port taken between its choice and the start (another run's server) is chosen again.
 # (The choice runs in a subshell, so the stand-in counts its calls in a file.)
+# Later choices are the real ones: a fixed port could be another program's at that moment
+# (a client's connection from the same range, with many suites at once).
 taken=$port
+eval "real_free_port() $(declare -f mariadb_free_port | tail -n +2)"
 mariadb_free_port() {
   echo x >>"$work/picks"
-  if [[ $(wc -l <"$work/picks") -eq 1 ]]; then echo "$taken"; else echo $((taken == 40000 ? 40001 : 40000)); fi
+  if [[ $(wc -l <"$work/picks") -eq 1 ]]; then echo "$taken"; else real_free_port; fi
 }
 second_port=""
 mariadb_start_on_free_port second_port "$work/second/data" "$work/second/server.sock" "$work/second/server.log" \
