@@ -289,12 +289,11 @@ bool BulkLoader::rowAdded()
 void BulkLoader::send()
 {
     // Nothing gathered: the file in hand goes on loading while the caller reads on (a
-    // wait here would make every read wait for the load before it).
+    // wait here would make every read wait for the load before it). A loader that never
+    // started gets its error from the wait.
     if (m_count == 0 && m_started)
         return;
     m_connection.wait();
-    if (m_count == 0)
-        return;
     QFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(m_rows) != m_rows.size() || !file.flush())
         throw AppError(QStringLiteral("Не удалось записать временный файл ") + m_filePath + QStringLiteral(": ") +
