@@ -17,8 +17,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QThread>
 
 #include <cstdio>
 #include <ctime>
@@ -48,15 +46,6 @@ double seconds(const QElapsedTimer &t)
 double clientSeconds()
 {
     return double(std::clock()) / CLOCKS_PER_SEC;
-}
-
-// The first three figures of /proc/loadavg, or "unknown".
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
 }
 
 ConnectionSettings server()
@@ -174,10 +163,6 @@ int main(int argc, char *argv[])
                 .arg(data.plans)
                 .arg(data.employees)
                 .arg(sample));
-        // The figures depend on the processors the run had (taskset narrows them).
-        say(QStringLiteral("processors for this run: %1; load average: %2")
-                .arg(QThread::idealThreadCount())
-                .arg(loadAverage()));
 
         // The reference path on a sample of the same data.
         makeDatabase(db, QStringLiteral("bench_rating_ref"));

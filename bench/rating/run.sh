@@ -26,5 +26,7 @@ TMPDIR="$rundir/tmp" mariadb_start "$datadir" "$port" "$socket" "$build/benchdb/
 # production server would have (the test servers' 256 MB would make every path read
 # from disk); PBX_BENCH_BUFFER_POOL overrides it (bytes).
 mariadb_sql "$socket" "set global innodb_buffer_pool_size=${PBX_BENCH_BUFFER_POOL:-2147483648}"
+# The figures depend on the processors the run has (taskset narrows them) and what else runs.
+echo "processors for this run: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 PBX_BENCH_DB_HOST=127.0.0.1 PBX_BENCH_DB_PORT="$port" PBX_BENCH_DB_USER=root \
   "$build/bin/rating_bench" "$@"
