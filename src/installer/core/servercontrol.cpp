@@ -204,14 +204,8 @@ QStringList PrivateServer::serverCommand() const
             QStringLiteral("--tmpdir=") + m_dir + QStringLiteral("tmp")};
 }
 
-bool PrivateServer::install(QString *error)
+bool PrivateServer::prepareFolders(QString *error)
 {
-    if (!QFile::exists(configPath())) {
-        SetError(error, QStringLiteral("Не найден файл конфигурации \"%1\"").arg(configPath()));
-        return false;
-    }
-    if (usesUserUnit() && userUnitOfAnotherFolder(error))
-        return false;
     const QString data = m_dir + QStringLiteral("data");
     if (!QDir().mkpath(data) || !QDir().mkpath(m_dir + QStringLiteral("tmp")) ||
         !QDir().mkpath(QFileInfo(socketPath()).path())) {
@@ -227,6 +221,19 @@ bool PrivateServer::install(QString *error)
             return false;
         }
     }
+    return true;
+}
+
+bool PrivateServer::install(QString *error)
+{
+    if (!QFile::exists(configPath())) {
+        SetError(error, QStringLiteral("Не найден файл конфигурации \"%1\"").arg(configPath()));
+        return false;
+    }
+    if (usesUserUnit() && userUnitOfAnotherFolder(error))
+        return false;
+    if (!prepareFolders(error))
+        return false;
     // The registration: the unit a systemd user session runs, kept as the record that
     // the service is installed.
     if (!WriteUnitFile(registrationFile(), unitText(), error))
@@ -304,33 +311,33 @@ bool PrivateServer::start(QString *error)
         return false;
     }
     qint64 pid = readPid();
-    if (!platform::ProcessRuns(pid, kServerPrograms) && usesUserUnit() && ownsUserUnit()) {
-        QFile::remove(pidFile());
-        QDir().mkpath(m_dir + QStringLiteral("tmp"));
-        QDir().mkpath(QFileInfo(socketPath()).path());
-        const QString unit = platform::ServiceUnitName(m_name);
-        if (!RunSystemctl(platform::SystemctlArgs(QStringLiteral("start"), unit, true), error))
+    if (!platform::ProcessRuns(pid, kServerPrograms)) {
+        // A data folder removed by hand (to start over) is prepared again, as the installation did.
+        if (!prepareFolders(error))
             return false;
-        QString out;
-        platform::RunCommand(QStringLiteral("systemctl"),
-                             platform::SystemctlShowArgs(QStringLiteral("MainPID"), unit, true), &out);
-        pid = out.toLongLong();
-    } else if (!platform::ProcessRuns(pid, kServerPrograms)) {
         QFile::remove(pidFile());
-        QDir().mkpath(m_dir + QStringLiteral("tmp"));
-        QDir().mkpath(QFileInfo(socketPath()).path());
-        const QStringList cmd = serverCommand();
-        // The server writes to its log file; its own output goes nowhere.
-        QProcess process;
-        process.setProgram(cmd.first());
-        process.setArguments(cmd.mid(1));
-        process.setWorkingDirectory(m_dir);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        if (!process.startDetached(&pid)) {
-            SetError(error, QStringLiteral("Не удалось запустить \"%1\"").arg(cmd.first()));
-            return false;
+        if (usesUserUnit() && ownsUserUnit()) {
+            const QString unit = platform::ServiceUnitName(m_name);
+            if (!RunSystemctl(platform::SystemctlArgs(QStringLiteral("start"), unit, true), error))
+                return false;
+            QString out;
+            platform::RunCommand(QStringLiteral("systemctl"),
+                                 platform::SystemctlShowArgs(QStringLiteral("MainPID"), unit, true), &out);
+            pid = out.toLongLong();
+        } else {
+            const QStringList cmd = serverCommand();
+            // The server writes to its log file; its own output goes nowhere.
+            QProcess process;
+            process.setProgram(cmd.first());
+            process.setArguments(cmd.mid(1));
+            process.setWorkingDirectory(m_dir);
+            process.setStandardInputFile(QProcess::nullDevice());
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.setStandardErrorFile(QProcess::nullDevice());
+            if (!process.startDetached(&pid)) {
+                SetError(error, QStringLiteral("Не удалось запустить \"%1\"").arg(cmd.first()));
+                return false;
+            }
         }
     }
     for (int i = 0; i < m_startTimeout * 4; ++i) {

@@ -95,6 +95,8 @@ public:
 private:
     qint64 readPid() const;
     bool answers() const;
+    // The data folder (initialised when it has no "mysql" database), "tmp/" and the socket's folder.
+    bool prepareFolders(QString *error);
     bool installUserUnit(QString *error);
     bool ownsUserUnit() const;
     bool userUnitOfAnotherFolder(QString *error) const;

@@ -275,6 +275,20 @@ TEST_F(PrivateServerTest, InstallStatusDatabaseUninstallAndAgain)
     EXPECT_EQ(db.SelectInt(QStringLiteral("select count(*) from ats_people where name = \"Marker\"")), 1);
 }
 
+// Starting over as the README says: the server stopped and its data folder removed, the
+// next installation prepares a new one instead of starting a server without data.
+TEST_F(PrivateServerTest, ADataFolderRemovedByHandIsPreparedAgain)
+{
+    const QStringList port = {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--no-database")};
+    ASSERT_EQ(command("install", port).code, 0);
+    ASSERT_EQ(command("stop").code, 0);
+    ASSERT_TRUE(QDir(dir() + QStringLiteral("data")).removeRecursively());
+    const CommandRun again = command("install", port);
+    ASSERT_EQ(again.code, 0) << again.out.toStdString() << again.err.toStdString();
+    EXPECT_TRUE(QDir(dir() + QStringLiteral("data/mysql")).exists());
+    EXPECT_EQ(command("status").code, 0);
+}
+
 // A bad option stops the server from starting: the command fails with the server's words.
 TEST_F(PrivateServerTest, BadOptionGivesAClearError)
 {
