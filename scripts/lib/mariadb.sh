@@ -48,7 +48,8 @@ mariadb_start() {
     mariadb-install-db --no-defaults --datadir="$datadir" --user="$user" \
       --auth-root-authentication-method=normal --skip-test-db \
       --lower-case-table-names=1 >"$logfile.install" 2>&1 || {
-      echo "mariadb-install-db failed; see $logfile.install" >&2
+      echo "mariadb-install-db failed; see $logfile.install:" >&2
+      tail -n 20 "$logfile.install" >&2
       return 1
     }
   fi
