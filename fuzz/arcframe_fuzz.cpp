@@ -2,7 +2,7 @@
 // neither crash nor hang, however the bytes arrive. The first input byte picks the
 // size of the reads; every whole message read, encoded again, gives back exactly
 // the bytes it was read from.
-#include "administration/archive/arcprotocol.h"
+#include "administration/archive/core/arcprotocol.h"
 
 #include <QByteArray>
 

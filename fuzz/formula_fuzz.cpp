@@ -1,6 +1,6 @@
 // libFuzzer target: the cost formula evaluator must neither crash nor throw,
 // whatever text it is given.
-#include "administration/rating/formula.h"
+#include "administration/rating/core/formula.h"
 
 #include <cmath>
 #include <cstddef>

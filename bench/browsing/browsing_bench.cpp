@@ -6,15 +6,15 @@
 //   browsing_bench [rows] [--by-offset] [--without-list-index]
 // --by-offset reads the grid by LIMIT offset only (the reading before key windows);
 // --without-list-index drops the call list's covering index after the upgrade steps.
-#include "administration/admin/login.h"
-#include "administration/browsing/mainwindow.h"
+#include "administration/admin/core/login.h"
+#include "administration/browsing/window/mainwindow.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
 #include "shared/core/dbsetup.h"
 #include "shared/core/schema.h"
 #include "shared/core/sqlgridmodel.h"
-#include "shared/widgets/datagrid.h"
+#include "shared/window/datagrid.h"
 #include "support/serverenv.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // Needs a server: PBX_TEST_DB_HOST/PORT/USER/PASSWORD (bench/browsing/run-chart-bench
 // starts one).
 //   chart_bench [rows]
-#include "administration/browsing/chartwindow.h"
+#include "administration/browsing/window/chartwindow.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"

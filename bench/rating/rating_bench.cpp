@@ -7,8 +7,8 @@
 // Server: PBX_BENCH_DB_HOST, PBX_BENCH_DB_PORT, PBX_BENCH_DB_USER, PBX_BENCH_DB_PASSWORD
 // (bench/rating/run.sh starts a private one).
 
-#include "administration/rating/callimport.h"
-#include "administration/rating/ratingrun.h"
+#include "administration/rating/core/callimport.h"
+#include "administration/rating/core/ratingrun.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/dbsetup.h"

@@ -2,9 +2,9 @@
 // (list and selectors), switching the plan, a code search and a zone filter; one formula
 // for 10,000 listed codes (one transaction); a price file of 1,000 zones.
 // Needs a server: PBX_TEST_DB_HOST/PORT/USER/PASSWORD (bench/tariffs/run-bench starts one).
-#include "administration/tariffs/tariffbook.h"
+#include "administration/tariffs/core/tariffbook.h"
+#include "administration/tariffs/core/zoneprices.h"
 #include "administration/tariffs/window/tariffstab.h"
-#include "administration/tariffs/zoneprices.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"

@@ -6,7 +6,7 @@
 #include "shared/core/dbsetup.h"
 #include "shared/core/schema.h"
 #include "shared/core/sqlgridmodel.h"
-#include "shared/widgets/datagrid.h"
+#include "shared/window/datagrid.h"
 #include "support/serverenv.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 //
 // scripts/test starts the cluster (scripts/cluster) and hands it over in PBX_CLUSTER_HOSTS;
 // without it the suites are skipped with the reason in PBX_CLUSTER_SKIP.
-#include "administration/archive/callarchive.h"
+#include "administration/archive/core/callarchive.h"
 #include "shared/core/apperror.h"
 #include "shared/core/dbsetup.h"
 #include "shared/core/inifile.h"

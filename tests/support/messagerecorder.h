@@ -2,7 +2,7 @@
 
 // Window tests: message boxes recorded and answered instead of shown.
 
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/timedmessage.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
 // The demo data of the local database that scripts/run makes: the simulated PBX's
 // calls, stored by the collector, imported and rated, come out bound to the demo
 // employees, priced, and shown by the call list of the organisation selected at start.
-#include "administration/browsing/calllist.h"
-#include "administration/rating/callimport.h"
-#include "administration/rating/ratingrun.h"
+#include "administration/browsing/core/calllist.h"
+#include "administration/rating/core/callimport.h"
+#include "administration/rating/core/ratingrun.h"
 #include "collection/core/collectorengine.h"
 #include "pbxsim/pbxlines.h"
 #include "pbxsim/simtemplate.h"

@@ -1,7 +1,7 @@
 #include "archivesnapshots.h"
 
-#include "administration/archive/arcclientwindow.h"
-#include "administration/archive/archivewindow.h"
+#include "administration/archive/window/arcclientwindow.h"
+#include "administration/archive/window/archivewindow.h"
 #include "shared/core/apphome.h"
 #include "shared/core/inifile.h"
 #include "snapshot.h"

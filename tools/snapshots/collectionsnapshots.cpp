@@ -1,11 +1,11 @@
 #include "collectionsnapshots.h"
 
 #include "collection/core/collectorengine.h"
-#include "collection/lineconv/tfrmlineconv.h"
 #include "collection/window/mainform.h"
 #include "collection/window/tfrmeditshablon.h"
+#include "collection/window/tfrmlineconv.h"
 #include "shared/core/database.h"
-#include "shared/widgets/datagrid.h"
+#include "shared/window/datagrid.h"
 #include "snapshot.h"
 
 namespace snapshots {

@@ -1,9 +1,9 @@
 #include "directorysnapshots.h"
 
-#include "administration/admin/login.h"
-#include "administration/directory/bookwindow.h"
-#include "administration/directory/peoplewindow.h"
-#include "administration/directory/scladwindow.h"
+#include "administration/admin/core/login.h"
+#include "administration/directory/window/bookwindow.h"
+#include "administration/directory/window/peoplewindow.h"
+#include "administration/directory/window/scladwindow.h"
 #include "shared/core/sqlgridmodel.h"
 #include "snapshot.h"
 

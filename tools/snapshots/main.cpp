@@ -16,7 +16,7 @@
 #include "shared/core/dbsetup.h"
 #include "shared/core/inifile.h"
 #include "shared/core/schema.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/timedmessage.h"
 #include "snapshot.h"
 #include "tariffsnapshots.h"
 

@@ -1,7 +1,7 @@
 #include "printdialogsnapshots.h"
 
-#include "administration/browsing/printpeople.h"
-#include "administration/browsing/selectedsotr.h"
+#include "administration/browsing/window/printpeople.h"
+#include "administration/browsing/window/selectedsotr.h"
 #include "snapshot.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "settingssnapshots.h"
 
-#include "administration/admin/login.h"
-#include "administration/settings/programsettings.h"
+#include "administration/admin/core/login.h"
+#include "administration/settings/core/programsettings.h"
 #include "administration/settings/window/tfrmsettings.h"
 #include "shared/core/database.h"
 #include "snapshot.h"

@@ -4,13 +4,13 @@
 #include "shared/core/helptopics.h"
 #include "shared/core/schema.h"
 #include "shared/core/sqlgridmodel.h"
-#include "shared/widgets/aboutbox.h"
-#include "shared/widgets/connection.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/helpwindow.h"
-#include "shared/widgets/setcolumns.h"
-#include "shared/widgets/tfrmdialog.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/aboutbox.h"
+#include "shared/window/connection.h"
+#include "shared/window/datagrid.h"
+#include "shared/window/helpwindow.h"
+#include "shared/window/setcolumns.h"
+#include "shared/window/tfrmdialog.h"
+#include "shared/window/timedmessage.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "tariffsnapshots.h"
 
-#include "administration/tariffs/tariffsql.h"
+#include "administration/tariffs/core/tariffsql.h"
 #include "administration/tariffs/window/bookdialogs.h"
 #include "administration/tariffs/window/booktabs.h"
 #include "administration/tariffs/window/codedialogs.h"
@@ -8,7 +8,7 @@
 #include "administration/tariffs/window/tariffstab.h"
 #include "administration/tariffs/window/tariffwindow.h"
 #include "shared/core/database.h"
-#include "shared/widgets/settingstab.h"
+#include "shared/window/settingstab.h"
 #include "snapshot.h"
 
 #include <QComboBox>

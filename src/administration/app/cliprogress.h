@@ -3,7 +3,7 @@
 // The command line's view of a long job: a progress bar and the status texts on
 // standard error, and Ctrl+C as the cancel request.
 
-#include "administration/rating/ratingjob.h"
+#include "administration/rating/core/ratingjob.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -2,7 +2,7 @@
 // command line (`talvora import`, `talvora rate`, `talvora eval-formula`, `talvora report`; see
 // talvoracommands.h), the same as `talvora-nox` runs.
 #include "administration/app/talvoracommands.h"
-#include "administration/browsing/talvorastart.h"
+#include "administration/browsing/window/talvorastart.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,6 @@
 #include "administration/app/reportoutput.h"
 
-#include "administration/browsing/calllist.h"
+#include "administration/browsing/core/calllist.h"
 #include "administration/reports/core/reportfile.h"
 #include "administration/reports/core/reportjob.h"
 #include "administration/reports/core/reportlayout.h"
@@ -10,8 +10,8 @@
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
 #include "shared/core/database.h"
+#include "shared/core/exporttable.h"
 #include "shared/core/sqltext.h"
-#include "shared/export/exporttable.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
 #include "collection/window/mainform.h"
 
 #include "collection/core/collectorengine.h"
-#include "collection/lineconv/tfrmlineconv.h"
 #include "collection/window/collectortabs.h"
 #include "collection/window/tfrmeditshablon.h"
-#include "platform/autostart.h"
+#include "collection/window/tfrmlineconv.h"
+#include "platform/core/autostart.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
@@ -12,13 +12,13 @@
 #include "shared/core/inifile.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/textutils.h"
-#include "shared/widgets/aboutbox.h"
-#include "shared/widgets/connection.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/gridexport.h"
-#include "shared/widgets/helpwindow.h"
-#include "shared/widgets/setcolumns.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/aboutbox.h"
+#include "shared/window/connection.h"
+#include "shared/window/datagrid.h"
+#include "shared/window/gridexport.h"
+#include "shared/window/helpwindow.h"
+#include "shared/window/setcolumns.h"
+#include "shared/window/timedmessage.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/datagrid.h"
+#include "shared/window/timedmessage.h"
 
 #include <QApplication>
 #include <QCheckBox>

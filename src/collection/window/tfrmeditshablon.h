@@ -1,8 +1,8 @@
 #pragma once
 
-#include "collection/window/templateediting.h"
-#include "shared/widgets/referencebookpanel.h"
-#include "shared/widgets/tfrmdialog.h"
+#include "collection/core/templateediting.h"
+#include "shared/window/referencebookpanel.h"
+#include "shared/window/tfrmdialog.h"
 
 #include <QWidget>
 

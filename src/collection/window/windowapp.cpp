@@ -2,13 +2,13 @@
 
 #include "collection/core/collectorengine.h"
 #include "collection/window/mainform.h"
-#include "platform/singleinstance.h"
-#include "platform/termsignals.h"
+#include "platform/core/singleinstance.h"
+#include "platform/core/termsignals.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
-#include "shared/widgets/connection.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/connection.h"
+#include "shared/window/timedmessage.h"
 
 #include <QApplication>
 #include <QLockFile>

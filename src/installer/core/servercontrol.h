@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/services.h"
+#include "platform/core/services.h"
 #include "shared/core/database.h"
 
 #include <QString>

@@ -2,11 +2,11 @@
 
 #include "installer/core/databasesetup.h"
 #include "installer/core/serverconfig.h"
-#include "platform/services.h"
+#include "platform/core/services.h"
 #include "shared/core/apperror.h"
 #include "shared/core/sysutils.h"
-#include "shared/widgets/aboutbox.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/aboutbox.h"
+#include "shared/window/timedmessage.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "installer/core/servercontrol.h"
-#include "shared/widgets/tfrmdialog.h"
+#include "shared/window/tfrmdialog.h"
 
 #include <QString>
 

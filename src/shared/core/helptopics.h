@@ -6,7 +6,7 @@
 
 // The user's manual: Markdown pages in the folder "manual" beside the programs, one
 // page per help topic of the windows. The map from topics to pages and the reading of
-// the pages live here, without a screen; the help window (shared_widgets) shows them.
+// the pages live here, without a screen; the help window (shared_window) shows them.
 namespace helptopics {
 
 // The topic numbers the windows ask for.

@@ -1,6 +1,6 @@
 #include "shared/core/sysutils.h"
 
-#include "platform/sysinfo.h"
+#include "platform/core/sysinfo.h"
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
 

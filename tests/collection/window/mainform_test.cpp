@@ -1,17 +1,17 @@
 // The main window: settings through the controls, close box, tray fallback, housekeeping,
 // counters of lines that arrive over TCP, the system time check.
 #include "collection/core/collectorengine.h"
-#include "collection/lineconv/tfrmlineconv.h"
 #include "collection/window/collectortabs.h"
 #include "collection/window/mainform.h"
 #include "collection/window/tfrmeditshablon.h"
+#include "collection/window/tfrmlineconv.h"
 #include "pbxsim/pbxlines.h"
 #include "shared/core/apphome.h"
 #include "shared/core/cp1251.h"
 #include "shared/core/helptopics.h"
 #include "shared/core/inifile.h"
 #include "shared/core/sqlgridmodel.h"
-#include "shared/widgets/helpwindow.h"
+#include "shared/window/helpwindow.h"
 #include "support/testdb.h"
 #include "windowtest.h"
 

@@ -1,9 +1,9 @@
 // The template tab and its dialog: checks, add, edit, the current mark, applying.
 #include "collection/core/collectorengine.h"
-#include "collection/window/templateediting.h"
+#include "collection/core/templateediting.h"
 #include "collection/window/tfrmeditshablon.h"
 #include "shared/core/sqlgridmodel.h"
-#include "shared/widgets/datagrid.h"
+#include "shared/window/datagrid.h"
 #include "support/testdb.h"
 #include "windowtest.h"
 

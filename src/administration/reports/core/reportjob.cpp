@@ -2,7 +2,7 @@
 
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
-#include "shared/export/exporttable.h"
+#include "shared/core/exporttable.h"
 
 #include <QSqlQuery>
 

@@ -5,7 +5,7 @@
 #include "administration/reports/window/printerchoice.h"
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/timedmessage.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "administration/reports/window/pageview.h"
 #include "administration/reports/window/templateeditor.h"
 #include "shared/core/apperror.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/timedmessage.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

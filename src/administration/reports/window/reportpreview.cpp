@@ -6,7 +6,7 @@
 #include "administration/reports/window/pageview.h"
 #include "administration/reports/window/reportprinter.h"
 #include "shared/core/apperror.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/timedmessage.h"
 
 #include <QComboBox>
 #include <QFileDialog>

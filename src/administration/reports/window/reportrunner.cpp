@@ -4,7 +4,7 @@
 #include "administration/reports/core/reportjob.h"
 #include "administration/reports/window/reportdesigner.h"
 #include "administration/reports/window/reportpreview.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/timedmessage.h"
 
 namespace reports {
 

@@ -5,7 +5,7 @@
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
 #include "shared/core/inifile.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/timedmessage.h"
 
 #include <QDir>
 #include <QFileDialog>

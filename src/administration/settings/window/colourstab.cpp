@@ -1,8 +1,8 @@
 #include "administration/settings/window/colourstab.h"
 
-#include "administration/settings/programsettings.h"
-#include "administration/settings/settingsdata.h"
-#include "shared/widgets/gridcolors.h"
+#include "administration/settings/core/programsettings.h"
+#include "administration/settings/core/settingsdata.h"
+#include "shared/window/gridcolors.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -2,7 +2,7 @@
 
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/timedmessage.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

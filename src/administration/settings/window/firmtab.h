@@ -1,6 +1,6 @@
 #pragma once
 
-#include "administration/settings/settingsdata.h"
+#include "administration/settings/core/settingsdata.h"
 
 #include <QMap>
 #include <QWidget>

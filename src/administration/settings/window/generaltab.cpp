@@ -1,10 +1,10 @@
 #include "administration/settings/window/generaltab.h"
 
-#include "administration/settings/programsettings.h"
-#include "administration/settings/settingsdata.h"
-#include "platform/shortcuts.h"
+#include "administration/settings/core/programsettings.h"
+#include "administration/settings/core/settingsdata.h"
+#include "platform/core/shortcuts.h"
 #include "shared/core/apphome.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/timedmessage.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 #include "administration/settings/window/linestab.h"
 
-#include "administration/admin/login.h"
-#include "administration/admin/loginwindow.h"
-#include "administration/settings/programsettings.h"
+#include "administration/admin/core/login.h"
+#include "administration/admin/window/loginwindow.h"
+#include "administration/settings/core/programsettings.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/datagrid.h"
+#include "shared/window/timedmessage.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

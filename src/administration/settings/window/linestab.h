@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collection/lineconv/tfrmlineconv.h"
+#include "collection/window/tfrmlineconv.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "administration/settings/window/tfrmsettings.h"
 
 #include "administration/reports/window/reportrunner.h"
-#include "administration/settings/programsettings.h"
-#include "administration/settings/settingsdata.h"
+#include "administration/settings/core/programsettings.h"
+#include "administration/settings/core/settingsdata.h"
 #include "administration/settings/window/colourstab.h"
 #include "administration/settings/window/firmtab.h"
 #include "administration/settings/window/generaltab.h"
@@ -10,8 +10,8 @@
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/helptopics.h"
-#include "shared/widgets/settingstab.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/settingstab.h"
+#include "shared/window/timedmessage.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "administration/reports/core/reportvariables.h"
-#include "shared/widgets/tfrmdialog.h"
+#include "shared/window/tfrmdialog.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "administration/tariffs/window/bookdialogs.h"
 
-#include "administration/tariffs/tariffbook.h"
-#include "administration/tariffs/tariffsql.h"
+#include "administration/tariffs/core/tariffbook.h"
+#include "administration/tariffs/core/tariffsql.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/datagrid.h"
+#include "shared/window/timedmessage.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/widgets/referencebookpanel.h"
-#include "shared/widgets/tfrmdialog.h"
+#include "shared/window/referencebookpanel.h"
+#include "shared/window/tfrmdialog.h"
 
 #include <QDate>
 #include <QString>

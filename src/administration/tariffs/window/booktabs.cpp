@@ -1,16 +1,16 @@
 #include "administration/tariffs/window/booktabs.h"
 
-#include "administration/admin/login.h"
-#include "administration/admin/loginwindow.h"
-#include "administration/tariffs/tariffbook.h"
-#include "administration/tariffs/tariffsql.h"
+#include "administration/admin/core/login.h"
+#include "administration/admin/window/loginwindow.h"
+#include "administration/tariffs/core/tariffbook.h"
+#include "administration/tariffs/core/tariffsql.h"
 #include "administration/tariffs/window/bookdialogs.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/datagrid.h"
+#include "shared/window/timedmessage.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "administration/tariffs/zoneprices.h"
-#include "shared/widgets/referencebookpanel.h"
-#include "shared/widgets/settingstab.h"
+#include "administration/tariffs/core/zoneprices.h"
+#include "shared/window/referencebookpanel.h"
+#include "shared/window/settingstab.h"
 
 #include <functional>
 

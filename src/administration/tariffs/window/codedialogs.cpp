@@ -1,6 +1,6 @@
 #include "administration/tariffs/window/codedialogs.h"
 
-#include "administration/tariffs/tariffbook.h"
+#include "administration/tariffs/core/tariffbook.h"
 #include "administration/tariffs/window/bookdialogs.h"
 #include "administration/tariffs/window/sprpicker.h"
 #include "shared/core/apperror.h"
@@ -8,9 +8,9 @@
 #include "shared/core/helptopics.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/sqltext.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/helpwindow.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/datagrid.h"
+#include "shared/window/helpwindow.h"
+#include "shared/window/timedmessage.h"
 
 #include <QCheckBox>
 #include <QFont>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "administration/tariffs/tariffsql.h"
-#include "shared/widgets/tfrmdialog.h"
+#include "administration/tariffs/core/tariffsql.h"
+#include "shared/window/tfrmdialog.h"
 
 #include <QString>
 

@@ -6,8 +6,8 @@
 #include "shared/core/inifile.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/sqltext.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/datagrid.h"
+#include "shared/window/timedmessage.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/widgets/tfrmdialog.h"
+#include "shared/window/tfrmdialog.h"
 
 #include <QString>
 #include <QWidget>

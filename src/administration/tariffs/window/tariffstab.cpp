@@ -1,9 +1,9 @@
 #include "administration/tariffs/window/tariffstab.h"
 
-#include "administration/admin/loginwindow.h"
+#include "administration/admin/window/loginwindow.h"
 #include "administration/reports/core/reportvariables.h"
 #include "administration/reports/window/reportrunner.h"
-#include "administration/tariffs/tariffbook.h"
+#include "administration/tariffs/core/tariffbook.h"
 #include "administration/tariffs/window/booktabs.h"
 #include "administration/tariffs/window/codedialogs.h"
 #include "administration/tariffs/window/sprpicker.h"
@@ -11,8 +11,8 @@
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/timedmessage.h"
+#include "shared/window/datagrid.h"
+#include "shared/window/timedmessage.h"
 
 #include <QAction>
 #include <QApplication>

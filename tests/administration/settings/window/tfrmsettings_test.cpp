@@ -1,9 +1,9 @@
 // The settings window on a real database: what closing stores, the colours, the firm row,
 // Esc and the labels of the supplied tabs, the desktop entries and the line list.
-#include "administration/admin/login.h"
+#include "administration/admin/core/login.h"
 #include "administration/reports/window/reportpreview.h"
-#include "administration/settings/programsettings.h"
-#include "administration/settings/settingsdata.h"
+#include "administration/settings/core/programsettings.h"
+#include "administration/settings/core/settingsdata.h"
 #include "administration/settings/window/colourstab.h"
 #include "administration/settings/window/firmtab.h"
 #include "administration/settings/window/generaltab.h"
@@ -12,9 +12,9 @@
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
-#include "shared/widgets/datagrid.h"
-#include "shared/widgets/gridcolors.h"
-#include "shared/widgets/settingstab.h"
+#include "shared/window/datagrid.h"
+#include "shared/window/gridcolors.h"
+#include "shared/window/settingstab.h"
 #include "support/messagerecorder.h"
 #include "support/testdb.h"
 

@@ -1,0 +1,479 @@
+#include "administration/archive/core/callarchive.h"
+
+#include "administration/archive/core/sqldump.h"
+#include "shared/core/apperror.h"
+#include "shared/core/apphome.h"
+#include "shared/core/inifile.h"
+#include "shared/core/sqltext.h"
+#include "shared/core/sysutils.h"
+#include "shared/core/textutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace archive {
+
+namespace {
+
+const QString kSection = QStringLiteral("ARC");
+const QString kPathKey = QStringLiteral("PathToArc");
+
+// Shares of the gauge: the table facts, the dump compressed into the ZIP file, the rest of it.
+constexpr int kFactsDone = 5;
+constexpr int kDumpDone = 95;
+
+QString optionValue(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+[[noreturn]] void fail(const QString &cause)
+{
+    throw AppError(cause, ErrorKind::Other);
+}
+
+qint64 estimatedDumpBytes(Database &db)
+{
+    return db.SelectInt(QStringLiteral("select coalesce(sum(data_length),0) from information_schema.tables where "
+                                       "table_schema=database()"));
+}
+
+void stopWhenCancelled(const JobHooks &hooks)
+{
+    if (hooks.isCancelled())
+        fail(QStringLiteral("Архивация прервана"));
+}
+
+// The dump entry's data: the snapshot's text, made piece by piece as the ZIP file is
+// written, so the copy is compressed while it is being read. Its size is not known
+// beforehand. When reading fails (or the job is cancelled) the read fails, the ZIP file
+// is not finished and `error` says why.
+struct DumpStream {
+    SnapshotDump *dump = nullptr;
+    const JobHooks *hooks = nullptr;
+    qint64 estimate = 1;
+    qint64 read = 0;
+    QByteArray piece;
+    qsizetype at = 0;
+    bool ended = false;
+    int shown = -1; // the gauge is told only when its percentage changes
+    QString error;
+    zip_error_t zipError;
+
+    DumpStream() { zip_error_init(&zipError); }
+    ~DumpStream() { zip_error_fini(&zipError); }
+    DumpStream(const DumpStream &) = delete;
+    DumpStream &operator=(const DumpStream &) = delete;
+};
+
+zip_int64_t failRead(DumpStream &s, const QString &error)
+{
+    s.error = error;
+    zip_error_set(&s.zipError, ZIP_ER_READ, 0);
+    return -1;
+}
+
+zip_int64_t readDump(DumpStream &s, char *data, zip_uint64_t len)
+{
+    if (s.hooks->isCancelled())
+        return failRead(s, QStringLiteral("Архивация прервана"));
+    if (s.at >= s.piece.size() && !s.ended) {
+        // No exception may cross libzip: a failure is handed back as a read error.
+        try {
+            s.piece = s.dump->next();
+        } catch (const std::exception &e) {
+            return failRead(s, ErrorText(e));
+        }
+        s.at = 0;
+        if (s.piece.isEmpty()) {
+            s.ended = true;
+            s.hooks->setProgress(kDumpDone);
+        }
+    }
+    if (s.ended)
+        return 0;
+    const qint64 n = qMin<qint64>(qint64(len), s.piece.size() - s.at);
+    memcpy(data, s.piece.constData() + s.at, size_t(n));
+    s.at += n;
+    s.read += n;
+    const int percent = kFactsDone + int(qMin<qint64>(s.read * 95 / s.estimate, 95) * (kDumpDone - kFactsDone) / 100);
+    if (percent != s.shown) {
+        s.shown = percent;
+        s.hooks->setProgress(percent);
+    }
+    return n;
+}
+
+zip_int64_t dumpSource(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto &s = *static_cast<DumpStream *>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_READ:
+        return readDump(s, static_cast<char *>(data), len);
+    case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t))
+            return -1;
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        st->mtime = time(nullptr);
+        st->valid |= ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s.zipError, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&s.zipError, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+int zipCancelled(zip_t *, void *state)
+{
+    return static_cast<const JobHooks *>(state)->isCancelled() ? 1 : 0;
+}
+
+QString zipErrorText(zip_t *z)
+{
+    return QString::fromLocal8Bit(zip_strerror(z));
+}
+
+void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, const QByteArray &manifest,
+              const QString &comment, const JobHooks &hooks)
+{
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        const QString text = QString::fromLocal8Bit(zip_error_strerror(&e));
+        zip_error_fini(&e);
+        fail(QStringLiteral("не удалось создать архив \"") + path + QStringLiteral("\": ") + text);
+    }
+    auto discard = [&](const QString &what) {
+        // What went wrong with reading the copy says more than libzip's read error.
+        const QString text = stream.error.isEmpty() ? what + QStringLiteral(": ") + zipErrorText(z) : stream.error;
+        zip_discard(z);
+        fail(text);
+    };
+    zip_source_t *dump = zip_source_function(z, dumpSource, &stream);
+    if (!dump)
+        discard(QStringLiteral("не удалось прочитать копию базы данных"));
+    const QByteArray dumpEntry = dumpName.toUtf8();
+    zip_int64_t index = zip_file_add(z, dumpEntry.constData(), dump, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(dump);
+        discard(QStringLiteral("не удалось добавить файл в архив"));
+    }
+    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    zip_source_t *facts = zip_source_buffer(z, manifest.constData(), zip_uint64_t(manifest.size()), 0);
+    const QByteArray manifestEntry = ManifestEntryName().toUtf8();
+    index = facts ? zip_file_add(z, manifestEntry.constData(), facts, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+    if (index < 0) {
+        if (facts)
+            zip_source_free(facts);
+        discard(QStringLiteral("не удалось добавить файл в архив"));
+    }
+    zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    const QByteArray commentBytes = comment.toUtf8();
+    if (zip_set_archive_comment(z, commentBytes.constData(),
+                                zip_uint16_t(qMin<qsizetype>(commentBytes.size(), 65535))) < 0)
+        discard(QStringLiteral("не удалось записать комментарий архива"));
+    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, const_cast<JobHooks *>(&hooks));
+    // zip_close reads the copy as it is made and writes it into a temporary file beside the
+    // archive and renames that at the end: a failure leaves no partial archive (and an
+    // older one of the same name as it was).
+    // libzip gives that temporary file the mode the umask leaves: owner only while it is written.
+    const mode_t mask = ::umask(077);
+    const int closed = zip_close(z);
+    ::umask(mask);
+    if (closed < 0)
+        discard(QStringLiteral("не удалось записать архив \"") + path + QLatin1Char('"'));
+}
+
+} // namespace
+
+QString ManifestText(const QString &database, const QDateTime &taken, const QList<TableFacts> &tables)
+{
+    QString text = QStringLiteral("# database\t") + database + QLatin1Char('\n');
+    text += QStringLiteral("# taken\t") + taken.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QLatin1Char('\n');
+    text += QStringLiteral("# table\trows\tchecksum\n");
+    for (const TableFacts &t : tables)
+        text +=
+            t.name + QLatin1Char('\t') + QString::number(t.rows) + QLatin1Char('\t') + t.checksum + QLatin1Char('\n');
+    return text;
+}
+
+QList<TableFacts> ParseManifest(const QString &text)
+{
+    QList<TableFacts> tables;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        bool ok = false;
+        const qint64 rows = parts.size() == 3 ? parts[1].toLongLong(&ok) : 0;
+        if (!ok || parts[0].isEmpty())
+            continue;
+        tables << TableFacts{parts[0], rows, parts[2]};
+    }
+    return tables;
+}
+
+QString DumpEntryName(const QString &database)
+{
+    return database + QStringLiteral(".sql");
+}
+
+QString ArchiveFileName(const QString &folder, const QString &database, const QDateTime &when)
+{
+    QString dir = folder.trimmed();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + database + QLatin1Char('_') + when.toString(QStringLiteral("ddMMyyhhmm")) + QStringLiteral(".zip");
+}
+
+ArchiveFacts CollectArchiveFacts(const QString &databaseFolder, const QString &archiveFolder, int files)
+{
+    ArchiveFacts f;
+    f.packed = QDateTime::currentDateTime();
+    f.databaseFolder = databaseFolder;
+    f.archiveFolder = archiveFolder;
+    f.computer = GetComputerNameText();
+    f.user = GetUserNameText();
+    // The disk of the data directory when the server runs on this computer.
+    const QStorageInfo disk(databaseFolder);
+    if (!databaseFolder.isEmpty() && QFileInfo(databaseFolder).isDir() && disk.isValid()) {
+        f.diskLine = QLatin1Char('"') + disk.rootPath() + QStringLiteral("\": всего: ") +
+                     FormatSize(disk.bytesTotal()) + QStringLiteral(" своб. ") + FormatSize(disk.bytesAvailable());
+    } else {
+        f.diskLine = QStringLiteral("\"") + databaseFolder + QStringLiteral("\": не на этом компьютере");
+    }
+    f.files = files;
+    f.system = GetWindowsVersionText();
+    f.memory = MemoryInfoText();
+    f.cpuMHz = CpuSpeedMHz();
+    return f;
+}
+
+QString ArchiveComment(const ArchiveFacts &f)
+{
+    const QStringList lines = {
+        QStringLiteral("Упаковано программой \"Talvora\" ") + f.packed.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+        QString(),
+        QStringLiteral("База данных: \"") + f.databaseFolder + QLatin1Char('"'),
+        QStringLiteral("Архивы: \"") + f.archiveFolder + QLatin1Char('"'),
+        QStringLiteral("Компьютер: \"") + f.computer + QLatin1Char('"'),
+        QStringLiteral("Пользователь: \"") + f.user + QLatin1Char('"'),
+        QStringLiteral("Размер диска на котором расположена база данных: ") + f.diskLine,
+        QStringLiteral("Количество файлов в архиве: ") + QString::number(f.files),
+        QStringLiteral("Операционная система: ") + f.system,
+        QStringLiteral("Память: ") + f.memory,
+        QStringLiteral("Частота процессора: ") + QString::number(f.cpuMHz) + QStringLiteral(" mGz."),
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QStringList BaseTables(Database &db)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q,
+               QStringLiteral("select table_name from information_schema.tables where table_schema=database() and "
+                              "table_type=\"BASE TABLE\" order by table_name"),
+               true);
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+TableFacts ReadTableFacts(Database &db, const QString &table)
+{
+    TableFacts f;
+    f.name = table;
+    f.rows = db.SelectInt(QStringLiteral("select count(*) from ") + SqlIdentifier(table));
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, QStringLiteral("checksum table ") + SqlIdentifier(table), true);
+    if (q.next() && !q.value(1).isNull())
+        f.checksum = q.value(1).toString();
+    return f;
+}
+
+QString FindServerTool(const QString &chosen, const QStringList &names)
+{
+    if (!chosen.isEmpty())
+        return chosen;
+    for (const QString &name : names) {
+        const QString path = QStandardPaths::findExecutable(name);
+        if (!path.isEmpty())
+            return path;
+    }
+    return names.value(0);
+}
+
+QByteArray DumpOptionsText(const ConnectionSettings &server)
+{
+    QString text = QStringLiteral("[client]\n");
+    if (!server.socket.isEmpty()) {
+        text += QStringLiteral("host=localhost\n");
+        text += QStringLiteral("socket=") + optionValue(server.socket) + QLatin1Char('\n');
+    } else {
+        text += QStringLiteral("host=") + optionValue(server.host) + QLatin1Char('\n');
+        text += QStringLiteral("port=") + QString::number(server.port) + QLatin1Char('\n');
+    }
+    text += QStringLiteral("user=") + optionValue(server.user) + QLatin1Char('\n');
+    text += QStringLiteral("password=") + optionValue(server.password) + QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+QStringList DumpArguments(const QString &optionsFile, const QString &database)
+{
+    return {QStringLiteral("--defaults-file=") + optionsFile,
+            QStringLiteral("--single-transaction"),
+            QStringLiteral("--routines"),
+            QStringLiteral("--triggers"),
+            QStringLiteral("--hex-blob"),
+            QStringLiteral("--default-character-set=utf8mb4"),
+            database};
+}
+
+QString ServerDatabaseFolder(Database &db)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, QStringLiteral("show variables like \"datadir\""), true);
+    QString folder;
+    if (q.next())
+        folder = q.value(1).toString().trimmed();
+    if (folder.isEmpty())
+        return {};
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + db.databaseName() + QLatin1Char('/');
+}
+
+QString ReadPathToArc()
+{
+    IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
+    return ini.readString(kSection, kPathKey, QDir::homePath()).trimmed();
+}
+
+bool WritePathToArc(const QString &path)
+{
+    IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
+    return ini.writeString(kSection, kPathKey, path);
+}
+
+QString ArchiveErrorText(const QString &cause)
+{
+    return QStringLiteral("Ошибка архивации. Код ошибки: ") + cause;
+}
+
+ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions &options, const LogFile &log,
+                          const JobHooks &hooks)
+{
+    const QString folder = options.folder.trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw AppError(QStringLiteral("Укажите путь к каталогу для хранения архивов."), ErrorKind::FileIo);
+    try {
+        hooks.setProgress(0);
+        hooks.setStatus(QStringLiteral("Подключение к базе данных"));
+        Database db(log);
+        QString error;
+        if (!db.connect(server, &error))
+            fail(QStringLiteral("нет соединения с базой данных \"") + server.database + QStringLiteral("\": ") + error);
+        const QDateTime when = options.when.isValid() ? options.when : QDateTime::currentDateTime();
+        ArchiveResult result;
+        result.path = ArchiveFileName(folder, server.database, when);
+        const QString dataFolder = ServerDatabaseFolder(db);
+
+        // The archive is written beside its final name: a folder we cannot write to shows
+        // here, before the copy begins.
+        {
+            QTemporaryFile probe(
+                QDir(folder).filePath(QStringLiteral(".") + server.database + QStringLiteral("_XXXXXX.sql")));
+            if (!probe.open())
+                fail(QStringLiteral("не удалось создать файл в каталоге \"") + folder + QStringLiteral("\": ") +
+                     probe.errorString());
+        }
+
+        // One snapshot of this connection gives the manifest and then the copy: both hold
+        // the same rows while writers go on, with no lock (on a cluster, the node this
+        // connection reached gives the snapshot).
+        hooks.setStatus(QStringLiteral("Подсчёт записей"));
+        const qint64 estimate = qMax<qint64>(1, estimatedDumpBytes(db));
+        SnapshotDump dump(db);
+        result.tables = dump.begin([&hooks](int done, int total) {
+            hooks.setProgress(1 + done * (kFactsDone - 1) / qMax(1, total));
+            stopWhenCancelled(hooks);
+        });
+        const QDateTime taken = dump.taken();
+        hooks.setProgress(kFactsDone);
+        stopWhenCancelled(hooks);
+
+        // The copy goes into the ZIP file as it is read.
+        hooks.setStatus(QStringLiteral("Копирование базы данных"));
+        result.files = 2;
+        if (!options.backupLog.isEmpty())
+            LogFile(options.backupLog)
+                .line(QStringLiteral("Архивация базы данных. Файлов: ") + QString::number(result.files));
+        const QString comment = ArchiveComment(CollectArchiveFacts(dataFolder, options.folder, result.files));
+        DumpStream stream;
+        stream.dump = &dump;
+        stream.hooks = &hooks;
+        stream.estimate = estimate;
+        writeZip(result.path, stream, DumpEntryName(server.database),
+                 ManifestText(server.database, taken, result.tables).toUtf8(), comment, hooks);
+        dump.finish();
+        // The archive holds the whole database, passwords included: its owner's only.
+        QFile::setPermissions(result.path, QFile::ReadOwner | QFile::WriteOwner);
+        hooks.setProgress(100);
+        return result;
+    } catch (const std::exception &e) {
+        const QString text = ArchiveErrorText(ErrorText(e));
+        log.tryLine(text);
+        throw AppError(text, ErrorKind::Other);
+    }
+}
+
+} // namespace archive

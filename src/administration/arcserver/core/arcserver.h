@@ -1,0 +1,69 @@
+#pragma once
+
+// The archive server's network side: a TCP server on the configured address and
+// port that takes several clients at once (MaxClients), refuses any peer outside
+// AllowedPeers, reassembles each client's messages by their length field with the
+// configured text limit, closes connections that stay silent past the idle time-out,
+// and answers through ArcCommands. The long commands (archive, SQL dump, restore)
+// run on a worker thread, one at a time for the whole server; a second one gets a
+// "busy" reply. Every command and reply is logged with the peer's address.
+
+#include "administration/arcserver/core/arccommands.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+
+#include <atomic>
+#include <memory>
+
+class QTcpSocket;
+class QThread;
+
+namespace archive {
+
+class ArcServer : public QObject {
+    Q_OBJECT
+public:
+    ArcServer(ArcServerSettings settings, ServerLog log, CommandRunner runner = {}, QObject *parent = nullptr);
+    ~ArcServer() override;
+
+    // Starts listening; false with the reason in error (also logged).
+    bool start(QString *error = nullptr);
+    // Stops listening, closes every connection, asks a running job to stop and waits for it.
+    void stop();
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 serverPort() const { return m_server.serverPort(); }
+    int clientCount() const { return int(m_clients.size()); }
+    bool jobRunning() const { return m_job != nullptr; }
+
+signals:
+    // A client asked to end the program (0x30009).
+    void quitRequested();
+
+private:
+    struct Client;
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void onDisconnected(QTcpSocket *socket);
+    void onIdle(QTcpSocket *socket);
+    void dispatch(Client &client, const ArcMessage &message);
+    void startJob(Client &client, const ArcMessage &message);
+    void finishJob(const QPointer<QTcpSocket> &socket, const CommandOutcome &outcome);
+    void send(QTcpSocket *socket, const ArcMessage &message);
+    void closeClient(QTcpSocket *socket, bool abort);
+    void waitForJob();
+
+    ArcCommands m_commands;
+    ServerLog m_log;
+    QTcpServer m_server;
+    QHash<QTcpSocket *, std::shared_ptr<Client>> m_clients;
+    QThread *m_job = nullptr;
+    QString m_jobName;
+    std::atomic_bool m_cancel{false};
+};
+
+} // namespace archive

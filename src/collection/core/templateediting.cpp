@@ -1,0 +1,125 @@
+#include "collection/core/templateediting.h"
+
+#include "shared/core/sqltext.h"
+#include "shared/core/textutils.h"
+
+#include <QRegularExpression>
+
+namespace collection {
+
+namespace templateediting {
+
+bool IsPositionText(const QString &text)
+{
+    static const QRegularExpression position(QStringLiteral("^[0-9]{1,3}(,)[0-9]{1,2}$"));
+    return position.match(text.trimmed()).hasMatch();
+}
+
+bool IsSecondsText(const QString &text)
+{
+    const QString t = text.trimmed();
+    return !t.isEmpty() && IsDigits(t);
+}
+
+QString CheckTemplate(const TemplateEntry &e, Field *field)
+{
+    const struct {
+        const QString *text;
+        const char *message;
+    } positions[] = {
+        {&e.ats_Date, "Не правильно указан шаблон даты. Должно быть \"*,*\" (начало,длинна)"},
+        {&e.ats_Time, "Не правильно указан шаблон времени звонка. Должно быть \"*,*\" (начало,длинна)"},
+        {&e.IntNumb, "Не правильно указан шаблон внутреннего номера телефона. Должно быть \"*,*\" (начало,длинна)"},
+        {&e.LineNumb, "Не правильно указан шаблон номера линии (транка). Должно быть \"*,*\" (начало,длинна)"},
+        {&e.CallNumb,
+         "Не правильно указан шаблон номера телефона (входящий / исходщий). Должно быть \"*,*\" (начало,длинна)"},
+        {&e.IncomingMark,
+         "Не правильно указан шаблон признака входящего звонка. Если его нет, - укажите \"0,0\" Должно "
+         "быть \"*,*\" (начало,длинна)"},
+        {&e.SpeakTime, "Не правильно указан шаблон длительности разговора Должно быть \"*,*\" (начало,длинна)"},
+        {&e.accountCode, "Не правильно указан шаблон кода счёта звонка. Если его нет, - укажите \"0,0\""},
+        {&e.ats_money, "Не правильно указан шаблон стоимости. Если его нет, - укажите \"0,0\""},
+    };
+    auto failed = [field](Field f, const char *message) {
+        if (field)
+            *field = f;
+        return QString::fromUtf8(message);
+    };
+    if (e.ats_name.trimmed().isEmpty())
+        return failed(Name, "Укажите марку АТС");
+    for (int i = 0; i < int(std::size(positions)); ++i)
+        if (!IsPositionText(*positions[i].text))
+            return failed(Field(Date + i), positions[i].message);
+    if (!IsSecondsText(e.trimSec))
+        return failed(TrimSec, "Не правильно указан шаблон \"Не учитывать секунд\". Укажите 0.....20");
+    return QString();
+}
+
+QString ListSql()
+{
+    return QStringLiteral("select * from ats_template");
+}
+
+QString NewTemplateSql()
+{
+    return QStringLiteral("insert into ats_template (ats_name,ats_Date,ats_Time,IntNumb,LineNumb,CallNumb,IncomingMark,"
+                          "SpeakTime,accountCode,ats_money,trimSec,current) values (\"Новая АТС\",\"1,8\",\"10,5\","
+                          "\"20,3\",\"24,2\",\"27,18\",\"28,1\",\"58,8\",\"0,0\",\"0,0\",\"5\",\"0\")");
+}
+
+QString ClearCurrentSql()
+{
+    return QStringLiteral("update ats_template set current=0");
+}
+
+QString UpdateSql(const TemplateEntry &e, qint64 id)
+{
+    const QString seconds = e.trimSec.trimmed();
+    auto item = [](const char *column, const QString &value) {
+        return QString::fromLatin1(column) + QLatin1Char('=') + SqlQuote(value.trimmed()) + QLatin1Char(',');
+    };
+    return QStringLiteral("update ats_template set ") + item("ats_name", e.ats_name) + item("ats_Date", e.ats_Date) +
+           item("ats_Time", e.ats_Time) + item("IntNumb", e.IntNumb) + item("LineNumb", e.LineNumb) +
+           item("CallNumb", e.CallNumb) + item("IncomingMark", e.IncomingMark) + item("SpeakTime", e.SpeakTime) +
+           item("accountCode", e.accountCode) + item("ats_money", e.ats_money) + QStringLiteral("trimSec=") +
+           (IsSecondsText(seconds) ? seconds : QStringLiteral("0")) + QLatin1Char(',') + item("disa_sec", e.disa_sec) +
+           item("clip", e.clip) + QStringLiteral("current=") + (e.current ? QLatin1Char('1') : QLatin1Char('0')) +
+           QStringLiteral(" where id=") + QString::number(id);
+}
+
+QString DeleteSql(qint64 id)
+{
+    return QStringLiteral("delete from ats_template where id=") + QString::number(id);
+}
+
+QString CountCurrentSql()
+{
+    return QStringLiteral("select count(id) from ats_template where current=1");
+}
+
+QString RowSql(qint64 id)
+{
+    return QStringLiteral("select * from ats_template where id=") + QString::number(id);
+}
+
+QString NoCurrentText()
+{
+    return QStringLiteral("Сейчас ни один шаблон не установлен как \"Текущий\". Приём звонков не возможен.\r\n"
+                          "Установите один из имеющихся шаблонов как \"Текущий\"");
+}
+
+QString NoCurrentApplyText()
+{
+    return QStringLiteral("Ошибка\r\n") + NoCurrentText();
+}
+
+QString SeveralCurrentText()
+{
+    return QStringLiteral(
+        "Ошибка\r\nСейчас установлено текущими более одного шаблона. Текущим шаблоном может быть только "
+        "один шаблон.\r\nПриём звонков не возможен.");
+}
+
+} // namespace templateediting
+
+} // namespace collection

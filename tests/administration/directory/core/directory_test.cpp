@@ -1,0 +1,323 @@
+// The directory's core on a real database: the books' rules, employees (searches,
+// administrators, passwords), photos, equipment and the warehouse.
+#include "administration/browsing/core/calllist.h"
+#include "administration/directory/core/books.h"
+#include "administration/directory/core/people.h"
+#include "administration/directory/core/warehouse.h"
+#include "shared/core/database.h"
+#include "shared/core/passwords.h"
+#include "support/testdb.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace directory {
+
+namespace {
+
+// Texts that would break a statement or a LIKE pattern if they reached it unescaped.
+const QStringList kAwkward{"O\"Brien", "back\\slash", "it's", "100%", "a_b", "/ slash", "x\"; drop table room; --"};
+
+} // namespace
+
+class Directory : public DatabaseSuite {
+protected:
+    void SetUp() override
+    {
+        DatabaseSuite::SetUp();
+        if (!TestDatabase::available())
+            return;
+        for (const char *table : {"ats_people", "ats_departm", "ats_division", "ats_doljnost", "room", "ats_phone",
+                                  "equipment_sotr", "scladeq", "typeeq"})
+            db().ExecSql(QStringLiteral("delete from ") + table);
+    }
+    QStringList column(const QString &sql, const QString &field = QStringLiteral("name"))
+    {
+        QSqlQuery q = db().newQuery();
+        db().OpenSql(q, sql, true);
+        QStringList out;
+        while (q.next())
+            out << q.value(field).toString();
+        out.sort();
+        return out;
+    }
+    qint64 person(const QString &name, const QString &ext, bool admin = false, const QString &port = QString())
+    {
+        PersonEntry e;
+        e.name = name;
+        e.ext = ext;
+        e.isAdmin = admin;
+        e.alowLogin = admin;
+        e.portAts = port;
+        return SavePerson(db(), e, 0);
+    }
+};
+
+TEST_F(Directory, AwkwardNamesAreStoredAsTypedInEveryBook)
+{
+    for (const QString &name : kAwkward) {
+        SCOPED_TRACE(name.toStdString());
+        for (Book book : {Book::Organisations, Book::Departments, Book::Divisions, Book::Rooms}) {
+            bool existed = true;
+            const qint64 key = AddPlaceholder(db(), book, &existed);
+            ASSERT_FALSE(existed);
+            BookEntry entry{name + "  ", true, false, 0};
+            if (book == Book::Rooms)
+                RenameRoom(db(), entry.name, key);
+            else
+                db().ExecSql(UpdateSql(book, entry, key, true));
+            const BookInfo &info = InfoOf(book);
+            EXPECT_EQ(db().SelectText("select " + info.nameField + " from " + info.table + " where " + info.keyField +
+                                      "=" + QString::number(key)),
+                      name);
+        }
+        db().ExecSql(InsertPositionSql({name, true, false, 0}));
+        EXPECT_EQ(db().SelectText("select name from ats_doljnost where idDolj=" + QString::number(db().LastInsertId())),
+                  name);
+        const qint64 id = person(name, "1");
+        EXPECT_EQ(db().SelectText("select name from ats_people where id_people=" + QString::number(id)), name);
+    }
+}
+
+TEST_F(Directory, AddingAgainFindsTheUnnamedPlaceholder)
+{
+    bool existed = true;
+    const qint64 first = AddPlaceholder(db(), Book::Departments, &existed);
+    EXPECT_FALSE(existed);
+    const qint64 second = AddPlaceholder(db(), Book::Departments, &existed);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(second, first);
+    db().ExecSql(UpdateSql(Book::Departments, {"Бухгалтерия", true, false, 0}, first));
+    AddPlaceholder(db(), Book::Departments, &existed);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(column("select name from ats_departm"), QStringList({"Бухгалтерия", "Новый департамент"}));
+}
+
+TEST_F(Directory, RoomNamesStayUnique)
+{
+    db().ExecSql("insert into room (id, name) values (1, 'Приёмная'), (2, 'Склад')");
+    bool renamed = true;
+    EXPECT_EQ(RenameRoom(db(), "Приёмная", 2, &renamed), 1);
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(column("select name from room"), QStringList({"Приёмная", "Склад"}));
+    EXPECT_EQ(RenameRoom(db(), "Склад", 2, &renamed), 2); // its own name: nothing to write
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(RenameRoom(db(), "Кладовая", 2, &renamed), 2);
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(column("select name from room"), QStringList({"Кладовая", "Приёмная"}));
+}
+
+// A deleted book row leaves the calls and employees that point to it alone; the call list
+// shows "???" in its place (a deleted position is taken from the calls at once).
+TEST_F(Directory, CallsOfADeletedBookRowShowUnknownNames)
+{
+    db().ExecSql("insert into ats_departm (id_dep, name) values (5, 'Сбыт')");
+    db().ExecSql("insert into ats_doljnost (idDolj, name) values (6, 'Кладовщик')");
+    db().ExecSql("insert into room (id, name) values (8, 'Склад')");
+    db().ExecSql("insert into ats_phone (ats_DateTime, org, departm, doljnost, id_room, CallNumb) values "
+                 "('2009-05-04 10:00:00', 1, 5, 6, 8, '8101')");
+    db().ExecSql("insert into ats_people (name, ext, departm) values ('Иванов', 101, 5)");
+    const auto shown = [this] {
+        QSqlQuery q = db().newQuery();
+        db().OpenSql(q, browsing::CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 31), "100"), true);
+        EXPECT_TRUE(q.next());
+        QStringList out;
+        for (const char *field : {"dp_name", "do_name", "room", "departm", "doljnost"})
+            out << q.value(field).toString();
+        return out;
+    };
+    EXPECT_EQ(shown(), QStringList({"Сбыт", "Кладовщик", "Склад", "5", "6"}));
+    for (Book book : {Book::Departments, Book::Positions, Book::Rooms}) {
+        const qint64 key = book == Book::Departments ? 5 : book == Book::Positions ? 6 : 8;
+        for (const QString &statement : DeleteStatements(book, key))
+            db().ExecSql(statement);
+    }
+    EXPECT_EQ(shown(), QStringList({"???", "???", "", "5", "0"}));
+    // an employee of the deleted department keeps the key and shows no department
+    EXPECT_EQ(column(PeopleListSql(), "dp_name"), QStringList({""}));
+    EXPECT_EQ(column(PeopleListSql(), "departm"), QStringList({"5"}));
+}
+
+TEST_F(Directory, SearchesMatchTheTypedTextLiterally)
+{
+    person("Иванов", "12", false, "P12");
+    person("Петров", "112", false, "1_2");
+    person("100% Сидоров", "3", false, "%");
+    person("A_B", "4");
+    person("AxB", "5");
+    person("O\"Brien", "6");
+    person("it's", "7");
+    const struct {
+        SearchBy by;
+        QString text;
+        QStringList names;
+    } cases[] = {
+        {SearchBy::Number, "12", {"Иванов", "Петров"}},
+        {SearchBy::Number, " 3 ", {"100% Сидоров"}},
+        {SearchBy::Name, "%", {"100% Сидоров"}},
+        {SearchBy::Name, "_", {"A_B"}},
+        {SearchBy::Name, "\"", {"O\"Brien"}},
+        {SearchBy::Name, "'", {"it's"}},
+        {SearchBy::Name, "\\", {}},
+        {SearchBy::Port, "_", {"Петров"}},
+        {SearchBy::Port, "%", {"100% Сидоров"}},
+        {SearchBy::Port, "p1", {"Иванов"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(column(PeopleSearchSql(c.by, c.text)), c.names);
+    }
+    EXPECT_EQ(column(PeopleListSql()).size(), 7);
+}
+
+// Neither the list (and so its searches) nor its print carries password hashes or photos.
+TEST_F(Directory, TheEmployeeListsCarryNoPasswordOrPhoto)
+{
+    PersonEntry e;
+    e.name = "Admin";
+    e.ext = "100";
+    e.newPassword = "Secret123";
+    const qint64 id = SavePerson(db(), e, 0);
+    StorePhoto(db(), id, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'x'));
+    for (const QString &sql : {PeopleListSql(), PeopleSearchSql(SearchBy::Name, "Adm"), PrintAllPeopleSql()}) {
+        QSqlQuery q = db().newQuery();
+        db().OpenSql(q, sql, true);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value("name").toString(), "Admin");
+        for (const char *field : {"pwd", "image"})
+            EXPECT_EQ(q.record().indexOf(field), -1) << field;
+        for (const char *field : {"id_people", "ext", "isAdmin", "alowLogin", "portAts", "room"})
+            EXPECT_GE(q.record().indexOf(field), 0) << field;
+    }
+}
+
+TEST_F(Directory, TwoEmployeesMayShareOneNumber)
+{
+    const qint64 a = person("Иванов", "101");
+    const qint64 b = person("Петров", "101");
+    EXPECT_EQ(column(PeopleSearchSql(SearchBy::Number, "101")), QStringList({"Иванов", "Петров"}));
+    PersonEntry changed;
+    changed.name = "Петров-Водкин";
+    changed.ext = "101";
+    SavePerson(db(), changed, b);
+    EXPECT_EQ(column(PeopleListSql()), QStringList({"Иванов", "Петров-Водкин"}));
+    EXPECT_NE(a, b);
+}
+
+TEST_F(Directory, TheLastAdministratorKeepsTheFlagAndNoAdministratorIsDeleted)
+{
+    const qint64 admin = person("Admin", "100", true);
+    const qint64 clerk = person("Clerk", "101");
+    EXPECT_FALSE(MayDropAdmin(db()));
+    EXPECT_FALSE(MayDeletePerson(db(), admin));
+    EXPECT_TRUE(MayDeletePerson(db(), clerk));
+    EXPECT_FALSE(MayDeletePerson(db(), 999999)); // no such row: nothing to delete
+    const qint64 second = person("Second", "102", true);
+    EXPECT_TRUE(MayDropAdmin(db()));
+    EXPECT_FALSE(MayDeletePerson(db(), second));
+}
+
+TEST_F(Directory, PasswordsAreStoredAsHashesAndAnEmptyBoxKeepsThem)
+{
+    PersonEntry e;
+    e.name = "Admin";
+    e.ext = "100";
+    e.newPassword = " Secret123 ";
+    const qint64 id = SavePerson(db(), e, 0);
+    const auto stored = [&] {
+        return db().SelectText("select pwd from ats_people where id_people=" + QString::number(id));
+    };
+    const QString first = stored();
+    EXPECT_TRUE(passwords::IsHash(first));
+    EXPECT_TRUE(passwords::Verify(first, "Secret123"));
+    EXPECT_FALSE(first.contains("Secret123"));
+    e.newPassword.clear();
+    e.prim = "note";
+    SavePerson(db(), e, id);
+    EXPECT_EQ(stored(), first);
+    e.newPassword = "Other1";
+    SavePerson(db(), e, id);
+    EXPECT_TRUE(passwords::Verify(stored(), "Other1"));
+}
+
+TEST_F(Directory, PhotosAreCheckedAndStoredByteForByte)
+{
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("\0\"'\\%_\xff", 8) + QByteArray(300, 'x');
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(40, '\0');
+    const QByteArray bmp = QByteArray("BM") + QByteArray(40, '\0');
+    const struct {
+        qint64 size;
+        QByteArray head;
+        PhotoFormat format;
+        bool accepted;
+    } cases[] = {
+        {png.size(), png, PhotoFormat::Png, true},          {jpeg.size(), jpeg, PhotoFormat::Jpeg, true},
+        {bmp.size(), bmp, PhotoFormat::Bmp, true},          {20, "GIF89a-------------", PhotoFormat::None, false},
+        {12, "plain text\r\n", PhotoFormat::None, false},   {0, QByteArray(), PhotoFormat::None, false},
+        {kMaxPhotoBytes + 1, png, PhotoFormat::Png, false}, {kMaxPhotoBytes, png, PhotoFormat::Png, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.head.left(8).toHex().toStdString() + " " + std::to_string(c.size));
+        EXPECT_EQ(DetectPhotoFormat(c.head), c.format);
+        EXPECT_EQ(PhotoProblem(c.size, c.head).isEmpty(), c.accepted);
+    }
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("face.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png);
+    file.close();
+    QString error;
+    const QByteArray read = ReadPhotoFile(file.fileName(), &error);
+    EXPECT_TRUE(error.isEmpty());
+    const qint64 id = person("Иванов", "101");
+    StorePhoto(db(), id, read);
+    EXPECT_EQ(ReadPhoto(db(), id), png);
+    StorePhoto(db(), id, {});
+    EXPECT_TRUE(ReadPhoto(db(), id).isEmpty());
+
+    QFile text(dir.filePath("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture at all");
+    text.close();
+    EXPECT_TRUE(ReadPhotoFile(text.fileName(), &error).isEmpty());
+    EXPECT_EQ(error, "Файл не является изображением PNG, JPEG или BMP.");
+    EXPECT_TRUE(ReadPhotoFile(dir.filePath("missing.png"), &error).isEmpty());
+    EXPECT_TRUE(error.startsWith("Не удаётся открыть файл"));
+}
+
+TEST_F(Directory, EquipmentAndWarehouseItemsWithoutDatesGetTheZeroDate)
+{
+    const qint64 a = person("Иванов", "101");
+    const qint64 b = person("Петров", "102");
+    EquipmentEntry phone{a, "Телефон \"Панасоник\"", {}, {}, "S/N 1", 0, "50%_"};
+    db().ExecSql(InsertEquipmentSql(phone));
+    db().ExecSql(InsertEquipmentSql({b, "Кабель", QDate(2009, 5, 4), {}, "", 0, ""}));
+    EXPECT_EQ(column(EquipmentListSql(a), "Equipment"), QStringList({"Телефон \"Панасоник\""}));
+    EXPECT_EQ(column(EquipmentListSql(a), "dateVydachi"), QStringList({"1899-12-30"}));
+    EXPECT_EQ(column(EquipmentListSql(a), "prim"), QStringList({"50%_"}));
+    EXPECT_EQ(column(EquipmentListSql(b), "dateVydachi"), QStringList({"2009-05-04"}));
+    EXPECT_EQ(CheckEquipment({a, "  ", {}, {}, "", 0, ""}), "Заполните поле \"Название оборудования\"");
+
+    ScladEntry item;
+    item.name = "Телефон \\ \"KX\"";
+    item.isPhone = true;
+    item.cost = 12.5;
+    db().ExecSql(InsertScladSql(item));
+    const qint64 id = db().LastInsertId();
+    EXPECT_EQ(column(ScladListSql(), "dataIn"), QStringList({"1899-12-30"}));
+    EXPECT_EQ(column(ScladListSql(), "name"), QStringList({item.name}));
+    item.dataOut = QDate(2010, 1, 2);
+    item.isPhone = false;
+    db().ExecSql(UpdateScladSql(item, id));
+    EXPECT_EQ(column(ScladListSql(), "dataOut"), QStringList({"2010-01-02"}));
+    // only telephone sets are offered to an employee
+    db().ExecSql(InsertScladSql({"Аппарат", "", "KX-T", 0, true, {}, {}, "", "", 0, "", ""}));
+    EXPECT_EQ(column(PhoneSetPickSql(), "markaEq"), QStringList({"KX-T"}));
+}
+
+} // namespace directory
