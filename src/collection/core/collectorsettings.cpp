@@ -77,7 +77,8 @@ int CollectorSettings::connectDelayMs() const
 CollectorSettings CollectorSettings::read(const IniFile &ini)
 {
     CollectorSettings s;
-    s.connection = ConnectionSettings::fromIni(ini);
+    // The collector's own server account when the installation made one ([COLLECTOR]).
+    s.connection = ConnectionSettings::fromIni(ini, CollectorAccountSection());
     s.connectDelay =
         ini.readString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), s.connectDelay).trimmed();
 

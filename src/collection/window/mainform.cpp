@@ -422,7 +422,7 @@ void TMainForm::btnCstoreClick()
     const CollectorSettings before = m_engine.settings();
     CollectorSettings s = settingsFromControls();
     // CONNECT: the connection in use and the start-up delay; a failure ends the saving.
-    if (!s.connection.toIni(ini) ||
+    if (!s.connection.toIni(ini, CollectorAccountSection()) ||
         !ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), s.connectDelay)) {
         log.tryDated(QStringLiteral(", Ошибка № 2761 ") + ini.lastError());
         return;

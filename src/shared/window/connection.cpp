@@ -227,11 +227,15 @@ bool TfrmChangeConnection::writeSettings()
         ShowPlainMessage(this, QStringLiteral("\"") + edPort->text() + QStringLiteral("\" - недопустимый номер порта"));
         return false;
     }
+    // The collector's own account, when it has one, stays in its section: [CONNECT]'s
+    // account is the administration program's.
+    const bool ownAccount = !ini.readString(CollectorAccountSection(), QStringLiteral("user")).trimmed().isEmpty();
+    const QString accountSection = ownAccount ? CollectorAccountSection() : kConnect;
     return ini.writeValues(kConnect, {{QStringLiteral("host"), edHost->text()},
                                       {QStringLiteral("db"), edDbName->text()},
-                                      {QStringLiteral("port"), edPort->text()},
-                                      {QStringLiteral("user"), edUser->text()},
-                                      {QStringLiteral("password"), edPass->text().trimmed()}});
+                                      {QStringLiteral("port"), edPort->text()}}) &&
+           ini.writeValues(accountSection, {{QStringLiteral("user"), edUser->text()},
+                                            {QStringLiteral("password"), edPass->text().trimmed()}});
 }
 
 void TfrmChangeConnection::accept()
@@ -337,7 +341,7 @@ ConnectionSettings ReadBrenvikConnection(const LogFile &log, QString *connectDel
     }
     if (connectDelay)
         *connectDelay = ini.readString(kConnect, QStringLiteral("connectDelay"), QStringLiteral("10")).trimmed();
-    return ConnectionSettings::fromIni(ini);
+    return ConnectionSettings::fromIni(ini, CollectorAccountSection());
 }
 
 bool FirstConnectBrenvik(Database &db, const ConnectionSettings &variables, int delaySeconds, ConnectHooks hooks)
