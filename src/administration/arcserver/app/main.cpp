@@ -45,27 +45,36 @@ int main(int argc, char *argv[])
     parser.process(app);
     apphome::set(apphome::resolve(app.arguments()));
 
-    const archive::ServerLog log(LogFile(GetAppDir() + QStringLiteral("arcserver.log")), true);
     const QString configPath = parser.isSet(config) ? QDir::current().absoluteFilePath(parser.value(config))
                                                     : GetAppDir() + QStringLiteral("arcserver.ini");
+    if (parser.isSet(initSecret)) {
+        // Standard error only: run by root at the installation, it must leave no log
+        // file of root's that the service could not write to afterwards.
+        const archive::ServerLog console(LogFile(), true);
+        QStringList problems;
+        const archive::ArcServerSettings settings = archive::ReadArcServerSettings(configPath, &problems);
+        for (const QString &p : problems)
+            console.write(p);
+        const archive::ServerKey made = archive::WriteNewServerKey(settings.keyFile);
+        if (!made.error.isEmpty()) {
+            console.write(made.error);
+            return 2;
+        }
+        // The key itself is read from the file by its owner, never printed.
+        console.write(QStringLiteral("Создан новый ключ сервера архивации: файл ") + settings.keyFile +
+                      QStringLiteral(" (только для владельца). Введите его в окне \"Управление базой данных\" "
+                                     "программы Talvora (меню \"Сервис\", \"Ключ сервера архивации\"); прежний "
+                                     "ключ больше не действует."));
+        return 0;
+    }
+
+    const archive::ServerLog log(LogFile(GetAppDir() + QStringLiteral("arcserver.log")), true);
     log.write(QStringLiteral("Запуск сервера архивации; настройки: ") + configPath);
     QStringList problems;
     archive::ArcServerSettings settings = archive::ReadArcServerSettings(configPath, &problems);
     for (const QString &p : problems)
         log.write(p);
 
-    if (parser.isSet(initSecret)) {
-        const archive::ServerKey made = archive::WriteNewServerKey(settings.keyFile);
-        if (!made.error.isEmpty()) {
-            log.write(made.error);
-            return 2;
-        }
-        // The key itself is read from the file by its owner, never printed.
-        log.write(QStringLiteral("Создан новый ключ сервера архивации: файл ") + settings.keyFile +
-                  QStringLiteral(". Введите его в окне \"Управление базой данных\" программы Talvora (меню "
-                                 "\"Сервис\", \"Ключ сервера архивации\"); прежний ключ больше не действует."));
-        return 0;
-    }
     const archive::ServerKey key = archive::LoadServerKey(settings.keyFile);
     if (!key.error.isEmpty()) {
         log.write(QStringLiteral("Сервер архивации не запущен: ") + key.error);

@@ -455,6 +455,9 @@ void ArcServer::closeClient(QTcpSocket *socket, bool abort)
             socket->deleteLater();
     }
     m_log.write(client->peer + QStringLiteral(": подключение закрыто сервером"));
+    // Its timers may be the ones whose time-out is being handled: they go with the next turn of the loop.
+    QMetaObject::invokeMethod(
+        this, [client] {}, Qt::QueuedConnection);
 }
 
 } // namespace archive
