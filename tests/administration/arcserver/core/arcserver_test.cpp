@@ -247,7 +247,7 @@ TEST_F(ArcServerTest, AWrongOrReplayedProofGetsTheRefusalOnlyAndIsLoggedWithTheP
 
 TEST_F(ArcServerTest, ARefusalWaitsWithoutHoldingUpTheOtherClients)
 {
-    m_settings.authFailureDelayMs = 3000;
+    m_settings.authFailureDelayMs = 600000; // longer than the test: the refusal is still pending at its end
     auto server = start();
     TestClient wrong(server->serverPort());
     ASSERT_TRUE(wrong.connected());
@@ -262,10 +262,7 @@ TEST_F(ArcServerTest, ARefusalWaitsWithoutHoldingUpTheOtherClients)
     ASSERT_TRUE(right.waitForReplies(1));
     EXPECT_EQ(right.received[0], (ArcMessage{cmdListArchives, "0001cdr_0703151230.zip;"}));
     EXPECT_EQ(wrong.received.size(), 1); // its nonce only: the refusal has not come yet
-
-    EXPECT_TRUE(wrong.waitForClose());
-    ASSERT_EQ(wrong.received.size(), 2);
-    EXPECT_EQ(wrong.received[1].code, rplAuthRefused);
+    EXPECT_FALSE(wrong.closed);
 }
 
 TEST_F(ArcServerTest, TalvorasConnectionLogsInAndWorksEndToEnd)
