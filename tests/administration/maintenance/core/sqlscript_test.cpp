@@ -98,8 +98,9 @@ TEST_F(ScriptRunSuite, StatementsRunAsTypedUntilTheFirstRefusal)
         db().ExecSql("delete from script_t");
         tdb().clearLog();
         QStringList output;
-        const ScriptRun run = RunScriptStatements(db(), SplitScriptStatements(QString::fromUtf8(c.script)), db().log(),
-                                                  [&output](const QString &line) { output << line; });
+        const ScriptRun run =
+            RunScriptStatements(db(), UserRight::Administrator, SplitScriptStatements(QString::fromUtf8(c.script)),
+                                db().log(), [&output](const QString &line) { output << line; });
         EXPECT_EQ(run.executed, c.executed) << c.script;
         EXPECT_EQ(run.failed, c.failed) << c.script;
         EXPECT_EQ(run.failed, run.error.contains("Duplicate entry")) << run.error.toStdString();
