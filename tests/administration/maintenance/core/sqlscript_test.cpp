@@ -1,5 +1,7 @@
 // SQL scripts typed by hand: cut into statements and sent as typed.
 #include "administration/maintenance/core/sqlscript.h"
+#include "shared/core/apperror.h"
+#include "shared/core/cp1251.h"
 #include "support/testdb.h"
 
 #include <QSqlQuery>
@@ -24,10 +26,85 @@ TEST(ScriptStatements, CutAtSemicolonsOutsideQuotesAndComments)
          {"select 1", "-- done; really\nselect 2", "# and ; this\n/* ; */ select 3"}},
         {"select 1; -- only a comment;\n;", {"select 1"}},
         {"select 1--1; select 2;--\n", {"select 1--1", "select 2"}},
-        {"select 'open; text", {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SplitScriptStatements(QString::fromUtf8(c.script)), c.statements) << c.script;
+}
+
+// A quote or a comment left open is an error naming its line: nothing of the script is
+// sent (before, everything after the quote was dropped without a word).
+TEST(ScriptStatements, AnOpenQuoteOrCommentStopsTheScript)
+{
+    const struct {
+        const char *script;
+        const char *error;
+    } cases[] = {
+        {"select 'open; text", "Не закрыта кавычка ' (строка 1)"},
+        {"insert into t values (1);\ninsert into t values ('a);\ndelete from t;", "Не закрыта кавычка ' (строка 2)"},
+        {"select \"x;\nselect 2;", "Не закрыта кавычка \" (строка 1)"},
+        {"select 1;\n\nselect `a;", "Не закрыта кавычка ` (строка 3)"},
+        {"select 'it\\'s;", "Не закрыта кавычка ' (строка 1)"},
+        {"select 1; /* to the end; select 2;", "Не закрыт комментарий /* (строка 1)"},
+    };
+    for (const auto &c : cases) {
+        try {
+            SplitScriptStatements(QString::fromUtf8(c.script));
+            ADD_FAILURE() << "no error: " << c.script;
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(c.error)) << c.script;
+        }
+    }
+    // Inside a comment or another quote a quote opens nothing.
+    EXPECT_EQ(SplitScriptStatements("select 1; -- it's\nselect \"it's\"; # don't\n"),
+              QStringList({"select 1", "-- it's\nselect \"it's\""}));
+}
+
+// A script file is code page 1251 unless it is UTF-8 (with a byte-order mark, or valid
+// UTF-8 with a character beyond ASCII).
+TEST(ScriptStatements, ScriptFilesAreCodePage1251OrUtf8)
+{
+    const QString text = QStringLiteral("insert into t values ('Ёлка, №5');");
+    EXPECT_EQ(DecodeScriptFile(cp1251::encode(text)), text);
+    EXPECT_EQ(DecodeScriptFile(text.toUtf8()), text);
+    EXPECT_EQ(DecodeScriptFile("\xEF\xBB\xBF" + text.toUtf8()), text);
+    EXPECT_EQ(DecodeScriptFile("select 1;"), QStringLiteral("select 1;"));
+}
+
+// The query of a report: one statement that reads.
+TEST(ScriptStatements, AReportQueryIsOneReadingStatement)
+{
+    const struct {
+        const char *text;
+        const char *statement; // empty: refused
+        const char *error;     // part of the refusal
+    } cases[] = {
+        {"select * from ats_phone", "select * from ats_phone", ""},
+        {"  select 1 ;  \n", "select 1", ""},
+        {"/* the month */ SELECT 'a;b', `x;y` from t -- end;\n", "/* the month */ SELECT 'a;b', `x;y` from t -- end;",
+         ""},
+        {"with p as (select 1) select * from p", "with p as (select 1) select * from p", ""},
+        {"(select 1) union (select 2)", "(select 1) union (select 2)", ""},
+        {"show tables", "show tables", ""},
+        {"select 1; drop table ats_phone", "", "one statement only: the query holds 2 statements"},
+        {"select 1;;drop table ats_phone;", "", "holds 2 statements"},
+        {"select ';' ; delete from ats_phone", "", "holds 2 statements"},
+        {"delete from ats_phone", "", "only a query that reads"},
+        {"/* select */ update ats_phone set IntNumb=0", "", "only a query that reads"},
+        {"select * from ats_phone into outfile '/tmp/x'", "", "writes no file (INTO OUTFILE)"},
+        {"select 1 into DumpFile '/tmp/x'", "", "writes no file (INTO DUMPFILE)"},
+        {"select 'into outfile' as `into`", "select 'into outfile' as `into`", ""},
+        {"select 'open", "", "Не закрыта кавычка"},
+        {" -- nothing\n ;", "", "holds no statement"},
+    };
+    for (const auto &c : cases) {
+        try {
+            EXPECT_EQ(ReadOnlyStatement(QString::fromUtf8(c.text)), QString::fromUtf8(c.statement)) << c.text;
+            EXPECT_STRNE(c.statement, "") << "accepted: " << c.text;
+        } catch (const AppError &e) {
+            EXPECT_STREQ(c.statement, "") << c.text << ": " << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.error))) << c.text << ": " << e.text().toStdString();
+        }
+    }
 }
 
 TEST(ScriptStatements, TheQuestionShowsExactlyWhatRuns)
