@@ -262,7 +262,7 @@ int runRate(const QStringList &args, const LogFile &log)
         if (options.orgKey != rating::kAllOrganisationsKey)
             options.orgText =
                 db.SelectText(QStringLiteral("select NameOrg from ats_org where id=") + options.orgKey).trimmed();
-        const rating::RatingResult result = rating::RunRating(db, options, progress.hooks());
+        const rating::RatingResult result = rating::RunRating(db, UserRight::Administrator, options, progress.hooks());
         progress.finish();
         out(QStringLiteral("rated calls: %1").arg(result.rated));
         out(QStringLiteral("time: ") + result.elapsed);

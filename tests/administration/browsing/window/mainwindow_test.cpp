@@ -281,7 +281,7 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     rating::RatingOptions options;
     options.from = QDate::currentDate().addDays(-10);
     options.to = QDate::currentDate();
-    rating::RunRating(db(), options);
+    rating::RunRating(db(), UserRight::Administrator, options);
     EXPECT_EQ(snapshot(), fromWindow);
 }
 
