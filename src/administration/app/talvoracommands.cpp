@@ -473,23 +473,11 @@ int runReport(const QStringList &args, const LogFile &log)
         variables.set(QStringLiteral("total"), 0);
         for (const auto &[name, value] : extra)
             variables.set(name, value);
+        std::optional<maintenance::ReadOnlyTransaction> readOnly;
         if (ownQuery)
-            db.ExecSql(QStringLiteral("start transaction read only"));
-        ReportFileResult result;
-        try {
-            result = WriteReportFile(db, *report, sql, variables, *type, outPath, log);
-        } catch (...) {
-            if (ownQuery && db.isConnected()) {
-                try {
-                    db.ExecSql(QStringLiteral("rollback"));
-                } catch (const std::exception &) {
-                    // the connection's end ends the transaction as well; the first error is the one reported
-                }
-            }
-            throw;
-        }
-        if (ownQuery)
-            db.ExecSql(QStringLiteral("rollback"));
+            readOnly.emplace(db);
+        const ReportFileResult result = WriteReportFile(db, *report, sql, variables, *type, outPath, log);
+        readOnly.reset();
         printReportResult(result, *type);
         return 0;
     } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 #include "shared/core/applog.h"
 #include "shared/core/cp1251.h"
 #include "shared/core/database.h"
+#include "shared/core/sqltext.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,7 +62,8 @@ int lineAt(const QString &text, qsizetype i)
 // escapes and doubled quotes inside), comments ("-- " and # to the line end, /* ... */).
 // Calls `plain` for every character outside them; raises AppError for a quote or a
 // comment that is not closed.
-void scanSql(const QString &text, const std::function<void(qsizetype i)> &plain)
+void scanSql(const QString &text, const std::function<void(qsizetype i)> &plain,
+             const std::function<void(qsizetype i)> &executableComment = {})
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -96,6 +98,10 @@ void scanSql(const QString &text, const std::function<void(qsizetype i)> &plain)
             continue;
         }
         if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            // "/*!" and "/*M!" hold code the server runs.
+            if (executableComment && (QStringView(text).mid(i + 2, 1) == QLatin1String("!") ||
+                                      QStringView(text).mid(i + 2, 2) == QLatin1String("M!")))
+                executableComment(i);
             const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
             if (end < 0)
                 throw AppError(QStringLiteral("Не закрыт комментарий /* (строка ") + QString::number(lineAt(text, i)) +
@@ -135,18 +141,25 @@ QStringList plainWords(const QString &sql)
     QStringList words;
     QString word;
     qsizetype last = -2;
-    scanSql(sql, [&](qsizetype i) {
-        const QChar c = sql[i];
-        const bool part = c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-        if (part && last == i - 1 && !word.isEmpty()) {
-            word += c.toLower();
-        } else {
-            if (!word.isEmpty())
-                words << word;
-            word = part ? QString(c.toLower()) : QString();
-        }
-        last = i;
-    });
+    const auto executable = [](qsizetype) {
+        throw AppError(QStringLiteral("a query for a report holds no executable comment (/*! ... */)"),
+                       ErrorKind::Other);
+    };
+    scanSql(
+        sql,
+        [&](qsizetype i) {
+            const QChar c = sql[i];
+            const bool part = c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+            if (part && last == i - 1 && !word.isEmpty()) {
+                word += c.toLower();
+            } else {
+                if (!word.isEmpty())
+                    words << word;
+                word = part ? QString(c.toLower()) : QString();
+            }
+            last = i;
+        },
+        executable);
     if (!word.isEmpty())
         words << word;
     return words;
@@ -214,6 +227,30 @@ QString ScriptOkLine(qint64 affected, const QString &sql)
 QString ScriptDoneLine(int executed)
 {
     return QStringLiteral("Выполнено \"") + QString::number(executed) + QStringLiteral("\" скриптов.");
+}
+
+ReadOnlyTransaction::ReadOnlyTransaction(Database &db) : m_db(db)
+{
+    const QString mode = m_db.SelectText(QStringLiteral("select @@session.sql_mode"));
+    QStringList kept;
+    for (const QString &item : mode.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (item != QLatin1String("NO_BACKSLASH_ESCAPES") && item != QLatin1String("ANSI_QUOTES") &&
+            item != QLatin1String("ANSI"))
+            kept << item;
+    if (kept.size() != mode.split(QLatin1Char(','), Qt::SkipEmptyParts).size())
+        m_db.ExecSql(QStringLiteral("set session sql_mode=") + SqlQuote(kept.join(QLatin1Char(','))));
+    m_db.ExecSql(QStringLiteral("start transaction read only"));
+}
+
+ReadOnlyTransaction::~ReadOnlyTransaction()
+{
+    if (!m_db.isConnected())
+        return; // the connection's end ended the transaction too
+    try {
+        m_db.ExecSql(QStringLiteral("rollback"));
+    } catch (const std::exception &) {
+        // logged by ExecSql; the transaction ends with the connection
+    }
 }
 
 ScriptRun RunScriptStatements(Database &db, UserRight right, const QStringList &statements, const LogFile &log,

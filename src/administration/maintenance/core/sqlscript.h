@@ -36,10 +36,26 @@ QString DecodeScriptFile(const QByteArray &bytes);
 // The one statement of a query typed for a report: the text cut as the server would
 // (quotes, comments and backticks heeded; one closing ';' allowed), which must give a
 // single statement beginning with SELECT, WITH, SHOW, DESCRIBE, DESC or EXPLAIN (or a
-// parenthesised SELECT) and writing no file (no INTO OUTFILE / DUMPFILE). Raises
-// AppError with the reason otherwise. The caller still runs it in a read-only
-// transaction: a statement that would write is refused by the server as well.
+// parenthesised SELECT), holding no comment the server runs (/*! ... */) and writing no
+// file (no INTO OUTFILE / DUMPFILE). Raises AppError with the reason otherwise. The
+// caller still runs it in a ReadOnlyTransaction: a statement that would write is
+// refused by the server as well.
 QString ReadOnlyStatement(const QString &text);
+
+// A read-only transaction on db's connection for a query typed by a user, the session's
+// SQL mode first freed of NO_BACKSLASH_ESCAPES and ANSI_QUOTES (so that the server reads
+// quotes and backslashes as ReadOnlyStatement did); rolled back when it ends. Raises
+// AppError when the server refuses it.
+class ReadOnlyTransaction {
+public:
+    explicit ReadOnlyTransaction(Database &db);
+    ~ReadOnlyTransaction();
+    ReadOnlyTransaction(const ReadOnlyTransaction &) = delete;
+    ReadOnlyTransaction &operator=(const ReadOnlyTransaction &) = delete;
+
+private:
+    Database &m_db;
+};
 
 // The question before a run: "Найдено \"N\" Выполнить скрипты?" and the statements, one per line.
 QString ScriptConfirmationText(const QStringList &statements);

@@ -93,6 +93,9 @@ TEST(ScriptStatements, AReportQueryIsOneReadingStatement)
         {"select * from ats_phone into outfile '/tmp/x'", "", "writes no file (INTO OUTFILE)"},
         {"select 1 into DumpFile '/tmp/x'", "", "writes no file (INTO DUMPFILE)"},
         {"select 'into outfile' as `into`", "select 'into outfile' as `into`", ""},
+        {"select 1 /*! ; drop table ats_phone */", "", "no executable comment"},
+        {"select 1 /*M!100000 , 2 */", "", "no executable comment"},
+        {"select '/*!' /* ! */", "select '/*!' /* ! */", ""},
         {"select 'open", "", "Не закрыта кавычка"},
         {" -- nothing\n ;", "", "holds no statement"},
     };
@@ -188,6 +191,24 @@ TEST_F(ScriptRunSuite, StatementsRunAsTypedUntilTheFirstRefusal)
         EXPECT_EQ(log.first().section(", ", 1), "Выполнение срипта: \"" + output.first().mid(8).chopped(1) + "\"")
             << log.first().toStdString();
     }
+}
+
+// A report's query runs in a transaction that refuses every write, on a session that reads
+// quotes and backslashes as the statement check does, whatever mode the session had.
+TEST_F(ScriptRunSuite, AReadOnlyTransactionRefusesWritesAndReadsQuotesAsTheCheck)
+{
+    db().ExecSql("insert into script_t values (1, 'a')");
+    db().ExecSql("set session sql_mode='NO_BACKSLASH_ESCAPES,ANSI_QUOTES,NO_ENGINE_SUBSTITUTION'");
+    {
+        ReadOnlyTransaction readOnly(db());
+        EXPECT_EQ(db().SelectText("select @@session.sql_mode"), "NO_ENGINE_SUBSTITUTION");
+        EXPECT_EQ(db().SelectText("select 'it\\'s'"), "it's");
+        EXPECT_THROW(db().ExecSql("delete from script_t"), AppError);
+        EXPECT_THROW(db().ExecSql("insert into script_t values (2, 'b')"), AppError);
+    }
+    db().ExecSql("set session sql_mode=@@global.sql_mode");
+    EXPECT_EQ(rows(), QStringList{"1=a"});
+    EXPECT_TRUE(tdb().logLines().join('\n').contains("READ ONLY")) << tdb().logLines().join('\n').toStdString();
 }
 
 } // namespace maintenance
