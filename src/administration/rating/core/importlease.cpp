@@ -86,12 +86,12 @@ ImportLease::ImportLease(Database &db) : m_db(db)
     const QString token = QUuid::createUuid().toString(QUuid::Id128).left(16);
     QString program =
         GetComputerNameText().left(24) + QLatin1Char(' ') + QString::number(QCoreApplication::applicationPid());
-    try {
-        if (m_db.SelectInt(QStringLiteral("select get_lock(") + SqlQuote(LeaseLockName(token)) +
-                           QStringLiteral(", 0)")) == 1)
+    {
+        // Asked quietly: a cluster node refuses named locks (the lease then works by its expiry).
+        QSqlQuery lock = m_db.newQuery();
+        if (lock.exec(QStringLiteral("select get_lock(") + SqlQuote(LeaseLockName(token)) + QStringLiteral(", 0)")) &&
+            lock.next() && lock.value(0).toInt() == 1)
             m_lockName = LeaseLockName(token);
-    } catch (const std::exception &) {
-        // logged by SelectInt; the lease works without the lock
     }
     m_holder = m_node + QLatin1Char('|') + program + (m_lockName.isEmpty() ? QStringLiteral(" ") : kLockMark) + token;
     bool taken = false;
@@ -209,9 +209,12 @@ void ImportLease::renew(bool now)
         throw AppError(QStringLiteral("импорт остановлен: право на импорт истекло и перешло к другой программе"));
     // A connection opened again lost the lock with the old one: taken again, so that the
     // lease stays tied to the connection that works.
-    if (!m_lockName.isEmpty() && m_db.SelectInt(QStringLiteral("select coalesce(is_used_lock(") + SqlQuote(m_lockName) +
-                                                QStringLiteral("), 0) = connection_id()")) != 1)
-        m_db.SelectInt(QStringLiteral("select get_lock(") + SqlQuote(m_lockName) + QStringLiteral(", 0)"));
+    if (!m_lockName.isEmpty()) {
+        QSqlQuery lock = m_db.newQuery();
+        lock.exec(QStringLiteral("select if(coalesce(is_used_lock(") + SqlQuote(m_lockName) +
+                  QStringLiteral("), 0) = connection_id(), 1, get_lock(") + SqlQuote(m_lockName) +
+                  QStringLiteral(", 0))"));
+    }
     m_sinceRenewal.restart();
 }
 
