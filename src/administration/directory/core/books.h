@@ -9,6 +9,9 @@ class Database;
 
 namespace directory {
 
+// The routines that change data take the caller's right and raise NotAdministrator
+// (nothing changed) for anybody but an administrator.
+
 // The five reference books of the organisation structure. GUI-free: their statements,
 // texts and the placeholder and room rules; the windows only show and ask.
 enum class Book { Organisations, Departments, Divisions, Positions, Rooms };

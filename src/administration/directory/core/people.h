@@ -10,6 +10,9 @@ class Database;
 
 namespace directory {
 
+// The routines that change data take the caller's right and raise NotAdministrator
+// (nothing changed) for anybody but an administrator.
+
 // The employee book ("Сотрудники/абоненты АТС"): the statements, the administrator
 // rules, the searches, the equipment handed to employees and the photo checks. GUI-free.
 

@@ -11,6 +11,9 @@ class Database;
 
 namespace maintenance {
 
+// The routines that change data take the caller's right and raise NotAdministrator
+// (nothing changed) for anybody but an administrator.
+
 // The check of the call database: every table checked by the server and mended where
 // it found a fault, and the employees whose references are not filled in.
 

@@ -15,6 +15,8 @@ class LogFile;
 
 // The rules of the tariff book, GUI-free: what the windows ask before and do after a
 // command. Failures of the statements raise AppError (logged by the Database routines).
+// The routines that change data take the caller's right and raise NotAdministrator
+// (nothing changed) for anybody but an administrator.
 namespace tariffs {
 
 // --- plans ----------------------------------------------------------------------------------
