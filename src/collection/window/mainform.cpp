@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -127,6 +128,7 @@ TMainForm::TMainForm(CollectorEngine &engine, QWidget *parent) : QMainWindow(par
     buildMenus();
     buildTray();
     wireEngine();
+    wireSettingControls();
 
     Timer_clearScreen.setInterval(10000);
     connect(&Timer_clearScreen, &QTimer::timeout, this, &TMainForm::Timer_clearScreenTimer);
@@ -284,7 +286,7 @@ void TMainForm::wireEngine()
     });
     connect(e, &CollectorEngine::templateNotFound, this, [this](const QString &t) { showNotice(kTitle, t); });
     connect(e, &CollectorEngine::notice, this, [this](const QString &caption, const QString &t) {
-        if (caption == QLatin1String("Проверка шаблона")) {
+        if (caption == QStringLiteral("Проверка шаблона")) {
             raise();
             TimedMessageDlg(caption, t, mtError, mbOK, false, 30);
         } else {
@@ -371,8 +373,52 @@ void TMainForm::setOpacity(int alpha)
 
 // --- settings --------------------------------------------------------------------------
 
+void TMainForm::wireSettingControls()
+{
+    const auto apply = [this] { applyParserControls(); };
+    connect(m_general->chbAlowIncoming, &QCheckBox::toggled, this, apply);
+    connect(m_general->edtIncMark, &QLineEdit::textChanged, this, apply);
+    connect(m_general->maskLength, &QLineEdit::textChanged, this, apply);
+    connect(m_general->chbDontWriteNul, &QCheckBox::toggled, this, apply);
+    connect(m_general->cbbFormatDate, &QComboBox::currentIndexChanged, this, apply);
+    connect(m_lines->chbLineConv, &QCheckBox::toggled, this, apply);
+    connect(m_round->rbRoundAsIs, &QRadioButton::toggled, this, apply);
+    // Reconnecting while an address is typed would lose the link: the link's boxes are
+    // applied by "Сохранить" (or "Подключение"), and the status bar says so.
+    const auto linkChanged = [this] {
+        if (!m_showingSettings)
+            setStatus(2, QStringLiteral("Настройки связи изменены: применятся после \"Сохранить\""));
+    };
+    for (QComboBox *c :
+         {m_link->cbb_port, m_link->cbb_speed, m_link->cbb_dataBits, m_link->cbb_StopBits, m_link->cbb_parity})
+        connect(c, &QComboBox::activated, this, linkChanged);
+    for (QLineEdit *e : {m_link->edtIP, m_link->edtTCPport, m_link->edtEOL})
+        connect(e, &QLineEdit::textEdited, this, linkChanged);
+    connect(m_link->rbTcp, &QRadioButton::clicked, this, linkChanged);
+    connect(m_link->rbComPort, &QRadioButton::clicked, this, linkChanged);
+}
+
+void TMainForm::applyParserControls()
+{
+    if (m_showingSettings)
+        return;
+    CollectorSettings s = m_engine.settings();
+    const ParserSettings before = s.parser;
+    s.parser = settingsFromControls().parser;
+    const QStringList changes = ParserSettingsChanges(before, s.parser);
+    if (changes.isEmpty())
+        return;
+    // The next line is parsed, checked and stored by the new rules; the file keeps them
+    // with "Сохранить" and at the end of the program.
+    m_engine.setSettings(s);
+    const QString text = QStringLiteral("Применено к следующим строкам: ") + changes.join(QStringLiteral("; "));
+    m_engine.logs().smdr.tryDated(QStringLiteral(", ") + text);
+    addMemo(text);
+}
+
 void TMainForm::applyToControls(const CollectorSettings &s)
 {
+    const QScopedValueRollback<bool> filling(m_showingSettings, true);
     m_general->showSettings(s);
     m_lines->chbLineConv->setChecked(s.parser.convertLine);
     m_round->showSettings(s);
