@@ -83,15 +83,17 @@ QString skipReason(const PbxTemplate &tpl, const ParserSettings &settings, const
 
 } // namespace
 
-PbxTemplate TemplateOfEntry(const TemplateEntry &e, int id)
+PbxTemplate TemplateOfEntry(const TemplateEntry &e, const QSqlRecord &stored)
 {
-    QSqlRecord row;
+    QSqlRecord row = stored;
     auto put = [&row](const char *name, const QVariant &value) {
-        QSqlField field(QString::fromLatin1(name), value.metaType());
-        field.setValue(value);
-        row.append(field);
+        const QString fieldName = QString::fromLatin1(name);
+        if (row.indexOf(fieldName) < 0)
+            row.append(QSqlField(fieldName, value.metaType()));
+        row.setValue(fieldName, value);
     };
-    put("id", id);
+    if (row.indexOf(QStringLiteral("id")) < 0)
+        put("id", 0);
     put("ats_name", e.ats_name.trimmed());
     put("ats_Date", e.ats_Date.trimmed());
     put("ats_Time", e.ats_Time.trimmed());

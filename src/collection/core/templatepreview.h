@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QList>
 #include <QPair>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -23,10 +24,11 @@ namespace collection {
 namespace templatepreview {
 
 // The template as the collector keeps it once saved and applied: the dialog's texts are
-// read the way a template row of the database is read (cut to the kept widths). Raises
-// AppError with the conversion's message (a seconds box that is not a number).
-// Every column of the dialog must be put into the row here.
-PbxTemplate TemplateOfEntry(const templateediting::TemplateEntry &entry, int id = 0);
+// read the way a template row of the database is read (cut to the kept widths). stored is
+// the template's row as it is in the database (may be empty): a column the dialog does not
+// edit keeps its value. Raises AppError with the conversion's message (a seconds box that
+// is not a number). Every column the dialog edits must be put into the row here.
+PbxTemplate TemplateOfEntry(const templateediting::TemplateEntry &entry, const QSqlRecord &stored = {});
 
 // The DISA and CLIP boxes: empty means the PBX does not print the field, "0,0".
 QString OptionalPosition(const QString &text);

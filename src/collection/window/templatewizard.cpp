@@ -112,13 +112,9 @@ TemplateWizard::TemplateWizard(QWidget *parent) : QGroupBox(QStringLiteral("Пр
     showPosition();
 }
 
-void TemplateWizard::setContext(const ParserSettings &settings, const QString &logFolder, bool tcpMode,
-                                const LineLookup &lookup)
+void TemplateWizard::setContext(const Context &context)
 {
-    m_settings = settings;
-    m_folder = logFolder;
-    m_tcp = tcpMode;
-    m_lookup = lookup;
+    m_context = context;
     loadReceived();
     refresh();
 }
@@ -139,7 +135,9 @@ void TemplateWizard::showPosition()
 void TemplateWizard::loadReceived()
 {
     cbbReceived->clear();
-    const ReceivedLines r = m_folder.isEmpty() ? ReceivedLines() : LastReceivedLines(m_folder, m_tcp, kCheckedLines);
+    const ReceivedLines r = m_context.logFolder.isEmpty()
+                                ? ReceivedLines()
+                                : LastReceivedLines(m_context.logFolder, m_context.tcpMode, kCheckedLines);
     for (auto it = r.lines.crbegin(); it != r.lines.crend(); ++it) {
         // A TCP block is offered as the line the collector takes from it; headers are left out.
         QString line = *it;
@@ -162,7 +160,7 @@ void TemplateWizard::refresh()
     showPosition();
     PbxTemplate tpl;
     try {
-        tpl = TemplateOfEntry(entry());
+        tpl = TemplateOfEntry(entry(), m_context.stored);
     } catch (const std::exception &e) {
         fill(grFields, {});
         fill(grRecord, {});
@@ -175,7 +173,7 @@ void TemplateWizard::refresh()
         lblOutcome->setText(QStringLiteral("Вставьте строку, напечатанную АТС, или выберите одну из принятых."));
         return;
     }
-    const LinePreview p = PreviewLine(tpl, m_settings, line, QDate::currentDate(), m_lookup);
+    const LinePreview p = PreviewLine(tpl, m_context.settings, line, QDate::currentDate(), m_context.lookup);
     QList<QStringList> fields;
     for (const CutField &f : p.fields)
         fields << QStringList{f.title, f.position,
@@ -183,7 +181,7 @@ void TemplateWizard::refresh()
                                                 : QStringLiteral("Ошибка: ") + f.error};
     fill(grFields, fields);
     QList<QStringList> record;
-    for (const auto &row : RecordRows(p, m_settings))
+    for (const auto &row : RecordRows(p, m_context.settings))
         record << QStringList{row.first, row.second};
     fill(grRecord, record);
     lblOutcome->setText(OutcomeText(p));
@@ -200,17 +198,19 @@ void TemplateWizard::runCheck()
         return;
     PbxTemplate tpl;
     try {
-        tpl = TemplateOfEntry(entry());
+        tpl = TemplateOfEntry(entry(), m_context.stored);
     } catch (const std::exception &e) {
         memCheck->setPlainText(QStringLiteral("Ошибка в шаблоне: ") + ErrorText(e));
         return;
     }
-    const ReceivedLines r = m_folder.isEmpty() ? ReceivedLines() : LastReceivedLines(m_folder, m_tcp, kCheckedLines);
+    const ReceivedLines r = m_context.logFolder.isEmpty()
+                                ? ReceivedLines()
+                                : LastReceivedLines(m_context.logFolder, m_context.tcpMode, kCheckedLines);
     if (!r.error.isEmpty()) {
         memCheck->setPlainText(QStringLiteral("Не удалось прочитать \"%1\": %2").arg(r.file, r.error));
         return;
     }
-    const TemplateCheck c = CheckTemplateOnLines(tpl, m_settings, r.lines, r.tcpBlocks, QDate::currentDate());
+    const TemplateCheck c = CheckTemplateOnLines(tpl, m_context.settings, r.lines, r.tcpBlocks, QDate::currentDate());
     memCheck->setPlainText(CheckSummary(c, r.file));
 }
 

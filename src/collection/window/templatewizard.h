@@ -29,10 +29,15 @@ public:
     // The template being edited (the dialog's boxes).
     std::function<templateediting::TemplateEntry()> entry;
 
-    // What the collector works with: its parser settings, the program folder with the raw
-    // logs, the link type (which log holds the lines) and the line table's lookup.
-    void setContext(const ParserSettings &settings, const QString &logFolder, bool tcpMode,
-                    const templatepreview::LineLookup &lookup = {});
+    // What the collector works with.
+    struct Context {
+        ParserSettings settings;
+        QString logFolder;                  // the program folder, with the raw logs
+        bool tcpMode = false;               // which raw log holds the lines
+        templatepreview::LineLookup lookup; // the line table, for line conversion
+        QSqlRecord stored;                  // the template's row as stored
+    };
+    void setContext(const Context &context);
 
     // The preview of the line in the box, again.
     void refresh();
@@ -66,10 +71,7 @@ private:
     QPushButton *btnCheck = nullptr;
     QPlainTextEdit *memCheck = nullptr;
 
-    ParserSettings m_settings;
-    QString m_folder;
-    bool m_tcp = false;
-    templatepreview::LineLookup m_lookup;
+    Context m_context;
 };
 
 } // namespace collection

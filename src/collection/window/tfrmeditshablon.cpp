@@ -275,10 +275,21 @@ void TemplateTab::editRow(int row)
 
     TfrmEditShablon dialog(window());
     dialog.setEntry(e);
-    const CollectorSettings &settings = m_engine.settings();
+    TemplateWizard::Context context;
+    context.settings = m_engine.settings().parser;
+    context.logFolder = m_engine.logs().folder;
+    context.tcpMode = m_engine.settings().tcpMode();
     auto store = std::make_shared<CallStore>(db, m_engine.logs());
-    dialog.wizard()->setContext(settings.parser, m_engine.logs().folder, settings.tcpMode(),
-                                [store](int line) { return store->lookupLine(line); });
+    context.lookup = [store](int line) { return store->lookupLine(line); };
+    try {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, RowSql(id), true);
+        if (q.next())
+            context.stored = q.record();
+    } catch (const std::exception &) {
+        // The boxes alone make the template.
+    }
+    dialog.wizard()->setContext(context);
     if (!runDialog(dialog))
         return;
     TemplateEntry changed = dialog.entry();

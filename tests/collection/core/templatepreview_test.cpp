@@ -6,6 +6,8 @@
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
 
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -82,7 +84,7 @@ QString valueOf(const QList<QPair<QString, QString>> &rows, const char *title)
 
 TEST(TemplatePreview, PastedLineGivesItsFieldsAndRecord)
 {
-    const PbxTemplate tpl = TemplateOfEntry(testEntry(QStringLiteral("Panasonic TDA200")), 7);
+    const PbxTemplate tpl = TemplateOfEntry(testEntry(QStringLiteral("Panasonic TDA200")));
     ParserSettings settings; // date format 2, rounding on
     const LinePreview p = PreviewLine(tpl, settings, call(), kToday);
     ASSERT_EQ(p.outcome, LinePreview::Outcome::Stored) << p.reason.toStdString();
@@ -109,6 +111,14 @@ TEST(TemplatePreview, PastedLineGivesItsFieldsAndRecord)
     EXPECT_EQ(valueOf(rows, "Длительность, с"), s("120 (по АТС 66 с, не учитывается 5 с, округлено до целых минут)"));
     EXPECT_EQ(valueOf(rows, "Код счёта"), s("AC1"));
     EXPECT_EQ(valueOf(rows, "Стоимость"), s("0.50"));
+
+    // The stored row gives the columns the dialog does not edit; the boxes win over it.
+    QSqlRecord stored;
+    for (const char *name : {"ats_Time", "someNewColumn"}) {
+        stored.append(QSqlField(s(name), QMetaType(QMetaType::QString)));
+        stored.setValue(s(name), s("99,9"));
+    }
+    EXPECT_EQ(TemplateOfEntry(testEntry(s("Panasonic")), stored).ats_Time, s("12,8"));
 
     // With line conversion the line reads as the line table has it.
     settings.convertLine = true;

@@ -137,8 +137,9 @@ TEST(TemplateWizard, ReceivedLinesAndTheCheck)
     d.show();
     d.setEntry(testEntry());
     TemplateWizard *w = d.wizard();
-    ParserSettings settings;
-    w->setContext(settings, folder, false);
+    TemplateWizard::Context context;
+    context.logFolder = folder;
+    w->setContext(context);
     ASSERT_EQ(w->receivedBox()->count(), 4);
     EXPECT_EQ(w->receivedBox()->itemText(0), call("09:20")); // the newest first
     EXPECT_EQ(w->lineBox()->text(), call("09:20"));          // and taken when the box was empty
@@ -181,13 +182,25 @@ TEST_F(TemplateWizardTab, EmptyDisaAndClipAreStoredAsNotPrinted)
     settings.connection.database = tdb().name();
     engine.setSettings(settings);
     ASSERT_TRUE(conn.connect(settings.connection));
+    // The line the PBX sent last, in the collector's raw log.
+    const QString received = LineOf(
+        {{1, s("01/31/26")}, {10, s("10:15")}, {20, s("101")}, {24, s("05")}, {27, s("1234567")}, {58, s("00:01:05")}});
+    LogFile(folder.filePath(s("ComPort.log"))).line(received);
     TemplateTab tab(engine);
     tab.refresh();
-    tab.runDialog = [](TfrmEditShablon &d) {
+    tab.runDialog = [&](TfrmEditShablon &d) {
+        // The new template's default positions on the received line; no make yet.
+        EXPECT_EQ(d.wizard()->lineBox()->text(), received);
+        EXPECT_TRUE(d.wizard()->outcomeLabel()->text().startsWith(s("Ошибка: Не найден шаблон")))
+            << d.wizard()->outcomeLabel()->text().toStdString();
+        QTest::keyClicks(d.edtAtsName, s(" Panasonic"));
+        EXPECT_TRUE(d.wizard()->outcomeLabel()->text().startsWith(s("Будет записан")))
+            << d.wizard()->outcomeLabel()->text().toStdString();
+        EXPECT_EQ(recordValue(d.wizard()->recordGrid(), "Длительность, с"),
+                  s("60 (по АТС 65 с, не учитывается 5 с, округлено до целых минут)"));
         d.edtAtsName->setText(s("Panasonic"));
         d.edtDisa->clear();
         d.edtCLIP->setText(s("  "));
-        EXPECT_TRUE(d.wizard()->outcomeLabel()->text().startsWith(s("Вставьте строку")));
         return d.FormCloseQuery();
     };
     tab.dispatch(BookAction::Add);
