@@ -37,8 +37,11 @@ void fill(QTableWidget *t, const QList<QStringList> &rows)
 {
     t->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size() && c < t->columnCount(); ++c)
-            t->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        for (int c = 0; c < rows[r].size() && c < t->columnCount(); ++c) {
+            auto *item = new QTableWidgetItem(rows[r][c]);
+            item->setToolTip(rows[r][c]);
+            t->setItem(r, c, item);
+        }
 }
 
 } // namespace
@@ -109,6 +112,7 @@ TemplateWizard::TemplateWizard(QWidget *parent) : QGroupBox(QStringLiteral("Пр
             edtLine->setText(cbbReceived->itemData(index).toString());
     });
     connect(btnCheck, &QPushButton::clicked, this, &TemplateWizard::runCheck);
+    loadReceived();
     showPosition();
 }
 
