@@ -33,8 +33,8 @@ const Keyword kWordKeywords[] = {
     {u"IPECS", MakeVariant::Ldk},       {u"NEC", MakeVariant::Generic},     {u"ASPIRE", MakeVariant::Generic},
     {u"SIEMENS", MakeVariant::Generic}, {u"HIPATH", MakeVariant::Generic},  {u"HICOM", MakeVariant::Generic},
     {u"ESI", MakeVariant::Generic},     {u"TOSHIBA", MakeVariant::Generic}, {u"AVAYA", MakeVariant::Generic},
-    {u"LUCENT", MakeVariant::Generic},  {u"CDB", MakeVariant::Generic},     {u"GENERIC", MakeVariant::Generic},
-    {u"ОБЩИЙ", MakeVariant::Generic},
+    {u"LUCENT", MakeVariant::Generic},  {u"CDB", MakeVariant::Generic},     {u"ALTIGEN", MakeVariant::Generic},
+    {u"GENERIC", MakeVariant::Generic}, {u"ОБЩИЙ", MakeVariant::Generic},
 };
 
 bool containsWord(const QString &upper, QStringView word)
@@ -171,7 +171,7 @@ QString notATime(QStringView text)
 }
 
 // "h:m" or "h:m:s", 24-hour clock; or the same on the 12-hour clock with "AM" or "PM"
-// after it ("10:03AM", " 1:04 PM"; 12AM is midnight, 12PM noon). A leading "*" (the mark
+// ("A" or "P") after it ("10:03AM", " 1:04 PM", "08:12P"; 12AM is midnight, 12PM noon). A leading "*" (the mark
 // of a transferred call) is passed over.
 QTime readTime(QStringView text)
 {
@@ -182,11 +182,14 @@ QTime readTime(QStringView text)
     if (t.startsWith(QLatin1Char('*')))
         t = trimmed(t.mid(1));
     int half = 0; // 1 AM, 2 PM
-    if (t.size() > 2 && t.endsWith(QLatin1String("M"), Qt::CaseInsensitive)) {
-        const QChar ap = t[t.size() - 2].toUpper();
-        if (ap == QLatin1Char('A') || ap == QLatin1Char('P')) {
+    {
+        QStringView rest = t;
+        if (rest.size() > 2 && rest.endsWith(QLatin1String("M"), Qt::CaseInsensitive))
+            rest.chop(1);
+        const QChar ap = rest.isEmpty() ? QChar() : rest.back().toUpper();
+        if (rest.size() > 1 && (ap == QLatin1Char('A') || ap == QLatin1Char('P'))) {
             half = ap == QLatin1Char('A') ? 1 : 2;
-            t = trimmed(t.left(t.size() - 2));
+            t = trimmed(rest.chopped(1));
         }
     }
     while (count < 3) {

@@ -480,6 +480,7 @@ TEST(LineParser, MakeVariantsAndHelpers)
     EXPECT_EQ(MakeVariantOf(QStringLiteral("Nortel")), MakeVariant::None);
     // further makes by their names as words of their own, after the keywords above
     EXPECT_EQ(MakeVariantOf(QStringLiteral("NEC SL1100")), MakeVariant::Generic);
+    EXPECT_EQ(MakeVariantOf(QStringLiteral("AltiGen AltiWare")), MakeVariant::Generic);
     EXPECT_EQ(MakeVariantOf(QStringLiteral("Siemens HiPath3000")), MakeVariant::Generic);
     EXPECT_EQ(MakeVariantOf(QStringLiteral("CONNECT 2000")), MakeVariant::None);
     EXPECT_EQ(MakeVariantOf(QStringLiteral("iPECS-MG")), MakeVariant::Ldk);
