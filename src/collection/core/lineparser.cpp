@@ -171,8 +171,8 @@ QString notATime(QStringView text)
 }
 
 // "h:m" or "h:m:s", 24-hour clock; or the same on the 12-hour clock with "AM" or "PM"
-// ("A" or "P") after it ("10:03AM", " 1:04 PM", "08:12P"; 12AM is midnight, 12PM noon). A leading "*" (the mark
-// of a transferred call) is passed over.
+// ("A" or "P") after it ("10:03AM", " 1:04 PM", "08:12P"; 12AM is midnight, 12PM noon).
+// A leading "*" (the mark of a transferred call) is passed over.
 QTime readTime(QStringView text)
 {
     int parts[3] = {0, 0, 0};
@@ -633,9 +633,14 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
         // number follows a DDI mark and the caller's number the incoming mark
         {
             const QStringView f = field(l, m_pos.callNumb);
+            // only where the marks are printed in the number field (the two fields overlap)
+            const FieldPos &mp = m_pos.incomingMark, &np = m_pos.callNumb;
+            const bool inNumber = marks && mp.length > 0 && np.length > 0 &&
+                                  std::max(mp.start, 1) < std::max(np.start, 1) + np.length &&
+                                  std::max(np.start, 1) < std::max(mp.start, 1) + mp.length;
             qsizetype ddiEnd = -1, incEnd = -1;
-            const qsizetype ddiAt = marks ? findMark(f, m_ddiMarks, &ddiEnd) : -1;
-            const qsizetype incAt = marks ? findMark(f, m_incomingMarks, &incEnd) : -1;
+            const qsizetype ddiAt = inNumber ? findMark(f, m_ddiMarks, &ddiEnd) : -1;
+            const qsizetype incAt = inNumber ? findMark(f, m_incomingMarks, &incEnd) : -1;
             QStringView number = f;
             if (ddiAt >= 0)
                 r.ddiNumber = dialChars(f.mid(ddiEnd, (incAt > ddiAt ? incAt : f.size()) - ddiEnd));
@@ -687,10 +692,9 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
             // A PBX that prints the end of the call: the call started its duration earlier.
             if (m_template.TimeIsEnd && out.secFromATS > 0) {
                 qint64 start = r.time.msecsSinceStartOfDay() / 1000 - qint64(out.secFromATS);
-                while (start < 0) {
-                    start += 86400;
-                    r.date = r.date.addDays(-1);
-                }
+                const qint64 days = start < 0 ? (-start + 86399) / 86400 : 0;
+                start += days * 86400;
+                r.date = r.date.addDays(-days);
                 r.time = QTime(0, 0).addSecs(int(start));
             }
             r.SpeakTimeSec = out.secFromATS > r.trimSec ? out.secFromATS - r.trimSec : 0;

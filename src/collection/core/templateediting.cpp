@@ -63,6 +63,12 @@ QString CheckTemplate(const TemplateEntry &e, Field *field)
     for (int i = 0; i < int(std::size(positions)); ++i)
         if (!IsPositionText(*positions[i].text))
             return failed(Field(Date + i), positions[i].message);
+    // The marks of the directions are looked for in the field of the incoming mark.
+    if ((!e.IncomingMarks.trimmed().isEmpty() || !e.OutgoingMarks.trimmed().isEmpty() ||
+         !e.DdiMarks.trimmed().isEmpty()) &&
+        QRegularExpression(QStringLiteral("^[0-9]+,0+$")).match(e.IncomingMark.trimmed()).hasMatch())
+        return failed(IncomingMark, "Признаки входящего и исходящего звонка ищутся в поле признака входящего "
+                                    "звонка: укажите его \"*,*\" (начало,длинна)");
     if (!IsSecondsText(e.trimSec))
         return failed(TrimSec, "Не правильно указан шаблон \"Не учитывать секунд\". Укажите 0.....20");
     if (!IsLineLengthText(e.MinLineLength))

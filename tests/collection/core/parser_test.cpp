@@ -296,6 +296,7 @@ TEST(LineParser, MarksOfTheDirectionsAndTheDdiNumber)
         {"TT incoming", "Samsung", samsungFlags, "TT", "", "in||"},
         {"OT outgoing", "Samsung", samsungFlags, "OT", "5551234", "out|5551234|"},
         {"A neither: skipped", "Samsung", samsungFlags, "A", "5551234", "skipped"},
+        {"marks of their own field do not cut the number", "Samsung", samsungFlags, "O", "555 T 1234", "out|5551234|"},
         {"as printed: i is not I", "Samsung", samsungFlags, "i", "5551234", "skipped"},
         {"a whole word: I is not IT", "Panasonic",
          [](ParserSettings &, PbxTemplate &t) {

@@ -119,7 +119,14 @@ TEST(TemplateDialog, PresetFillsTheBoxesWhichStayEditable)
     EXPECT_EQ(e.DateFormat, 0);
     EXPECT_EQ(e.DdiMarks, QStringLiteral("<D>"));
     EXPECT_TRUE(e.TimeIsEnd);
-    // The shortest record is checked like the other boxes.
+    // Marks need the field they are printed in; the shortest record is checked like the other boxes.
+    d.edtIncomingMark->setText(QStringLiteral("0,0"));
+    EXPECT_FALSE(d.FormCloseQuery());
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("Признаки входящего и исходящего звонка ищутся")));
+    EXPECT_EQ(d.focusWidget(), d.box(IncomingMark));
+    d.edtIncomingMarks->clear();
+    d.edtDdiMarks->clear();
+    EXPECT_TRUE(d.FormCloseQuery()) << boxes.lastText().toStdString();
     d.edtMinLineLength->setText(QStringLiteral("x"));
     EXPECT_FALSE(d.FormCloseQuery());
     EXPECT_EQ(d.focusWidget(), d.box(MinLineLength));
