@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <tuple>
+#include <utility>
 
 namespace collection {
 
@@ -152,9 +154,27 @@ TEST_F(Corpus, EveryRecordOfTheMakersManualsIsStoredAsItsPresetReadsIt)
 
         db().ExecSql(QStringLiteral("delete from ats_cdr"));
         const PbxTemplate tpl = storedTemplate(*preset);
-        // the template as the preset gives it, no position cut on the way
+        // the template as the preset gives it, no position cut on the way; the same as the
+        // dialog's try-out builds from the entry before it is saved
+        const PbxTemplate unsaved = templateediting::ToPbxTemplate(preset->entry, tpl.id);
+        for (const auto &[stored, typed] : {std::pair{tpl.ats_name, unsaved.ats_name},
+                                            {tpl.ats_Date, unsaved.ats_Date},
+                                            {tpl.ats_Time, unsaved.ats_Time},
+                                            {tpl.IntNumb, unsaved.IntNumb},
+                                            {tpl.LineNumb, unsaved.LineNumb},
+                                            {tpl.CallNumb, unsaved.CallNumb},
+                                            {tpl.IncomingMark, unsaved.IncomingMark},
+                                            {tpl.SpeakTime, unsaved.SpeakTime},
+                                            {tpl.accountCode, unsaved.accountCode},
+                                            {tpl.ats_money, unsaved.ats_money},
+                                            {tpl.clip, unsaved.clip},
+                                            {tpl.IncomingMarks, unsaved.IncomingMarks},
+                                            {tpl.OutgoingMarks, unsaved.OutgoingMarks},
+                                            {tpl.DdiMarks, unsaved.DdiMarks}})
+            EXPECT_EQ(stored, typed);
         EXPECT_EQ(tpl.accountCode, preset->entry.accountCode);
-        EXPECT_EQ(tpl.CallNumb, preset->entry.CallNumb);
+        EXPECT_EQ(std::tuple(tpl.DateFormat, tpl.MinLineLength, tpl.TimeIsEnd, tpl.trimSec),
+                  std::tuple(unsaved.DateFormat, unsaved.MinLineLength, unsaved.TimeIsEnd, unsaved.trimSec));
         LineParser parser;
         parser.setTemplate(tpl);
         parser.setSettings(settings);
