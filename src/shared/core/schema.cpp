@@ -303,8 +303,10 @@ bool UpgradeAtStart(Database &db)
 bool UpgradeCollector(Database &db)
 {
     try {
-        runSteps(db, QList<Step>{templateClip(), cdrDisa(), templateDisa(), phoneDisa(), cdrCallOnce()} +
-                         templatePositionWidths() + templateMarks() + cdrPrintedExtension());
+        // The columns the collector writes come before the key, which may take long on a
+        // large table: should the key fail, the calls are still stored.
+        runSteps(db, QList<Step>{templateClip(), cdrDisa(), templateDisa(), phoneDisa()} + templatePositionWidths() +
+                         templateMarks() + cdrPrintedExtension() + QList<Step>{cdrCallOnce()});
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 488-500 ") + e.text());
