@@ -388,31 +388,21 @@ bool readFloatView(QStringView text, double &value)
 
 // Where the first of marks stands in text: its start, and in *end the position after it;
 // -1 when none. A mark in angle brackets ("<I>") is found wherever it stands, any other
-// only as a whole word (between blanks or the ends of the text). As printed: case counts.
+// only as whole words (a blank or an end of the text on both sides: "IT" is not "I", but
+// "DISA incoming" is found in "< DISA incoming >"). As printed: case counts.
 qsizetype findMark(QStringView text, const QStringList &marks, qsizetype *end)
 {
     qsizetype best = -1, bestEnd = -1;
     for (const QString &mark : marks) {
-        qsizetype at = -1;
-        if (mark.startsWith(QLatin1Char('<'))) {
-            at = text.indexOf(mark);
-        } else {
-            for (qsizetype from = 0; from < text.size();) {
-                while (from < text.size() && text[from].unicode() <= 32)
-                    ++from;
-                qsizetype to = from;
-                while (to < text.size() && text[to].unicode() > 32)
-                    ++to;
-                if (to > from && text.mid(from, to - from) == mark) {
-                    at = from;
-                    break;
-                }
-                from = to;
+        const bool anywhere = mark.startsWith(QLatin1Char('<'));
+        for (qsizetype at = text.indexOf(mark); at >= 0 && (best < 0 || at < best); at = text.indexOf(mark, at + 1)) {
+            const qsizetype after = at + mark.size();
+            if (anywhere ||
+                ((at == 0 || text[at - 1].unicode() <= 32) && (after == text.size() || text[after].unicode() <= 32))) {
+                best = at;
+                bestEnd = after;
+                break;
             }
-        }
-        if (at >= 0 && (best < 0 || at < best)) {
-            best = at;
-            bestEnd = at + mark.size();
         }
     }
     if (end)

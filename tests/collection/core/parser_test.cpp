@@ -308,6 +308,12 @@ TEST(LineParser, MarksOfTheDirectionsAndTheDdiNumber)
         {"<D> DDI number apart from the caller", "Panasonic", bracketMarks, "", "<D>CDE9876<I>Q COMPANY", "in||9876"},
         {"<D> DDI number and a caller number", "Panasonic", bracketMarks, "", "<D>9876<I>5551234", "in|5551234|9876"},
         {"no mark: outgoing", "Panasonic", bracketMarks, "", "1234567890", "out|1234567890|"},
+        {"a mark of several words", "Panasonic",
+         [](ParserSettings &, PbxTemplate &t) {
+             t.IncomingMark = t.CallNumb;
+             t.IncomingMarks = QStringLiteral("DISA incoming");
+         },
+         "", "< DISA incoming > 5", "in|5|"},
         {"the collector's mark without lists, anywhere in the field", "Panasonic", nullptr, "<i>", "5551234",
          "in|5551234|"},
         {"D skip of the collector's mark is not for a template with marks", "Panasonic",
