@@ -58,7 +58,8 @@ QString refusalBySettings(ParsedLine &parsed, MakeVariant variant, const ParserS
     if (HasCallerNumber(variant)) {
         if (incoming)
             r.CallNumb = r.callerNumber;
-        if (r.CallNumb.size() < settings.minLength)
+        // outgoing calls only, as the store tests them
+        else if (r.CallNumb.size() < settings.minLength)
             return QStringLiteral("номер короче %1 цифр («Длинна номера»)").arg(settings.minLength);
     }
     return {};
@@ -108,6 +109,12 @@ PbxTemplate TemplateOfEntry(const TemplateEntry &e, const QSqlRecord &stored)
     put("current", QString(e.current ? QStringLiteral("1") : QStringLiteral("0")));
     put("disa_sec", OptionalPosition(e.disa_sec));
     put("clip", OptionalPosition(e.clip));
+    put("IncomingMarks", e.IncomingMarks.trimmed());
+    put("OutgoingMarks", e.OutgoingMarks.trimmed());
+    put("DdiMarks", e.DdiMarks.trimmed());
+    put("DateFormat", e.DateFormat);
+    put("MinLineLength", templateediting::IsLineLengthText(e.MinLineLength) ? e.MinLineLength.trimmed().toInt() : 60);
+    put("TimeIsEnd", e.TimeIsEnd ? 1 : 0);
     PbxTemplate tpl;
     tpl.readRow(row);
     return tpl;

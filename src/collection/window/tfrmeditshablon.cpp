@@ -1,6 +1,7 @@
 #include "collection/window/tfrmeditshablon.h"
 
 #include "collection/core/collectorengine.h"
+#include "collection/core/templatepresets.h"
 #include "collection/core/templatepreview.h"
 #include "collection/window/templatewizard.h"
 #include "shared/core/apperror.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -41,6 +43,16 @@ TfrmEditShablon::TfrmEditShablon(QWidget *parent) : TfrmDialog(parent)
         form->addRow(label, e);
         return e;
     };
+    cbbPreset = new QComboBox(body());
+    cbbPreset->setObjectName(QStringLiteral("cbbPreset"));
+    cbbPreset->setToolTip(QStringLiteral("Заполнить поля шаблоном для АТС из списка; их можно изменить"));
+    cbbPreset->addItem(QString());
+    for (const TemplatePreset &p : TemplatePresets()) {
+        cbbPreset->addItem(p.title);
+        cbbPreset->setItemData(cbbPreset->count() - 1, p.source, Qt::ToolTipRole);
+    }
+    form->addRow(QStringLiteral("Шаблон по образцу"), cbbPreset);
+    connect(cbbPreset, &QComboBox::activated, this, [this](int item) { applyPreset(item - 1); });
     edtAtsName = edit(QStringLiteral("edtAtsName"), QStringLiteral("Марка АТС"),
                       QStringLiteral("Марка АТС например Panasonic TDA200"));
     edtDataRing = edit(QStringLiteral("edtDataRing"), QStringLiteral("дата звонка"));
@@ -56,6 +68,25 @@ TfrmEditShablon::TfrmEditShablon(QWidget *parent) : TfrmDialog(parent)
     edtTrinSec = edit(QStringLiteral("edtTrinSec"), QStringLiteral("не учитывать (секунд)"));
     edtDisa = edit(QStringLiteral("edtDisa"), QStringLiteral("disa"), QStringLiteral("Время Disa"));
     edtCLIP = edit(QStringLiteral("edtCLIP"), QStringLiteral("CLIP"));
+    edtIncomingMarks = edit(QStringLiteral("edtIncomingMarks"), QStringLiteral("признаки входящего"),
+                            QStringLiteral("Через запятую, как их печатает АТС, например <I> или I,IT,T,TT; "
+                                           "пусто - признак из настроек"));
+    edtOutgoingMarks = edit(QStringLiteral("edtOutgoingMarks"), QStringLiteral("признаки исходящего"),
+                            QStringLiteral("Через запятую, например O,OT; пусто - исходящий всякий звонок "
+                                           "без признака входящего"));
+    edtDdiMarks = edit(QStringLiteral("edtDdiMarks"), QStringLiteral("признаки DDI"),
+                       QStringLiteral("Через запятую, например <D>: номер после признака - набранный "
+                                      "звонящим номер (DDI)"));
+    cbbDateFormat = new QComboBox(body());
+    cbbDateFormat->setObjectName(QStringLiteral("cbbDateFormat"));
+    cbbDateFormat->addItem(QStringLiteral("как в настройках"));
+    cbbDateFormat->addItems(DateFormatNames());
+    form->addRow(QStringLiteral("формат даты"), cbbDateFormat);
+    edtMinLineLength = edit(QStringLiteral("edtMinLineLength"), QStringLiteral("наименьшая длина записи"),
+                            QStringLiteral("Записи АТС короче этого числа символов не принимаются по TCP"));
+    chbTimeIsEnd = new QCheckBox(QStringLiteral("АТС печатает время окончания звонка"), body());
+    chbTimeIsEnd->setObjectName(QStringLiteral("chbTimeIsEnd"));
+    form->addRow(QString(), chbTimeIsEnd);
     chbCurrent = new QCheckBox(QStringLiteral("Текущий шаблон"), body());
     chbCurrent->setObjectName(QStringLiteral("chbCurrent"));
     chbCurrent->setToolTip(QStringLiteral("Сохранить как текущий"));
@@ -76,6 +107,8 @@ TfrmEditShablon::TfrmEditShablon(QWidget *parent) : TfrmDialog(parent)
     for (QLineEdit *e : body()->findChildren<QLineEdit *>())
         if (!m_wizard->isAncestorOf(e))
             connect(e, &QLineEdit::textChanged, m_wizard, &TemplateWizard::refresh);
+    connect(cbbDateFormat, &QComboBox::currentIndexChanged, m_wizard, &TemplateWizard::refresh);
+    connect(chbTimeIsEnd, &QCheckBox::toggled, m_wizard, &TemplateWizard::refresh);
     finishSetUp();
     setFixedSize(sizeHint());
 }
@@ -95,7 +128,23 @@ void TfrmEditShablon::setEntry(const TemplateEntry &e)
     edtTrinSec->setText(e.trimSec.trimmed());
     edtDisa->setText(e.disa_sec.trimmed());
     edtCLIP->setText(e.clip.trimmed());
+    edtIncomingMarks->setText(e.IncomingMarks.trimmed());
+    edtOutgoingMarks->setText(e.OutgoingMarks.trimmed());
+    edtDdiMarks->setText(e.DdiMarks.trimmed());
+    cbbDateFormat->setCurrentIndex(e.DateFormat >= 0 && e.DateFormat < cbbDateFormat->count() - 1 ? e.DateFormat + 1
+                                                                                                  : 0);
+    edtMinLineLength->setText(e.MinLineLength.trimmed());
+    chbTimeIsEnd->setChecked(e.TimeIsEnd);
     chbCurrent->setChecked(e.current);
+}
+
+void TfrmEditShablon::applyPreset(int index)
+{
+    if (index < 0 || index >= TemplatePresets().size())
+        return;
+    TemplateEntry e = TemplatePresets()[index].entry;
+    e.current = chbCurrent->isChecked();
+    setEntry(e);
 }
 
 TemplateEntry TfrmEditShablon::entry() const
@@ -114,6 +163,12 @@ TemplateEntry TfrmEditShablon::entry() const
     e.trimSec = edtTrinSec->text().trimmed();
     e.disa_sec = edtDisa->text().trimmed();
     e.clip = edtCLIP->text().trimmed();
+    e.IncomingMarks = edtIncomingMarks->text().trimmed();
+    e.OutgoingMarks = edtOutgoingMarks->text().trimmed();
+    e.DdiMarks = edtDdiMarks->text().trimmed();
+    e.DateFormat = cbbDateFormat->currentIndex() - 1;
+    e.MinLineLength = edtMinLineLength->text().trimmed();
+    e.TimeIsEnd = chbTimeIsEnd->isChecked();
     e.current = chbCurrent->isChecked();
     return e;
 }
@@ -121,7 +176,7 @@ TemplateEntry TfrmEditShablon::entry() const
 QLineEdit *TfrmEditShablon::box(Field field) const
 {
     QLineEdit *const boxes[] = {edtAtsName,      edtDataRing, edtTimeRing, edtIntNumb, edtLineNumb, edtCallNumb,
-                                edtIncomingMark, edtDuration, edtAccCode,  edtMoney,   edtTrinSec};
+                                edtIncomingMark, edtDuration, edtAccCode,  edtMoney,   edtTrinSec,  edtMinLineLength};
     return boxes[field];
 }
 
@@ -270,6 +325,16 @@ void TemplateTab::editRow(int row)
     e.trimSec = text("trimSec");
     e.disa_sec = text("disa_sec");
     e.clip = text("clip");
+    e.IncomingMarks = text("IncomingMarks");
+    e.OutgoingMarks = text("OutgoingMarks");
+    e.DdiMarks = text("DdiMarks");
+    auto number = [&](const char *field, int missing) {
+        const QVariant v = query()->value(row, QString::fromLatin1(field));
+        return v.isValid() && !v.isNull() ? v.toInt() : missing;
+    };
+    e.DateFormat = number("DateFormat", -1);
+    e.MinLineLength = QString::number(number("MinLineLength", 60));
+    e.TimeIsEnd = number("TimeIsEnd", 0) != 0;
     e.current = text("current") == QLatin1String("1");
     const qint64 id = keyOf(row);
 

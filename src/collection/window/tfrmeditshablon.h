@@ -10,6 +10,7 @@
 
 class DataGrid;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QToolButton;
 
@@ -32,7 +33,11 @@ public:
     QLineEdit *box(templateediting::Field field) const;
     // The line preview beside the boxes.
     TemplateWizard *wizard() const { return m_wizard; }
+    // Fills the boxes from the preset of index (TemplatePresets()); "Текущий шаблон" stays as it is.
+    void applyPreset(int index);
 
+    // "Шаблон по образцу": an empty item, then the presets; choosing one fills the boxes.
+    QComboBox *cbbPreset = nullptr;
     QLineEdit *edtAtsName = nullptr;
     QLineEdit *edtDataRing = nullptr;
     QLineEdit *edtTimeRing = nullptr;
@@ -46,6 +51,12 @@ public:
     QLineEdit *edtTrinSec = nullptr;
     QLineEdit *edtDisa = nullptr;
     QLineEdit *edtCLIP = nullptr;
+    QLineEdit *edtIncomingMarks = nullptr;
+    QLineEdit *edtOutgoingMarks = nullptr;
+    QLineEdit *edtDdiMarks = nullptr;
+    QComboBox *cbbDateFormat = nullptr; // item 0: the collector's setting, then DateFormatNames()
+    QLineEdit *edtMinLineLength = nullptr;
+    QCheckBox *chbTimeIsEnd = nullptr;
     QCheckBox *chbCurrent = nullptr;
 
 protected:

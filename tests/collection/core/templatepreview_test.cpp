@@ -140,8 +140,8 @@ TEST(TemplatePreview, OutcomesAndReasons)
     } cases[] = {
         {"bad time: the parser's error", "Panasonic", call("25:15"), nullptr, LinePreview::Outcome::Failed,
          "Ошибка: '25:15' is not a valid time"},
-        {"extension not a number", "Panasonic", call("10:15", "123", "1:06", "", "1A"), nullptr,
-         LinePreview::Outcome::Failed, "Ошибка: '1A' is not a valid integer value"},
+        {"extension without a digit", "Panasonic", call("10:15", "123", "1:06", "", "AB"), nullptr,
+         LinePreview::Outcome::Failed, "Ошибка: 'AB' is not a valid integer value"},
         {"position not two numbers", "Panasonic", call(),
          [](ParserSettings &, TemplateEntry &e) { e.ats_Time = s("12;8"); }, LinePreview::Outcome::Failed,
          "Ошибка: '12;8' is not a valid integer value"},

@@ -106,8 +106,8 @@ TEST(TemplateWizard, PreviewFollowsTheBoxesAsTyped)
     EXPECT_EQ(cell(w->fieldsGrid(), 1, 2), s("[ 10:15  ]"));
     EXPECT_TRUE(w->outcomeLabel()->text().startsWith(s("Будет записан"))) << w->outcomeLabel()->text().toStdString();
     d.edtIntNumb->clear();
-    QTest::keyClicks(d.edtIntNumb, s("14,5"));
-    EXPECT_EQ(w->outcomeLabel()->text(), s("Ошибка: ':15' is not a valid integer value"));
+    QTest::keyClicks(d.edtIntNumb, s("14,1"));
+    EXPECT_EQ(w->outcomeLabel()->text(), s("Ошибка: ':' is not a valid integer value"));
 
     // The seconds box feeds the template too.
     d.setEntry(testEntry());
