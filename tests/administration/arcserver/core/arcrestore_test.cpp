@@ -148,6 +148,20 @@ protected:
         return QDir(m_folder.path()).entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name);
     }
 
+    // The accounts a restore makes for loading a copy: none may outlive it.
+    static qint64 loadAccounts()
+    {
+        return db().SelectInt(QStringLiteral("select count(*) from mysql.user where user like 'talvora\\_load\\_%'"));
+    }
+
+    // The minute an archive's name gives.
+    static QDateTime minuteOf(const QString &name)
+    {
+        const QString d = name.mid(tdb().name().size() + 1, 10);
+        return QDateTime(QDate(2000 + d.mid(4, 2).toInt(), d.mid(2, 2).toInt(), d.mid(0, 2).toInt()),
+                         QTime(d.mid(6, 2).toInt(), d.mid(8, 2).toInt()));
+    }
+
     QTemporaryDir m_folder;
 };
 
@@ -181,7 +195,118 @@ TEST_F(ArcRestoreJob, ARestoreBringsTheArchivedRowsBack)
     EXPECT_TRUE(ownerOnly(m_folder.filePath(before)));
     EXPECT_EQ(ParseManifest(QString::fromUtf8(ZipEntry(m_folder.filePath(before), "manifest.txt"))), changed);
     // The archive restored from is untouched.
+    EXPECT_EQ(ParseManifest(QString::fromUtf8(ZipEntry(m_folder.filePath(before), "manifest.txt"))), changed);
     EXPECT_EQ(ParseManifest(QString::fromUtf8(ZipEntry(m_folder.filePath(name), "manifest.txt"))), archived);
+    EXPECT_EQ(loadAccounts(), 0);
+
+    // An ordinary archive taken in the minute of the copy before the restore gets a name
+    // of its own: the copy stays as it was.
+    const QByteArray copy = readFile(m_folder.filePath(before));
+    ArchiveOptions same;
+    same.folder = m_folder.path();
+    same.when = minuteOf(before);
+    const QString later = MakeArchive(settings().database, same, tdb().db().log()).path;
+    EXPECT_NE(later, m_folder.filePath(before));
+    EXPECT_NE(later, m_folder.filePath(name));
+    EXPECT_EQ(readFile(m_folder.filePath(before)), copy);
+    EXPECT_EQ(archives().size(), 3);
+    // And so does the one asked over the network (the minute of now).
+    EXPECT_NE(archive(), QString());
+    EXPECT_EQ(readFile(m_folder.filePath(before)), copy);
+    EXPECT_EQ(readFile(m_folder.filePath(name)).isEmpty(), false);
+}
+
+TEST_F(ArcRestoreJob, EveryByteOfATextSurvivesAnArchiveAndARestore)
+{
+    // 0x98 is undefined in cp1251; the others are Cyrillic, quotes and a backslash.
+    const QString bytes = QStringLiteral("concat('8', unhex('98'), 'x', unhex('C0FF98'), '''\\\\\"')");
+    db().ExecSql(QStringLiteral("update ats_cdr set CallNumb=") + bytes + QStringLiteral(" where id_cdr=11"));
+    db().ExecSql(QStringLiteral("update ats_people set name=concat(name, unhex('98')), prim=unhex('989898')"));
+    const QString read = QStringLiteral("select concat((select hex(CallNumb) from ats_cdr where id_cdr=11), '/', "
+                                        "(select group_concat(hex(name), hex(prim) order by id_people) from "
+                                        "ats_people))");
+    const QString stored = db().SelectText(read);
+    ASSERT_TRUE(stored.startsWith(QStringLiteral("3898"))) << stored.toStdString();
+    const QList<TableFacts> archived = facts();
+    const QString name = archive();
+    ASSERT_FALSE(name.isEmpty());
+
+    db().ExecSql(QStringLiteral("update ats_cdr set CallNumb='1' where id_cdr=11"));
+    db().ExecSql(QStringLiteral("update ats_people set prim=''"));
+    const QString reply = ask(cmdRestore, name);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("69:База данных восстановлена"))) << reply.toStdString();
+    EXPECT_EQ(db().SelectText(read), stored);
+    EXPECT_EQ(facts(), archived);
+}
+
+TEST_F(ArcRestoreJob, AnArchiveOfTheFormerDumpFormatStillRestores)
+{
+    // An archive as the program wrote it when texts went out through QUOTE in utf8mb4.
+    const QString data = QStringLiteral(PBX_SOURCE_DIR "/tests/administration/arcserver/core/data/");
+    const QByteArray dump = readFile(data + QStringLiteral("oldformat-dump.sql"));
+    const QByteArray manifest = readFile(data + QStringLiteral("oldformat-manifest.txt"));
+    ASSERT_TRUE(dump.contains("quote") || dump.contains("INSERT INTO `ats_cdr`"));
+    const QString name = tdb().name() + QStringLiteral("_0101000008.zip");
+    writeZip(m_folder.filePath(name),
+             {{DumpEntryName(tdb().name()), dump}, {QStringLiteral("manifest.txt"), manifest}});
+
+    const QString reply = ask(cmdRestore, name);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("69:База данных восстановлена"))) << reply.toStdString();
+    EXPECT_EQ(facts(), ParseManifest(QString::fromUtf8(manifest)));
+    EXPECT_EQ(db().SelectText(QStringLiteral("select CallNumb from ats_cdr where id_cdr=7")),
+              QStringLiteral("Иванов \"Ёж\" \\ 'x'"));
+    EXPECT_EQ(db().SelectText(QStringLiteral("select pwd from ats_people where name='Петров Пётр'")),
+              QStringLiteral("хэш№1"));
+}
+
+TEST_F(ArcRestoreJob, ACraftedDumpTouchesNeitherTheLiveDatabaseNorTheFileSystem)
+{
+    const QString good = archive();
+    ASSERT_FALSE(good.isEmpty());
+    const QString dumpEntry = DumpEntryName(tdb().name());
+    const QByteArray dump = ZipEntry(m_folder.filePath(good), dumpEntry.toUtf8().constData());
+    const QByteArray manifest = ZipEntry(m_folder.filePath(good), "manifest.txt");
+    ASSERT_FALSE(dump.isEmpty());
+    const QString marker = m_folder.filePath(QStringLiteral("marker"));
+    const QByteArray live = SqlIdentifier(tdb().name()).toUtf8();
+    const QByteArray insert = "insert into ats_cdr (ats_name, ats_DateTime, IntNumb, secFromATS) values ('X', now(), "
+                              "1, 424242);\n";
+    // Each after a whole, good copy: the manifest holds whatever the line did elsewhere.
+    const struct {
+        const char *what;
+        QByteArray line;
+    } cases[] = {
+        {"shell escape", "\\! touch " + marker.toUtf8() + "1\n"},
+        {"system command", "system touch " + marker.toUtf8() + "2\n"},
+        {"source a file", "\\. " + marker.toUtf8() + "0\n"},
+        {"use of the live database", "USE " + live + ";\n" + insert},
+        {"live database named",
+         "insert into " + live + ".ats_cdr (ats_name, IntNumb, secFromATS) values ('X', 1, 7);\n"},
+        {"file written by the server", "select 1 into outfile '" + marker.toUtf8() + "3';\n"},
+        {"new database", "create database " + live + "_x;\n"},
+        {"view over the live database", "create view v as select * from " + live + ".ats_cdr;\n"},
+        {"trigger", "create trigger tr before insert on ats_cdr for each row set new.IntNumb=1;\n"},
+    };
+    writeFile(marker + QStringLiteral("0"), insert);
+    const QList<TableFacts> before = facts();
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString name = tdb().name() + QStringLiteral("_%1010000010.zip").arg(++n, 2, 10, QLatin1Char('0'));
+        writeZip(m_folder.filePath(name), {{dumpEntry, dump + c.line}, {QStringLiteral("manifest.txt"), manifest}});
+        const QString reply = ask(cmdRestore, name);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("69:Ошибка восстановления: ")))
+            << c.what << ": " << reply.toStdString();
+        EXPECT_EQ(facts(), before) << c.what;
+        EXPECT_FALSE(scratchExists()) << c.what;
+        EXPECT_EQ(loadAccounts(), 0) << c.what;
+        for (const char *m : {"1", "2", "3"})
+            EXPECT_FALSE(QFileInfo::exists(marker + QString::fromLatin1(m))) << c.what;
+    }
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from information_schema.schemata where schema_name=") +
+                             SqlQuote(tdb().name() + QStringLiteral("_x"))),
+              0);
+    // The good copy itself still restores.
+    EXPECT_TRUE(ask(cmdRestore, good).startsWith(QStringLiteral("69:База данных восстановлена")));
 }
 
 TEST_F(ArcRestoreJob, ADamagedArchiveLeavesTheDatabaseAsItWas)
