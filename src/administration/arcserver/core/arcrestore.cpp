@@ -109,6 +109,22 @@ QStringList clientArguments(const QString &optionsFile, const QString &database)
             database};
 }
 
+// What the client said, without the statement it echoes before its error (which may be a
+// long insert): its ERROR lines when there are any, and not more than a few lines' worth.
+QString clientErrors(const QByteArray &output)
+{
+    const QStringList lines = QString::fromLocal8Bit(output).split(QLatin1Char('\n'));
+    QStringList errors;
+    for (const QString &line : lines)
+        if (line.startsWith(QLatin1String("ERROR")))
+            errors << line.trimmed();
+    QString text = errors.isEmpty() ? QString::fromLocal8Bit(output).trimmed() : errors.join(QLatin1Char(' '));
+    constexpr qsizetype kLongest = 600;
+    if (text.size() > kLongest)
+        text = text.left(kLongest) + QStringLiteral("...");
+    return text;
+}
+
 void runClient(const QString &program, const QString &optionsFile, const QString &database, const QString &dumpPath,
                const JobHooks &hooks)
 {
@@ -128,7 +144,7 @@ void runClient(const QString &program, const QString &optionsFile, const QString
             fail(QStringLiteral("восстановление прервано"));
         }
     }
-    const QString errors = QString::fromLocal8Bit(client.readAllStandardError()).trimmed();
+    const QString errors = clientErrors(client.readAllStandardError());
     if (client.exitStatus() != QProcess::NormalExit)
         fail(program + QStringLiteral(" завершился аварийно") + (errors.isEmpty() ? QString() : ": " + errors));
     if (client.exitCode() != 0)

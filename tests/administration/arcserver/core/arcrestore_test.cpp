@@ -275,17 +275,20 @@ TEST_F(ArcRestoreJob, ACraftedDumpTouchesNeitherTheLiveDatabaseNorTheFileSystem)
     const struct {
         const char *what;
         QByteArray line;
+        const char *says;
     } cases[] = {
-        {"shell escape", "\\! touch " + marker.toUtf8() + "1\n"},
-        {"system command", "system touch " + marker.toUtf8() + "2\n"},
-        {"source a file", "\\. " + marker.toUtf8() + "0\n"},
-        {"use of the live database", "USE " + live + ";\n" + insert},
+        {"shell escape", "\\! touch " + marker.toUtf8() + "1\n", "Unknown command"},
+        {"system command", "system touch " + marker.toUtf8() + "2\n", "ERROR 1064"},
+        {"source a file", "\\. " + marker.toUtf8() + "0\n", "Unknown command"},
+        {"use of the live database", "USE " + live + ";\n" + insert, "Access denied"},
         {"live database named",
-         "insert into " + live + ".ats_cdr (ats_name, IntNumb, secFromATS) values ('X', 1, 7);\n"},
-        {"file written by the server", "select 1 into outfile '" + marker.toUtf8() + "3';\n"},
-        {"new database", "create database " + live + "_x;\n"},
-        {"view over the live database", "create view v as select * from " + live + ".ats_cdr;\n"},
-        {"trigger", "create trigger tr before insert on ats_cdr for each row set new.IntNumb=1;\n"},
+         "insert into " + live + ".ats_cdr (ats_name, IntNumb, secFromATS) values ('X', 1, 7);\n", "denied"},
+        {"file written by the server", "select 1 into outfile '" + marker.toUtf8() + "3';\n", "Access denied"},
+        {"new database", "create database " + SqlIdentifier(tdb().name() + QStringLiteral("_x")).toUtf8() + ";\n",
+         "Access denied"},
+        {"view over the live database", "create view v as select * from " + live + ".ats_cdr;\n", "denied"},
+        {"trigger", "create trigger tr before insert on ats_cdr for each row set new.IntNumb=1;\n",
+         "недопустимые объекты: trigger tr"},
     };
     writeFile(marker + QStringLiteral("0"), insert);
     const QList<TableFacts> before = facts();
@@ -296,6 +299,8 @@ TEST_F(ArcRestoreJob, ACraftedDumpTouchesNeitherTheLiveDatabaseNorTheFileSystem)
         const QString reply = ask(cmdRestore, name);
         EXPECT_TRUE(reply.startsWith(QStringLiteral("69:Ошибка восстановления: ")))
             << c.what << ": " << reply.toStdString();
+        EXPECT_TRUE(reply.contains(QString::fromUtf8(c.says))) << c.what << ": " << reply.toStdString();
+        EXPECT_FALSE(reply.contains(QStringLiteral("INSERT INTO"))) << c.what << ": the statement is not echoed";
         EXPECT_EQ(facts(), before) << c.what;
         EXPECT_FALSE(scratchExists()) << c.what;
         EXPECT_EQ(loadAccounts(), 0) << c.what;
