@@ -210,6 +210,7 @@ TEST_F(ArcRestoreJob, ARestoreBringsTheArchivedRowsBack)
     EXPECT_NE(later, m_folder.filePath(name));
     EXPECT_EQ(readFile(m_folder.filePath(before)), copy);
     EXPECT_EQ(archives().size(), 3);
+    EXPECT_TRUE(ask(cmdListArchives).contains(QFileInfo(later).fileName() + QLatin1Char(';')));
     // And so does the one asked over the network (the minute of now).
     EXPECT_NE(archive(), QString());
     EXPECT_EQ(readFile(m_folder.filePath(before)), copy);
@@ -381,6 +382,12 @@ TEST_F(ArcRestoreJob, ADamagedArchiveLeavesTheDatabaseAsItWas)
 
 TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
 {
+    // Files of this minute's and the next minute's name: the dump replaces neither.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QStringList taken = {DumpFileName(m_folder.path(), tdb().name(), now),
+                               DumpFileName(m_folder.path(), tdb().name(), now.addSecs(60))};
+    for (const QString &path : taken)
+        writeFile(path, "older");
     const QString reply = ask(cmdSqlDump);
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("^59:Создан текстовый архив: (\\S+\\.sql)")).match(reply);
@@ -390,7 +397,10 @@ TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
     EXPECT_TRUE(readFile(path).contains("CREATE TABLE `ats_cdr`"));
     EXPECT_EQ(ServedFileKind(tdb().name(), m.captured(1)), ServedFile::Dump);
     EXPECT_TRUE(ask(cmdListArchives).contains(m.captured(1) + QLatin1Char(';')));
-    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left beside it
+    EXPECT_FALSE(taken.contains(path)) << path.toStdString();
+    for (const QString &older : taken)
+        EXPECT_EQ(readFile(older), QByteArray("older"));
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // nothing left beside it
 }
 
 TEST_F(ArcRestoreJob, AnArchiveAskedOverTheNetworkIsMadeOnTheWorkerThread)
