@@ -450,13 +450,11 @@ QByteArray DumpOptionsText(const ConnectionSettings &server)
 
 QStringList DumpArguments(const QString &optionsFile, const QString &database)
 {
-    return {QStringLiteral("--defaults-file=") + optionsFile,
-            QStringLiteral("--single-transaction"),
-            QStringLiteral("--routines"),
-            QStringLiteral("--triggers"),
-            QStringLiteral("--hex-blob"),
-            QStringLiteral("--default-character-set=utf8mb4"),
-            database};
+    return {QStringLiteral("--defaults-file=") + optionsFile, QStringLiteral("--single-transaction"),
+            QStringLiteral("--routines"), QStringLiteral("--triggers"), QStringLiteral("--hex-blob"),
+            // The stored bytes of every text as they are, in no character set: a
+            // conversion would turn a byte its character set leaves undefined into "?".
+            QStringLiteral("--default-character-set=binary"), database};
 }
 
 QString ServerDatabaseFolder(Database &db)

@@ -114,7 +114,8 @@ QString FindServerTool(const QString &chosen, const QStringList &names);
 // never goes on a command line.
 QByteArray DumpOptionsText(const ConnectionSettings &server);
 // The dump tool's arguments: the options file first (it must be), then a consistent
-// snapshot of the database with routines and triggers, written to standard output.
+// snapshot of the database with routines and triggers, texts as their stored bytes
+// (character set binary), written to standard output.
 QStringList DumpArguments(const QString &optionsFile, const QString &database);
 
 // The server's data directory followed by the database name and "/", as the server

@@ -388,6 +388,8 @@ TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
                                DumpFileName(m_folder.path(), tdb().name(), now.addSecs(60))};
     for (const QString &path : taken)
         writeFile(path, "older");
+    // A byte that cp1251 leaves undefined goes into the text as it is stored.
+    db().ExecSql(QStringLiteral("update ats_cdr set CallNumb=concat('7', unhex('98'), 'Ж7') where id_cdr=13"));
     const QString reply = ask(cmdSqlDump);
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("^59:Создан текстовый архив: (\\S+\\.sql)")).match(reply);
@@ -395,6 +397,9 @@ TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
     const QString path = m_folder.filePath(m.captured(1));
     EXPECT_TRUE(ownerOnly(path));
     EXPECT_TRUE(readFile(path).contains("CREATE TABLE `ats_cdr`"));
+    EXPECT_TRUE(readFile(path).contains("'7\x98\xC6"
+                                        "7'"))
+        << readFile(path).mid(readFile(path).indexOf("(13,"), 120).toStdString();
     EXPECT_EQ(ServedFileKind(tdb().name(), m.captured(1)), ServedFile::Dump);
     EXPECT_TRUE(ask(cmdListArchives).contains(m.captured(1) + QLatin1Char(';')));
     EXPECT_FALSE(taken.contains(path)) << path.toStdString();
