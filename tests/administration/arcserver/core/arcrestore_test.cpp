@@ -388,8 +388,8 @@ TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
                                DumpFileName(m_folder.path(), tdb().name(), now.addSecs(60))};
     for (const QString &path : taken)
         writeFile(path, "older");
-    // A byte that cp1251 leaves undefined goes into the text as it is stored.
-    db().ExecSql(QStringLiteral("update ats_cdr set CallNumb=concat('7', unhex('98'), 'Ж7') where id_cdr=13"));
+    // A byte that cp1251 leaves undefined (and "Ж") go into the text as they are stored.
+    db().ExecSql(QStringLiteral("update ats_cdr set CallNumb=concat('7', unhex('98C6'), '7') where id_cdr=13"));
     const QString reply = ask(cmdSqlDump);
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("^59:Создан текстовый архив: (\\S+\\.sql)")).match(reply);
@@ -397,8 +397,8 @@ TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
     const QString path = m_folder.filePath(m.captured(1));
     EXPECT_TRUE(ownerOnly(path));
     EXPECT_TRUE(readFile(path).contains("CREATE TABLE `ats_cdr`"));
-    EXPECT_TRUE(readFile(path).contains("'7\x98\xC6"
-                                        "7'"))
+    // In character set binary the dump tool writes texts in hexadecimal, as it does blobs.
+    EXPECT_TRUE(readFile(path).contains(",0x3798C637,"))
         << readFile(path).mid(readFile(path).indexOf("(13,"), 120).toStdString();
     EXPECT_EQ(ServedFileKind(tdb().name(), m.captured(1)), ServedFile::Dump);
     EXPECT_TRUE(ask(cmdListArchives).contains(m.captured(1) + QLatin1Char(';')));
@@ -406,6 +406,20 @@ TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
     for (const QString &older : taken)
         EXPECT_EQ(readFile(older), QByteArray("older"));
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // nothing left beside it
+
+    // The dump tool's text, as archives were once made, restores through the load account
+    // in its sandbox too, the odd byte with it.
+    const QList<TableFacts> dumped = facts();
+    const QString zipName = tdb().name() + QStringLiteral("_0101000011.zip");
+    writeZip(m_folder.filePath(zipName), {{DumpEntryName(tdb().name()), readFile(path)},
+                                          {QStringLiteral("manifest.txt"),
+                                           ManifestText(tdb().name(), QDateTime::currentDateTime(), dumped).toUtf8()}});
+    db().ExecSql(QStringLiteral("delete from ats_cdr where id_cdr=13"));
+    const QString restored = ask(cmdRestore, zipName);
+    EXPECT_TRUE(restored.startsWith(QStringLiteral("69:База данных восстановлена"))) << restored.toStdString();
+    EXPECT_EQ(facts(), dumped);
+    EXPECT_EQ(db().SelectText(QStringLiteral("select hex(CallNumb) from ats_cdr where id_cdr=13")),
+              QStringLiteral("3798C637"));
 }
 
 TEST_F(ArcRestoreJob, AnArchiveAskedOverTheNetworkIsMadeOnTheWorkerThread)
