@@ -353,6 +353,10 @@ RestoreResult RestoreArchive(const ConnectionSettings &server, const RestoreOpti
                           QStringLiteral(" collate ") + SqlIdentifier(q.value(1).toString());
         }
 
+        // A server account without the rights to make the load account stops here, before
+        // anything is written.
+        const LoadAccount account(live, scratch, log);
+
         hooks.setStatus(QStringLiteral("Архивация текущей базы данных"));
         RestoreResult result;
         ArchiveOptions before;
@@ -364,7 +368,6 @@ RestoreResult RestoreArchive(const ConnectionSettings &server, const RestoreOpti
         result.previousArchive = previous.path;
         stopWhenCancelled(hooks);
 
-        const LoadAccount account(live, scratch, log);
         const ScratchDatabase dropAtEnd{live, scratch, log};
         // The load account's options beside the archives (the server's own folder).
         QTemporaryFile optionsFile(QDir(options.folder).filePath(QStringLiteral(".talvora-load-XXXXXX.cnf")));

@@ -11,6 +11,7 @@
 #include "support/zipentry.h"
 #include "testclient.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -195,7 +196,6 @@ TEST_F(ArcRestoreJob, ARestoreBringsTheArchivedRowsBack)
     EXPECT_TRUE(ownerOnly(m_folder.filePath(before)));
     EXPECT_EQ(ParseManifest(QString::fromUtf8(ZipEntry(m_folder.filePath(before), "manifest.txt"))), changed);
     // The archive restored from is untouched.
-    EXPECT_EQ(ParseManifest(QString::fromUtf8(ZipEntry(m_folder.filePath(before), "manifest.txt"))), changed);
     EXPECT_EQ(ParseManifest(QString::fromUtf8(ZipEntry(m_folder.filePath(name), "manifest.txt"))), archived);
     EXPECT_EQ(loadAccounts(), 0);
 
@@ -378,6 +378,58 @@ TEST_F(ArcRestoreJob, ADamagedArchiveLeavesTheDatabaseAsItWas)
         EXPECT_EQ(facts(), before) << c.what;
         EXPECT_FALSE(scratchExists()) << c.what;
     }
+}
+
+TEST_F(ArcRestoreJob, TheAccountTheManualDescribesMayRestoreAndOneWithoutTheRightsIsRefusedClearly)
+{
+    const QString user = QStringLiteral("arcsrv_%1").arg(QCoreApplication::applicationPid());
+    const QString password = QStringLiteral("arc'pw\\");
+    const QStringList hosts = {QStringLiteral("%"), QStringLiteral("localhost")};
+    auto account = [&](const QString &host) { return SqlQuote(user) + QLatin1Char('@') + SqlQuote(host); };
+    auto grant = [&](bool full) {
+        for (const QString &host : hosts) {
+            db().ExecSql(QStringLiteral("drop user if exists ") + account(host));
+            db().ExecSql(QStringLiteral("create user ") + account(host) + QStringLiteral(" identified by ") +
+                         SqlQuote(password));
+            db().ExecSql(QStringLiteral("grant all privileges on ") + SqlIdentifier(tdb().name()) +
+                         QStringLiteral(".* to ") + account(host));
+            db().ExecSql(QStringLiteral("grant all privileges on ") + SqlIdentifier(RestoreDatabaseName(tdb().name())) +
+                         QStringLiteral(".* to ") + account(host) +
+                         (full ? QStringLiteral(" with grant option") : QString()));
+            if (full)
+                db().ExecSql(QStringLiteral("grant create user on *.* to ") + account(host));
+        }
+    };
+    ArcServerSettings s = settings();
+    s.database.user = user;
+    s.database.password = password;
+    const ArcCommands server(s, ServerLog(LogFile(tdb().logPath())));
+    auto restore = [&](const QString &name) {
+        const CommandOutcome out = server.handle(ArcMessage{cmdRestore, cp1251::encode(name)});
+        return out.replies.isEmpty() ? QString() : cp1251::decode(out.replies.last().text);
+    };
+
+    const QString name = archive();
+    ASSERT_FALSE(name.isEmpty());
+    db().ExecSql(QStringLiteral("delete from ats_cdr where id_cdr % 7 = 0"));
+    const QList<TableFacts> before = facts();
+
+    grant(false);
+    const QString refused = restore(name);
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Ошибка восстановления: не удалось создать учётную запись для "
+                                                  "загрузки копии")))
+        << refused.toStdString();
+    EXPECT_EQ(facts(), before);
+    EXPECT_EQ(loadAccounts(), 0);
+    EXPECT_EQ(archives().size(), 1) << "refused before the current database was archived";
+
+    grant(true);
+    const QString restored = restore(name);
+    EXPECT_TRUE(restored.startsWith(QStringLiteral("База данных восстановлена"))) << restored.toStdString();
+    EXPECT_NE(facts(), before);
+    EXPECT_EQ(loadAccounts(), 0);
+    for (const QString &host : hosts)
+        db().ExecSql(QStringLiteral("drop user if exists ") + account(host));
 }
 
 TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
