@@ -252,8 +252,9 @@ QList<TableFacts> loadIntoScratch(const Loader &l, const QString &dumpPath)
         QStringLiteral("select group_concat(n separator ', ') from (select concat(table_name, ' (', table_type, ' ', "
                        "ifnull(engine, ''), ')') n from information_schema.tables where table_schema=") +
         SqlQuote(l.scratch) +
-        QStringLiteral(" and (table_type<>'BASE TABLE' or engine not in ('InnoDB','MyISAM','Aria')) union all select "
-                       "concat('trigger ', trigger_name) from information_schema.triggers where trigger_schema=") +
+        QStringLiteral(
+            " and (table_type<>'BASE TABLE' or engine not in ('InnoDB','MyISAM','Aria','MEMORY')) union all select "
+            "concat('trigger ', trigger_name) from information_schema.triggers where trigger_schema=") +
         SqlQuote(l.scratch) +
         QStringLiteral(" union all select concat('routine ', routine_name) from information_schema.routines where "
                        "routine_schema=") +
@@ -396,12 +397,17 @@ RestoreResult RestoreArchive(const ConnectionSettings &server, const RestoreOpti
             const QList<TableFacts> previousManifest =
                 unpack(previous.path, DumpEntryName(server.database), previousDump);
             previousDump.close();
+            const QString unfit = QStringLiteral("архив текущей базы данных ") + QFileInfo(previous.path).fileName() +
+                                  QStringLiteral(" не годится для восстановления, восстановление не начато: ");
             QString mismatch = ManifestMismatch(previous.tables, previousManifest);
-            if (mismatch.isEmpty())
-                mismatch = ManifestMismatch(previousManifest, loadIntoScratch(loader, previousDump.fileName()));
+            try {
+                if (mismatch.isEmpty())
+                    mismatch = ManifestMismatch(previousManifest, loadIntoScratch(loader, previousDump.fileName()));
+            } catch (const AppError &e) {
+                fail(unfit + e.text());
+            }
             if (!mismatch.isEmpty())
-                fail(QStringLiteral("архив текущей базы данных ") + QFileInfo(previous.path).fileName() +
-                     QStringLiteral(" не совпадает со своим описанием: ") + mismatch);
+                fail(unfit + QStringLiteral("он не совпадает со своим описанием: ") + mismatch);
         }
         hooks.setProgress(55);
         stopWhenCancelled(hooks);

@@ -4,6 +4,7 @@
 #include "administration/arcserver/core/arccommands.h"
 #include "administration/arcserver/core/arcrestore.h"
 #include "administration/arcserver/core/arcserver.h"
+#include "shared/core/apperror.h"
 #include "shared/core/cp1251.h"
 #include "shared/core/sqltext.h"
 #include "support/ratingdata.h"
@@ -430,6 +431,29 @@ TEST_F(ArcRestoreJob, TheAccountTheManualDescribesMayRestoreAndOneWithoutTheRigh
     EXPECT_EQ(loadAccounts(), 0);
     for (const QString &host : hosts)
         db().ExecSql(QStringLiteral("drop user if exists ") + account(host));
+}
+
+TEST_F(ArcRestoreJob, ACopyOfTheCurrentDatabaseThatWouldNotRestoreStopsTheRestore)
+{
+    const QString name = archive();
+    ASSERT_FALSE(name.isEmpty());
+    // A table of an engine that keeps its rows in a file of its own: its copy is refused
+    // when loaded, so the archive taken before the restore could not bring it back.
+    try {
+        db().ExecSql(QStringLiteral("create table zz_csv (a int not null) engine=CSV"));
+    } catch (const AppError &e) {
+        GTEST_SKIP() << "no CSV engine: " << e.text().toStdString();
+    }
+    db().ExecSql(QStringLiteral("insert into zz_csv values (1)"));
+    const QList<TableFacts> before = facts();
+    const QString reply = ask(cmdRestore, name);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("69:Ошибка восстановления: архив текущей базы данных ")))
+        << reply.toStdString();
+    EXPECT_TRUE(reply.contains(QStringLiteral("не годится для восстановления"))) << reply.toStdString();
+    EXPECT_EQ(facts(), before);
+    EXPECT_FALSE(scratchExists());
+    EXPECT_EQ(loadAccounts(), 0);
+    db().ExecSql(QStringLiteral("drop table zz_csv"));
 }
 
 TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
