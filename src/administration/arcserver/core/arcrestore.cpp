@@ -3,6 +3,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/sqltext.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,12 +162,17 @@ public:
     {
         // The host as the server sees this connection: the client connects the same way.
         const QString host = db.SelectText(QStringLiteral("select substring_index(user(), '@', -1)"));
+        // One name per scratch database: the account a killed run left behind is dropped
+        // here before it is made again.
+        m_user = QStringLiteral("talvora_load_") +
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(scratch.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
         QRandomGenerator *random = QRandomGenerator::system();
-        m_user = QStringLiteral("talvora_load_%1").arg(random->generate(), 8, 16, QLatin1Char('0'));
         for (int i = 0; i < 4; ++i)
             m_password += QStringLiteral("%1").arg(random->generate64(), 16, 16, QLatin1Char('0'));
         m_account = SqlQuote(m_user) + QLatin1Char('@') + SqlQuote(host.isEmpty() ? QStringLiteral("localhost") : host);
         try {
+            db.ExecSql(QStringLiteral("drop user if exists ") + m_account);
             db.ExecSql(QStringLiteral("create user ") + m_account + QStringLiteral(" identified by ") +
                        SqlQuote(m_password));
             m_created = true;

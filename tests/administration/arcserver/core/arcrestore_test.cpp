@@ -244,10 +244,12 @@ TEST_F(ArcRestoreJob, EveryByteOfATextSurvivesAnArchiveAndARestore)
 TEST_F(ArcRestoreJob, AnArchiveOfTheFormerDumpFormatStillRestores)
 {
     // An archive as the program wrote it when texts went out through QUOTE in utf8mb4.
-    const QString data = QStringLiteral(PBX_SOURCE_DIR "/tests/administration/arcserver/core/data/");
-    const QByteArray dump = readFile(data + QStringLiteral("oldformat-dump.sql"));
-    const QByteArray manifest = readFile(data + QStringLiteral("oldformat-manifest.txt"));
-    ASSERT_TRUE(dump.contains("quote") || dump.contains("INSERT INTO `ats_cdr`"));
+    // Its two entries, taken from an archive of this suite's database written then.
+    const QString data = QStringLiteral(PBX_SOURCE_DIR "/tests/administration/arcserver/core/arcrestore_oldformat");
+    const QByteArray dump = readFile(data + QStringLiteral(".sql"));
+    const QByteArray manifest = readFile(data + QStringLiteral("_manifest.txt"));
+    ASSERT_TRUE(dump.contains("INSERT INTO `ats_cdr`"));
+    ASSERT_TRUE(dump.contains("'Петров Пётр'")); // texts as UTF-8 text, not as bytes
     const QString name = tdb().name() + QStringLiteral("_0101000008.zip");
     writeZip(m_folder.filePath(name),
              {{DumpEntryName(tdb().name()), dump}, {QStringLiteral("manifest.txt"), manifest}});
