@@ -147,7 +147,7 @@ ArchiveList ParseArchiveList(const QByteArray &text)
 
 bool IsFullArchiveName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^cdr_[0-9]{10}\\.zip$"),
+    static const QRegularExpression pattern(QStringLiteral("^cdr_[0-9]{10}(_[1-9][0-9]{0,2})?\\.zip$"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern.match(name).hasMatch();
 }
