@@ -74,7 +74,9 @@ QStringList LeftoverTemporaryFiles(const QString &archiveFolder, const QString &
     QStringList found;
     const QString db = QRegularExpression::escape(database);
     const QRegularExpression inFolder(QRegularExpression::anchoredPattern(
-        QStringLiteral("\\.%1_.*[A-Za-z0-9]{6}\\.sql|%1_.+\\.(zip|sql)\\.[A-Za-z0-9]{6}").arg(db)));
+        QStringLiteral("\\.%1_.*[A-Za-z0-9]{6}\\.(sql|zip)(\\.[A-Za-z0-9]{6})?|%1_.+\\.(zip|sql)\\.[A-Za-z0-9]{6}|"
+                       "\\.talvora-load-[A-Za-z0-9]{6}\\.cnf")
+            .arg(db)));
     const QDir folder(archiveFolder);
     const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo &f : files)

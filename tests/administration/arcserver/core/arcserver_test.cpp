@@ -419,6 +419,9 @@ TEST_F(ArcServerTest, TheTemporaryFilesOfAKilledRunAreRemovedAtTheStart)
         m_dir.filePath(QStringLiteral(".cdr_Zx81Qa.sql")),           // the folder probe of an archive run
         m_dir.filePath(QStringLiteral("cdr_0401271200.zip.k3Jd9a")), // an unfinished archive
         m_dir.filePath(QStringLiteral("cdr_0401271200.sql.Pq7LmN")), // an unfinished SQL dump
+        m_dir.filePath(QStringLiteral(".cdr_Ab12Cd.zip")),           // an archive not yet given its name
+        m_dir.filePath(QStringLiteral(".cdr_Ab12Cd.zip.k3Jd9a")),    // the packer's file of it
+        m_dir.filePath(QStringLiteral(".talvora-load-Ab12Cd.cnf")),  // the restore account's password
         tmp.filePath(QStringLiteral("talvora-restore-Ab12Cd.cnf")),  // option files with the password
         tmp.filePath(QStringLiteral("talvora-dump-x9Y8z7.cnf")),
     };
