@@ -29,22 +29,7 @@ QString s(const char *text)
 // The test layout (collectortest.h) as the dialog's boxes.
 TemplateEntry testEntry(const QString &make)
 {
-    const PbxTemplate t = TestTemplate(make, 5);
-    TemplateEntry e;
-    e.ats_name = t.ats_name;
-    e.ats_Date = t.ats_Date;
-    e.ats_Time = t.ats_Time;
-    e.IntNumb = t.IntNumb;
-    e.LineNumb = t.LineNumb;
-    e.CallNumb = t.CallNumb;
-    e.IncomingMark = t.IncomingMark;
-    e.SpeakTime = t.SpeakTime;
-    e.accountCode = t.accountCode;
-    e.ats_money = t.ats_money;
-    e.trimSec = QStringLiteral("5");
-    e.disa_sec = t.disa_sec;
-    e.clip = t.clip;
-    return e;
+    return TestTemplateEntry(make, QStringLiteral("5"));
 }
 
 QString call(const char *time = "10:15", const char *number = "8 (017) 123-45-67#", const char *duration = "1:06",

@@ -34,22 +34,7 @@ QString s(const char *text)
 
 TemplateEntry testEntry()
 {
-    const PbxTemplate t = TestTemplate(s("Panasonic TDA200"));
-    TemplateEntry e;
-    e.ats_name = t.ats_name;
-    e.ats_Date = t.ats_Date;
-    e.ats_Time = t.ats_Time;
-    e.IntNumb = t.IntNumb;
-    e.LineNumb = t.LineNumb;
-    e.CallNumb = t.CallNumb;
-    e.IncomingMark = t.IncomingMark;
-    e.SpeakTime = t.SpeakTime;
-    e.accountCode = t.accountCode;
-    e.ats_money = t.ats_money;
-    e.trimSec = s("0");
-    e.disa_sec = t.disa_sec;
-    e.clip = t.clip;
-    return e;
+    return TestTemplateEntry(s("Panasonic TDA200"), s("0"));
 }
 
 QString call(const char *time, const char *number = "1234567")
