@@ -25,18 +25,8 @@ QString duplicateEntry(const QString &line, MakeVariant variant)
 // Appends many lines to one log with one open (code page 1251, CR LF).
 void appendLines(const LogFile &log, const QStringList &lines)
 {
-    if (lines.isEmpty() || !log.isSet())
-        return;
-    QByteArray bytes;
-    for (const QString &l : lines) {
-        bytes += cp1251::encode(l);
-        bytes += "\r\n";
-    }
-    QFile file(log.path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
-        throw AppError(
-            QStringLiteral("Не удалось записать в файл журнала \"%1\": %2").arg(log.path(), file.errorString()),
-            ErrorKind::FileIo);
+    if (log.isSet())
+        AppendLogLines(log.path(), lines);
 }
 
 } // namespace

@@ -75,7 +75,24 @@ Spool::Entry decodeEntry(const QByteArray &record)
 
 } // namespace
 
-Spool::Spool(QString path) : m_path(std::move(path)) {}
+namespace {
+
+constexpr QFileDevice::Permissions kSpoolMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+
+bool writeSynced(QFile &file, const QByteArray &bytes)
+{
+    return file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+}
+
+} // namespace
+
+Spool::Spool(QString path) : m_path(std::move(path)), m_writer(writeSynced) {}
+
+void Spool::setWriter(Writer writer)
+{
+    m_writer = writer ? std::move(writer) : Writer(writeSynced);
+}
 
 namespace {
 
@@ -100,17 +117,26 @@ QByteArray recordText(QByteArray raw)
 bool Spool::append(const QString &line, const QDateTime &received, QString *error)
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kSpoolMode)) {
         if (error)
             *error = file.errorString();
         return false;
     }
+    const qint64 size = file.size();
     const QByteArray bytes = encodeEntry(line, received);
-    const bool ok = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    if (!ok && error)
-        *error = file.errorString();
+    const bool ok = m_writer(file, bytes);
+    if (!ok) {
+        if (error)
+            *error =
+                file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("запись в файл не удалась");
+        // A part of the entry that did reach the disk goes again: the next entry starts on a line of its own.
+        file.close();
+        if (QFile::resize(m_path, size) && size == 0)
+            QFile::remove(m_path);
+        return false;
+    }
     file.close();
-    return ok;
+    return true;
 }
 
 qint64 Spool::position() const
@@ -139,7 +165,7 @@ qint64 Spool::position() const
 bool Spool::setPosition(qint64 offset, const QByteArray &lastRecord, QString *error)
 {
     QSaveFile file(positionPath());
-    if (file.open(QIODevice::WriteOnly)) {
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(kSpoolMode)) {
         file.write(QByteArray::number(offset) + '\n' + lastRecord.toHex() + '\n');
         if (file.commit())
             return true;
@@ -269,7 +295,7 @@ bool Spool::compact(QString *error)
         return true;
     // The waiting lines, a block at a time, into a new file that replaces the spool at once.
     QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kSpoolMode)) {
         if (error)
             *error = out.errorString();
         return false;
