@@ -133,17 +133,19 @@ CallStore::Result CallStore::store(const QString &line, ParsedLine &parsed, Make
     const LineInfo info = lookupLine(r.LineNumb);
     if (!filter(parsed, variant, settings, info, memo))
         return Result::Skipped;
+    // The line logs are passed over when they cannot be written (a full disk): the row is
+    // what counts, and a failing log must not turn a stored line into a failed one.
     if (m_db.SelectInt(duplicateSql(r, parsed.secFromATS, variant != MakeVariant::Partner)) >= 1) {
-        m_logs.notInserted.line(duplicateEntry(line, variant));
+        m_logs.notInserted.tryLine(duplicateEntry(line, variant));
         return Result::Duplicate;
     }
     // The unique key over the compared columns refuses a row that another collector (or
     // another node of a cluster) stored between the test and the insert: a duplicate too.
     if (!m_db.InsertUnlessDuplicate(insertSql(r, lineText(r, info, settings), info.tarPlan, parsed.secFromATS))) {
-        m_logs.notInserted.line(duplicateEntry(line, variant));
+        m_logs.notInserted.tryLine(duplicateEntry(line, variant));
         return Result::Duplicate;
     }
-    m_logs.validStr.line(line);
+    m_logs.validStr.tryLine(line);
     return Result::Stored;
 }
 
@@ -270,7 +272,7 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
         appendLines(m_logs.notInserted, duplicates);
         appendLines(m_logs.validStr, stored);
     } catch (const AppError &e) {
-        m_logs.smdr.dated(QStringLiteral(", ") + e.text());
+        m_logs.smdr.tryDated(QStringLiteral(", ") + e.text());
     }
     return true;
 }

@@ -68,15 +68,19 @@ private:
 } // namespace
 
 enum class FullDisk { Tmpfs, RefusingWriter };
+// What comes back first: room on the disk, or the database.
+enum class ComesBack { Room, Database };
 
-class Holding : public EngineSuite, public ::testing::WithParamInterface<FullDisk> {
+class Holding : public EngineSuite, public ::testing::WithParamInterface<std::tuple<FullDisk, ComesBack>> {
 protected:
-    Holding() : m_fs(GetParam() == FullDisk::Tmpfs) {}
+    Holding() : m_fs(disk() == FullDisk::Tmpfs) {}
+    static FullDisk disk() { return std::get<0>(GetParam()); }
+    static ComesBack first() { return std::get<1>(GetParam()); }
 
     void SetUp() override
     {
         EngineSuite::SetUp();
-        if (IsSkipped() || HasFailure() || GetParam() != FullDisk::Tmpfs)
+        if (IsSkipped() || HasFailure() || disk() != FullDisk::Tmpfs)
             return;
         if (!m_fs.isMounted())
             GTEST_SKIP() << "no tmpfs can be mounted here (not root, or not allowed)";
@@ -182,22 +186,36 @@ TEST_P(Holding, FullDiskWithTheDatabaseAwayLosesNoLineAndAnswersNoneUnkept)
     EXPECT_EQ(engine().spool().waitingCount(), spooled);
     EXPECT_EQ(logged.filter(pauseEntry).size(), 1);
 
-    // Room again, the database still away: the collector goes on by itself into the spool.
-    if (m_fs.isMounted())
-        m_fs.makeRoom();
-    else
-        engine().spool().setWriter({});
-    engine().supervise();
-    EXPECT_FALSE(engine().isHolding());
-    EXPECT_EQ(logged.filter(QStringLiteral("приём строк от АТС возобновлён")).size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readAnswers() == kLines; }, 60000)) << answers;
-    EXPECT_EQ(engine().spool().waitingCount(), kLines);
-    EXPECT_EQ(count(), 0);
-
-    // The database is back: the spool goes in, each line once.
-    engine().setSettings(back);
-    engine().supervise();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine().spool().isEmpty(); }, 60000));
+    auto makeRoom = [&] {
+        if (m_fs.isMounted())
+            m_fs.makeRoom();
+        else
+            engine().spool().setWriter({});
+    };
+    if (first() == ComesBack::Room) {
+        // Room again, the database still away: the collector goes on by itself into the spool.
+        makeRoom();
+        engine().supervise();
+        EXPECT_FALSE(engine().isHolding());
+        EXPECT_EQ(logged.filter(QStringLiteral("приём строк от АТС возобновлён")).size(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readAnswers() == kLines; }, 60000)) << answers;
+        EXPECT_EQ(engine().spool().waitingCount(), kLines);
+        EXPECT_EQ(count(), 0);
+        // The database is back: the spool goes in, each line once.
+        engine().setSettings(back);
+        engine().supervise();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine().spool().isEmpty(); }, 60000));
+    } else {
+        // The database is back, the disk still full: the spool goes in, and the lines after
+        // it go straight to the database (the line logs are passed over).
+        engine().setSettings(back);
+        engine().supervise();
+        EXPECT_FALSE(engine().isHolding());
+        EXPECT_EQ(logged.filter(QStringLiteral("приём строк от АТС возобновлён")).size(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readAnswers() == kLines; }, 60000)) << answers;
+        EXPECT_TRUE(engine().spool().isEmpty());
+        makeRoom();
+    }
     const qint64 stored = count();
     const qint64 distinct = db().SelectInt(QStringLiteral("select count(distinct CallNumb) from ats_cdr"));
     QStringList expected;
@@ -209,16 +227,22 @@ TEST_P(Holding, FullDiskWithTheDatabaseAwayLosesNoLineAndAnswersNoneUnkept)
     EXPECT_EQ(distinct, kLines);
     EXPECT_EQ(numbers, expected); // all of them, in the order sent
     EXPECT_EQ(readAnswers(), kLines);
-    std::cout << (m_fs.isMounted() ? "full tmpfs" : "refusing writer") << ": lines sent: " << kLines
+    EXPECT_EQ(engine().FailedCount, 0);
+    EXPECT_EQ(engine().DuplicateCount, 0);
+    std::cout << (m_fs.isMounted() ? "full tmpfs" : "refusing writer")
+              << (first() == ComesBack::Room ? ", room first" : ", database first") << ": lines sent: " << kLines
               << ", answered while the disk was full: " << spooled << ", stored: " << stored
               << ", stored exactly once: " << distinct << "\n";
     engine().stopLink();
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, Holding, ::testing::Values(FullDisk::Tmpfs, FullDisk::RefusingWriter),
+INSTANTIATE_TEST_SUITE_P(Disks, Holding,
+                         ::testing::Combine(::testing::Values(FullDisk::Tmpfs, FullDisk::RefusingWriter),
+                                            ::testing::Values(ComesBack::Room, ComesBack::Database)),
                          [](const auto &info) {
-                             return info.param == FullDisk::Tmpfs ? std::string("Tmpfs")
-                                                                  : std::string("RefusingWriter");
+                             return std::string(std::get<0>(info.param) == FullDisk::Tmpfs ? "Tmpfs"
+                                                                                           : "RefusingWriter") +
+                                    (std::get<1>(info.param) == ComesBack::Room ? "RoomFirst" : "DatabaseFirst");
                          });
 
 } // namespace collection
