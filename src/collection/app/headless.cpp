@@ -161,7 +161,7 @@ int RunLoadFile(const QString &path)
                 .toUtf8();
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         engine.logs().smdr.tryDated(QStringLiteral(", Данные текстового файла загружены в базу данных: ") + path +
-                                 QStringLiteral(", ") + engine.countersText().trimmed());
+                                    QStringLiteral(", ") + engine.countersText().trimmed());
         // Lines that wait in the spool: the database went away during the load, or refused
         // a line for a passing cause.
         return r.spooled > 0 ? 2 : 0;

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <unistd.h>
 
@@ -80,9 +82,21 @@ namespace {
 constexpr QFileDevice::Permissions kSpoolMode =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
 
+// Straight to the descriptor: a write cut short by a filling disk then tells its cause
+// (errno ENOSPC, "No space left on device"), which the buffered file loses.
 bool writeSynced(QFile &file, const QByteArray &bytes)
 {
-    return file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    const int fd = file.handle();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return ::fsync(fd) == 0;
 }
 
 } // namespace
@@ -117,18 +131,21 @@ QByteArray recordText(QByteArray raw)
 bool Spool::append(const QString &line, const QDateTime &received, QString *error)
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kSpoolMode)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kSpoolMode)) {
         if (error)
             *error = file.errorString();
         return false;
     }
     const qint64 size = file.size();
     const QByteArray bytes = encodeEntry(line, received);
+    errno = 0;
     const bool ok = m_writer(file, bytes);
+    const int cause = errno;
     if (!ok) {
         if (error)
-            *error =
-                file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("запись в файл не удалась");
+            *error = file.error() != QFileDevice::NoError ? file.errorString()
+                     : cause != 0                         ? QString::fromLocal8Bit(std::strerror(cause))
+                                  : QStringLiteral("запись в файл не удалась");
         // A part of the entry that did reach the disk goes again: the next entry starts on a line of its own.
         file.close();
         if (QFile::resize(m_path, size) && size == 0)

@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <sys/mount.h>
@@ -173,6 +175,11 @@ TEST_P(Holding, FullDiskWithTheDatabaseAwayLosesNoLineAndAnswersNoneUnkept)
     EXPECT_EQ(shown, answers + engine().heldCount());
     EXPECT_LT(shown, kLines);
     EXPECT_EQ(states.filter(QStringLiteral("Приём приостановлен: ")).size(), 1);
+    // The reason is the system's: a full disk says so.
+    if (m_fs.isMounted()) {
+        EXPECT_EQ(states.filter(QStringLiteral("Приём приостановлен: ")).value(0),
+                  QStringLiteral("Приём приостановлен: ") + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    }
     const QString pauseEntry = QStringLiteral("приём строк от АТС приостановлен");
     EXPECT_EQ(logged.filter(pauseEntry).size(), 1);
 
