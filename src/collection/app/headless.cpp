@@ -42,7 +42,7 @@ void prepare(CollectorEngine &engine, bool quiet)
 {
     engine.logs().cutLargeLogs();
     engine.logStart();
-    engine.logs().smdr.dated(QStringLiteral(", Чтение настроек..."));
+    engine.logs().smdr.tryDated(QStringLiteral(", Чтение настроек..."));
     const IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
     engine.setSettings(CollectorSettings::read(ini));
 
@@ -57,13 +57,13 @@ void prepare(CollectorEngine &engine, bool quiet)
                      [](const QString &, const QString &t, bool) { printErr(t); });
     // Boxes of the window go to the log once.
     QObject::connect(&engine, &CollectorEngine::templateNotFound, &engine, [&engine](const QString &t) {
-        engine.logs().smdr.dated(QStringLiteral(", ") + t);
+        engine.logs().smdr.tryDated(QStringLiteral(", ") + t);
         printErr(t);
     });
     QObject::connect(&engine, &CollectorEngine::notice, &engine, [&engine](const QString &caption, const QString &t) {
         const QString text =
             caption + QStringLiteral(": ") + t.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        engine.logs().smdr.dated(QStringLiteral(", ") + text);
+        engine.logs().smdr.tryDated(QStringLiteral(", ") + text);
         printErr(text);
     });
 }
@@ -110,7 +110,7 @@ int RunHeadless()
             engine.replaySpool();
         engine.startLink();
     } catch (const std::exception &e) {
-        engine.logs().smdr.dated(QStringLiteral(", ") + ErrorText(e));
+        engine.logs().smdr.tryDated(QStringLiteral(", ") + ErrorText(e));
         printErr(ErrorText(e));
     }
     const int status = g_quitRequested ? 0 : QCoreApplication::exec();
@@ -160,8 +160,8 @@ int RunLoadFile(const QString &path)
                 .arg(r.skipped)
                 .toUtf8();
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-        engine.logs().smdr.dated(QStringLiteral(", Данные текстового файла загружены в базу данных: ") + path +
-                                 QStringLiteral(", ") + engine.countersText().trimmed());
+        engine.logs().smdr.tryDated(QStringLiteral(", Данные текстового файла загружены в базу данных: ") + path +
+                                    QStringLiteral(", ") + engine.countersText().trimmed());
         // Lines that wait in the spool: the database went away during the load, or refused
         // a line for a passing cause.
         return r.spooled > 0 ? 2 : 0;

@@ -25,18 +25,8 @@ QString duplicateEntry(const QString &line, MakeVariant variant)
 // Appends many lines to one log with one open (code page 1251, CR LF).
 void appendLines(const LogFile &log, const QStringList &lines)
 {
-    if (lines.isEmpty() || !log.isSet())
-        return;
-    QByteArray bytes;
-    for (const QString &l : lines) {
-        bytes += cp1251::encode(l);
-        bytes += "\r\n";
-    }
-    QFile file(log.path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
-        throw AppError(
-            QStringLiteral("Не удалось записать в файл журнала \"%1\": %2").arg(log.path(), file.errorString()),
-            ErrorKind::FileIo);
+    if (log.isSet())
+        AppendLogLines(log.path(), lines);
 }
 
 } // namespace
@@ -146,17 +136,19 @@ CallStore::Result CallStore::store(const QString &line, ParsedLine &parsed, Make
     const LineInfo info = lookupLine(r.LineNumb);
     if (!filter(parsed, variant, settings, info, memo))
         return Result::Skipped;
+    // The line logs are passed over when they cannot be written (a full disk): the row is
+    // what counts, and a failing log must not turn a stored line into a failed one.
     if (m_db.SelectInt(duplicateSql(r, parsed.secFromATS, variant != MakeVariant::Partner)) >= 1) {
-        m_logs.notInserted.line(duplicateEntry(line, variant));
+        m_logs.notInserted.tryLine(duplicateEntry(line, variant));
         return Result::Duplicate;
     }
     // The unique key over the compared columns refuses a row that another collector (or
     // another node of a cluster) stored between the test and the insert: a duplicate too.
     if (!m_db.InsertUnlessDuplicate(insertSql(r, lineText(r, info, settings), info.tarPlan, parsed.secFromATS))) {
-        m_logs.notInserted.line(duplicateEntry(line, variant));
+        m_logs.notInserted.tryLine(duplicateEntry(line, variant));
         return Result::Duplicate;
     }
-    m_logs.validStr.line(line);
+    m_logs.validStr.tryLine(line);
     return Result::Stored;
 }
 
@@ -285,7 +277,7 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
         appendLines(m_logs.notInserted, duplicates);
         appendLines(m_logs.validStr, stored);
     } catch (const AppError &e) {
-        m_logs.smdr.dated(QStringLiteral(", ") + e.text());
+        m_logs.smdr.tryDated(QStringLiteral(", ") + e.text());
     }
     return true;
 }

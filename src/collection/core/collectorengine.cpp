@@ -24,6 +24,8 @@ constexpr int kLoadChunk = 500;
 constexpr int kMaxFileLine = 200;
 // Spooled lines read and written back at a time.
 constexpr int kReplayChunk = 1000;
+// The longest piece of TCP data the link hands on without a line end (see TcpLineSplitter).
+constexpr qsizetype kTcpPieceBytes = 1023;
 
 // A failure the server may well not repeat: the line is kept for later, not given up.
 bool IsPassingFailure(const std::exception &e)
@@ -64,7 +66,7 @@ qint64 MillisecondsSinceBoot()
 
 CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *parent)
     : QObject(parent), m_db(db), m_logs(folder), m_store(db, m_logs),
-      m_spool(m_logs.folder + QStringLiteral("smdr.spool"))
+      m_spool(m_logs.folder + QStringLiteral("smdr.spool")), m_repeats(m_logs.smdr)
 {
     m_db.setLog(m_logs.smdr);
     m_parser.setSettings(m_settings.parser);
@@ -395,6 +397,10 @@ void CollectorEngine::stopLink()
 
 void CollectorEngine::supervise()
 {
+    m_repeats.flush();
+    // Lines that waited in memory go first; while they still wait, the link takes nothing.
+    if (isHolding() && !retryHeld())
+        return;
     if (m_settings.tcpMode()) {
         CheckConnection();
         if (m_linkStarted && m_tcp.isIdle()) {
@@ -414,6 +420,17 @@ void CollectorEngine::shutdown()
 {
     m_supervision.stop();
     stopLink();
+    // A last try for the lines that waited in memory; those left were never answered.
+    if (isHolding() && !retryHeld()) {
+        const QString text = QStringLiteral("Строки, не принятые ни базой данных, ни очередью, не сохранены (АТС не "
+                                            "получила подтверждения): %1")
+                                 .arg(m_held.size());
+        log(QStringLiteral(", ") + text);
+        emit memo(text);
+        for (const HeldLine &held : std::as_const(m_held))
+            log(QStringLiteral(", Не сохранена ->") + held.line + QStringLiteral("<-"));
+    }
+    m_repeats.flush(true);
     log(QStringLiteral(", Завершение работы программы"));
 }
 
@@ -427,14 +444,16 @@ void CollectorEngine::handleSerialLine(const QByteArray &raw)
         return;
     try {
         emit lineSignal();
+        // The line logs are passed over when they cannot be written (a full disk): the
+        // line itself still goes to the database, the spool or the memory.
         if (line.size() >= 250) {
             const QString cut = line.left(120);
-            m_logs.comPort.line(cut);
-            write_to_mysql(cut, m_template.ats_name);
+            m_logs.comPort.tryLine(cut);
+            takeLine(cut, false);
         } else {
-            m_logs.comPort.line(line);
+            m_logs.comPort.tryLine(line);
             emit lineShown(line);
-            write_to_mysql(line, m_template.ats_name);
+            takeLine(line, false);
         }
     } catch (const std::exception &) {
         m_logs.cdr.tryDated(QStringLiteral(", Ошибка обработки строки \r\n") + trimmed);
@@ -448,8 +467,11 @@ void CollectorEngine::handleSerialCut(const QByteArray &raw)
     m_logs.comPort.tryLine(cp1251::decode(raw));
     const QString text =
         QStringLiteral("Ошибка ком порта: %1 байт без признака конца строки, записаны в ComPort.log").arg(raw.size());
-    log(QStringLiteral(", ") + text);
-    emit memo(text);
+    // Garbage on the line comes in floods: logged with a count, not once per run.
+    if (m_repeats.dated(QStringLiteral("serial-cut"), QStringLiteral(", ") + text)) {
+        emit logged(text);
+        emit memo(text);
+    }
 }
 
 void CollectorEngine::handleTcpText(const QByteArray &raw)
@@ -461,51 +483,132 @@ void CollectorEngine::handleTcpText(const QByteArray &raw)
         return;
     try {
         const QString trimmed = text.trimmed();
+        // The line logs are passed over when they cannot be written (a full disk): the line
+        // itself still goes to the database, the spool or the memory.
         if (!trimmed.isEmpty())
-            m_logs.atsLog.line(text);
+            m_logs.atsLog.tryLine(text);
         QString line;
         if (!AcceptTcpText(text, &line)) {
-            if (!trimmed.isEmpty())
-                m_logs.trash.line(trimmed);
+            if (trimmed.isEmpty())
+                return;
+            if (raw.size() >= kTcpPieceBytes && !raw.contains('\r') && !raw.contains('\n')) {
+                // A run without line end cut into pieces (garbage on the link): it is in
+                // atsLog.log already; smdr.log tells it with a count, not once per piece.
+                const QString message =
+                    QStringLiteral("Данные АТС без признака конца строки (%1 байт и более), записаны в atsLog.log")
+                        .arg(raw.size());
+                if (m_repeats.dated(QStringLiteral("tcp-garbage"), QStringLiteral(", ") + message))
+                    emit logged(message);
+                return;
+            }
+            m_logs.trash.tryLine(trimmed);
             return;
         }
         emit lineShown(line);
         emit lineSignal();
-        m_logs.real.line(line);
-        write_to_mysql(line, m_template.ats_name);
-        m_tcp.sendLine(cp1251::encode(m_settings.tcp.eol));
+        m_logs.real.tryLine(line);
+        takeLine(line, true);
     } catch (const std::exception &e) {
         log(QStringLiteral(", Ошибка ..") + ErrorText(e));
     }
 }
 
-void CollectorEngine::write_to_mysql(const QString &line, const QString &atsName)
+void CollectorEngine::takeLine(const QString &line, bool reply)
 {
+    const quint64 connection = reply ? m_tcp.connectionNumber() : 0;
+    const QDateTime received = QDateTime::currentDateTime();
+    // Behind lines that wait in memory a line waits too: the order stays.
+    if (!isHolding() && write_to_mysql(line, m_template.ats_name, received)) {
+        if (reply)
+            answerLine(connection);
+        return;
+    }
+    m_held.append(HeldLine{line, received, reply, connection});
+    if (m_held.size() == 1)
+        startHolding();
+}
+
+void CollectorEngine::answerLine(quint64 connection)
+{
+    // The PBX of another connection never sent this line: it gets no reply for it.
+    if (connection == m_tcp.connectionNumber())
+        m_tcp.sendLine(cp1251::encode(m_settings.tcp.eol));
+}
+
+void CollectorEngine::startHolding()
+{
+    m_tcp.setPaused(true);
+    m_serial.setHeld(true);
+    const QString reason = m_keepError.isEmpty() ? QStringLiteral("нет места для строк") : m_keepError;
+    const QString text = QStringLiteral("Строку не принимают ни база данных, ни очередь \"smdr.spool\" (%1): "
+                                        "приём строк от АТС приостановлен, проверка каждые %2 с")
+                             .arg(reason)
+                             .arg(m_supervision.interval() / 1000);
+    log(QStringLiteral(", ") + text);
+    emit memo(text);
+    emit balloon(kTitle, text, true);
+    emit linkState(QStringLiteral("Приём приостановлен: ") + reason);
+    // The tries go on by themselves, whatever the link (a line may come from a test or a load too).
+    if (!m_supervision.isActive())
+        m_supervision.start();
+}
+
+bool CollectorEngine::retryHeld()
+{
+    while (!m_held.isEmpty()) {
+        const HeldLine held = m_held.first();
+        if (!write_to_mysql(held.line, m_template.ats_name, held.received))
+            return false; // still nowhere: told once already, tried again at the next tick
+        m_held.removeFirst();
+        if (held.reply)
+            answerLine(held.connection);
+    }
+    const QString text = QStringLiteral("Строки снова сохраняются: приём строк от АТС возобновлён");
+    log(QStringLiteral(", ") + text);
+    emit memo(text);
+    emit balloon(kTitle, text, false);
+    if (m_settings.tcpMode())
+        emit linkState(m_tcp.isConnected() ? QStringLiteral("Подключено:") + m_tcp.peer()
+                                           : QStringLiteral("Нет подключения"));
+    else
+        emit linkState(m_serial.isOpen() ? QStringLiteral("ком %1 открыт").arg(m_settings.serial.portNumber())
+                                         : QStringLiteral("ком %1 закрыт").arg(m_settings.serial.portNumber()));
+    m_tcp.setPaused(false);
+    m_serial.setHeld(false);
+    return true;
+}
+
+bool CollectorEngine::write_to_mysql(const QString &line, const QString &atsName, const QDateTime &receivedAt)
+{
+    const QDateTime received = receivedAt.isValid() ? receivedAt : QDateTime::currentDateTime();
     if (!m_loading && !m_replaying) {
-        if (!CheckConnection() && !CheckConnection()) {
-            spoolLine(line);
-            return;
-        }
+        if (!CheckConnection() && !CheckConnection())
+            return spoolLine(line, SpoolCause::DatabaseAway, {}, received);
         // Lines kept while the database was away go first.
         if (!m_spool.isEmpty()) {
             replaySpool();
-            if (!m_spool.isEmpty()) {
-                spoolLine(line, SpoolCause::BehindWaiting);
-                return;
-            }
+            if (!m_spool.isEmpty())
+                return spoolLine(line, SpoolCause::BehindWaiting, {}, received);
         }
     }
-    if (m_loading && m_loadSpools) {
-        spoolLine(line, SpoolCause::BehindWaiting);
-        return;
-    }
-    processLine(line, atsName, !m_replaying, QDate::currentDate());
+    if (m_loading && m_loadSpools)
+        return spoolLine(line, SpoolCause::BehindWaiting, {}, received);
+    return processLine(line, atsName, !m_replaying, received.date(), received) != LineEnd::Unkept;
 }
 
-void CollectorEngine::spoolLine(const QString &line, SpoolCause cause, const QString &error)
+void CollectorEngine::failUnspooled(const QString &line)
+{
+    ++FailedCount;
+    failLine(line, QStringLiteral("Ошибка записи в очередь \"smdr.spool\": ") + m_keepError);
+}
+
+bool CollectorEngine::spoolLine(const QString &line, SpoolCause cause, const QString &error,
+                                const QDateTime &receivedAt)
 {
     QString writeError;
-    if (m_spool.append(line, QDateTime::currentDateTime(), &writeError)) {
+    const QDateTime received = receivedAt.isValid() ? receivedAt : QDateTime::currentDateTime();
+    if (m_spool.append(line, received, &writeError)) {
+        m_keepError.clear();
         ++SpooledCount;
         const QString queue = QStringLiteral("строка записана в очередь");
         const QString head = cause == SpoolCause::PassingError
@@ -515,10 +618,10 @@ void CollectorEngine::spoolLine(const QString &line, SpoolCause cause, const QSt
         log(QStringLiteral(", ") + head + queue + QStringLiteral(" \"smdr.spool\": ->") + line + QStringLiteral("<-") +
             error);
         emit memo(head + queue);
-    } else {
-        ++FailedCount;
-        failLine(line, QStringLiteral("Ошибка записи в очередь \"smdr.spool\": ") + writeError);
+        return true;
     }
+    m_keepError = writeError;
+    return false;
 }
 
 void CollectorEngine::failLine(const QString &line, const QString &message)
@@ -536,7 +639,7 @@ void CollectorEngine::reportNoTemplate()
 }
 
 CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const QString &atsName, bool spoolOnLoss,
-                                                      const QDate &today)
+                                                      const QDate &today, const QDateTime &received)
 {
     ++ProcessedCount;
     const MakeVariant variant = MakeVariantOf(atsName);
@@ -592,10 +695,11 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
                     --ProcessedCount;
                     if (m_loading)
                         m_loadSpools = true;
-                    if (spoolOnLoss)
-                        spoolLine(line, away ? SpoolCause::DatabaseAway : SpoolCause::PassingError,
-                                  away ? QString() : ErrorText(e));
-                    else if (!away)
+                    if (spoolOnLoss) {
+                        if (!spoolLine(line, away ? SpoolCause::DatabaseAway : SpoolCause::PassingError,
+                                       away ? QString() : ErrorText(e), received))
+                            return LineEnd::Unkept;
+                    } else if (!away)
                         log(QStringLiteral(", Временная ошибка сервера базы данных, строка остаётся в очереди "
                                            "\"smdr.spool\": ->") +
                             line + QStringLiteral("<-") + ErrorText(e));
@@ -743,7 +847,8 @@ void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
     QList<CallStore::Item> items;
     for (const QString &line : lines) {
         if (m_loadSpools) {
-            spoolLine(line, SpoolCause::BehindWaiting);
+            if (!spoolLine(line, SpoolCause::BehindWaiting))
+                failUnspooled(line);
             emit lineShown(line);
             continue;
         }
@@ -788,7 +893,8 @@ void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
     for (CallStore::Item &item : items) {
         if (m_loadSpools) {
             --ProcessedCount;
-            spoolLine(item.line, SpoolCause::BehindWaiting);
+            if (!spoolLine(item.line, SpoolCause::BehindWaiting))
+                failUnspooled(item.line);
             continue;
         }
         try {
@@ -808,8 +914,9 @@ void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
             if (away || IsPassingFailure(e)) {
                 m_loadSpools = true;
                 --ProcessedCount;
-                spoolLine(item.line, away ? SpoolCause::DatabaseAway : SpoolCause::PassingError,
-                          away ? QString() : ErrorText(e));
+                if (!spoolLine(item.line, away ? SpoolCause::DatabaseAway : SpoolCause::PassingError,
+                               away ? QString() : ErrorText(e)))
+                    failUnspooled(item.line);
             } else {
                 ++FailedCount;
                 failLine(item.line, ErrorText(e));

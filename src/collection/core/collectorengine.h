@@ -70,8 +70,11 @@ public:
     SerialSource &serial() { return m_serial; }
     TcpSource &tcp() { return m_tcp; }
 
-    // One received line: the database check, the parser, the checks and the insert.
-    void write_to_mysql(const QString &line, const QString &atsName);
+    // One received line: the database check, the parser, the checks and the insert, or the
+    // spool. False when the line could be kept nowhere (the database away or refusing it for
+    // a passing cause, and the spool not writable: a full disk, a read-only file system, no
+    // right to write); the caller keeps it then (received: when it came; now when invalid).
+    bool write_to_mysql(const QString &line, const QString &atsName, const QDateTime &received = {});
     // A complete serial line and a block of TCP text, as the link delivers them.
     void handleSerialLine(const QByteArray &raw);
     // Serial bytes cut off because no line end came: logged, not parsed.
@@ -93,6 +96,16 @@ public:
 
     // Stores the spooled lines in order while the database answers; the number stored or told apart.
     int replaySpool();
+
+    // True while lines wait in memory because neither the database nor the spool could
+    // take them: the link takes no lines meanwhile (TCP: the socket is not read and no line
+    // is answered, so the PBX keeps its records; serial: DTR and RTS are down). The
+    // supervision tries the waiting lines again every few seconds; once they are kept,
+    // in their order, and answered, the link goes on by itself.
+    bool isHolding() const { return !m_held.isEmpty(); }
+    qsizetype heldCount() const { return m_held.size(); }
+    // Tries the waiting lines again; true when none is left.
+    bool retryHeld();
 
     // The supervision tick (every 5 s once the link started): database check, TCP reconnect,
     // serial reopen after a failed check, spool replay.
@@ -116,14 +129,24 @@ signals:
 private:
     // Waits: the database went away during the line, or refused it for a cause that passes
     // (see ClassifyServerError); the line waits in the spool.
-    enum class LineEnd { Stored, Duplicate, Skipped, Failed, NoTemplate, Waits };
+    // Unkept: like Waits, but the spool could not take the line either.
+    enum class LineEnd { Stored, Duplicate, Skipped, Failed, NoTemplate, Waits, Unkept };
     // today gives the year of dates printed without one (the day the line was received).
-    LineEnd processLine(const QString &line, const QString &atsName, bool spoolOnLoss, const QDate &today);
+    LineEnd processLine(const QString &line, const QString &atsName, bool spoolOnLoss, const QDate &today,
+                        const QDateTime &received = {});
     void processChunk(const QStringList &lines, LoadResult &result);
     // Why a line goes to the spool: the database is away, it refused the line for a passing
     // cause (error), or earlier lines wait there and this one goes behind them.
     enum class SpoolCause { DatabaseAway, PassingError, BehindWaiting };
-    void spoolLine(const QString &line, SpoolCause cause = SpoolCause::DatabaseAway, const QString &error = {});
+    // False when the spool could not take the line (the cause in m_keepError).
+    bool spoolLine(const QString &line, SpoolCause cause = SpoolCause::DatabaseAway, const QString &error = {},
+                   const QDateTime &received = {});
+    // A line of a text file that the spool could not take: the file still has it.
+    void failUnspooled(const QString &line);
+    // A line of the link: kept (and answered, reply) or, when it cannot be, held in memory.
+    void takeLine(const QString &line, bool reply);
+    void startHolding();
+    void answerLine(quint64 connection);
     void failLine(const QString &line, const QString &message);
     void reportNoTemplate();
     void log(const QString &text); // dated smdr.log entry, also signalled
@@ -151,6 +174,17 @@ private:
     bool m_templateNotFoundTold = false;
     bool m_loadSpools = false; // the rest of the file load goes behind a line in the spool
     QString m_lastReopenError;
+    // Lines of the link that could be kept nowhere, in arrival order, with the connection
+    // each came by (0: the serial link, no reply owed).
+    struct HeldLine {
+        QString line;
+        QDateTime received;
+        bool reply = false;
+        quint64 connection = 0;
+    };
+    QList<HeldLine> m_held;
+    QString m_keepError;  // why the spool refused the last line
+    LogRepeats m_repeats; // smdr.log entries that come in floods (garbage on the link)
 };
 
 // The lines of a saved text file: CR LF, LF and CR alone each end a line.

@@ -4,6 +4,13 @@
 
 namespace collection {
 
+namespace {
+
+// What the port takes from the device at most while it is held.
+constexpr qint64 kReadBufferBytes = 16 * 1024;
+
+} // namespace
+
 SerialSource::SerialSource(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialSource::readAvailable);
@@ -68,6 +75,7 @@ bool SerialSource::open(const SerialSettings &settings, QString *error)
     static const QSerialPort::DataBits bits[] = {QSerialPort::Data5, QSerialPort::Data5, QSerialPort::Data6,
                                                  QSerialPort::Data7, QSerialPort::Data8};
     m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_port.setReadBufferSize(kReadBufferBytes);
     if (!m_port.open(QIODevice::ReadWrite)) {
         if (error)
             *error = m_port.errorString();
@@ -80,8 +88,7 @@ bool SerialSource::open(const SerialSettings &settings, QString *error)
     m_port.setDataBits(bits[std::clamp(settings.dataBits, 0, 4)]);
     m_port.setParity(parities[std::clamp(settings.parity, 0, 4)]);
     m_port.setStopBits(stops[std::clamp(settings.stopBits, 0, 3)]);
-    m_port.setDataTerminalReady(true);
-    m_port.setRequestToSend(true);
+    applyModemLines();
     m_port.clear();
     m_assembler.clear();
     m_assembler.setLineFeedDelay(qint64(settings.lineFeedDelay) * 1000);
@@ -101,10 +108,44 @@ void SerialSource::close()
     emit closed();
 }
 
+void SerialSource::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (m_port.isOpen())
+        applyModemLines();
+    if (!held)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                handOnWaiting();
+                if (m_port.isOpen() && !m_held)
+                    readAvailable();
+            },
+            Qt::QueuedConnection);
+}
+
+void SerialSource::applyModemLines()
+{
+    // A device without modem lines (a pseudo-terminal) refuses them: not an error of the link.
+    if (!m_port.setDataTerminalReady(!m_held) || !m_port.setRequestToSend(!m_held))
+        m_port.clearError();
+}
+
 void SerialSource::readAvailable()
 {
+    if (m_held)
+        return;
     const QByteArray bytes = m_port.readAll();
     handOn(m_assembler.feed(bytes, m_clock.elapsed()));
+}
+
+void SerialSource::handOnWaiting()
+{
+    // Each line may hold the link (the receiver could not keep it): the rest waits.
+    while (!m_held && !m_waiting.isEmpty())
+        emit lineReceived(m_waiting.takeFirst());
 }
 
 void SerialSource::expireLineFeeds()
@@ -116,8 +157,8 @@ void SerialSource::handOn(const QList<QByteArray> &lines)
 {
     for (const QByteArray &cut : m_assembler.takeCut())
         emit lineCut(cut);
-    for (const QByteArray &line : lines)
-        emit lineReceived(line);
+    m_waiting << lines;
+    handOnWaiting();
     const qint64 deadline = m_assembler.deadline();
     if (deadline < 0)
         m_lineFeedTimer.stop();

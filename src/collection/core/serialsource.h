@@ -13,6 +13,11 @@ namespace collection {
 // The serial link to the PBX: opens the port with the configured settings (DTR and
 // RTS raised, no flow control) and hands every complete line (ended by CR, or by LF
 // when the PBX sends no CR, see SerialLineAssembler) on.
+//
+// The link can be held (the collector can keep no line): DTR and RTS go down, so that a
+// PBX that watches them holds its records, nothing more is read from the port, and the
+// lines read already wait in memory. Released, the lines go up again and the waiting
+// lines are handed on first. The state holds across a close and an open.
 class SerialSource : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +28,8 @@ public:
     bool open(const SerialSettings &settings, QString *error);
     void close();
     bool isOpen() const { return m_port.isOpen(); }
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
     // What has been received of the current line.
     QByteArray pending() const { return m_assembler.pending(); }
 
@@ -42,6 +49,8 @@ private:
     void pollRing();
     void expireLineFeeds();
     void handOn(const QList<QByteArray> &lines);
+    void handOnWaiting();
+    void applyModemLines();
 
     QSerialPort m_port;
     QTimer m_ringPoll;
@@ -50,6 +59,8 @@ private:
     SerialLineAssembler m_assembler;
     QElapsedTimer m_clock;
     QTimer m_lineFeedTimer;
+    bool m_held = false;
+    QList<QByteArray> m_waiting; // lines read but not handed on
 };
 
 } // namespace collection

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <unistd.h>
 
@@ -75,7 +77,36 @@ Spool::Entry decodeEntry(const QByteArray &record)
 
 } // namespace
 
-Spool::Spool(QString path) : m_path(std::move(path)) {}
+namespace {
+
+constexpr QFileDevice::Permissions kSpoolMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+
+// Straight to the descriptor: a write cut short by a filling disk then tells its cause
+// (errno ENOSPC, "No space left on device"), which the buffered file loses.
+bool writeSynced(QFile &file, const QByteArray &bytes)
+{
+    const int fd = file.handle();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return ::fsync(fd) == 0;
+}
+
+} // namespace
+
+Spool::Spool(QString path) : m_path(std::move(path)), m_writer(writeSynced) {}
+
+void Spool::setWriter(Writer writer)
+{
+    m_writer = writer ? std::move(writer) : Writer(writeSynced);
+}
 
 namespace {
 
@@ -100,17 +131,29 @@ QByteArray recordText(QByteArray raw)
 bool Spool::append(const QString &line, const QDateTime &received, QString *error)
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kSpoolMode)) {
         if (error)
             *error = file.errorString();
         return false;
     }
+    const qint64 size = file.size();
     const QByteArray bytes = encodeEntry(line, received);
-    const bool ok = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    if (!ok && error)
-        *error = file.errorString();
+    errno = 0;
+    const bool ok = m_writer(file, bytes);
+    const int cause = errno;
+    if (!ok) {
+        if (error)
+            *error = file.error() != QFileDevice::NoError ? file.errorString()
+                     : cause != 0                         ? QString::fromLocal8Bit(std::strerror(cause))
+                                  : QStringLiteral("запись в файл не удалась");
+        // A part of the entry that did reach the disk goes again: the next entry starts on a line of its own.
+        file.close();
+        if (QFile::resize(m_path, size) && size == 0)
+            QFile::remove(m_path);
+        return false;
+    }
     file.close();
-    return ok;
+    return true;
 }
 
 qint64 Spool::position() const
@@ -139,7 +182,7 @@ qint64 Spool::position() const
 bool Spool::setPosition(qint64 offset, const QByteArray &lastRecord, QString *error)
 {
     QSaveFile file(positionPath());
-    if (file.open(QIODevice::WriteOnly)) {
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(kSpoolMode)) {
         file.write(QByteArray::number(offset) + '\n' + lastRecord.toHex() + '\n');
         if (file.commit())
             return true;
@@ -269,7 +312,7 @@ bool Spool::compact(QString *error)
         return true;
     // The waiting lines, a block at a time, into a new file that replaces the spool at once.
     QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kSpoolMode)) {
         if (error)
             *error = out.errorString();
         return false;

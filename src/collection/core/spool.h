@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QFile;
+
 namespace collection {
 
 // Lines received while the database could not be reached, kept in a file of the
@@ -32,7 +36,8 @@ public:
     const QString &path() const { return m_path; }
     // The file of the read position.
     QString positionPath() const { return m_path + QStringLiteral(".pos"); }
-    // False (with error) when the line could not be written.
+    // False (with error) when the line could not be written. The spool file and its position
+    // are created readable by the owner and the group only (0640: they hold dialled numbers).
     bool append(const QString &line, const QDateTime &received, QString *error = nullptr);
     // True when no line waits.
     bool isEmpty() const;
@@ -50,6 +55,12 @@ public:
     // (a spool left waiting keeps no more than twice its lines on disk).
     bool compact(QString *error = nullptr);
 
+    // Writes the bytes of one entry at the end of the open spool file, on disk before it
+    // returns; false when they are not all there. Tests put one in that refuses, as a full
+    // disk or a file system gone read-only does.
+    using Writer = std::function<bool(QFile &file, const QByteArray &bytes)>;
+    void setWriter(Writer writer);
+
 private:
     // The byte offset of the first waiting line: 0 without a position that fits the file.
     qint64 position() const;
@@ -57,6 +68,7 @@ private:
     bool removeAll(QString *error);
 
     QString m_path;
+    Writer m_writer;
 };
 
 } // namespace collection

@@ -10,21 +10,27 @@ namespace {
 
 // How long a closing link waits for the PBX to hang up after the collector's side ended.
 constexpr qint64 kCloseWaitMs = 500;
+// What the socket takes from the system at most while its lines are not read: beyond it
+// the data stays in the system's buffers and the PBX's.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 } // namespace
 
 TcpSource::TcpSource(QObject *parent) : QObject(parent)
 {
+    m_socket.setReadBufferSize(kReadBufferBytes);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpSource::readAvailable);
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         m_connecting = false;
+        ++m_connectionNumber;
         m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         emit connected();
     });
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
         const QByteArray rest = m_splitter.takeRest();
         if (!rest.isEmpty())
-            emit textReceived(rest);
+            m_waiting << rest;
+        handOn();
         const int code = m_socket.error() == QAbstractSocket::RemoteHostClosedError ||
                                  m_socket.error() == QAbstractSocket::UnknownSocketError
                              ? 0
@@ -83,17 +89,21 @@ void TcpSource::connectToPbx()
 void TcpSource::disconnectFromPbx()
 {
     m_connecting = false;
-    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+    if (m_socket.state() == QAbstractSocket::ConnectedState && !m_paused) {
         // Lines the PBX has sent already may still wait in the socket, unread by the event
         // loop (a stop or a database outage keeps it busy), or be on their way: closing at
         // once would throw them away. The collector ends its own direction first and hands
         // on what still comes until the PBX hangs up too, or kCloseWaitMs have passed.
         m_socket.flush();
         ::shutdown(int(m_socket.socketDescriptor()), SHUT_WR);
+        // The read buffer is drained as it goes, so that a PBX sending more than it holds
+        // is read on; should the lines stop being kept meanwhile (pause), the rest stays unread.
         QElapsedTimer waited;
         waited.start();
-        while (m_socket.state() == QAbstractSocket::ConnectedState && waited.elapsed() < kCloseWaitMs &&
-               m_socket.waitForReadyRead(int(kCloseWaitMs - waited.elapsed()))) {
+        while (m_socket.state() == QAbstractSocket::ConnectedState && waited.elapsed() < kCloseWaitMs) {
+            readAvailable();
+            if (m_paused || !m_socket.waitForReadyRead(int(std::max<qint64>(1, kCloseWaitMs - waited.elapsed()))))
+                break;
         }
         readAvailable();
     }
@@ -114,11 +124,31 @@ QString TcpSource::peer() const
     return m_socket.peerAddress().toString() + QLatin1Char('-') + QString::number(m_socket.peerPort());
 }
 
+void TcpSource::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    if (!paused)
+        QMetaObject::invokeMethod(this, &TcpSource::readAvailable, Qt::QueuedConnection);
+}
+
 void TcpSource::readAvailable()
 {
-    const QList<QByteArray> pieces = m_splitter.feed(m_socket.readAll());
-    for (const QByteArray &piece : pieces)
-        emit textReceived(piece);
+    // Nothing more is read while earlier pieces wait: what the memory holds stays bounded.
+    if (!m_paused && m_waiting.isEmpty() && m_socket.bytesAvailable() > 0)
+        m_waiting << m_splitter.feed(m_socket.readAll());
+    handOn();
+}
+
+void TcpSource::handOn()
+{
+    // Each piece may pause the link (the receiver could not keep it): the rest waits.
+    while (!m_paused && !m_waiting.isEmpty()) {
+        emit textReceived(m_waiting.takeFirst());
+        if (m_waiting.isEmpty() && !m_paused && m_socket.bytesAvailable() > 0)
+            m_waiting << m_splitter.feed(m_socket.readAll());
+    }
 }
 
 } // namespace collection

@@ -10,6 +10,12 @@ namespace collection {
 
 // The TCP client link to the PBX in line mode: every received line (with its line
 // end) is handed on; replies go back with the configured line end.
+//
+// The link can be paused (the collector can keep no line): it then hands nothing on and
+// reads nothing more from the socket. The lines read already wait in memory, what the
+// PBX sends meanwhile stays in a small read buffer and then in the system's socket
+// buffers, and once they are full the PBX holds its records, as it does for a slow
+// reader. A resumed link hands on the waiting lines first and reads on.
 class TcpSource : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +33,11 @@ public:
     // Sends text followed by the line end.
     void sendLine(const QByteArray &text);
     QString peer() const;
+    // Pausing and resuming the lines (see above); resuming hands on from the event loop.
+    void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
+    // Counts the connections made: a reply is owed only on the connection its line came by.
+    quint64 connectionNumber() const { return m_connectionNumber; }
     // The socket's text for its last error.
     QString lastErrorText() const { return m_socket.errorString(); }
 
@@ -38,6 +49,7 @@ signals:
 
 private:
     void readAvailable();
+    void handOn();
 
     QTcpSocket m_socket;
     TcpLineSplitter m_splitter;
@@ -45,6 +57,9 @@ private:
     quint16 m_port = 0;
     QString m_setupError;
     bool m_connecting = false;
+    bool m_paused = false;
+    quint64 m_connectionNumber = 0;
+    QList<QByteArray> m_waiting; // pieces read but not handed on
 };
 
 } // namespace collection

@@ -245,7 +245,9 @@ void Database::OpenSql(QSqlQuery &query, const QString &sql, bool open)
         const QString message =
             isConnected() ? errorMessage(query.lastError()) : QStringLiteral("Нет соединения с сервером базы данных");
         const QString code = isConnected() ? query.lastError().nativeErrorCode() : QString();
-        m_log.dated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + message);
+        // Failure entries are passed over when the log cannot be written (a full disk): the
+        // caller must get the server's error (and its number), not the log's.
+        m_log.tryDated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + message);
         query.finish();
         throw AppError(QStringLiteral("Ошибка № 129 ") + message, ErrorKind::Database, code);
     }
@@ -257,7 +259,7 @@ void Database::ExecSql(const QString &sql)
     try {
         OpenSql(q, sql, false);
     } catch (const AppError &e) {
-        m_log.dated(QStringLiteral(", Ошибка № 2, ") + sql + QStringLiteral(", ") + e.text());
+        m_log.tryDated(QStringLiteral(", Ошибка № 2, ") + sql + QStringLiteral(", ") + e.text());
         throw;
     }
 }
@@ -337,8 +339,8 @@ bool Database::InsertUnlessDuplicate(const QString &sql)
             isConnected() ? errorMessage(error) : QStringLiteral("Нет соединения с сервером базы данных");
         const AppError raised(QStringLiteral("Ошибка № 129 ") + message, ErrorKind::Database,
                               isConnected() ? error.nativeErrorCode() : QString());
-        m_log.dated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + message);
-        m_log.dated(QStringLiteral(", Ошибка № 2, ") + sql + QStringLiteral(", ") + raised.text());
+        m_log.tryDated(QStringLiteral(", Ошибка № 4, ") + sql + QStringLiteral(", ") + message);
+        m_log.tryDated(QStringLiteral(", Ошибка № 2, ") + sql + QStringLiteral(", ") + raised.text());
         throw raised;
     }
 }
@@ -473,8 +475,8 @@ void Database::DropTempTable(const QString &name)
     const QString sql = QStringLiteral("drop temporary table if exists ") + name.trimmed();
     if (!isConnected() || !q.exec(sql)) {
         const QString message = errorMessage(q.lastError());
-        m_log.line(QStringLiteral("Ошибка № 2379  процедуры удаления временной таблицы: \"") + name +
-                   QStringLiteral("\" ") + message);
+        m_log.tryLine(QStringLiteral("Ошибка № 2379  процедуры удаления временной таблицы: \"") + name +
+                      QStringLiteral("\" ") + message);
         throw AppError(QStringLiteral("Ошибка № 2379 процедуры удаления временной таблицы: \"") + name +
                        QStringLiteral("\" ") + message);
     }
@@ -486,7 +488,7 @@ void Database::CreateTempTable(const QString &name, const QString &select)
     try {
         ExecSql(QStringLiteral("create temporary table ") + name + QLatin1Char(' ') + select);
     } catch (const AppError &e) {
-        m_log.line(QStringLiteral("Ошибка № 3022 ") + e.text() + QStringLiteral("\r\n") + select);
+        m_log.tryLine(QStringLiteral("Ошибка № 3022 ") + e.text() + QStringLiteral("\r\n") + select);
         throw AppError(QStringLiteral("Ошибка № 3022 ") + e.text(), e.kind());
     }
 }

@@ -172,6 +172,54 @@ TEST(SerialLink, FourDataBitsAreRefused)
     ::close(master);
 }
 
+// A held serial link hands nothing on, the lines it read meanwhile included, and reads no
+// further; released, it hands on what waited, in order, and goes on reading.
+TEST(SerialLink, HeldLinkHandsOnNothingUntilReleased)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    SerialSettings s;
+    s.device = QString::fromLocal8Bit(ptsname(master));
+    SerialSource port;
+    QStringList lines;
+    QObject::connect(&port, &SerialSource::lineReceived, &port, [&](const QByteArray &l) {
+        lines << QString::fromLatin1(l);
+        if (l == "B")
+            port.setHeld(true); // the receiver could not keep B: C, read with it, waits
+    });
+    QString error;
+    ASSERT_TRUE(port.open(s, &error)) << error.toStdString();
+    auto send = [&](const QByteArray &bytes) {
+        ASSERT_EQ(::write(master, bytes.constData(), bytes.size()), bytes.size());
+    };
+    send("A\rB\rC\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 2; }, 5000));
+    send("D\r");
+    QTest::qWait(300);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_TRUE(port.isHeld());
+
+    port.setHeld(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 4; }, 5000));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+
+    // The state holds across a close and an open (a failed database check closes the port).
+    port.setHeld(true);
+    port.close();
+    ASSERT_TRUE(port.open(s, &error)) << error.toStdString();
+    EXPECT_TRUE(port.isHeld());
+    send("E\r");
+    QTest::qWait(200);
+    EXPECT_EQ(lines.size(), 4);
+    port.setHeld(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.size() == 5; }, 5000));
+    EXPECT_EQ(lines.last(), QStringLiteral("E"));
+    port.close();
+    ::close(master);
+}
+
 class Links : public EngineSuite {
 protected:
     QString callLine(int minute, int width = 0)
@@ -253,6 +301,28 @@ TEST_F(Links, TcpLinesWaitingAtStopAreStored)
     EXPECT_EQ(count(), 0);
     engine().stopLink();
     EXPECT_EQ(count(), 3);
+}
+
+// Garbage on the link (a long run without line end) is in atsLog.log as received; smdr.log
+// tells it once with a count instead of once per piece, and the line after it is stored.
+TEST_F(Links, TcpGarbageIsLoggedWithACount)
+{
+    useTemplate(QStringLiteral("Panasonic"));
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *pbx = connectPbx(server);
+    ASSERT_NE(pbx, nullptr);
+    constexpr int kPieces = 20;
+    pbx->write(QByteArray(kPieces * 1023, 'z') + callLine(6).toLatin1() + "\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count() == 1; }, 5000));
+    EXPECT_EQ(fileLines(QStringLiteral("atsLog.log")).filter(QString(1023, QLatin1Char('z'))).size(), kPieces);
+    EXPECT_TRUE(fileLines(QStringLiteral("trash.log")).isEmpty());
+    engine().shutdown();
+    const QStringList log = fileLines(QStringLiteral("smdr.log"));
+    const QString entry = Utf("Данные АТС без признака конца строки (1023 байт и более), записаны в atsLog.log");
+    ASSERT_EQ(log.filter(entry).size(), 2) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.filter(entry)[1].contains(QStringLiteral(": %1 — ").arg(kPieces - 1)))
+        << log.filter(entry)[1].toStdString();
 }
 
 TEST_F(Links, SerialLinkThroughPseudoTerminal)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sys/stat.h>
 
 namespace collection {
 
@@ -315,6 +316,49 @@ TEST(SpoolFile, ReadPositionMovesOnAndFitsOnlyItsOwnFile)
     EXPECT_EQ(spool.waitingCount(), 0);
     ASSERT_TRUE(spool.dropFirst(0));
     EXPECT_TRUE(spool.isEmpty());
+}
+
+// An entry that reached the disk only in part (the disk filled up during the write) is
+// taken back: the spool holds whole entries only, and the next one starts a line of its own.
+TEST(SpoolFile, EntryCutShortByAFullDiskIsTakenBack)
+{
+    QTemporaryDir dir;
+    Spool spool(dir.filePath(QStringLiteral("smdr.spool")));
+    const QDateTime t(QDate(2026, 1, 31), QTime(10, 0));
+    ASSERT_TRUE(spool.append(QStringLiteral("first"), t));
+    spool.setWriter([](QFile &file, const QByteArray &bytes) {
+        file.write(bytes.left(bytes.size() / 2));
+        file.flush();
+        return false;
+    });
+    QString error;
+    EXPECT_FALSE(spool.append(QStringLiteral("second, cut short"), t, &error));
+    EXPECT_FALSE(error.isEmpty());
+    spool.setWriter({});
+    ASSERT_TRUE(spool.append(QStringLiteral("third"), t));
+    EXPECT_EQ(spool.lines(), (QStringList{QStringLiteral("first"), QStringLiteral("third")}));
+}
+
+// The collector's new logs, its spool and the spool's read position are readable by the
+// owner and the group only (they hold dialled numbers), whatever the umask.
+TEST(SpoolFile, SpoolAndLogsAreCreatedOwnerAndGroupOnly)
+{
+    QTemporaryDir dir;
+    const CollectorLogs logs(dir.path());
+    Spool spool(dir.filePath(QStringLiteral("smdr.spool")));
+    const QDateTime t(QDate(2026, 1, 31), QTime(10, 0));
+    const mode_t before = ::umask(0);
+    logs.smdr.dated(QStringLiteral(", Старт программы"));
+    logs.real.line(QStringLiteral("a line"));
+    const bool written =
+        spool.append(QStringLiteral("a"), t) && spool.append(QStringLiteral("b"), t) && spool.dropFirst(1);
+    ::umask(before);
+    ASSERT_TRUE(written);
+    for (const QString &path : {logs.smdr.path(), logs.real.path(), spool.path(), spool.positionPath()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << path.toStdString();
+    }
 }
 
 } // namespace collection

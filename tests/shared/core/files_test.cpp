@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -71,6 +73,128 @@ TEST(Log, TryWritesReportInsteadOfRaising)
     EXPECT_FALSE(bad.tryLine(QStringLiteral("x")));
     EXPECT_FALSE(bad.tryDated(QStringLiteral("x")));
     EXPECT_TRUE(LogFile().tryDated(QStringLiteral("nothing is written")));
+}
+
+// A log that reaches its limit is renamed to .1 (the older ones move on) and begun anew:
+// at most keep old files, none larger than the limit, and the newest lines all there in order.
+TEST(Log, RotatesAtTheLimitAndKeepsTheGivenNumberOfOldFiles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("smdr.log"));
+    const struct {
+        int keep;
+        QStringList files; // besides the log itself
+    } cases[] = {
+        {2, {QStringLiteral("smdr.log.1"), QStringLiteral("smdr.log.2")}},
+        {0, {}},
+    };
+    for (const auto &c : cases) {
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(name));
+        SetLogLimits(LogLimits{100, c.keep});
+        QStringList written;
+        for (int i = 0; i < 40; ++i) {
+            written << QStringLiteral("Строка %1 журнала").arg(i, 2, 10, QLatin1Char('0')); // 19 bytes with CR LF
+            AppendLogLine(path, written.last());
+        }
+        SetLogLimits(std::nullopt);
+        QStringList names = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        names.removeOne(QStringLiteral("smdr.log"));
+        EXPECT_EQ(names, c.files) << c.keep;
+        QByteArray kept;
+        for (int n = c.keep; n >= 1; --n) {
+            const QString old = path + QLatin1Char('.') + QString::number(n);
+            EXPECT_LE(QFileInfo(old).size(), 100) << old.toStdString();
+            kept += readAll(old);
+        }
+        EXPECT_LE(QFileInfo(path).size(), 100);
+        kept += readAll(path);
+        const QStringList lines = cp1251::decode(kept).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines, written.mid(written.size() - lines.size())) << c.keep; // the newest, in order
+        EXPECT_EQ(lines.size(), (c.keep + 1) * 5) << c.keep;                    // five lines to a file
+    }
+}
+
+TEST(Log, LimitsComeFromTheFoldersGeneralIni)
+{
+    const struct {
+        QByteArray ini; // empty: no file
+        qint64 maxBytes;
+        int keep;
+    } cases[] = {
+        {{}, 5120 * 1024, 3},
+        {"[Log]\r\nMaxSizeKB=64\r\nKeep=5\r\n", 64 * 1024, 5},
+        {"[Log]\r\nMaxSizeKB=0\r\n", 0, 3},                         // never cut
+        {"[Log]\r\nMaxSizeKB=lots\r\nKeep=-1\r\n", 5120 * 1024, 3}, // defaults for nonsense
+        {"[Other]\r\nMaxSizeKB=1\r\n", 5120 * 1024, 3},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        if (!c.ini.isEmpty()) {
+            QDir(dir.path()).mkpath(QStringLiteral("Setting"));
+            writeBytes(dir.filePath(QStringLiteral("Setting/General.ini")), c.ini);
+        }
+        const LogLimits limits = LogLimitsOf(dir.path());
+        EXPECT_EQ(limits.maxBytes, c.maxBytes) << c.ini.constData();
+        EXPECT_EQ(limits.keep, c.keep) << c.ini.constData();
+    }
+
+    // Read when the folder's first log is written: a limit of 1 KB cuts the log there.
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Setting"));
+    writeBytes(dir.filePath(QStringLiteral("Setting/General.ini")), "[Log]\r\nMaxSizeKB=1\r\nKeep=1\r\n");
+    const LogFile log(dir.filePath(QStringLiteral("error.log")));
+    for (int i = 0; i < 100; ++i)
+        log.line(QString(30, QLatin1Char('x')));
+    EXPECT_LE(QFileInfo(log.path()).size(), 1024);
+    EXPECT_GT(QFileInfo(log.path() + QStringLiteral(".1")).size(), 900);
+    EXPECT_FALSE(QFileInfo::exists(log.path() + QStringLiteral(".2")));
+}
+
+// A new log is readable by the owner and the group only, whatever the umask.
+TEST(Log, NewLogIsCreatedOwnerAndGroupOnly)
+{
+    QTemporaryDir dir;
+    const mode_t before = ::umask(0);
+    AppendLogLine(dir.filePath(QStringLiteral("error.log")), QStringLiteral("x"));
+    AppendLogLines(dir.filePath(QStringLiteral("validStr.log")), {QStringLiteral("a"), QStringLiteral("b")});
+    ::umask(before);
+    for (const char *name : {"error.log", "validStr.log"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.filePath(QString::fromLatin1(name)).toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+    }
+}
+
+// A flood of one entry: the first is written, the rest of the window counted, and the count
+// written with the first one after the window, or at flush; other kinds are not held up.
+TEST(Log, RepeatedEntryIsWrittenWithACount)
+{
+    QTemporaryDir dir;
+    const LogFile file(dir.filePath(QStringLiteral("arcserver.log")));
+    const QDateTime t0(QDate(2026, 1, 31), QTime(12, 0, 0));
+    {
+        LogRepeats repeats(file, 60000);
+        EXPECT_TRUE(repeats.dated(QStringLiteral("bad"), QStringLiteral(", Неверная длина сообщения: 1"), t0));
+        for (int i = 1; i <= 500; ++i)
+            EXPECT_FALSE(repeats.dated(QStringLiteral("bad"), QStringLiteral(", Неверная длина сообщения: 2"),
+                                       t0.addMSecs(i * 100)));
+        EXPECT_TRUE(repeats.dated(QStringLiteral("other"), QStringLiteral(", Остановлен"), t0.addSecs(30)));
+        repeats.flush(false, t0.addSecs(59)); // the window has not passed: nothing yet
+        EXPECT_TRUE(
+            repeats.dated(QStringLiteral("bad"), QStringLiteral(", Неверная длина сообщения: 3"), t0.addSecs(61)));
+        EXPECT_FALSE(
+            repeats.dated(QStringLiteral("bad"), QStringLiteral(", Неверная длина сообщения: 4"), t0.addSecs(62)));
+    } // the rest at the end
+    const QStringList lines = cp1251::decode(readAll(file.path())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("31.01.2026 12:00:00, Неверная длина сообщения: 1"),
+                         QStringLiteral("31.01.2026 12:00:30, Остановлен"),
+                         QStringLiteral("31.01.2026 12:00:50, Повторов за 50 с: 500 — Неверная длина сообщения: 2"),
+                         QStringLiteral("31.01.2026 12:01:01, Неверная длина сообщения: 3"),
+                         QStringLiteral("31.01.2026 12:01:02, Повторов за 1 с: 1 — Неверная длина сообщения: 4"),
+                     }));
 }
 
 TEST(Log, DateTimeText)

@@ -52,6 +52,20 @@ void ServerLog::write(const QString &text) const
     }
 }
 
+void ServerLog::repeated(const QString &kind, const QString &text) const
+{
+    if (m_repeats->dated(kind, QStringLiteral(", ") + text) && m_echo) {
+        const QByteArray bytes = text.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+}
+
+void ServerLog::flushRepeats(bool all) const
+{
+    m_repeats->flush(all);
+}
+
 ServedFile ServedFileKind(const QString &database, const QString &name)
 {
     static const QRegularExpression form(

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace archive {
 
@@ -27,10 +28,16 @@ public:
     const LogFile &file() const { return m_file; }
     // One dated line; a log that cannot be written is passed over.
     void write(const QString &text) const;
+    // A line that can come in floods (bad frames, unknown commands): written once a minute
+    // per kind, the others counted (LogRepeats); copies of the log share the counts.
+    void repeated(const QString &kind, const QString &text) const;
+    // Writes the counts whose minute has passed (all of them with all).
+    void flushRepeats(bool all = false) const;
 
 private:
     LogFile m_file;
     bool m_echo = false;
+    std::shared_ptr<LogRepeats> m_repeats = std::make_shared<LogRepeats>(m_file);
 };
 
 // The files the server serves from its archive folder.

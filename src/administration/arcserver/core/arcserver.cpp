@@ -27,6 +27,11 @@ QString logText(const QByteArray &bytes)
     return text;
 }
 
+bool IsUnknownCommand(qint32 code)
+{
+    return ArcCommands::CommandName(code).endsWith(QStringLiteral("неизвестная команда"));
+}
+
 QString codeText(qint32 code)
 {
     return QStringLiteral("0x%1").arg(quint32(code), 0, 16);
@@ -135,6 +140,7 @@ void ArcServer::stop()
         closeClient(socket, false);
     m_cancel = true;
     waitForJob();
+    m_log.flushRepeats(true);
     if (wasListening)
         m_log.write(QStringLiteral("Сервер архивации остановлен"));
 }
@@ -151,6 +157,7 @@ void ArcServer::waitForJob()
 
 void ArcServer::onNewConnection()
 {
+    m_log.flushRepeats();
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         const QString peer = PeerText(socket->peerAddress());
         const ArcServerSettings &s = m_commands.settings();
@@ -217,9 +224,10 @@ void ArcServer::onReadyRead(QTcpSocket *socket)
         dispatch(*client, *message);
     }
     if (client->reader.broken() && m_clients.contains(socket)) {
-        m_log.write(
-            client->peer + QStringLiteral(": ") + client->reader.error() +
-            QStringLiteral(" (допустимо до %1 байт); подключение закрыто").arg(m_commands.settings().maxMessageBytes));
+        m_log.repeated(client->peer + QStringLiteral(" broken"),
+                       client->peer + QStringLiteral(": ") + client->reader.error() +
+                           QStringLiteral(" (допустимо до %1 байт); подключение закрыто")
+                               .arg(m_commands.settings().maxMessageBytes));
         closeClient(socket, true);
     }
 }
@@ -235,8 +243,13 @@ void ArcServer::dispatch(Client &client, const ArcMessage &message)
     if (!client.busy)
         client.idle.start(m_commands.settings().idleTimeoutSec * 1000);
     const QString text = isLogin(message.code) ? QString() : logText(message.text);
-    m_log.write(client.peer + QStringLiteral(": команда ") + ArcCommands::CommandName(message.code) +
-                (text.isEmpty() ? QString() : QStringLiteral(" \"") + text + QLatin1Char('"')));
+    const QString entry = client.peer + QStringLiteral(": команда ") + ArcCommands::CommandName(message.code) +
+                          (text.isEmpty() ? QString() : QStringLiteral(" \"") + text + QLatin1Char('"'));
+    // Unknown commands come in floods from a wrong or hostile client: logged with a count.
+    if (IsUnknownCommand(message.code))
+        m_log.repeated(client.peer + QStringLiteral(" unknown"), entry);
+    else
+        m_log.write(entry);
     if (ArcCommands::IsJob(message.code)) {
         startJob(client, message);
         return;
@@ -407,8 +420,12 @@ void ArcServer::send(QTcpSocket *socket, const ArcMessage &message)
                          : message.code == cmdListArchives && !message.text.isEmpty() && quint8(message.text[0]) != 0xA6
                              ? QStringLiteral("архивов ") + QString::fromLatin1(message.text.left(4))
                              : logText(message.text);
-    m_log.write((*it)->peer + QStringLiteral(": ответ ") + codeText(message.code) +
-                (text.isEmpty() ? QString() : QStringLiteral(" \"") + text + QLatin1Char('"')));
+    const QString entry = (*it)->peer + QStringLiteral(": ответ ") + codeText(message.code) +
+                          (text.isEmpty() ? QString() : QStringLiteral(" \"") + text + QLatin1Char('"'));
+    if (message.code == rplUnknownCommand)
+        m_log.repeated((*it)->peer + QStringLiteral(" unknown reply"), entry);
+    else
+        m_log.write(entry);
     socket->write(EncodeMessage(message));
 }
 

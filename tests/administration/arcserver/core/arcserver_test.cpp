@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,41 @@ TEST_F(ArcServerTest, ABrokenFrameClosesItsConnectionOnly)
     EXPECT_EQ(client.received[0].code, cmdArchiveSize);
     EXPECT_TRUE(cp1251::decode(client.received[0].text).startsWith(QStringLiteral("Недопустимое имя архива")));
     EXPECT_FALSE(client.closed);
+}
+
+// A flood of bad frames or unknown commands is logged once with a count, not once per
+// frame: every one is still answered or refused, and the log stays small.
+TEST_F(ArcServerTest, FloodsOfBadFramesAndUnknownCommandsAreLoggedWithACount)
+{
+    m_settings.maxMessageBytes = 1000;
+    auto server = start();
+    constexpr int kCommands = 2000, kBroken = 30;
+    {
+        TestClient client(server->serverPort());
+        ASSERT_TRUE(client.login(kKey));
+        QByteArray flood;
+        for (int i = 0; i < kCommands; ++i)
+            flood += EncodeMessage(ArcMessage{0x7777, QByteArray(300, 'z')});
+        client.send(flood);
+        ASSERT_TRUE(client.waitForReplies(kCommands));
+        EXPECT_EQ(client.received.last().code, rplUnknownCommand);
+    }
+    for (int i = 0; i < kBroken; ++i) {
+        TestClient client(server->serverPort());
+        ASSERT_TRUE(client.connected());
+        client.send(QByteArray::fromHex("07000100ffffffff"));
+        ASSERT_TRUE(client.waitForClose());
+    }
+    server.reset(); // the counts are written when it stops
+    const QStringList lines = log().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const auto count = [&](const QString &part) { return lines.filter(part).size(); };
+    EXPECT_EQ(count(QStringLiteral("команда 0x7777 неизвестная команда")), 2);
+    EXPECT_EQ(count(QStringLiteral("Повторов за ")), 3);
+    EXPECT_EQ(count(QStringLiteral(": %1 — 127.0.0.1: команда 0x7777").arg(kCommands - 1)), 1);
+    EXPECT_EQ(count(QStringLiteral(": %1 — 127.0.0.1: ответ").arg(kCommands - 1)), 1);
+    EXPECT_EQ(count(QStringLiteral("Неверная длина сообщения")), 2);
+    EXPECT_EQ(count(QStringLiteral(": %1 — 127.0.0.1: Неверная длина сообщения").arg(kBroken - 1)), 1);
+    EXPECT_LT(QFileInfo(logPath()).size(), 20000) << log().toStdString();
 }
 
 TEST_F(ArcServerTest, APeerOutsideTheAllowedListIsRefusedAndLogged)
