@@ -4,12 +4,15 @@
 #include "installer/core/installercommand.h"
 #include "installer/window/tfrm_pavrund.h"
 #include "shared/core/apphome.h"
+#include "shared/core/programlocale.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QTextStream>
+
+#include <cstdio>
 
 namespace {
 
@@ -45,6 +48,9 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    QString translationError;
+    if (!LoadQtTranslations(&translationError))
+        std::fprintf(stderr, "pavrund: %s\n", qPrintable(translationError));
     app.setStyle(new HintStyle);
     apphome::set(apphome::resolve(app.arguments()));
     const QString programDir = options.privateDir.isEmpty() ? GetAppDir() : options.privateDir;

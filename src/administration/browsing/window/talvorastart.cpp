@@ -54,6 +54,9 @@ int RunTalvoraWindow(int argc, char **argv)
     }
     TalvoraApplication app(argc, argv);
     ApplyProgramLocale();
+    QString translationError;
+    if (!LoadQtTranslations(&translationError))
+        std::fprintf(stderr, "talvora: %s\n", qPrintable(translationError));
     QApplication::setApplicationName(QStringLiteral("Talvora"));
     const QStringList arguments = QApplication::arguments();
     apphome::set(apphome::resolve(arguments));
