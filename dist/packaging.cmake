@@ -95,6 +95,10 @@ set(CPACK_DEBIAN_TALVORA-NOX_PACKAGE_DEPENDS "${pbx_db_driver}, fonts-liberation
 set(CPACK_DEBIAN_TALVORA-NOX_PACKAGE_SUGGESTS "mariadb-client")
 set(CPACK_DEBIAN_TALVORA_PACKAGE_DEPENDS "${pbx_db_driver}, ${pbx_windows}, ${pbx_common}")
 set(CPACK_DEBIAN_TALVORA_PACKAGE_SUGGESTS "mariadb-client")
+# The window icons are SVG: Qt draws them with its SVG plugins.
+foreach(component BRENVIK TALVORA PAVRUND)
+  set(CPACK_DEBIAN_${component}_PACKAGE_RECOMMENDS "libqt6svg6")
+endforeach()
 set(CPACK_DEBIAN_TALVORA-ARCSERVER_PACKAGE_DEPENDS "${pbx_db_driver}, mariadb-client, adduser")
 set(CPACK_DEBIAN_TALVORA-ARCSERVER_PACKAGE_RECOMMENDS "mariadb-server")
 set(CPACK_DEBIAN_PAVRUND-NOX_PACKAGE_DEPENDS "${pbx_db_driver}, mariadb-server, mariadb-client, ${pbx_common}")

@@ -6,6 +6,7 @@
 #include "shared/core/programlocale.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -18,6 +19,9 @@ int main(int argc, char *argv[])
     QString error;
     if (!LoadQtTranslations(&error))
         std::fprintf(stderr, "brenvik: %s\n", qPrintable(error));
+    // The desktop entry and the icon of the package (a build has none: Qt's default icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("brenvik"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brenvik"), QApplication::windowIcon()));
     collection::PrepareCollectorProgram(app);
     return collection::RunWindow(app);
 }

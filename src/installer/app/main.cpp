@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QTextStream>
@@ -51,6 +52,9 @@ int main(int argc, char *argv[])
     QString translationError;
     if (!LoadQtTranslations(&translationError))
         std::fprintf(stderr, "pavrund: %s\n", qPrintable(translationError));
+    // The desktop entry and the icon of the package (a build has none: Qt's default icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("pavrund"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pavrund"), QApplication::windowIcon()));
     app.setStyle(new HintStyle);
     apphome::set(apphome::resolve(app.arguments()));
     const QString programDir = options.privateDir.isEmpty() ? GetAppDir() : options.privateDir;
