@@ -120,6 +120,10 @@ talvora-nox import --home "$home" >"$work/import.log" 2>&1 || { cat "$work/impor
 talvora-nox report printDep_sum --from "$today" --to "$today" --out "$work/dep.pdf" --home "$home" \
   >"$work/report.log" 2>&1 || { cat "$work/report.log" >&2; fail "talvora-nox report printDep_sum failed"; }
 [[ $(head -c 5 "$work/dep.pdf") == "%PDF-" ]] || fail "printDep_sum wrote no PDF"
+# The installed template's heading, and a department of the demo with the imported calls.
+pdftotext "$work/dep.pdf" "$work/dep.txt" || fail "pdftotext could not read the report"
+grep -q "Сводный отчёт по департаментам" "$work/dep.txt" || fail "the report lacks its template's title"
+grep -q "Администрация" "$work/dep.txt" || { cat "$work/dep.txt" >&2; fail "the report lists no department"; }
 [[ ! -e "$home/shablon" ]] || fail "the report made a shablon folder in the program folder"
 # Without --home: the user's own folder under XDG_DATA_HOME, not /usr/bin.
 XDG_DATA_HOME="$work/xdg" talvora-nox report --list >"$work/list.log" 2>&1 || true
