@@ -112,6 +112,51 @@ added=$(sed -n 's/^Обработано: 25\/Добавлено: \([0-9]*\).*/\1
   { cat "$work/load.log" >&2; fail "ats_cdr holds $stored calls; the collector said it added ${added:-none} of 25"; }
 [[ -f "$instance_dir/smdr.log" ]] || fail "no smdr.log in the instance folder"
 
+step "brenvik-nox --headless as the unit runs it: user brenvik, read-only system, private /tmp, no home, umask 0027"
+# The unit's sandbox made by hand (systemd itself cannot start services in a container):
+# a read-only root but for the instance folder, an empty /tmp and /home.
+# shellcheck source=../../scripts/lib/mariadb.sh
+source "$source_dir/scripts/lib/mariadb.sh"
+sim_port=$(mariadb_free_port)
+"$build_dir/bin/pbxsim" --make panasonic --listen "$sim_port" --count 0 --rate 20 --seed 9 \
+  --start "${today}T09:00:00" >"$work/sim.log" 2>&1 &
+sim_pid=$!
+printf '[TCP]\r\nTypeConnection=1\r\nipAddress=127.0.0.1\r\ntcpPort=%s\r\nedtEOL=#13#10\r\n' "$sim_port" \
+  >>"$instance_dir/Setting/admin.ini"
+rm -f "$instance_dir/smdr.log"
+before=$("${mysql_root[@]}" -N -e "select count(*) from \`$database\`.ats_cdr")
+sandbox='mount --make-rprivate / && mount --rbind / / && mount --bind "$1" "$1" && mount -o remount,bind,ro / &&
+  mount -t tmpfs -o mode=0755 tmpfs /tmp && mount -t tmpfs -o mode=0755 tmpfs /home &&
+  mount -t tmpfs -o mode=0700 tmpfs /root &&
+  if touch /usr/bin/.pbx-probe 2>/dev/null; then rm -f /usr/bin/.pbx-probe; echo "the sandbox is writable"; exit 9; fi &&
+  exec setpriv --reuid=brenvik --regid=brenvik --groups=dialout --no-new-privs \
+    env -i HOME=/var/lib/brenvik PATH=/usr/bin:/bin bash -c "umask 0027; exec brenvik-nox --headless --home \"\$1\"" - "$1"'
+if unshare -m true 2>/dev/null; then
+  unshare -m bash -c "$sandbox" - "$instance_dir" >"$work/headless.log" 2>&1 &
+  collector=$!
+  stored=$before
+  for _ in $(seq 1 60); do
+    sleep 0.5
+    stored=$("${mysql_root[@]}" -N -e "select count(*) from \`$database\`.ats_cdr")
+    ((stored > before + 5)) && break
+    kill -0 "$collector" 2>/dev/null || break
+  done
+  kill -TERM "$collector" 2>/dev/null || true
+  status=0
+  wait "$collector" || status=$?
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  ((stored > before + 5)) ||
+    { cat "$work/headless.log" "$instance_dir/smdr.log" >&2 || true; fail "the sandboxed collector stored $((stored - before)) calls"; }
+  ((status == 0)) || { cat "$work/headless.log" >&2; fail "the sandboxed collector ended with $status on SIGTERM"; }
+  [[ $(stat -c '%U %a' "$instance_dir/smdr.log") == "brenvik 640" ]] ||
+    fail "smdr.log: $(stat -c '%U %a' "$instance_dir/smdr.log"), not brenvik 640 (UMask=0027)"
+  echo "stored $((stored - before)) calls from the simulated PBX in the sandbox"
+else
+  kill "$sim_pid" 2>/dev/null || true
+  echo "SKIP the sandboxed collector: no mount namespace here (unshare -m)"
+fi
+
 step "talvora-nox import and report printDep_sum with a program folder of no templates"
 home="$work/admin-home"
 install -d "$home/Setting"
