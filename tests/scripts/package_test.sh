@@ -171,8 +171,15 @@ grep -q "Сводный отчёт по департаментам" "$work/dep.t
 grep -q "Администрация" "$work/dep.txt" || { cat "$work/dep.txt" >&2; fail "the report lists no department"; }
 [[ ! -e "$home/shablon" ]] || fail "the report made a shablon folder in the program folder"
 # Without --home: the user's own folder under XDG_DATA_HOME, not /usr/bin.
-XDG_DATA_HOME="$work/xdg" talvora-nox report --list >"$work/list.log" 2>&1 || true
+XDG_DATA_HOME="$work/xdg" talvora-nox report --list >"$work/list.log" 2>"$work/list.err" ||
+  { cat "$work/list.err" >&2; fail "talvora-nox report --list"; }
 [[ -d "$work/xdg/talvora" ]] || fail "talvora-nox without --home did not use \$XDG_DATA_HOME/talvora"
+# Every report of the "Печать" menu has its installed template.
+cut -f 1 "$work/list.log" >"$work/menu.txt"
+[[ $(wc -l <"$work/menu.txt") -gt 10 ]] || { cat "$work/list.log" >&2; fail "talvora-nox report --list"; }
+while read -r name; do
+  [[ -f "/usr/share/talvora/shablon/$name.frf" ]] || fail "the menu report $name has no installed template"
+done <"$work/menu.txt"
 [[ ! -e /usr/bin/Setting && ! -e /usr/bin/error.log ]] || fail "a program wrote into /usr/bin"
 
 step "window programs start offscreen, Qt's texts in Russian"
