@@ -43,6 +43,7 @@ instance="pkgtest$$"
 instance_dir="/var/lib/brenvik/$instance"
 database="pkgtest_$$"
 app_user="pkgapp$$"
+collector_user="pkgcol$$"
 mysql_root=(mariadb -h "$PBX_TEST_DB_HOST" -P "$PBX_TEST_DB_PORT" -u "$PBX_TEST_DB_USER" --protocol=tcp)
 if [[ -n "${PBX_TEST_DB_PASSWORD:-}" ]]; then mysql_root+=("-p$PBX_TEST_DB_PASSWORD"); fi
 export DEBIAN_FRONTEND=noninteractive
@@ -50,7 +51,8 @@ export DEBIAN_FRONTEND=noninteractive
 cleanup() {
   local status=$?
   apt-get remove -y -qq -o DPkg::Lock::Timeout=300 "${packages[@]}" >/dev/null 2>&1 || true
-  "${mysql_root[@]}" -e "drop database if exists \`$database\`; drop user if exists '$app_user'@'127.0.0.1'" \
+  "${mysql_root[@]}" -e "drop database if exists \`$database\`; drop user if exists '$app_user'@'127.0.0.1';
+    drop user if exists '$collector_user'@'127.0.0.1'" \
     >/dev/null 2>&1 || true
   rm -rf "$work" "$instance_dir"
   exit $status
@@ -84,12 +86,16 @@ getent passwd brenvik >/dev/null || fail "no system user brenvik"
 getent passwd talvora-arc >/dev/null || fail "no system user talvora-arc"
 [[ $(stat -c '%U %a' /etc/talvora-arcserver/arcserver.ini) == "talvora-arc 600" ]] ||
   fail "/etc/talvora-arcserver/arcserver.ini: $(stat -c '%U %a' /etc/talvora-arcserver/arcserver.ini), not talvora-arc 600"
+[[ $(stat -c '%U %a' /etc/talvora-arcserver/arcserver.key 2>&1) == "talvora-arc 600" ]] ||
+  fail "/etc/talvora-arcserver/arcserver.key: $(stat -c '%U %a' /etc/talvora-arcserver/arcserver.key 2>&1), not talvora-arc 600"
 
 step "cdr-initdb: database $database, the instance's Setting/admin.ini"
 install -d -m 0750 -o brenvik -g brenvik "$instance_dir"
-PBX_DB_ROOT_PASSWORD="${PBX_TEST_DB_PASSWORD:-}" cdr-initdb --host "$PBX_TEST_DB_HOST" --port "$PBX_TEST_DB_PORT" \
-  --user "$PBX_TEST_DB_USER" --database "$database" --admin-password pkg-Test-1 --app-user "$app_user" \
-  --home "$instance_dir" >"$work/initdb.log" 2>&1 || { cat "$work/initdb.log" >&2; fail "cdr-initdb failed"; }
+echo "pkg-Test-1" | PBX_DB_ROOT_PASSWORD="${PBX_TEST_DB_PASSWORD:-}" cdr-initdb --host "$PBX_TEST_DB_HOST" \
+  --port "$PBX_TEST_DB_PORT" --user "$PBX_TEST_DB_USER" --database "$database" --admin-password-stdin \
+  --app-user "$app_user" --collector-user "$collector_user" --home "$instance_dir" >"$work/initdb.log" 2>&1 ||
+  { cat "$work/initdb.log" >&2; fail "cdr-initdb failed"; }
+grep -q "^\[COLLECTOR\]" "$instance_dir/Setting/admin.ini" || fail "cdr-initdb wrote no collector account"
 [[ -f "$instance_dir/Setting/admin.ini" ]] || fail "cdr-initdb wrote no $instance_dir/Setting/admin.ini"
 chown -R brenvik:brenvik "$instance_dir"
 # The installed demo data (organisation, employees on 101-160, tariffs) and the PBX

@@ -1,7 +1,8 @@
 // Renders every registered window to <folder>/<ClassName>.png, offscreen, filled from
 // a scratch database with sample data.
-//   snapshots --out DIR [--host H] [--port P] [--socket S] [--user U] [--password W]
-// Defaults come from PBX_TEST_DB_* (as scripts/snapshots sets them).
+//   snapshots --out DIR [--host H] [--port P] [--socket S] [--user U]
+// Defaults come from PBX_TEST_DB_* (as scripts/snapshots sets them); the password only
+// from PBX_TEST_DB_PASSWORD, never an argument (any local user reads those).
 #include "archivesnapshots.h"
 #include "browsingsnapshots.h"
 #include "collectionsnapshots.h"
@@ -68,12 +69,17 @@ int Run(int argc, char **argv)
                                        qEnvironmentVariable("PBX_TEST_DB_SOCKET"));
     const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("user"), QStringLiteral("user"),
                                      qEnvironmentVariable("PBX_TEST_DB_USER", QStringLiteral("root")));
-    const QCommandLineOption passOpt(QStringLiteral("password"), QStringLiteral("password"), QStringLiteral("password"),
-                                     qEnvironmentVariable("PBX_TEST_DB_PASSWORD"));
+    QCommandLineOption passOpt(QStringLiteral("password"), QStringLiteral("refused"), QStringLiteral("password"));
+    passOpt.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption onlyOpt(QStringLiteral("only"), QStringLiteral("render only this window"),
                                      QStringLiteral("class"));
     args.addOptions({outOpt, hostOpt, portOpt, socketOpt, userOpt, passOpt, onlyOpt});
     args.process(app);
+    if (args.isSet(passOpt)) {
+        out(QStringLiteral("option --password is not accepted (any local user reads the command line): "
+                           "give the password in PBX_TEST_DB_PASSWORD"));
+        return 2;
+    }
     if (!args.isSet(outOpt)) {
         out(QStringLiteral("--out DIR is required"));
         return 2;
@@ -90,7 +96,7 @@ int Run(int argc, char **argv)
     server.port = args.value(portOpt).toInt();
     server.socket = args.value(socketOpt);
     server.user = args.value(userOpt);
-    server.password = args.value(passOpt);
+    server.password = qEnvironmentVariable("PBX_TEST_DB_PASSWORD");
     server.database.clear();
     const QString name = QStringLiteral("snapshots_%1").arg(QApplication::applicationPid());
     Database db(LogFile(home.filePath(QStringLiteral("error.log"))));

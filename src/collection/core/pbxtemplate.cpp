@@ -76,8 +76,9 @@ PbxTemplate::Positions PbxTemplate::positions() const
     p.speakTime = FieldPos::parse(SpeakTime);
     p.accountCode = FieldPos::parse(accountCode);
     p.money = FieldPos::parse(ats_money);
-    p.disa = FieldPos::parse(disa_sec);
-    p.clip = FieldPos::parse(clip);
+    // DISA and CLIP were once saved empty by the template dialog: like "0,0", not printed.
+    p.disa = disa_sec.trimmed().isEmpty() ? FieldPos() : FieldPos::parse(disa_sec);
+    p.clip = clip.trimmed().isEmpty() ? FieldPos() : FieldPos::parse(clip);
     return p;
 }
 

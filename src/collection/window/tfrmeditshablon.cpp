@@ -1,6 +1,8 @@
 #include "collection/window/tfrmeditshablon.h"
 
 #include "collection/core/collectorengine.h"
+#include "collection/core/templatepreview.h"
+#include "collection/window/templatewizard.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
@@ -17,6 +19,8 @@
 #include <QSqlRecord>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace collection {
 
@@ -58,11 +62,20 @@ TfrmEditShablon::TfrmEditShablon(QWidget *parent) : TfrmDialog(parent)
     form->addRow(QString(), chbCurrent);
     auto *layout = new QVBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(form);
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(form);
+    m_wizard = new TemplateWizard(body());
+    m_wizard->entry = [this] { return entry(); };
+    columns->addWidget(m_wizard, 1);
+    layout->addLayout(columns);
     btnOk()->setText(QStringLiteral("Сохранить"));
     btnCancel()->setText(QStringLiteral("Отмена"));
     // The make text may hold any character (the template's make is matched by words in it).
     setKeyFilterEnabled(false);
+    // Every box of the template shows its effect on the wizard's line at once.
+    for (QLineEdit *e : body()->findChildren<QLineEdit *>())
+        if (!m_wizard->isAncestorOf(e))
+            connect(e, &QLineEdit::textChanged, m_wizard, &TemplateWizard::refresh);
     finishSetUp();
     setFixedSize(sizeHint());
 }
@@ -116,8 +129,16 @@ bool TfrmEditShablon::FormCloseQuery()
 {
     Field field = Name;
     const QString message = CheckTemplate(entry(), &field);
-    if (message.isEmpty())
-        return true;
+    if (message.isEmpty()) {
+        // DISA and CLIP: empty is "not printed"; any other text must be a position.
+        bool disa = false;
+        const QString optional = templatepreview::CheckOptionalPositions(entry(), &disa);
+        if (optional.isEmpty())
+            return true;
+        ShowPlainMessage(this, optional);
+        (disa ? edtDisa : edtCLIP)->setFocus();
+        return false;
+    }
     ShowPlainMessage(this, message);
     box(field)->setFocus();
     return false;
@@ -254,9 +275,26 @@ void TemplateTab::editRow(int row)
 
     TfrmEditShablon dialog(window());
     dialog.setEntry(e);
+    TemplateWizard::Context context;
+    context.settings = m_engine.settings().parser;
+    context.logFolder = m_engine.logs().folder;
+    context.tcpMode = m_engine.settings().tcpMode();
+    auto store = std::make_shared<CallStore>(db, m_engine.logs());
+    context.lookup = [store](int line) { return store->lookupLine(line); };
+    try {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, RowSql(id), true);
+        if (q.next())
+            context.stored = q.record();
+    } catch (const std::exception &) {
+        // The boxes alone make the template.
+    }
+    dialog.wizard()->setContext(context);
     if (!runDialog(dialog))
         return;
-    const TemplateEntry changed = dialog.entry();
+    TemplateEntry changed = dialog.entry();
+    changed.disa_sec = templatepreview::OptionalPosition(changed.disa_sec);
+    changed.clip = templatepreview::OptionalPosition(changed.clip);
     if (changed.current)
         db.ExecSql(ClearCurrentSql());
     db.ExecSql(UpdateSql(changed, id));

@@ -16,6 +16,7 @@ class QToolButton;
 namespace collection {
 
 class CollectorEngine;
+class TemplateWizard;
 
 // "Шаблон": the boxes of one PBX template, checked before it is saved.
 class TfrmEditShablon : public TfrmDialog {
@@ -29,6 +30,8 @@ public:
     bool FormCloseQuery();
     // The box of a checked field.
     QLineEdit *box(templateediting::Field field) const;
+    // The line preview beside the boxes.
+    TemplateWizard *wizard() const { return m_wizard; }
 
     QLineEdit *edtAtsName = nullptr;
     QLineEdit *edtDataRing = nullptr;
@@ -47,6 +50,9 @@ public:
 
 protected:
     void accept() override;
+
+private:
+    TemplateWizard *m_wizard = nullptr;
 };
 
 // The tab "Шаблон АТС": the templates with "Добавить", "Удалить", "Изменить",

@@ -52,7 +52,12 @@ DatabaseSetupResult SetUpCallDatabase(const ConnectionSettings &root, const QStr
     app.user = QStringLiteral("userAdmin");
     app.password = passwords::Random(20);
     dbsetup::GrantAccount(db, name, app.user, QStringLiteral("127.0.0.1"), app.password);
-    if (!app.toIni(ini))
+    const QString collectorPassword = passwords::Random(20);
+    result.collectorUser = dbsetup::CollectorUser();
+    dbsetup::GrantCollectorAccount(db, name, result.collectorUser, app.host, collectorPassword);
+    if (!app.toIni(ini) ||
+        !ini.writeValues(CollectorAccountSection(), {{QStringLiteral("user"), result.collectorUser},
+                                                     {QStringLiteral("password"), collectorPassword}}))
         throw AppError(QStringLiteral("Не удалось записать ") + ini.path() + QStringLiteral(": ") + ini.lastError());
     return result;
 }

@@ -12,6 +12,7 @@ struct DatabaseSetupResult {
     bool created = false;  // false: "cdr" existed and was left untouched
     QString adminPassword; // the first administrator's generated password (shown once)
     QString settingsPath;  // the program folder's Setting/admin.ini written for the programs
+    QString collectorUser; // the collector's own server account (its password in that file)
 };
 
 // Whether the database `name` exists on the server (root: the server's administrator,
@@ -19,9 +20,12 @@ struct DatabaseSetupResult {
 bool CallDatabaseExists(const ConnectionSettings &root, const QString &name = QStringLiteral("cdr"));
 
 // Creates the database `name` with the base schema and the first administrator "Admin"
-// (adminPassword, a random one when empty), the server account "userAdmin" the programs
-// connect as (on 127.0.0.1 and port) and the connection in programDir's
-// Setting/admin.ini. An existing database is never touched (nor the account and file).
+// (adminPassword, a random one when empty), the server account "userAdmin" the
+// administration program connects as (on 127.0.0.1 and port), the collector's account
+// "userCollector" with only the rights storing calls needs (dbsetup::CollectorGrantStatements),
+// and the connection in programDir's Setting/admin.ini ([CONNECT], and the collector's
+// account in [COLLECTOR]; both passwords random, in that owner-only file alone). An
+// existing database is never touched (nor the accounts and file).
 // Raises AppError on failure; the log is programDir's error.log.
 DatabaseSetupResult SetUpCallDatabase(const ConnectionSettings &root, const QString &programDir, int port,
                                       const QString &adminPassword, const QString &name = QStringLiteral("cdr"));

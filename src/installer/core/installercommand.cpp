@@ -14,11 +14,20 @@ namespace installer {
 
 QString InstallerUsage()
 {
-    return QStringLiteral("pavrund install|uninstall|start|stop|status [--private DIR] [--port P] [--installer]\n"
-                          "                 [--admin-password PASSWORD] [--no-database]\n"
-                          "  --private DIR   a private server in DIR (no root needed); else the system's service\n"
-                          "  --port P        the server's port (install)\n"
-                          "  --no-database   install without creating the database \"cdr\"\n");
+    return QStringLiteral(
+        "pavrund install|uninstall|start|stop|status [--private DIR] [--port P] [--installer]\n"
+        "                 [--admin-password-stdin | --admin-password-file FILE] [--no-database]\n"
+        "  --private DIR               a private server in DIR (no root needed); else the system's service\n"
+        "  --port P                    the server's port (install)\n"
+        "  --admin-password-stdin      the first administrator's password: the first line of standard input\n"
+        "  --admin-password-file FILE  ... or the first line of FILE (readable by its owner only)\n"
+        "                              (else the variable PBX_ADMIN_PASSWORD, else a random one, shown once)\n"
+        "  --no-database               install without creating the database \"cdr\"\n");
+}
+
+QString AdminPasswordVariable()
+{
+    return QStringLiteral("PBX_ADMIN_PASSWORD");
 }
 
 InstallerOptions ParseInstallerArguments(const QStringList &arguments)
@@ -39,6 +48,11 @@ InstallerOptions ParseInstallerArguments(const QStringList &arguments)
         return true;
     };
     bool actionSeen = false;
+    const auto setPasswordSource = [&](passwords::SecretSource::Kind kind, const QString &path) {
+        if (o.adminPassword.kind != passwords::SecretSource::None && o.error.isEmpty())
+            o.error = QStringLiteral("the administrator's password is given twice");
+        o.adminPassword = {kind, path};
+    };
     for (int i = 0; i < arguments.size() && o.error.isEmpty(); ++i) {
         const QString a = arguments.at(i);
         QString v;
@@ -67,8 +81,15 @@ InstallerOptions ParseInstallerArguments(const QStringList &arguments)
             if (o.error.isEmpty() && (!ok || port < 1 || port > 65535))
                 o.error = QStringLiteral("bad port: %1").arg(v);
             o.port = port;
-        } else if (value(i, a, QStringLiteral("--admin-password"), &v)) {
-            o.adminPassword = v;
+        } else if (a == QLatin1String("--admin-password-stdin")) {
+            setPasswordSource(passwords::SecretSource::StandardInput, QString());
+        } else if (value(i, a, QStringLiteral("--admin-password-file"), &v)) {
+            setPasswordSource(passwords::SecretSource::File, v);
+        } else if (a == QLatin1String("--admin-password") || a.startsWith(QLatin1String("--admin-password="))) {
+            // Refused, not taken with a warning: by now the password has been visible.
+            o.error = passwords::CommandLinePasswordRefused(
+                QStringLiteral("--admin-password"), QStringLiteral("--admin-password-stdin"),
+                QStringLiteral("--admin-password-file"), AdminPasswordVariable());
         } else {
             o.error = QStringLiteral("unknown argument: %1").arg(a);
         }
@@ -113,8 +134,21 @@ QString StateText(platform::ServiceState state)
     return QStringLiteral("not installed");
 }
 
-int Install(const InstallerOptions &o, ServerControl &server, QTextStream &out, QTextStream &err)
+int Install(const InstallerOptions &o, ServerControl &server, QTextStream &out, QTextStream &err, QIODevice *input)
 {
+    // The password first: a file that cannot be used stops the installation before it begins.
+    QString adminPassword;
+    if (o.createDatabase) {
+        passwords::SecretSource source = o.adminPassword;
+        if (source.kind == passwords::SecretSource::None &&
+            qEnvironmentVariableIsSet(AdminPasswordVariable().toLatin1().constData()))
+            source = {passwords::SecretSource::Environment, AdminPasswordVariable()};
+        QString error;
+        if (!passwords::ReadSecret(source, &adminPassword, &error, input)) {
+            err << error << Qt::endl;
+            return 2;
+        }
+    }
     const QString name = server.serviceName();
     const QString text = ConfigTextFor(server, o.port);
     if (HasCyrillic(ConfigBaseDirLine(text)))
@@ -146,7 +180,7 @@ int Install(const InstallerOptions &o, ServerControl &server, QTextStream &out, 
         return 0;
     try {
         const DatabaseSetupResult db =
-            SetUpCallDatabase(server.rootConnection(), server.programDir(), ConfigPort(text), o.adminPassword);
+            SetUpCallDatabase(server.rootConnection(), server.programDir(), ConfigPort(text), adminPassword);
         if (!db.created) {
             out << "Database \"cdr\" exists; left as it is." << Qt::endl;
             return 0;
@@ -155,7 +189,8 @@ int Install(const InstallerOptions &o, ServerControl &server, QTextStream &out, 
         if (!db.adminPassword.isEmpty())
             out << "Administrator: Admin, password: " << db.adminPassword
                 << "  (shown once; change it after the first login)" << Qt::endl;
-        out << "Connection settings written to " << db.settingsPath << Qt::endl;
+        out << "Connection settings written to " << db.settingsPath << " (the collector connects as "
+            << db.collectorUser << ")" << Qt::endl;
     } catch (const AppError &e) {
         err << e.text() << Qt::endl;
         return 1;
@@ -198,7 +233,8 @@ int StartOrStop(bool start, ServerControl &server, QTextStream &out, QTextStream
 
 } // namespace
 
-int RunInstallerCommand(const InstallerOptions &o, ServerControl &server, QTextStream &out, QTextStream &err)
+int RunInstallerCommand(const InstallerOptions &o, ServerControl &server, QTextStream &out, QTextStream &err,
+                        QIODevice *input)
 {
     if (!o.error.isEmpty()) {
         err << o.error << Qt::endl << InstallerUsage();
@@ -210,7 +246,7 @@ int RunInstallerCommand(const InstallerOptions &o, ServerControl &server, QTextS
     }
     switch (o.action) {
     case InstallerAction::Install:
-        return Install(o, server, out, err);
+        return Install(o, server, out, err, input);
     case InstallerAction::Uninstall:
         return Uninstall(server, out, err);
     case InstallerAction::Start:

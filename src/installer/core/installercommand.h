@@ -1,6 +1,7 @@
 #pragma once
 
 #include "servercontrol.h"
+#include "shared/core/passwords.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,10 @@
 
 // The installer without a window:
 //   pavrund install|uninstall|start|stop|status [--private DIR] [--port P] [--installer]
-//                                              [--admin-password W] [--no-database]
+//                                              [--admin-password-stdin | --admin-password-file F]
+//                                              [--no-database]
+// The first administrator's password is never an argument: standard input, an owner-only
+// file or the environment variable PBX_ADMIN_PASSWORD (see AdminPasswordVariable()).
 namespace installer {
 
 enum class InstallerAction { Window, Install, Uninstall, Start, Stop, Status };
@@ -21,9 +25,12 @@ struct InstallerOptions {
     int port = 0;       // 0: the option file's port
     bool installer = false;
     bool createDatabase = true;
-    QString adminPassword;
-    QString error; // set when the arguments are wrong
+    passwords::SecretSource adminPassword; // None: PBX_ADMIN_PASSWORD when set, else a random one
+    QString error;                         // set when the arguments are wrong
 };
+
+// "PBX_ADMIN_PASSWORD": the variable the first administrator's password may come in.
+QString AdminPasswordVariable();
 
 // Reads the arguments (without the program name). The word "installer" alone is the
 // window's start argument, as --installer.
@@ -39,8 +46,10 @@ QString ConfigTextFor(const ServerControl &server, int port);
 
 // Runs install, uninstall, start, stop or status, printing what it did. 0 on success;
 // status gives 0 when the server runs, 3 when it is stopped or not installed. Start and
-// stop work on an installed service and leave it installed.
-int RunInstallerCommand(const InstallerOptions &options, ServerControl &server, QTextStream &out, QTextStream &err);
+// stop work on an installed service and leave it installed. Install reads the password of
+// --admin-password-stdin from input (the process's standard input when null).
+int RunInstallerCommand(const InstallerOptions &options, ServerControl &server, QTextStream &out, QTextStream &err,
+                        QIODevice *input = nullptr);
 
 // The usage text.
 QString InstallerUsage();

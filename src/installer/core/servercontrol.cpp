@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
@@ -55,15 +57,85 @@ void SetError(QString *error, const QString &text)
 
 const QStringList kServerPrograms = {QStringLiteral("mariadbd"), QStringLiteral("mysqld")};
 
-// Runs "systemctl ARGUMENTS" to its end; false, with the command named, when it fails.
+// The last lines of a tool's output, for a message: its error output, else (a tool that
+// writes its complaints to standard output) the rest.
+QString ToolMessage(const QByteArray &errorOutput, const QByteArray &output)
+{
+    const QByteArray &words = errorOutput.trimmed().isEmpty() ? output : errorOutput;
+    QStringList lines = QString::fromLocal8Bit(words).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    return lines.mid(qMax(0, static_cast<int>(lines.size()) - 8)).join(QLatin1Char('\n'));
+}
+
+// Runs a tool to its end (no shell: every argument reaches it as one word). True when it
+// ends with status 0; otherwise *message has what went wrong in the tool's own words.
+bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs, QString *message,
+             QString *output = nullptr, const QString &workingDir = QString())
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) {
+        *message = process.errorString();
+        return false;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        *message = QStringLiteral("не завершилась за %1 с").arg(timeoutMs / 1000);
+        return false;
+    }
+    const QByteArray out = process.readAllStandardOutput();
+    if (output)
+        *output = QString::fromLocal8Bit(out).trimmed();
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    *message = ToolMessage(process.readAllStandardError(), out);
+    if (message->isEmpty())
+        *message = process.exitStatus() == QProcess::NormalExit
+                       ? QStringLiteral("код завершения %1").arg(process.exitCode())
+                       : QStringLiteral("аварийное завершение");
+    return false;
+}
+
+// Runs "systemctl ARGUMENTS" to its end; false, with the command named and its own
+// message, when it fails.
 bool RunSystemctl(const QStringList &arguments, QString *error)
 {
-    int code = -1;
-    if (!platform::RunCommand(QStringLiteral("systemctl"), arguments, nullptr, &code, 120000) || code != 0) {
-        SetError(error, QStringLiteral("Команда \"systemctl %1\" не выполнена").arg(arguments.join(QLatin1Char(' '))));
+    QString message;
+    if (!RunTool(QStringLiteral("systemctl"), arguments, 120000, &message)) {
+        SetError(
+            error,
+            QStringLiteral("Команда \"systemctl %1\" не выполнена: %2").arg(arguments.join(QLatin1Char(' ')), message));
         return false;
     }
     return true;
+}
+
+// A word of a unit file's command line as systemd reads it: quoted when it has blanks,
+// quotes or backslashes; specifiers (%) and variables ($) doubled so they stay literal.
+QString UnitWord(const QString &word)
+{
+    QString escaped = word;
+    escaped.replace(QLatin1Char('%'), QLatin1String("%%")).replace(QLatin1Char('$'), QLatin1String("$$"));
+    static const QRegularExpression plain(QStringLiteral("^[^\\s\"'\\\\;]+$"));
+    if (plain.match(escaped).hasMatch())
+        return escaped;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// Whether the shell script of the data folder's initialisation would split or expand the
+// path (it passes the folder to chown unquoted).
+bool ShellWouldSplit(const QString &path)
+{
+    static const QRegularExpression special(QStringLiteral("[\\s*?\\[\\]]"));
+    return special.match(path).hasMatch();
 }
 
 bool WriteUnitFile(const QString &path, const QString &text, QString *error)
@@ -184,11 +256,13 @@ platform::ServiceState PrivateServer::state()
 QStringList PrivateServer::installDbCommand() const
 {
     return {FindProgram({QStringLiteral("mariadb-install-db"), QStringLiteral("mysql_install_db")}),
-            QStringLiteral("--no-defaults"),
-            QStringLiteral("--datadir=") + m_dir + QStringLiteral("data"),
-            QStringLiteral("--user=") + CurrentUserName(),
-            QStringLiteral("--skip-test-db"),
-            QStringLiteral("--lower-case-table-names=1")};
+            QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_dir + QStringLiteral("data"),
+            QStringLiteral("--user=") + CurrentUserName(), QStringLiteral("--skip-test-db"),
+            QStringLiteral("--lower-case-table-names=1"),
+            // The bootstrap server clears every "#sql" file of its temporary folder as it
+            // starts: in the shared /tmp those are the temporary tables of other running
+            // servers (and another bootstrap's own).
+            QStringLiteral("--tmpdir=") + m_dir + QStringLiteral("tmp")};
 }
 
 QStringList PrivateServer::serverCommand() const
@@ -213,11 +287,30 @@ bool PrivateServer::prepareFolders(QString *error)
         return false;
     }
     if (!QFileInfo(data + QStringLiteral("/mysql")).isDir()) {
-        const QStringList cmd = installDbCommand();
-        QString out;
-        int code = -1;
-        if (!platform::RunCommand(cmd.first(), cmd.mid(1), &out, &code, 300000) || code != 0) {
-            SetError(error, QStringLiteral("Не удалось подготовить папку данных \"%1\" (%2)").arg(data, cmd.first()));
+        // mariadb-install-db hands the folder to chown unquoted: a folder with a blank goes
+        // through a link of a plain name to the program folder.
+        QStringList cmd = installDbCommand();
+        std::unique_ptr<QTemporaryDir> link;
+        if (ShellWouldSplit(data)) {
+            const QString temp = ShellWouldSplit(QDir::tempPath()) ? QStringLiteral("/tmp") : QDir::tempPath();
+            link = std::make_unique<QTemporaryDir>(temp + QStringLiteral("/pavrund-XXXXXX"));
+            const QString linked = link->path() + QStringLiteral("/folder");
+            if (!link->isValid() || !QFile::link(QDir(m_dir).absolutePath(), linked)) {
+                SetError(error, QStringLiteral("Не удалось подготовить папку данных \"%1\": не удалось создать ссылку "
+                                               "на папку в \"%2\"")
+                                    .arg(data, temp));
+                return false;
+            }
+            cmd.replaceInStrings(QRegularExpression(QStringLiteral("^--datadir=.*$")),
+                                 QStringLiteral("--datadir=") + linked + QStringLiteral("/data"));
+            cmd.replaceInStrings(QRegularExpression(QStringLiteral("^--tmpdir=.*$")),
+                                 QStringLiteral("--tmpdir=") + linked + QStringLiteral("/tmp"));
+        }
+        QString message;
+        if (!RunTool(cmd.first(), cmd.mid(1), 300000, &message)) {
+            SetError(
+                error,
+                QStringLiteral("Не удалось подготовить папку данных \"%1\" (%2):\n%3").arg(data, cmd.first(), message));
             return false;
         }
     }
@@ -257,10 +350,14 @@ QString PrivateServer::userUnitPath() const
 QString PrivateServer::unitText() const
 {
     // mariadbd stays in the foreground: a simple service whose main process is the server.
+    QStringList words;
+    for (const QString &word : serverCommand())
+        words << UnitWord(word);
+    const QString execStart = words.join(QLatin1Char(' '));
     return QStringLiteral("[Unit]\nDescription=Call database server (%1)\n\n[Service]\nType=simple\nExecStart=%2\n"
                           "PIDFile=%3\nRestart=on-abnormal\nTimeoutStopSec=120\n\n[Install]\n"
                           "WantedBy=default.target\n")
-        .arg(m_name, serverCommand().join(QLatin1Char(' ')), pidFile());
+        .arg(m_name, execStart, QString(pidFile()).replace(QLatin1Char('%'), QLatin1String("%%")));
 }
 
 bool PrivateServer::installUserUnit(QString *error)

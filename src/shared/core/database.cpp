@@ -76,6 +76,40 @@ bool ConnectionSettings::toIni(IniFile &ini) const
                                       {QStringLiteral("password"), password}});
 }
 
+QString CollectorAccountSection()
+{
+    return QStringLiteral("COLLECTOR");
+}
+
+namespace {
+
+bool HasOwnAccount(const IniFile &ini, const QString &accountSection)
+{
+    return !ini.readString(accountSection, QStringLiteral("user")).trimmed().isEmpty();
+}
+
+} // namespace
+
+ConnectionSettings ConnectionSettings::fromIni(const IniFile &ini, const QString &accountSection)
+{
+    ConnectionSettings s = fromIni(ini);
+    if (HasOwnAccount(ini, accountSection)) {
+        s.user = ini.readString(accountSection, QStringLiteral("user")).trimmed();
+        s.password = ini.readString(accountSection, QStringLiteral("password"));
+    }
+    return s;
+}
+
+bool ConnectionSettings::toIni(IniFile &ini, const QString &accountSection) const
+{
+    if (!HasOwnAccount(ini, accountSection))
+        return toIni(ini);
+    return ini.writeValues(kConnect, {{QStringLiteral("host"), host},
+                                      {QStringLiteral("port"), QString::number(port)},
+                                      {QStringLiteral("db"), database}}) &&
+           ini.writeValues(accountSection, {{QStringLiteral("user"), user}, {QStringLiteral("password"), password}});
+}
+
 Database::Database(LogFile log)
     : m_log(std::move(log)), m_connectionName(QStringLiteral("pbx-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
 {

@@ -40,6 +40,14 @@ struct ConnectionSettings {
     static ConnectionSettings fromIni(const IniFile &ini);
     // Writes host, port, db, user and password back.
     bool toIni(IniFile &ini) const;
+    // A program with a server account of its own (the collector's: CollectorAccountSection())
+    // keeps that account's user and password in accountSection beside [CONNECT], which it
+    // shares with the other programs of its folder: read from there when the section names
+    // a user (host, port, database and socket from [CONNECT]); else as fromIni(ini).
+    static ConnectionSettings fromIni(const IniFile &ini, const QString &accountSection);
+    // Writes host, port and db to [CONNECT] and user and password to accountSection when
+    // that section names a user; else as toIni(ini).
+    bool toIni(IniFile &ini, const QString &accountSection) const;
 
     // One server of the host list.
     struct Server {
@@ -52,6 +60,9 @@ struct ConnectionSettings {
     // client's default, the local server).
     QList<Server> servers() const;
 };
+
+// "COLLECTOR": the section of Setting/admin.ini with the collector's own server account.
+QString CollectorAccountSection();
 
 // One connection to the call database and the routines that run statements on it.
 // Every statement failure is logged to the log file given at construction and

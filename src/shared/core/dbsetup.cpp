@@ -38,17 +38,52 @@ Result CreateCallDatabase(Database &db, const QString &name, const QString &sche
     return result;
 }
 
-void GrantAccount(Database &db, const QString &name, const QString &user, const QString &host, const QString &password)
+namespace {
+
+QString MakeAccount(Database &db, const QString &user, const QString &host, const QString &password)
 {
     const QString account = SqlQuote(user) + QLatin1Char('@') + SqlQuote(host);
     db.ExecSql(QStringLiteral("create user if not exists ") + account + QStringLiteral(" identified by ") +
                SqlQuote(password));
     db.ExecSql(QStringLiteral("alter user ") + account + QStringLiteral(" identified by ") + SqlQuote(password));
+    return account;
+}
+
+} // namespace
+
+void GrantAccount(Database &db, const QString &name, const QString &user, const QString &host, const QString &password)
+{
+    const QString account = MakeAccount(db, user, host, password);
     // The administration program lists the archived copies "cdr..." and creates temporary tables.
     db.ExecSql(QStringLiteral("grant all privileges on ") + SqlIdentifier(name) + QStringLiteral(".* to ") + account);
     db.ExecSql(QStringLiteral("grant all privileges on `") +
                SqlLikeLiteral(name).replace(QLatin1Char('`'), QLatin1String("``")) + QStringLiteral("%`.* to ") +
                account);
+}
+
+QString CollectorUser()
+{
+    return QStringLiteral("userCollector");
+}
+
+QStringList CollectorGrantStatements(const QString &name, const QString &account)
+{
+    const QString db = SqlIdentifier(name) + QLatin1Char('.');
+    const auto grant = [&](const char *rights, const char *table) {
+        return QStringLiteral("grant ") + QLatin1String(rights) + QStringLiteral(" on ") + db + QLatin1String(table) +
+               QStringLiteral(" to ") + account;
+    };
+    return {QStringLiteral("revoke all privileges, grant option from ") + account, grant("select, insert", "ats_cdr"),
+            grant("select, insert, update, delete", "ats_template"),
+            grant("select, insert, update, delete", "ats_num_conversion"), grant("select", "ats_tarplan")};
+}
+
+void GrantCollectorAccount(Database &db, const QString &name, const QString &user, const QString &host,
+                           const QString &password)
+{
+    const QString account = MakeAccount(db, user, host, password);
+    for (const QString &statement : CollectorGrantStatements(name, account))
+        db.ExecSql(statement);
 }
 
 void DropDatabase(Database &db, const QString &name)

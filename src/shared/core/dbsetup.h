@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -21,6 +22,22 @@ Result CreateCallDatabase(Database &db, const QString &name, const QString &sche
 
 // Creates (or updates) a server account that may use every table of database `name`.
 void GrantAccount(Database &db, const QString &name, const QString &user, const QString &host, const QString &password);
+
+// The collector's account, "userCollector" unless told otherwise.
+QString CollectorUser();
+
+// The rights of the collector's account on database `name`, as statements for account
+// (quoted 'user'@'host'): what storing a call reads and writes (select and insert on
+// ats_cdr: the duplicate test and the row; select on ats_num_conversion: the line
+// lookup), the PBX templates (ats_template) and line numbers (ats_num_conversion) that its
+// windows show and edit, and the tariff plans those list (ats_tarplan, read only). Any
+// earlier right of the account is revoked first. Nothing else: no other table, no delete
+// of a call, no schema change.
+QStringList CollectorGrantStatements(const QString &name, const QString &account);
+
+// Creates (or updates) the collector's account with exactly those rights.
+void GrantCollectorAccount(Database &db, const QString &name, const QString &user, const QString &host,
+                           const QString &password);
 
 // Drops the database `name` when it exists.
 void DropDatabase(Database &db, const QString &name);

@@ -65,6 +65,15 @@ void toForeground()
     }
 }
 
+// The section of the account the dialog shows and writes: the collector's own account
+// ([COLLECTOR]) when it has one, else [CONNECT]'s, which the administration program uses.
+QString AccountSection(ConnectionVariant variant, const IniFile &ini)
+{
+    const bool own = variant == ConnectionVariant::Brenvik &&
+                     !ini.readString(CollectorAccountSection(), QStringLiteral("user")).trimmed().isEmpty();
+    return own ? CollectorAccountSection() : kConnect;
+}
+
 // [CONNECT] as the administration program reads it. The port defaults to 3306; it is
 // read too, since on this system the server may listen on a port of its own.
 ConnectionSettings readTalvoraSettings(const LogFile &log, const ConnectHooks &hooks)
@@ -167,8 +176,9 @@ TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *
     edDbName->setText(ini.readString(kConnect, QStringLiteral("db"), QStringLiteral("cdr")));
     if (edPort)
         edPort->setText(ini.readString(kConnect, QStringLiteral("port"), QStringLiteral("3306")));
-    edUser->setText(ini.readString(kConnect, QStringLiteral("user"), QStringLiteral("userAdmin")));
-    edPass->setText(ini.readString(kConnect, QStringLiteral("password")));
+    const QString accountSection = AccountSection(m_variant, ini);
+    edUser->setText(ini.readString(accountSection, QStringLiteral("user"), QStringLiteral("userAdmin")));
+    edPass->setText(ini.readString(accountSection, QStringLiteral("password")));
     if (admin)
         fillDatabaseList(db);
     resize(admin ? 360 : 300, admin ? 380 : 220);
@@ -227,11 +237,14 @@ bool TfrmChangeConnection::writeSettings()
         ShowPlainMessage(this, QStringLiteral("\"") + edPort->text() + QStringLiteral("\" - недопустимый номер порта"));
         return false;
     }
+    // The collector's own account, when it has one, stays in its section: [CONNECT]'s
+    // account is the administration program's.
+    const QString accountSection = AccountSection(m_variant, ini);
     return ini.writeValues(kConnect, {{QStringLiteral("host"), edHost->text()},
                                       {QStringLiteral("db"), edDbName->text()},
-                                      {QStringLiteral("port"), edPort->text()},
-                                      {QStringLiteral("user"), edUser->text()},
-                                      {QStringLiteral("password"), edPass->text().trimmed()}});
+                                      {QStringLiteral("port"), edPort->text()}}) &&
+           ini.writeValues(accountSection, {{QStringLiteral("user"), edUser->text()},
+                                            {QStringLiteral("password"), edPass->text().trimmed()}});
 }
 
 void TfrmChangeConnection::accept()
@@ -337,7 +350,7 @@ ConnectionSettings ReadBrenvikConnection(const LogFile &log, QString *connectDel
     }
     if (connectDelay)
         *connectDelay = ini.readString(kConnect, QStringLiteral("connectDelay"), QStringLiteral("10")).trimmed();
-    return ConnectionSettings::fromIni(ini);
+    return ConnectionSettings::fromIni(ini, CollectorAccountSection());
 }
 
 bool FirstConnectBrenvik(Database &db, const ConnectionSettings &variables, int delaySeconds, ConnectHooks hooks)

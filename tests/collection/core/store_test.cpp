@@ -2,8 +2,10 @@
 // duplicates, escaping, failures, the file load and the spool.
 #include "enginefixture.h"
 #include "shared/core/apperror.h"
+#include "shared/core/dbsetup.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextStream>
 
 #include <chrono>
@@ -123,6 +125,58 @@ TEST_F(Storage, LineLookupAndFilters)
     engine().write_to_mysql(CallLine("01/31/2026", "10:20", "101", "9", "1234", "10", "I"),
                             QStringLiteral("Panasonic"));
     EXPECT_FALSE(m_memo.contains(Utf("Водящий звонок. Обработка отключена")));
+}
+
+// The collector's own server account, as the installation makes it: it stores a call and
+// edits its templates and line numbers, and may neither delete the calls of the
+// administration program nor read the users' password hashes, nor change the schema.
+TEST_F(Storage, CollectorAccountStoresCallsAndNothingElse)
+{
+    const QString user = QStringLiteral("c_") + tdb().name();
+    ConnectionSettings collector = testConnection();
+    collector.host = QStringLiteral("127.0.0.1");
+    collector.socket.clear();
+    collector.user = user;
+    collector.password = QStringLiteral("Coll-3ctor");
+    dbsetup::GrantCollectorAccount(db(), tdb().name(), user, collector.host, collector.password);
+    auto cleanUp = qScopeGuard([&] {
+        db().ExecSql(QStringLiteral("drop user if exists ") + SqlQuote(user) + QStringLiteral("@'127.0.0.1'"));
+        db().ExecSql(QStringLiteral("delete from ats_phone"));
+    });
+    db().ExecSql(QStringLiteral("insert into ats_phone (IntNumb) values (101)"));
+    useTemplate(QStringLiteral("Panasonic"));
+    db().ExecSql(
+        QStringLiteral("insert into ats_num_conversion (n_line,n_number,tarPlan) values (\"5\",\"2560596\",3)"));
+
+    std::unique_ptr<Database> ownConn;
+    auto collectorEngine = makeEngine(ownConn, &collector);
+    ASSERT_TRUE(ownConn->isConnected());
+    collectorEngine->loadCurrentTemplate();
+    CollectorSettings settings = collectorEngine->settings();
+    settings.parser.convertLine = true;
+    collectorEngine->setSettings(settings);
+    const QString line = CallLine("01/31/2026", "10:15", "101", "5", "1234567", "1'06");
+    collectorEngine->write_to_mysql(line, QStringLiteral("Panasonic"));
+    collectorEngine->write_to_mysql(line, QStringLiteral("Panasonic")); // the duplicate test reads the calls
+    EXPECT_EQ(rows(QStringLiteral("LineNumb,tarPlan,CallNumb")), QStringList{QStringLiteral("2560596|3|1234567")});
+    EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")).size(), 1);
+
+    Database &own = *ownConn;
+    // Its windows' books.
+    own.ExecSql(QStringLiteral("update ats_num_conversion set Descr=\"x\" where n_line=\"5\""));
+    own.ExecSql(QStringLiteral("update ats_template set trimSec=1"));
+    EXPECT_GE(own.SelectInt(QStringLiteral("select count(*) from ats_tarplan")), 0);
+    // Nothing else.
+    for (const char *refused :
+         {"delete from ats_phone", "select pwd from ats_people", "select count(*) from ats_people",
+          "delete from ats_cdr", "update ats_cdr set CallNumb=\"1\"", "drop table ats_cdr",
+          "alter table ats_cdr add column x int", "insert into ats_people (name) values (\"intruder\")",
+          "create table ats_new (id int)"}) {
+        EXPECT_THROW(own.ExecSql(QString::fromLatin1(refused)), AppError) << refused;
+    }
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone")), 1);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_people where name=\"intruder\"")), 0);
 }
 
 TEST_F(Storage, FailuresAreLoggedWithTheirLine)

@@ -3,9 +3,12 @@
 // and found again by the next installation.
 #include "installer/core/installercommand.h"
 #include "installer/core/serverconfig.h"
+#include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/inifile.h"
+#include "shared/core/passwords.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,14 +29,16 @@ struct CommandRun {
     QString err;
 };
 
-CommandRun RunCommandLine(const QStringList &arguments)
+CommandRun RunCommandLine(const QStringList &arguments, QByteArray input = {})
 {
     CommandRun r;
     const InstallerOptions options = ParseInstallerArguments(arguments);
     auto server = MakeServerControl(options, QDir::tempPath() + QLatin1Char('/'));
     QTextStream out(&r.out);
     QTextStream err(&r.err);
-    r.code = RunInstallerCommand(options, *server, out, err);
+    QBuffer in(&input);
+    in.open(QIODevice::ReadOnly);
+    r.code = RunInstallerCommand(options, *server, out, err, &in);
     return r;
 }
 
@@ -99,6 +104,43 @@ TEST(InstallerCommandTest, Arguments)
          true},
         {{QStringLiteral("install"), QStringLiteral("--port")}, InstallerAction::Install, "", 0, false, true, true},
         {{QStringLiteral("install"), QStringLiteral("--bogus")}, InstallerAction::Install, "", 0, false, true, true},
+        {{QStringLiteral("install"), QStringLiteral("--admin-password-stdin")},
+         InstallerAction::Install,
+         "",
+         0,
+         false,
+         true,
+         false},
+        {{QStringLiteral("install"), QStringLiteral("--admin-password-file=/root/pw")},
+         InstallerAction::Install,
+         "",
+         0,
+         false,
+         true,
+         false},
+        // Two sources, or the password itself as an argument: refused.
+        {{QStringLiteral("install"), QStringLiteral("--admin-password-stdin"), QStringLiteral("--admin-password-file"),
+          QStringLiteral("/root/pw")},
+         InstallerAction::Install,
+         "",
+         0,
+         false,
+         true,
+         true},
+        {{QStringLiteral("install"), QStringLiteral("--admin-password"), QStringLiteral("Secret123")},
+         InstallerAction::Install,
+         "",
+         0,
+         false,
+         true,
+         true},
+        {{QStringLiteral("install"), QStringLiteral("--admin-password=Secret123")},
+         InstallerAction::Install,
+         "",
+         0,
+         false,
+         true,
+         true},
     };
     for (const auto &c : cases) {
         const InstallerOptions o = ParseInstallerArguments(c.args);
@@ -115,6 +157,37 @@ TEST(InstallerCommandTest, Arguments)
     const CommandRun bad = RunCommandLine({QStringLiteral("install"), QStringLiteral("--bogus")});
     EXPECT_EQ(bad.code, 2);
     EXPECT_TRUE(bad.err.contains(QLatin1String("--bogus")));
+
+    // The refusal names the ways that keep the password off the command line, and the
+    // password is not echoed back.
+    const CommandRun visible = RunCommandLine({QStringLiteral("install"), QStringLiteral("--private"), QDir::tempPath(),
+                                               QStringLiteral("--admin-password=Secret123")});
+    EXPECT_EQ(visible.code, 2);
+    for (const char *way : {"--admin-password-stdin", "--admin-password-file", "PBX_ADMIN_PASSWORD"})
+        EXPECT_TRUE(visible.err.contains(QLatin1String(way))) << way << ": " << visible.err.toStdString();
+    EXPECT_FALSE(visible.err.contains(QLatin1String("Secret123")));
+    const InstallerOptions file = ParseInstallerArguments(
+        {QStringLiteral("install"), QStringLiteral("--admin-password-file"), QStringLiteral("f")});
+    EXPECT_EQ(file.adminPassword.kind, passwords::SecretSource::File);
+    EXPECT_EQ(file.adminPassword.path, QStringLiteral("f"));
+}
+
+// A password file others may read stops the installation before the server is touched.
+TEST(InstallerCommandTest, PasswordFileReadableByOthersIsRefusedFirst)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pw"));
+    QFile pw(path);
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("Secret123\n");
+    pw.close();
+    ASSERT_TRUE(pw.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QString folder = dir.filePath(QStringLiteral("srv"));
+    const CommandRun r = RunCommandLine({QStringLiteral("install"), QStringLiteral("--private"), folder,
+                                         QStringLiteral("--admin-password-file"), path});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QLatin1String("chmod 600"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/my.cnf")));
 }
 
 TEST(InstallerCommandTest, StatusOfAMissingService)
@@ -197,9 +270,10 @@ protected:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QString dir() const { return m_dir.path() + QLatin1Char('/'); }
-    CommandRun command(const char *action, QStringList more = {})
+    CommandRun command(const char *action, QStringList more = {}, const QByteArray &input = {})
     {
-        return RunCommandLine(QStringList{QString::fromLatin1(action), QStringLiteral("--private"), dir()} + more);
+        return RunCommandLine(QStringList{QString::fromLatin1(action), QStringLiteral("--private"), dir()} + more,
+                              input);
     }
 
     // The short folder keeps the socket path within its limit.
@@ -211,9 +285,22 @@ protected:
 
 TEST_F(PrivateServerTest, InstallStatusDatabaseUninstallAndAgain)
 {
-    const CommandRun installed = command("install", {QStringLiteral("--port"), QString::number(m_port),
-                                                     QStringLiteral("--admin-password"), QStringLiteral("Secret123")});
+    // A temporary table of another server in the shared temporary folder: the new
+    // server's preparation must leave it alone.
+    QTemporaryDir otherTmp(QDir::tempPath() + QStringLiteral("/pvr-other-XXXXXX"));
+    const QString foreignTable = QDir::tempPath() + QStringLiteral("/#sql-pavrund-test-") +
+                                 QFileInfo(otherTmp.path()).fileName() + QStringLiteral(".MAI");
+    {
+        QFile f(foreignTable);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // The administrator's password on standard input, never as an argument.
+    const CommandRun installed = command(
+        "install", {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--admin-password-stdin")},
+        "Secret123\n");
     ASSERT_EQ(installed.code, 0) << installed.out.toStdString() << installed.err.toStdString();
+    EXPECT_TRUE(QFile::exists(foreignTable)) << "the bootstrap server cleared the shared temporary folder";
+    QFile::remove(foreignTable);
     EXPECT_TRUE(installed.out.contains(QLatin1String("Database \"cdr\" created.")));
     EXPECT_TRUE(QFile::exists(dir() + QStringLiteral("my.cnf")));
     EXPECT_EQ(ConfigPort(QString::fromUtf8([&] {
@@ -254,7 +341,17 @@ TEST_F(PrivateServerTest, InstallStatusDatabaseUninstallAndAgain)
         const QString pwd = db.SelectText(QStringLiteral("select pwd from ats_people where name = \"Admin\""));
         EXPECT_FALSE(pwd.isEmpty());
         EXPECT_FALSE(pwd.contains(QLatin1String("Secret123")));
+        EXPECT_TRUE(passwords::Verify(pwd, QStringLiteral("Secret123")));
         db.ExecSql(QStringLiteral("insert into ats_people (createPeople, name) values (now(), \"Marker\")"));
+
+        // The collector's own account, in [COLLECTOR]: it reaches the calls, not the users.
+        const ConnectionSettings collector = ConnectionSettings::fromIni(ini, CollectorAccountSection());
+        EXPECT_EQ(collector.user, QStringLiteral("userCollector"));
+        EXPECT_NE(collector.password, app.password);
+        Database cdb;
+        ASSERT_TRUE(cdb.connect(collector, &error)) << error.toStdString();
+        EXPECT_EQ(cdb.SelectInt(QStringLiteral("select count(*) from ats_cdr")), 0);
+        EXPECT_THROW(cdb.SelectText(QStringLiteral("select pwd from ats_people")), AppError);
     }
 
     const CommandRun removed = command("uninstall");
@@ -364,6 +461,51 @@ TEST_F(PrivateServerTest, UserSessionRunsTheServerAsAUserUnit)
     EXPECT_TRUE(callLog().contains(QLatin1String("--user disable mariadb.service")));
     EXPECT_FALSE(QFile::exists(server.userUnitPath()));
     EXPECT_NE(server.state(), platform::ServiceRunning);
+}
+
+} // namespace installer
+
+namespace installer {
+
+// A program folder with a blank in its path: the data folder's initialisation (whose
+// script passes the folder on unquoted) and the server work, and the user unit quotes it.
+TEST_F(PrivateServerTest, FolderWithABlankInItsPath)
+{
+    QTemporaryDir parent(QStringLiteral("/tmp/pvr x y-XXXXXX"));
+    ASSERT_TRUE(parent.isValid());
+    const QString folder = parent.path() + QStringLiteral("/srv 1/");
+    auto stop = qScopeGuard([&] { PrivateServer(folder).stop(nullptr); });
+    const CommandRun installed = RunCommandLine({QStringLiteral("install"), QStringLiteral("--private"), folder,
+                                                 QStringLiteral("--port"), QString::number(m_port)});
+    ASSERT_EQ(installed.code, 0) << installed.out.toStdString() << installed.err.toStdString();
+    EXPECT_TRUE(QDir(folder + QStringLiteral("data/mysql")).exists());
+    EXPECT_EQ(RunCommandLine({QStringLiteral("status"), QStringLiteral("--private"), folder}).code, 0);
+    IniFile ini(folder + QStringLiteral("Setting/admin.ini"));
+    Database db;
+    QString error;
+    ASSERT_TRUE(db.connect(ConnectionSettings::fromIni(ini), &error)) << error.toStdString();
+    EXPECT_EQ(db.SelectText(QStringLiteral("select @@datadir")), folder + QStringLiteral("data/"));
+
+    // The unit's command line: each word that has a blank in quotes, % and $ kept literal.
+    const QString unit = PrivateServer(QStringLiteral("/tmp/a b%c$d/")).unitText();
+    EXPECT_TRUE(unit.contains(QStringLiteral(" \"--defaults-file=/tmp/a b%%c$$d/my.cnf\" "))) << unit.toStdString();
+    EXPECT_TRUE(unit.contains(QStringLiteral("PIDFile=/tmp/a b%%c$d/data/mariadb.pid\n"))) << unit.toStdString();
+}
+
+// A server tool that fails: its own words come with the installer's text.
+TEST_F(PrivateServerTest, FailingToolShowsItsOwnMessage)
+{
+    QFile tool(fakeBin() + QStringLiteral("/mariadb-install-db"));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\necho 'Installing MariaDB/MySQL system tables'\n"
+               "echo 'mariadbd: Disk full (/tmp/x); waiting for someone to free space' >&2\nexit 1\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const CommandRun r = command("install", {QStringLiteral("--port"), QString::number(m_port)});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Не удалось подготовить папку данных"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("Disk full (/tmp/x); waiting for someone"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QLatin1String("system tables"))) << r.err.toStdString();
 }
 
 } // namespace installer

@@ -1,10 +1,13 @@
-// Log files, settings files and the program folder.
+// Log files, settings files, the program folder and the secrets a program is given.
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
 #include "shared/core/cp1251.h"
+#include "shared/core/database.h"
 #include "shared/core/inifile.h"
+#include "shared/core/passwords.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -162,6 +165,97 @@ TEST(IniFile, PrivateFileIsOwnerOnlyAndUnwritableIsReported)
     EXPECT_FALSE(bad.lastError().isEmpty());
 }
 
+// The collector's own account beside [CONNECT]: read from its section, written back there,
+// while [CONNECT] keeps the other programs' account; without the section both go to [CONNECT].
+TEST(IniFile, ProgramAccountOfItsOwnBesideTheSharedConnection)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("admin.ini"));
+    const QString section = CollectorAccountSection();
+    {
+        IniFile ini(path, true);
+        ASSERT_TRUE(ini.writeValues(QStringLiteral("CONNECT"), {{QStringLiteral("host"), QStringLiteral("h1")},
+                                                                {QStringLiteral("port"), QStringLiteral("3310")},
+                                                                {QStringLiteral("user"), QStringLiteral("userAdmin")},
+                                                                {QStringLiteral("password"), QStringLiteral("a")}}));
+        ConnectionSettings plain = ConnectionSettings::fromIni(ini, section);
+        EXPECT_EQ(plain.user, QStringLiteral("userAdmin"));
+        plain.host = QStringLiteral("h2");
+        ASSERT_TRUE(plain.toIni(ini, section));
+        EXPECT_EQ(ini.readString(QStringLiteral("CONNECT"), QStringLiteral("host")), QStringLiteral("h2"));
+        EXPECT_FALSE(ini.valueExists(section, QStringLiteral("user")));
+
+        ASSERT_TRUE(ini.writeValues(section, {{QStringLiteral("user"), QStringLiteral("userCollector")},
+                                              {QStringLiteral("password"), QStringLiteral("c")}}));
+    }
+    IniFile ini(path, true);
+    ConnectionSettings own = ConnectionSettings::fromIni(ini, section);
+    EXPECT_EQ(own.host, QStringLiteral("h2"));
+    EXPECT_EQ(own.port, 3310);
+    EXPECT_EQ(own.user, QStringLiteral("userCollector"));
+    EXPECT_EQ(own.password, QStringLiteral("c"));
+    own.host = QStringLiteral("h3");
+    own.password = QStringLiteral("c2");
+    ASSERT_TRUE(own.toIni(ini, section));
+    const ConnectionSettings shared = ConnectionSettings::fromIni(ini);
+    EXPECT_EQ(shared.host, QStringLiteral("h3"));
+    EXPECT_EQ(shared.user, QStringLiteral("userAdmin"));
+    EXPECT_EQ(shared.password, QStringLiteral("a"));
+    EXPECT_EQ(ini.readString(section, QStringLiteral("password")), QStringLiteral("c2"));
+}
+
+// A password a program is given at installation: the first line of standard input, of an
+// owner-only file or an environment variable; a file others may read, or nothing, refused.
+TEST(Secrets, ReadFromStandardInputFileOrEnvironment)
+{
+    using passwords::SecretSource;
+    QTemporaryDir dir;
+    const QString privateFile = dir.filePath(QStringLiteral("private"));
+    const QString openFile = dir.filePath(QStringLiteral("open"));
+    const QString emptyFile = dir.filePath(QStringLiteral("empty"));
+    writeBytes(privateFile, "S3cret file\r\nsecond line\n");
+    writeBytes(openFile, "S3cret\n");
+    writeBytes(emptyFile, "\n");
+    for (const QString &f : {privateFile, emptyFile})
+        QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(openFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    qputenv("PBX_TEST_SECRET", "S3cret env");
+    qunsetenv("PBX_TEST_NO_SECRET");
+
+    const struct {
+        SecretSource source;
+        QByteArray input;
+        const char *secret; // nullptr: refused
+        const char *reason;
+    } cases[] = {
+        {{SecretSource::StandardInput, {}}, "S3cret in\nnext\n", "S3cret in", ""},
+        {{SecretSource::StandardInput, {}}, "S3cret no newline", "S3cret no newline", ""},
+        {{SecretSource::StandardInput, {}}, "", nullptr, "standard input"},
+        {{SecretSource::File, privateFile}, "", "S3cret file", ""},
+        {{SecretSource::File, openFile}, "", nullptr, "chmod 600"},
+        {{SecretSource::File, emptyFile}, "", nullptr, "empty"},
+        {{SecretSource::File, dir.filePath(QStringLiteral("missing"))}, "", nullptr, "missing"},
+        {{SecretSource::Environment, QStringLiteral("PBX_TEST_SECRET")}, "", "S3cret env", ""},
+        {{SecretSource::Environment, QStringLiteral("PBX_TEST_NO_SECRET")}, "", nullptr, "PBX_TEST_NO_SECRET"},
+        {{SecretSource::None, {}}, "", "", ""},
+    };
+    for (const auto &c : cases) {
+        QByteArray bytes = c.input;
+        QBuffer input(&bytes);
+        input.open(QIODevice::ReadOnly);
+        QString secret = QStringLiteral("unchanged");
+        QString error;
+        const bool ok = passwords::ReadSecret(c.source, &secret, &error, &input);
+        const std::string name = std::to_string(c.source.kind) + " " + c.source.path.toStdString();
+        EXPECT_EQ(ok, c.secret != nullptr) << name << ": " << error.toStdString();
+        if (c.secret)
+            EXPECT_EQ(secret, QString::fromUtf8(c.secret)) << name;
+        else
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << name << ": " << error.toStdString();
+    }
+    qunsetenv("PBX_TEST_SECRET");
+}
+
 // The folders a program can start from: a build tree (writable), an installed bin folder
 // (read-only, with <prefix>/share/talvora beside it; as root it is writable, and still
 // never the program folder), a copied program folder with Setting/ in a read-only
@@ -202,7 +296,6 @@ TEST_F(ProgramFolder, OptionThenEnvironmentThenExecutableThenUserFolder)
         QString pbxHome, xdgDataHome, executableFolder, expected;
     };
     const QString talvora = QStringLiteral("talvora");
-    const apphome::Environment none;
     const Case cases[] = {
         {"--home DIR", {talvora, QStringLiteral("--home"), path("a")}, path("env"), {}, path("build/bin"), path("a")},
         {"--home=DIR", {talvora, QStringLiteral("--home=") + path("b")}, path("env"), {}, path("usr/bin"), path("b")},

@@ -84,6 +84,40 @@ TEST(ConnectionDialog, DefaultsRoundTripAndTrimming)
     EXPECT_EQ(IniFile(ini).readString(QStringLiteral("CONNECT"), QStringLiteral("host")), QStringLiteral("db.local"));
 }
 
+// The collector's own account ([COLLECTOR], made by the installation) is the one its
+// dialog shows and changes; the administration program's account in [CONNECT] stays.
+TEST(ConnectionDialog, CollectorShowsAndWritesItsOwnAccount)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("admin.ini"));
+    {
+        IniFile file(ini, true);
+        ASSERT_TRUE(file.writeValues(QStringLiteral("CONNECT"), {{QStringLiteral("host"), QStringLiteral("db.local")},
+                                                                 {QStringLiteral("user"), QStringLiteral("userAdmin")},
+                                                                 {QStringLiteral("password"), QStringLiteral("a1")}}));
+        ASSERT_TRUE(
+            file.writeValues(CollectorAccountSection(), {{QStringLiteral("user"), QStringLiteral("userCollector")},
+                                                         {QStringLiteral("password"), QStringLiteral("c1")}}));
+    }
+    {
+        TfrmChangeConnection dlg(ConnectionVariant::Talvora, nullptr, ini);
+        EXPECT_EQ(dlg.edUser->text(), QStringLiteral("userAdmin"));
+    }
+    {
+        TfrmChangeConnection dlg(ConnectionVariant::Brenvik, nullptr, ini);
+        EXPECT_EQ(dlg.edUser->text(), QStringLiteral("userCollector"));
+        EXPECT_EQ(dlg.edPass->text(), QStringLiteral("c1"));
+        dlg.edHost->setText(QStringLiteral("db2.local"));
+        dlg.edPass->setText(QStringLiteral("c2"));
+        ASSERT_TRUE(dlg.writeSettings());
+    }
+    const IniFile after(ini);
+    EXPECT_EQ(after.readString(QStringLiteral("CONNECT"), QStringLiteral("host")), QStringLiteral("db2.local"));
+    EXPECT_EQ(after.readString(QStringLiteral("CONNECT"), QStringLiteral("user")), QStringLiteral("userAdmin"));
+    EXPECT_EQ(after.readString(QStringLiteral("CONNECT"), QStringLiteral("password")), QStringLiteral("a1"));
+    EXPECT_EQ(after.readString(CollectorAccountSection(), QStringLiteral("password")), QStringLiteral("c2"));
+}
+
 TEST(ConnectionDialog, HostAndDatabaseWrittenBackAtTheEnd)
 {
     QTemporaryDir dir;

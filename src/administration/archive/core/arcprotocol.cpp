@@ -106,7 +106,11 @@ QString ReplyLogText(const ArcMessage &reply)
         return QStringLiteral("Ошибка подключения к MYSQL серверу... ") + text;
     case rplWait:
         return QStringLiteral("Ждите... ");
+    case rplAuthRefused:
+        return QStringLiteral("Сервер архивации отказал во входе: ") + text;
     case cmdListArchives:
+    case cmdAuthHello:
+    case cmdAuthProof:
         return {};
     default:
         return QStringLiteral("Неизвестная ошибка ") + QString::number(reply.code);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace archive {
 
@@ -67,6 +68,27 @@ QString DumpFileName(const QString &folder, const QString &database, const QDate
     QString name = ArchiveFileName(folder, database, when);
     name.chop(4);
     return name + QStringLiteral(".sql");
+}
+
+QStringList LeftoverTemporaryFiles(const QString &archiveFolder, const QString &database, const QString &tmpFolder)
+{
+    QStringList found;
+    const QString db = QRegularExpression::escape(database);
+    const QRegularExpression inFolder(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\.%1_.*[A-Za-z0-9]{6}\\.sql|%1_.+\\.(zip|sql)\\.[A-Za-z0-9]{6}").arg(db)));
+    const QDir folder(archiveFolder);
+    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &f : files)
+        if (inFolder.match(f.fileName()).hasMatch())
+            found << f.absoluteFilePath();
+    static const QRegularExpression options(
+        QRegularExpression::anchoredPattern(QStringLiteral("talvora-(dump|restore)-[A-Za-z0-9]{6}\\.cnf")));
+    const QFileInfoList temps =
+        QDir(tmpFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &f : temps)
+        if (options.match(f.fileName()).hasMatch() && f.ownerId() == ::getuid())
+            found << f.absoluteFilePath();
+    return found;
 }
 
 QByteArray ArchiveListText(const QStringList &names)
@@ -155,6 +177,12 @@ QString ArcCommands::CommandName(qint32 code)
         break;
     case cmdMySqlStatus:
         name = QStringLiteral("статус службы");
+        break;
+    case cmdAuthHello:
+        name = QStringLiteral("вход по ключу");
+        break;
+    case cmdAuthProof:
+        name = QStringLiteral("ответ входа по ключу");
         break;
     default:
         name = QStringLiteral("неизвестная команда");

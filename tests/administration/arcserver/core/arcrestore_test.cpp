@@ -267,12 +267,13 @@ TEST_F(ArcRestoreJob, AnArchiveAskedOverTheNetworkIsMadeOnTheWorkerThread)
 {
     ArcServerSettings s = settings();
     s.port = 0;
+    s.key = QStringLiteral("restore-test-key-0123456789");
     ArcServer server(s, ServerLog(LogFile(tdb().logPath())));
     ASSERT_TRUE(server.start());
     TestClient client(server.serverPort());
     TestClient other(server.serverPort());
-    ASSERT_TRUE(client.connected());
-    ASSERT_TRUE(other.connected());
+    ASSERT_TRUE(client.login(s.key));
+    ASSERT_TRUE(other.login(s.key));
 
     client.send(EncodeMessage(cmdMakeArchive));
     ASSERT_TRUE(client.waitForReplies(1));
