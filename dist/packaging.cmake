@@ -57,6 +57,18 @@ foreach(package IN LISTS PBX_PACKAGES)
     COMPONENT ${package})
 endforeach()
 
+# A manual page per program (gzip -9n); the pages in dist/man.
+set(pbx_manual_pages brenvik-nox:brenvik-nox brenvik:brenvik talvora-nox:talvora-nox talvora:talvora
+  talvora-arcserver:talvora-arcserver pavrund-nox:pavrund-nox cdr-initdb:pavrund-nox pavrund:pavrund)
+foreach(entry IN LISTS pbx_manual_pages)
+  string(REPLACE ":" ";" entry ${entry})
+  list(GET entry 0 program)
+  list(GET entry 1 package)
+  configure_file(${PBX_DIST}/man/${program}.1 ${PBX_PACKAGE_DOCS}/man/${program}.1 COPYONLY)
+  execute_process(COMMAND gzip -9nf ${PBX_PACKAGE_DOCS}/man/${program}.1 COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${PBX_PACKAGE_DOCS}/man/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${package})
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pbx-call-accounting)
 set(CPACK_PACKAGE_VENDOR "PBX call accounting")
