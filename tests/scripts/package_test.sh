@@ -32,11 +32,16 @@ if [[ -z "${PBX_TEST_DB_PORT:-}" ]]; then
   if [[ "${PBX_TEST_DB_REQUIRED:-}" == 1 ]]; then fail "no test database server (PBX_TEST_DB_PORT)"; fi
   skip "no test database server: run through scripts/test"
 fi
+installed=()
 for p in "${packages[@]}"; do
-  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    echo "note: $p was installed before this test; it is replaced by the new build and removed at the end"
-  fi
+  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then installed+=("$p"); fi
 done
+if ((${#installed[@]} > 0)); then
+  # A package of the same version would not be installed again: the test starts from none.
+  echo "note: ${installed[*]} installed before this test: removed first, the new build installed, removed at the end"
+  DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq -o DPkg::Lock::Timeout=300 "${installed[@]}" >/dev/null ||
+    fail "could not remove the packages installed before"
+fi
 
 work=$(mktemp -d /tmp/pbx-package-test.XXXXXX)
 instance="pkgtest$$"
