@@ -3,8 +3,12 @@
 // The modes without a window are those of `brenvik-nox` (nox_main.cpp).
 #include "collection/app/collectorcommandline.h"
 #include "collection/window/windowapp.h"
+#include "shared/core/programlocale.h"
 
 #include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +16,12 @@ int main(int argc, char *argv[])
     if (!collection::CollectorWindowWanted(argc, argv))
         return collection::RunCollectorWithoutWindow(argc, argv);
     QApplication app(argc, argv);
+    QString error;
+    if (!LoadQtTranslations(&error))
+        std::fprintf(stderr, "brenvik: %s\n", qPrintable(error));
+    // The desktop entry and the icon of the package (a build has none: Qt's default icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("brenvik"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brenvik"), QApplication::windowIcon()));
     collection::PrepareCollectorProgram(app);
     return collection::RunWindow(app);
 }

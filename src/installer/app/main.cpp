@@ -4,12 +4,16 @@
 #include "installer/core/installercommand.h"
 #include "installer/window/tfrm_pavrund.h"
 #include "shared/core/apphome.h"
+#include "shared/core/programlocale.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QTextStream>
+
+#include <cstdio>
 
 namespace {
 
@@ -45,6 +49,12 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    QString translationError;
+    if (!LoadQtTranslations(&translationError))
+        std::fprintf(stderr, "pavrund: %s\n", qPrintable(translationError));
+    // The desktop entry and the icon of the package (a build has none: Qt's default icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("pavrund"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pavrund"), QApplication::windowIcon()));
     app.setStyle(new HintStyle);
     apphome::set(apphome::resolve(app.arguments()));
     const QString programDir = options.privateDir.isEmpty() ? GetAppDir() : options.privateDir;

@@ -67,13 +67,9 @@ QList<int> KnownTopics()
 
 QString ManualFolder()
 {
-    const QString inHome = GetAppDir() + QStringLiteral("manual/");
-    if (QFileInfo::exists(inHome + ContentsPage()))
-        return inHome;
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/manual/");
-    if (QFileInfo::exists(beside + ContentsPage()))
-        return beside;
-    return inHome;
+    // The program folder's manual, else the shipped one (beside the executable or installed).
+    const QString contents = apphome::FindShippedFile(QStringLiteral("manual/") + ContentsPage());
+    return QFileInfo(contents).absolutePath() + QLatin1Char('/');
 }
 
 QString PageTitle(const QString &markdown, const QString &fallback)

@@ -31,7 +31,8 @@ QString PageOfTopic(int topic);
 QList<int> KnownTopics();
 
 // The manual folder (with a trailing '/'): "manual" in the program folder when it
-// holds the contents page, else "manual" beside the executable.
+// holds the contents page, else the shipped one (beside the executable, or
+// `<prefix>/share/talvora/manual` of the packages), else the program folder's.
 QString ManualFolder();
 
 // The page's title: its first "# " heading; fallback when it has none.

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 #include <QVariant>
 
 #include <clocale>
@@ -37,6 +39,31 @@ void ApplyProgramLocale()
     QCoreApplication *app = QCoreApplication::instance();
     if (app && !app->findChild<QObject *>(QStringLiteral("programDateLocale"), Qt::FindDirectChildrenOnly))
         app->installEventFilter(new DateWidgetLocale(app));
+}
+
+bool LoadQtTranslations(QString *error)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        if (error)
+            *error = QStringLiteral("no application object");
+        return false;
+    }
+    if (app->findChild<QTranslator *>(QStringLiteral("qtTranslations"), Qt::FindDirectChildrenOnly))
+        return true;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto *translator = new QTranslator(app);
+    translator->setObjectName(QStringLiteral("qtTranslations"));
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          folder) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        if (error)
+            *error = QStringLiteral("no Russian translation of Qt (qtbase_ru.qm) in ") + folder +
+                     QStringLiteral(": the package qt6-translations-l10n is missing");
+        return false;
+    }
+    return true;
 }
 
 QLocale ProgramDateLocale()

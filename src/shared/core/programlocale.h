@@ -15,6 +15,13 @@
 // of the windows get the program's date form (ApplyProgramDateForm) as they are shown.
 void ApplyProgramLocale();
 
+// Qt's own texts in Russian: the standard dialogs (files, colours, printing, message
+// boxes) and context menus. Loads `qtbase_ru.qm` from Qt's translations folder (the
+// package qt6-translations-l10n) into the application; called by every window program
+// at start, once the application object exists. False, with the reason in `error`,
+// when the file is missing: the dialogs then stay in English.
+bool LoadQtTranslations(QString *error = nullptr);
+
 // The locale of dates shown to the user: Russian month and day names, weeks from Monday.
 QLocale ProgramDateLocale();
 

@@ -380,7 +380,7 @@ QStringList SplitSqlScript(const QString &script)
 
 QString BaseSchemaPath()
 {
-    const QString installed = GetAppDir() + QStringLiteral("sql/cdr-schema.sql");
+    const QString installed = apphome::FindShippedFile(QStringLiteral("sql/cdr-schema.sql"));
     if (QFileInfo::exists(installed))
         return installed;
     return QStringLiteral(PBX_SOURCE_DIR "/sql/cdr-schema.sql");

@@ -33,8 +33,8 @@ void EnsureImportLease(Database &db);
 // The statements of an SQL script: split at ';' ending a line, comments and blank lines dropped.
 QStringList SplitSqlScript(const QString &script);
 
-// Path of the base schema script: `sql/cdr-schema.sql` next to the program folder's
-// installation, or in the source tree for builds.
+// Path of the base schema script `sql/cdr-schema.sql`: the program folder's, the
+// installed one (`<prefix>/share/talvora/sql`), or the source tree's for builds.
 QString BaseSchemaPath();
 
 // Runs every statement of the script at path on db; raises AppError on the first failure.

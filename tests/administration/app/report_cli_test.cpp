@@ -303,8 +303,8 @@ TEST_F(TalvoraReport, FailuresExitWithAClearMessage)
     bad.write("talvora-report 1\nreport title=\"x\"\n\nband nosuch height=5\n");
     bad.close();
     const QString unreachable = makeHome(1);
-    const QString unshipped = makeHome(TestDatabase::serverSettings().port);
-    ASSERT_TRUE(QFile::remove(unshipped + QStringLiteral("/shablon/printDiv_sum.frf")));
+    const QString withoutDivSum = makeHome(TestDatabase::serverSettings().port);
+    ASSERT_TRUE(QFile::remove(withoutDivSum + QStringLiteral("/shablon/printDiv_sum.frf")));
     const QString pdf = m_out.filePath(QStringLiteral("e.pdf"));
     const QString home = QStringLiteral("--home");
     const QString out = QStringLiteral("--out");
@@ -343,7 +343,6 @@ TEST_F(TalvoraReport, FailuresExitWithAClearMessage)
         {{QStringLiteral("printSotr_sum"), out, pdf, QStringLiteral("--year"), QStringLiteral("2026"), home, m_home},
          2,
          "--year is for the year report only"},
-        {{QStringLiteral("printDiv_sum"), out, pdf, home, unshipped}, 1, "no such template: "},
         {{QStringLiteral("--list"), QStringLiteral("printSotr_sum")}, 2, "--list takes no other arguments"},
     };
     for (const auto &c : cases) {
@@ -354,6 +353,12 @@ TEST_F(TalvoraReport, FailuresExitWithAClearMessage)
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
     EXPECT_FALSE(QFile::exists(pdf));
+
+    // A template missing from the program folder is the shipped one (beside the program).
+    const ProgramRun shipped = talvoraWithoutDisplay(
+        {QStringLiteral("report"), QStringLiteral("printDiv_sum"), out, pdf, home, withoutDivSum});
+    EXPECT_EQ(shipped.status, 0) << shipped.err.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
 }
 
 // A query given for a report only reads: stacked statements are refused before anything

@@ -380,25 +380,115 @@ TEST(Secrets, ReadFromStandardInputFileOrEnvironment)
     qunsetenv("PBX_TEST_SECRET");
 }
 
-TEST(ProgramFolder, OptionThenEnvironmentThenExecutable)
+// The folders a program can start from: a build tree (writable), an installed bin folder
+// (read-only, with <prefix>/share/talvora beside it; as root it is writable, and still
+// never the program folder), a copied program folder with Setting/ in a read-only
+// place, and the per-user folder.
+class ProgramFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        QDir root(m_root.path());
+        ASSERT_TRUE(root.mkpath(QStringLiteral("build/bin")));
+        ASSERT_TRUE(root.mkpath(QStringLiteral("usr/bin")));
+        ASSERT_TRUE(root.mkpath(QStringLiteral("usr/share/talvora/shablon")));
+        ASSERT_TRUE(root.mkpath(QStringLiteral("opt/brenvik/Setting")));
+        ASSERT_TRUE(root.mkpath(QStringLiteral("home/user")));
+        for (const QString &folder : {QStringLiteral("usr/bin"), QStringLiteral("opt/brenvik")})
+            ASSERT_TRUE(QFile::setPermissions(path(folder), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                                QFileDevice::ReadOther | QFileDevice::ExeOther));
+    }
+
+    void TearDown() override
+    {
+        for (const QString &folder : {QStringLiteral("usr/bin"), QStringLiteral("opt/brenvik")})
+            QFile::setPermissions(path(folder),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QString path(const QString &relative) const { return m_root.path() + QLatin1Char('/') + relative; }
+
+    QTemporaryDir m_root;
+};
+
+TEST_F(ProgramFolder, OptionThenEnvironmentThenExecutableThenUserFolder)
 {
-    qunsetenv("PBX_HOME");
-    EXPECT_EQ(apphome::resolve({QStringLiteral("talvora"), QStringLiteral("--home"), QStringLiteral("/tmp/a")}),
-              QStringLiteral("/tmp/a"));
-    EXPECT_EQ(apphome::resolve({QStringLiteral("talvora"), QStringLiteral("--home=/tmp/b")}), QStringLiteral("/tmp/b"));
-    qputenv("PBX_HOME", "/tmp/c");
-    EXPECT_EQ(apphome::resolve({QStringLiteral("talvora")}), QStringLiteral("/tmp/c"));
-    EXPECT_EQ(apphome::resolve({QStringLiteral("talvora"), QStringLiteral("--home"), QStringLiteral("/tmp/a")}),
-              QStringLiteral("/tmp/a"));
+    struct Case {
+        const char *what;
+        QStringList arguments;
+        QString pbxHome, xdgDataHome, executableFolder, expected;
+    };
+    const QString talvora = QStringLiteral("talvora");
+    const Case cases[] = {
+        {"--home DIR", {talvora, QStringLiteral("--home"), path("a")}, path("env"), {}, path("build/bin"), path("a")},
+        {"--home=DIR", {talvora, QStringLiteral("--home=") + path("b")}, path("env"), {}, path("usr/bin"), path("b")},
+        {"PBX_HOME", {talvora, QStringLiteral("report")}, path("env"), {}, path("usr/bin"), path("env")},
+        {"writable build tree", {talvora}, {}, {}, path("build/bin"), path("build/bin")},
+        {"read-only folder with Setting/", {talvora}, {}, {}, path("opt/brenvik"), path("opt/brenvik")},
+        {"installed bin folder", {talvora}, {}, {}, path("usr/bin"), path("home/user/.local/share/talvora")},
+        {"installed, XDG_DATA_HOME", {talvora}, {}, path("xdg"), path("usr/bin"), path("xdg/talvora")},
+        {"installed, relative XDG_DATA_HOME ignored",
+         {talvora},
+         {},
+         QStringLiteral("rel"),
+         path("usr/bin"),
+         path("home/user/.local/share/talvora")},
+        {"system bin folder", {talvora}, {}, {}, QStringLiteral("/usr/bin"), path("home/user/.local/share/talvora")},
+    };
+    for (const Case &c : cases) {
+        const apphome::Environment env{c.pbxHome, c.xdgDataHome, path("home/user")};
+        EXPECT_EQ(apphome::resolve(c.arguments, c.executableFolder, env, talvora), c.expected) << c.what;
+    }
+    EXPECT_TRUE(apphome::IsInstalledFolder(path("usr/bin")));
+    EXPECT_FALSE(apphome::IsInstalledFolder(path("build/bin")));
+    EXPECT_EQ(apphome::ProgramName(QStringLiteral("/usr/bin/talvora-nox")), talvora);
+    EXPECT_EQ(apphome::ProgramName(QStringLiteral("/usr/bin/brenvik")), QStringLiteral("brenvik"));
+
+    // This process: the test binary's writable build folder.
     qunsetenv("PBX_HOME");
     EXPECT_EQ(apphome::resolve({}), QCoreApplication::applicationDirPath());
     EXPECT_EQ(apphome::withoutHomeOption(
                   {QStringLiteral("x"), QStringLiteral("--home"), QStringLiteral("d"), QStringLiteral("import")}),
               QStringList({QStringLiteral("x"), QStringLiteral("import")}));
 
-    QTemporaryDir dir;
-    EXPECT_EQ(apphome::set(dir.path()), dir.path() + QLatin1Char('/'));
-    EXPECT_EQ(GetAppDir(), dir.path() + QLatin1Char('/'));
-    EXPECT_EQ(SettingsFilePath(QStringLiteral("admin.ini")), dir.path() + QStringLiteral("/Setting/admin.ini"));
-    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Setting")).exists());
+    EXPECT_EQ(apphome::set(path("home/user/own")), path("home/user/own/"));
+    EXPECT_EQ(GetAppDir(), path("home/user/own/"));
+    EXPECT_EQ(SettingsFilePath(QStringLiteral("admin.ini")), path("home/user/own/Setting/admin.ini"));
+    EXPECT_TRUE(QDir(path("home/user/own/Setting")).exists());
+}
+
+// Shipped files (templates, manual, schema): the program folder's own copy wins, then the
+// one beside the executable, then the installed one; a file found nowhere is named in
+// the program folder, where the error message points the user.
+TEST_F(ProgramFolder, OwnTemplateShadowsTheShippedOne)
+{
+    writeBytes(path("usr/share/talvora/shablon/printDep_sum.frf"), "shipped");
+    writeBytes(path("usr/share/talvora/shablon/printTA.frf"), "shipped");
+    QDir().mkpath(path("home/user/own/shablon"));
+    writeBytes(path("home/user/own/shablon/printDep_sum.frf"), "own");
+    apphome::set(path("home/user/own"));
+
+    const QStringList shipped = apphome::ShippedFolders(path("usr/bin"));
+    EXPECT_EQ(shipped, QStringList({path("usr/bin/"), path("usr/share/talvora/")}));
+    EXPECT_EQ(apphome::ShippedFolders(path("build/bin")), QStringList({path("build/bin/")}));
+
+    struct Case {
+        QString file, expected;
+    } const cases[] = {
+        {QStringLiteral("shablon/printDep_sum.frf"), path("home/user/own/shablon/printDep_sum.frf")},
+        {QStringLiteral("shablon/printTA.frf"), path("usr/share/talvora/shablon/printTA.frf")},
+        {QStringLiteral("shablon/none.frf"), path("home/user/own/shablon/none.frf")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(apphome::FindShippedFile(c.file, shipped), c.expected) << c.file.toStdString();
+
+    // Beside the executable (a build tree's bin) comes before the installed folder.
+    QDir().mkpath(path("usr/bin/shablon"));
+    ASSERT_TRUE(QFile::setPermissions(path("usr/bin"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QDir().mkpath(path("usr/bin/shablon"));
+    writeBytes(path("usr/bin/shablon/printTA.frf"), "beside");
+    EXPECT_EQ(apphome::FindShippedFile(QStringLiteral("shablon/printTA.frf"), shipped),
+              path("usr/bin/shablon/printTA.frf"));
 }

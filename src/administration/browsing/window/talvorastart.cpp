@@ -17,6 +17,7 @@
 #include "shared/window/timedmessage.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPalette>
 #include <QToolTip>
 
@@ -54,6 +55,12 @@ int RunTalvoraWindow(int argc, char **argv)
     }
     TalvoraApplication app(argc, argv);
     ApplyProgramLocale();
+    QString translationError;
+    if (!LoadQtTranslations(&translationError))
+        std::fprintf(stderr, "talvora: %s\n", qPrintable(translationError));
+    // The desktop entry and the icon of the package (a build has none: Qt's default icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("talvora"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("talvora"), QApplication::windowIcon()));
     QApplication::setApplicationName(QStringLiteral("Talvora"));
     const QStringList arguments = QApplication::arguments();
     apphome::set(apphome::resolve(arguments));

@@ -12,6 +12,11 @@ namespace reports {
 
 QString TemplatePath(const QString &templateName)
 {
+    return apphome::FindShippedFile(kTemplateFolder + QLatin1Char('/') + templateName);
+}
+
+QString OwnTemplatePath(const QString &templateName)
+{
     return GetAppDir() + kTemplateFolder + QLatin1Char('/') + templateName;
 }
 

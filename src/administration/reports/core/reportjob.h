@@ -25,8 +25,14 @@ namespace reports {
 // The templates' folder of the program folder.
 inline const QString kTemplateFolder = QStringLiteral("shablon");
 
-// The path of a template file in the templates' folder ("printGroupDeps.frf").
+// The path of a template file ("printGroupDeps.frf"): the program folder's own
+// shablon/ when it has the file, else the shipped one (beside the executable or
+// `<prefix>/share/talvora/shablon`), else the program folder's (named in the error).
 QString TemplatePath(const QString &templateName);
+
+// The path of the template in the program folder's shablon/, where the designer saves
+// it: a template changed by the user wins over the shipped one from then on.
+QString OwnTemplatePath(const QString &templateName);
 
 // The template named so in the templates' folder. Throws TemplateError naming the file.
 std::shared_ptr<const Template> LoadReportTemplate(const QString &templateName);

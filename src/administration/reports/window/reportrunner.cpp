@@ -6,6 +6,9 @@
 #include "administration/reports/window/reportpreview.h"
 #include "shared/window/timedmessage.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace reports {
 
 namespace {
@@ -22,7 +25,11 @@ void ShowTemplateError(const TemplateError &e, const LogFile &log)
 void OpenDesigner(QWidget *parent, Database &db, const QString &templateName, const QString &sql,
                   const ReportVariables &variables, const LogFile &log, const std::function<void()> &whenEmpty)
 {
+    // Read where it is found (the user's own or the shipped one), saved into the
+    // program folder's shablon/: the shipped one may be read-only.
     const QString path = TemplatePath(templateName);
+    const QString savePath = OwnTemplatePath(templateName);
+    QDir().mkpath(QFileInfo(savePath).absolutePath());
     QString text;
     try {
         text = ReadTemplateText(path);
@@ -37,7 +44,7 @@ void OpenDesigner(QWidget *parent, Database &db, const QString &templateName, co
     }
     if (whenEmpty && sample.rows.empty())
         whenEmpty();
-    TfrmReportDesigner designer(path, text, std::move(sample), variables, log, parent);
+    TfrmReportDesigner designer(savePath, text, std::move(sample), variables, log, parent);
     designer.setRowsOpener([&db, sql] { return OpenReportRows(db, sql); });
     designer.setRowsExporter([&db, sql](const QString &file) { ExportQueryXlsx(db, sql, file); });
     designer.exec();
