@@ -128,10 +128,22 @@ step "brenvik-nox --headless as the unit runs it: user brenvik, read-only system
 # a read-only root but for the instance folder, an empty /tmp and /home.
 # shellcheck source=../../scripts/lib/mariadb.sh
 source "$source_dir/scripts/lib/mariadb.sh"
-sim_port=$(mariadb_free_port)
-"$build_dir/bin/pbxsim" --make panasonic --listen "$sim_port" --count 0 --rate 20 --seed 9 \
-  --start "${today}T09:00:00" >"$work/sim.log" 2>&1 &
-sim_pid=$!
+# The simulated PBX listens first; a port that another program took between the choice and
+# the bind is chosen again.
+for _ in 1 2 3; do
+  sim_port=$(mariadb_free_port)
+  "$build_dir/bin/pbxsim" --make panasonic --listen "$sim_port" --count 0 --rate 20 --seed 9 \
+    --start "${today}T09:00:00" >"$work/sim.log" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 1 50); do
+    grep -q 'listening on port' "$work/sim.log" 2>/dev/null && break
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q 'listening on port' "$work/sim.log" && break
+  kill "$sim_pid" 2>/dev/null || true
+done
+grep -q 'listening on port' "$work/sim.log" || { cat "$work/sim.log" >&2; fail "the simulated PBX does not listen"; }
 printf '[TCP]\r\nTypeConnection=1\r\nipAddress=127.0.0.1\r\ntcpPort=%s\r\nedtEOL=#13#10\r\n' "$sim_port" \
   >>"$instance_dir/Setting/admin.ini"
 rm -f "$instance_dir/smdr.log"
@@ -158,7 +170,7 @@ if unshare -m true 2>/dev/null; then
   kill "$sim_pid" 2>/dev/null || true
   wait "$sim_pid" 2>/dev/null || true
   ((stored > before + 5)) ||
-    { cat "$work/headless.log" "$instance_dir/smdr.log" >&2 || true; fail "the sandboxed collector stored $((stored - before)) calls"; }
+    { cat "$work/headless.log" "$instance_dir/smdr.log" "$work/sim.log" >&2 || true; fail "the sandboxed collector stored $((stored - before)) calls"; }
   ((status == 0)) || { cat "$work/headless.log" >&2; fail "the sandboxed collector ended with $status on SIGTERM"; }
   [[ $(stat -c '%U %a' "$instance_dir/smdr.log") == "brenvik 640" ]] ||
     fail "smdr.log: $(stat -c '%U %a' "$instance_dir/smdr.log"), not brenvik 640 (UMask=0027)"
