@@ -282,7 +282,7 @@ void TfrmMain::sessionEnding()
     m_refrRings->stop();
     m_timerHint->stop();
     AppendLogLine(GetAppDir() + QStringLiteral("Program.log"),
-                  DateTimeText() + QStringLiteral(", Завершение работы Windows"));
+                  DateTimeText() + QStringLiteral(", Завершение работы системы"));
 }
 
 bool TfrmMain::refreshKeyAllowed() const

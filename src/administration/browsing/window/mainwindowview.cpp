@@ -595,8 +595,10 @@ void TfrmMain::showPhoto(bool on, bool quiet)
                         photo->setChecked(false);
                     view.showPhoto = false;
                 });
-                const QPoint corner = geometry().topRight();
-                m_photo->move(corner.x() - m_photo->width() - 20, corner.y() + 80);
+                // In the lower right corner of the list, clear of its titles and the toolbar.
+                const QRect list(grMain->viewport()->mapTo(this, QPoint(0, 0)), grMain->viewport()->size());
+                const QPoint corner = mapToGlobal(list.bottomRight());
+                m_photo->move(corner.x() - m_photo->width() - 8, corner.y() - m_photo->height() - 8);
             }
             m_photo->show();
             m_photo->raise();

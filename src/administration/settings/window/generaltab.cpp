@@ -79,7 +79,7 @@ GeneralTab::GeneralTab(const ProgramSettings &settings, const LogFile &log, QWid
     archive->addStretch(1);
     layout->addLayout(archive);
 
-    auto *shortcuts = new QGroupBox(QStringLiteral("Ярлыки и автозагрузка: "), this);
+    auto *shortcuts = new QGroupBox(QStringLiteral("Ярлыки и автозапуск: "), this);
     shortcuts->setObjectName(QStringLiteral("gbShortcuts"));
     auto *boxes = new QVBoxLayout(shortcuts);
     const auto box = [&](const char *name, const QString &caption) {
@@ -88,7 +88,7 @@ GeneralTab::GeneralTab(const ProgramSettings &settings, const LogFile &log, QWid
         boxes->addWidget(b);
         return b;
     };
-    chbAutostart = box("chbAutostart", QStringLiteral("Старт с \"Windows\""));
+    chbAutostart = box("chbAutostart", QStringLiteral("Автозапуск при входе в систему"));
     chbAutostart->setToolTip(QStringLiteral("Запускать программу при входе в систему"));
     chbDesktop = box("chbDesktop", QStringLiteral("Ярлык на рабочий стол"));
     chbMenu = box("chbMenu", QStringLiteral("Ярлык в меню \"Программы\""));

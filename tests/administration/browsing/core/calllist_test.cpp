@@ -252,11 +252,11 @@ TEST(ViewSettings, LayoutItemsReadInOrder)
     for (const Case &c : cases) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[general]\r\nshowPhoto=0\r\n[viewToolButtons]\r\n" + QByteArray(c.stored) + "\r\n");
+        f.write("[general]\r\nshowPhoto=1\r\n[viewToolButtons]\r\n" + QByteArray(c.stored) + "\r\n");
         f.close();
         ViewSettings view;
         view.read(IniFile(path));
-        EXPECT_FALSE(view.showPhoto);
+        EXPECT_TRUE(view.showPhoto);
         EXPECT_EQ(view.showCaptions, c.captions) << c.stored;
         EXPECT_EQ(view.showTBlist, c.list) << c.stored;
         EXPECT_EQ(view.showTBvert, c.vert) << c.stored;
@@ -266,17 +266,17 @@ TEST(ViewSettings, LayoutItemsReadInOrder)
     // Defaults without a file, and a written set read back.
     ViewSettings defaults;
     defaults.read(IniFile(dir.filePath("none.ini")));
-    EXPECT_TRUE(defaults.showPhoto);
+    EXPECT_FALSE(defaults.showPhoto); // the photo window is off until turned on
     EXPECT_EQ(defaults.layout(), tlCaptionUnder);
     ViewSettings written;
-    written.showPhoto = false;
+    written.showPhoto = true;
     written.setLayout(tlCaptionBeside);
     written.setLayout(7); // no such item: nothing changes
     IniFile out(dir.filePath("out.ini"), true);
     written.write(out);
     ViewSettings back;
     back.read(IniFile(dir.filePath("out.ini")));
-    EXPECT_FALSE(back.showPhoto);
+    EXPECT_TRUE(back.showPhoto);
     EXPECT_EQ(back.layout(), tlCaptionBeside);
     EXPECT_TRUE(back.showTBlist && !back.showCaptions && !back.showTBvert);
     EXPECT_EQ(QFile(dir.filePath("out.ini")).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);

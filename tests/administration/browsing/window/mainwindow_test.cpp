@@ -58,6 +58,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -385,7 +386,7 @@ TEST_F(MainWindow, CloseAsksUnlessTheSessionEnds)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = cp1251::decode(log.readAll());
     EXPECT_TRUE(text.contains(", Старт программы\r\n")) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(", Завершение работы Windows\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(", Завершение работы системы\r\n")) << text.toStdString();
 }
 
 TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
@@ -513,10 +514,21 @@ TEST_F(MainWindowParts, PhotoWindowFollowsTheCurrentCall)
     Messages messages;
     TfrmMain w(db());
     w.confirmClose = false;
-    w.startUp(); // showPhoto is on by default
+    w.resize(1000, 600);
+    w.show();
+    w.startUp();
+    // Off by default: nothing over the list at the first start.
+    EXPECT_EQ(w.photoWindow(), nullptr);
+    EXPECT_FALSE(w.menuAction("N_showPhoto")->isChecked());
     w.periodMenuClick(ptAll);
+    w.menuAction("N_showPhoto")->trigger();
     TfrmPhoto *photo = w.photoWindow();
     ASSERT_NE(photo, nullptr);
+    // Turned on, it covers neither the list's titles nor the toolbar.
+    const auto global = [](const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    EXPECT_FALSE(photo->frameGeometry().intersects(global(w.grid()->horizontalHeader())));
+    EXPECT_FALSE(photo->frameGeometry().intersects(global(w.toolBar())));
+    EXPECT_TRUE(global(w.grid()->viewport()).contains(photo->frameGeometry()));
     EXPECT_TRUE(photo->isVisible());
     EXPECT_EQ(photo->windowTitle(), "Фотография");
     EXPECT_EQ(photo->size(), QSize(130, 130));
@@ -596,6 +608,7 @@ TEST_F(MainWindowParts, ToolWindowsHideAndShowWithTheMinimisedWindow)
     w.confirmClose = false;
     w.show();
     w.startUp();
+    w.showPhoto(true);
     TfrmPhoto *photo = w.photoWindow();
     ASSERT_NE(photo, nullptr);
     TfrmSearch *search = w.openSearch(8);
@@ -800,9 +813,6 @@ TEST_F(MainWindowParts, RefreshKeyOnlyFromTheWindowOrTheList)
     w.confirmClose = false;
     w.show();
     w.startUp();
-    // The test platform activates every window it shows, the photo included.
-    ASSERT_NE(w.photoWindow(), nullptr);
-    w.photoWindow()->hide();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QAction *f5 = w.menuAction("key F5");
