@@ -13,6 +13,7 @@
 #include "administration/rating/core/callimport.h"
 #include "administration/rating/core/ratingjob.h"
 #include "administration/rating/core/ratingrun.h"
+#include "administration/rating/core/timedimport.h"
 #include "administration/reports/window/reportrunner.h"
 #include "platform/core/sysinfo.h"
 #include "shared/core/apperror.h"
@@ -466,16 +467,25 @@ rating::JobHooks TfrmMain::jobHooks(int noticeSeconds)
     return hooks;
 }
 
-void TfrmMain::importNewCalls()
+void TfrmMain::importNewCalls(bool rate)
 {
     const QString keyField = QStringLiteral("id_phone");
     const int row = grMain->currentIndex().row();
     const QVariant key = row >= 0 && qrMain->isOpen() ? qrMain->value(row, keyField) : QVariant();
     auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
     rating::JobHooks hooks = jobHooks(10);
-    rating::RunImport(m_db, rating::ImportOptions::fromSettings(settings), hooks);
+    // The rating after a timed import asks for the rights "Тарификация" asks for, and tells
+    // its result in the status bar only: nobody waits at the screen for a timer.
+    rating::JobHooks ratingHooks = jobHooks(10);
+    ratingHooks.notice = {};
+    ratingHooks.requireAdmin = [] { return admin::CurrentUserIsAdmin; };
+    const rating::TimedImportResult done =
+        rating::RunTimedImport(m_db, rating::ImportOptions::fromSettings(settings), rate, hooks, ratingHooks);
+    if (done.rated && done.rating.outcome == rating::RatingResult::Outcome::NotAdmin)
+        setStatus(2, QStringLiteral("Звонки не тарифицированы: нужны права администратора"));
     if (stack)
         stack->setCurrentWidget(clock);
+    setWindowTitle(TotalsCaption(ReadCallTotals(m_db)));
     if (qrMain->isOpen()) {
         qrMain->open();
         if (key.isValid()) {
@@ -505,7 +515,7 @@ bool TfrmMain::runImportJob(const std::function<void()> &job)
 
 void TfrmMain::importTick()
 {
-    runImportJob([this] { importNewCalls(); });
+    runImportJob([this] { importNewCalls(settings.rateAfterImport); });
 }
 
 void TfrmMain::newCallsCheck(bool fromButton)

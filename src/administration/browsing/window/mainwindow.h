@@ -102,7 +102,8 @@ public:
     void periodMenuClick(int tag);
     // "Новые" (fromButton: with the count boxes) and F2.
     void newCallsCheck(bool fromButton);
-    // A tick of TimerRefrRings: the import alone (no counts, no beep, no boxes).
+    // A tick of TimerRefrRings: the import (no counts, no beep, no boxes), and the rating of
+    // what it brought when "Тарифицировать после импорта по таймеру" is on.
     void importTick();
     // Runs an import job unless one is running; false when it did not run. A failure puts the
     // clock back in place of the gauge before it goes on to the handler.
@@ -244,8 +245,9 @@ private:
     void followCurrentCall();
     // Status texts, gauge and boxes of an import or rating run; boxes close after noticeSeconds (0: stay).
     rating::JobHooks jobHooks(int noticeSeconds);
-    // The import, then the list reopened on the same call.
-    void importNewCalls();
+    // The import (and, when rate, the rating of the imported calls' days), then the list
+    // reopened on the same call and the caption's totals read again.
+    void importNewCalls(bool rate = false);
 
     Database &m_db;
     // Controls, named as in the window's design.

@@ -66,6 +66,12 @@ GeneralTab::GeneralTab(const ProgramSettings &settings, const LogFile &log, QWid
     refresh->addWidget(new QLabel(QStringLiteral("мин."), this));
     refresh->addStretch(1);
     layout->addLayout(refresh);
+    chbRateAfterImport = new QCheckBox(QStringLiteral("Тарифицировать после импорта по таймеру"), this);
+    chbRateAfterImport->setObjectName(QStringLiteral("chbRateAfterImport"));
+    chbRateAfterImport->setToolTip(
+        QStringLiteral("Звонки, перенесённые по таймеру, сразу тарифицируются (нужны права администратора)"));
+    chbRateAfterImport->setChecked(settings.rateAfterImport);
+    layout->addWidget(chbRateAfterImport);
 
     auto *archive = new QHBoxLayout;
     chbArcDaily = new QCheckBox(QStringLiteral("Напоминать сделать архив каждый день в:"), this);
@@ -128,6 +134,7 @@ void GeneralTab::store(ProgramSettings &settings) const
     settings.designer = chbDesigner->isChecked();
     settings.autoRefrRings = chbAutoRefr->isChecked();
     settings.newRingTimer = spnRefrMinutes->value();
+    settings.rateAfterImport = chbRateAfterImport->isChecked();
     settings.arcDaily = chbArcDaily->isChecked();
     settings.timeArcDaily = ArchiveTimeText(edtArcTime->time());
 }

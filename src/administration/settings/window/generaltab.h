@@ -27,6 +27,7 @@ public:
 
     QCheckBox *chbDesigner = nullptr;
     QCheckBox *chbAutoRefr = nullptr;
+    QCheckBox *chbRateAfterImport = nullptr;
     QSpinBox *spnRefrMinutes = nullptr;
     QCheckBox *chbArcDaily = nullptr;
     QTimeEdit *edtArcTime = nullptr;

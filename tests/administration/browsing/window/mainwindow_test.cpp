@@ -261,6 +261,70 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     EXPECT_EQ(snapshot(), fromWindow);
 }
 
+// The timed import prices what it brought only when "Тарифицировать после импорта по
+// таймеру" is on, with the rights "Тарификация" asks for; the caption's count follows
+// every import, the timer's and "Новые".
+TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
+{
+    db().ExecSql("delete from ats_cdr");
+    db().ExecSql("delete from phonemask");
+    CodeRow code;
+    code.mask = "8017";
+    AddCode(db(), code);
+    int next = 0;
+    const auto addCalls = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) {
+            RawRow raw;
+            raw.dateTime = today(-(next % 3)); // three days
+            raw.callNumb = QString("80171234%1").arg(next, 3, 10, QChar('0'));
+            raw.seconds = 30 + next;
+            AddRaw(db(), raw);
+        }
+    };
+    const auto unpriced = [&] {
+        return db().SelectInt("select count(*) from ats_phone where id_ats_cdr>0 and DTarification is null");
+    };
+
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 3 ("));
+    EXPECT_FALSE(w.settings.rateAfterImport); // off unless turned on
+
+    // Off: the timer imports only.
+    addCalls(3);
+    w.importTick();
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 6 (")) << w.windowTitle().toStdString();
+    EXPECT_EQ(unpriced(), 3);
+
+    // On, for a user who is not an administrator: imported, not priced, and said so.
+    w.settings.rateAfterImport = true;
+    admin::CurrentUserIsAdmin = false;
+    addCalls(3);
+    w.importTick();
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 9 ("));
+    EXPECT_EQ(unpriced(), 6);
+    EXPECT_EQ(w.statusPanel(2)->text(), "Звонки не тарифицированы: нужны права администратора");
+
+    // On, for an administrator: the days of the new calls are priced (the earlier
+    // calls of those days too), with no box to answer.
+    admin::CurrentUserIsAdmin = true;
+    addCalls(3);
+    messages.shown.clear();
+    w.importTick();
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 12 ("));
+    EXPECT_EQ(unpriced(), 0);
+    EXPECT_EQ(db().SelectInt("select count(*) from ats_phone where id_ats_cdr>0 and ring_money>0"), 9);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+
+    // "Новые" brings the caption up to date as well.
+    addCalls(2);
+    w.newCallsCheck(true);
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 14 ("));
+    EXPECT_EQ(unpriced(), 2); // "Новые" imports only
+}
+
 TEST_F(MainWindow, RatingBoxesCloseThemselvesAfterTenSeconds)
 {
     const struct {
@@ -288,7 +352,7 @@ TEST_F(MainWindow, RatingBoxesCloseThemselvesAfterTenSeconds)
     }
 }
 
-TEST_F(MainWindow, TheImportTimerRunsTheImportAlone)
+TEST_F(MainWindow, TheImportTimerImportsWithoutCountsOrBoxes)
 {
     db().ExecSql("delete from ats_cdr");
     RawRow raw;
@@ -307,6 +371,7 @@ TEST_F(MainWindow, TheImportTimerRunsTheImportAlone)
     db().ExecSql("truncate table mysql.general_log");
     db().ExecSql("set global general_log=1");
     timer->setInterval(0);
+    timer->setSingleShot(true); // one tick
     timer->start();
     const bool imported = QTest::qWaitFor([&] { return db().SelectInt("select count(*) from ats_phone") == 4; }, 10000);
     timer->stop();
@@ -314,7 +379,10 @@ TEST_F(MainWindow, TheImportTimerRunsTheImportAlone)
     ASSERT_TRUE(imported);
     const qint64 counts = db().SelectInt("select count(*) from mysql.general_log where thread_id=" + connection +
                                          " and convert(argument using utf8mb4) like '%count(id_phone)%'");
-    EXPECT_EQ(counts, 0); // no counting (and so no beep): the import alone
+    // No counts before and after (and so no beep): only the caption's totals, read once
+    // the import is done, so that the caption follows it.
+    EXPECT_EQ(counts, 1);
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 4 ("));
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
