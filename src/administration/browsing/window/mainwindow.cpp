@@ -222,6 +222,14 @@ void TfrmMain::buildStatusBar()
         panel[i] = label;
     }
     panel[1]->hide(); // the selector stands in panel 1
+    m_unbound = new QToolButton(bar);
+    m_unbound->setObjectName(QStringLiteral("btnUnboundCalls"));
+    m_unbound->setAutoRaise(true);
+    m_unbound->setToolTip(QStringLiteral("Звонки периода с внутренних номеров, не назначенных ни одному сотруднику "
+                                         "(видны только в «<ВСЕ>»). Нажмите, чтобы показать их."));
+    m_unbound->hide();
+    bar->addPermanentWidget(m_unbound);
+    connect(m_unbound, &QToolButton::clicked, this, [this] { guarded([this] { showUnboundCalls(); }); });
     connect(selector, &OrgComboBox::refreshWanted, this, [this] { guarded([this] { btnRefreshClick(); }); });
     m_clockTimer = new QTimer(this);
     connect(m_clockTimer, &QTimer::timeout, this, [this] {
@@ -357,6 +365,7 @@ void TfrmMain::btnRefreshClick(bool fromMenu)
         setStatus(3, StopwatchText());
         setStatus(4, DbUserText(m_db.databaseName(), admin::CurrentUserName));
         getAllRingCount(fromMenu);
+        countUnboundCalls();
     } catch (const std::exception &e) {
         grMain->setUpdatesEnabled(true);
         setStatus(3, StopwatchText());
@@ -372,6 +381,21 @@ void TfrmMain::getAllRingCount(bool fromMenu)
     const CallTotals totals = ReadCallTotals(m_db);
     setWindowTitle(TotalsCaption(totals));
     setStatus(2, TotalsStatusText(totals, fromMenu, periodStart, periodEnd));
+}
+
+void TfrmMain::countUnboundCalls()
+{
+    const QString text = UnboundCallsText(UnboundCallCount(m_db, periodStart.date(), periodEnd.date()));
+    m_unbound->setText(text);
+    m_unbound->setVisible(!text.isEmpty());
+}
+
+void TfrmMain::showUnboundCalls()
+{
+    showSearch(UnboundCallListQuery(periodStart.date(), periodEnd.date()));
+    setStatus(2, QStringLiteral("Звонки без сотрудника с ") + periodStart.toString(QStringLiteral("dd.MM.yyyy")) +
+                     QStringLiteral(" по ") + periodEnd.toString(QStringLiteral("dd.MM.yyyy")) +
+                     QStringLiteral(" (все организации; F5 — снова весь список)"));
 }
 
 void TfrmMain::periodMenuClick(int tag)
@@ -486,6 +510,7 @@ void TfrmMain::importNewCalls(bool rate)
     if (stack)
         stack->setCurrentWidget(clock);
     setWindowTitle(TotalsCaption(ReadCallTotals(m_db)));
+    countUnboundCalls();
     if (qrMain->isOpen()) {
         qrMain->open();
         if (key.isValid()) {

@@ -70,6 +70,11 @@ public:
     QProgressBar *progressBar() const { return gauge; }
     QLabel *statusPanel(int index) const { return panel[index]; } // 0..4
     QMenu *periodPopup() const { return periodMenu; }
+    // The status bar's count of the period's calls that belong to no employee (hidden
+    // when there are none); a click lists them.
+    QToolButton *unboundCallsButton() const { return m_unbound; }
+    void countUnboundCalls();
+    void showUnboundCalls();
     // Ctrl and Alt were both held at the last key press in the window: the reports
     // chosen now open in the report designer.
     bool designerFlag() const { return m_designerFlag; }
@@ -258,6 +263,7 @@ private:
     QProgressBar *gauge = nullptr;
     QLabel *panel[5] = {};
     QMenu *periodMenu = nullptr;
+    QToolButton *m_unbound = nullptr;
     QHash<int, QToolButton *> m_buttons;
     QHash<int, QAction *> m_buttonActions; // the toolbar's actions of the buttons
     bool m_arcTimeReported = false;

@@ -264,6 +264,37 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
 // The timed import prices what it brought only when "Тарифицировать после импорта по
 // таймеру" is on, with the rights "Тарификация" asks for; the caption's count follows
 // every import, the timer's and "Новые".
+// The calls of the period that belong to no employee are counted in the status bar
+// whatever organisation is selected, and a click lists them.
+TEST_F(MainWindow, CallsOfNoEmployeeAreCountedAndListedOnAClick)
+{
+    db().ExecSql("delete from ats_people");
+    db().ExecSql("insert into ats_people (id_people, name) values (5, 'Ivanov')");
+    db().ExecSql("update ats_phone set owner_ext=5");
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    QToolButton *unbound = w.unboundCallsButton();
+    ASSERT_NE(unbound, nullptr);
+    EXPECT_TRUE(unbound->isHidden()); // every call has its employee
+
+    db().ExecSql(QString("insert into ats_phone (ats_DateTime, org, owner_ext, CallNumb) values ('%1', 0, 0, '555'), "
+                         "('%2', 0, 0, '556')")
+                     .arg(today(), today(-400)));
+    w.orgSelector()->setCurrentIndex(2); // Beta: the call of nobody has no organisation either
+    w.btnRefreshClick();
+    EXPECT_FALSE(unbound->isHidden());
+    EXPECT_EQ(unbound->text(), "Без сотрудника: 1"); // the period's only
+    EXPECT_FALSE(rows(w).contains("555"));
+    unbound->click();
+    EXPECT_EQ(rows(w), QStringList({"555"}));
+    EXPECT_TRUE(w.statusPanel(2)->text().startsWith("Звонки без сотрудника с "));
+    w.periodMenuClick(ptAll);
+    EXPECT_EQ(unbound->text(), "Без сотрудника: 2");
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
 {
     db().ExecSql("delete from ats_cdr");
