@@ -383,21 +383,6 @@ void TfrmMain::getAllRingCount(bool fromMenu)
     setStatus(2, TotalsStatusText(totals, fromMenu, periodStart, periodEnd));
 }
 
-void TfrmMain::countUnboundCalls()
-{
-    const QString text = UnboundCallsText(UnboundCallCount(m_db, periodStart.date(), periodEnd.date()));
-    m_unbound->setText(text);
-    m_unbound->setVisible(!text.isEmpty());
-}
-
-void TfrmMain::showUnboundCalls()
-{
-    showSearch(UnboundCallListQuery(periodStart.date(), periodEnd.date()));
-    setStatus(2, QStringLiteral("Звонки без сотрудника с ") + periodStart.toString(QStringLiteral("dd.MM.yyyy")) +
-                     QStringLiteral(" по ") + periodEnd.toString(QStringLiteral("dd.MM.yyyy")) +
-                     QStringLiteral(" (все организации; F5 — снова весь список)"));
-}
-
 void TfrmMain::periodMenuClick(int tag)
 {
     if (PeriodMenuBounds(tag, QDateTime::currentDateTime(), periodStart, periodEnd))

@@ -618,6 +618,21 @@ void TfrmMain::showPhoto(bool on, bool quiet)
     }
 }
 
+void TfrmMain::countUnboundCalls()
+{
+    const QString text = UnboundCallsText(UnboundCallCount(m_db, periodStart.date(), periodEnd.date()));
+    m_unbound->setText(text);
+    m_unbound->setVisible(!text.isEmpty());
+}
+
+void TfrmMain::showUnboundCalls()
+{
+    showSearch(UnboundCallListQuery(periodStart.date(), periodEnd.date()));
+    setStatus(2, QStringLiteral("Звонки без сотрудника с ") + periodStart.toString(QStringLiteral("dd.MM.yyyy")) +
+                     QStringLiteral(" по ") + periodEnd.toString(QStringLiteral("dd.MM.yyyy")) +
+                     QStringLiteral(" (все организации; F5 — снова весь список)"));
+}
+
 void TfrmMain::followPhoto()
 {
     if (!m_photo)
