@@ -41,6 +41,7 @@ class BalloonHint;
 struct ReportDescriptor;
 struct ReportRequest;
 class TfrmEditMain;
+class TfrmChartPeople;
 class TfrmPhoto;
 class TfrmSearch;
 class TfrmSelectedSotr;
@@ -88,6 +89,11 @@ public:
     // organisation), then runs it; the organisation is the selector's unless the report
     // has its own.
     void runMenuReport(const ReportDescriptor &report);
+    // "Звонки по сотрудникам/абонентам": the period dialog, then the per-employee chart
+    // window (its "Таблица" runs the report of the same period).
+    void openPeopleChart(const ReportDescriptor &report);
+    // Shows the chart window; exec() unless replaced (checks).
+    std::function<void(TfrmChartPeople &)> showPeopleChart;
 
     QDateTime periodStart;
     QDateTime periodEnd;
