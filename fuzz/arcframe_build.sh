@@ -12,8 +12,8 @@ cp -n "$here"/arcframe_corpus/* "$out/arcframe_corpus/" 2>/dev/null || true
 core="$root/src/shared/core"
 # shellcheck disable=SC2046
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root/src" $(pkg-config --cflags Qt6Core) \
-  "$root/src/administration/archive/core/arcprotocol.cpp" "$core/cp1251.cpp" \
-  "$here/arcframe_fuzz.cpp" $(pkg-config --libs Qt6Core) -o "$out/arcframe_fuzz"
+  -I"$root/src" $(pkg-config --cflags Qt6Core libsodium) \
+  "$root/src/administration/archive/core/arcprotocol.cpp" "$root/src/administration/archive/core/arcauth.cpp" \
+  "$core/cp1251.cpp" "$here/arcframe_fuzz.cpp" $(pkg-config --libs Qt6Core libsodium) -o "$out/arcframe_fuzz"
 cd "$out"
 ./arcframe_fuzz -max_total_time="$seconds" -max_len=4096 "$@" arcframe_corpus

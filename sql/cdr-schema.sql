@@ -22,10 +22,14 @@ CREATE TABLE ats_cdr (
   trimSec INT NOT NULL DEFAULT "0",
   disa_sec DOUBLE NOT NULL DEFAULT "0",
   idTemplate INT NOT NULL DEFAULT "0",
+  -- the extension as the PBX printed it ("*123", "C-05"); IntNumb holds its digits
+  IntNumbText VARCHAR(10) NOT NULL DEFAULT "",
+  -- the number the caller dialled to reach the PBX (DDI/DID), kept apart from the caller's number
+  DdiNumb VARCHAR(25) NOT NULL DEFAULT "",
   INDEX dt_ext (ats_DateTime, IntNumb),
   -- one row per call: the columns the collector's duplicate test compares, so that two
   -- collectors (or two nodes of a cluster) cannot both store the same line
-  UNIQUE KEY call_once (ats_DateTime, IntNumb, secFromATS, CallNumb)
+  UNIQUE KEY call_once (ats_DateTime, IntNumb, secFromATS, CallNumb, IncomingMark)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- Working call table: imported, bound and rated calls
@@ -88,8 +92,18 @@ CREATE TABLE ats_template (
   ats_money VARCHAR(10) NOT NULL DEFAULT "0,0",
   trimSec INT NOT NULL DEFAULT "0",
   current TINYINT NOT NULL DEFAULT "0",
-  disa_sec VARCHAR(5) NOT NULL DEFAULT "0,0",
-  clip VARCHAR(5) NOT NULL DEFAULT "0,0"
+  disa_sec VARCHAR(10) NOT NULL DEFAULT "0,0",
+  clip VARCHAR(10) NOT NULL DEFAULT "0,0",
+  -- comma-separated marks of incoming, outgoing and DDI calls; empty: the collector's incoming mark
+  IncomingMarks VARCHAR(100) NOT NULL DEFAULT "",
+  OutgoingMarks VARCHAR(100) NOT NULL DEFAULT "",
+  DdiMarks VARCHAR(100) NOT NULL DEFAULT "",
+  -- the PBX's date format (the collector's indexes, 5 "DD.MM" and 6 "MM.DD" without a year); -1: the collector's setting
+  DateFormat INT NOT NULL DEFAULT "-1",
+  -- the shortest record the PBX sends
+  MinLineLength INT NOT NULL DEFAULT "60",
+  -- 1: the PBX prints the time the call ended; the call's start is that time less its duration
+  TimeIsEnd TINYINT NOT NULL DEFAULT "0"
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- PBX lines: external number and tariff plan of each trunk

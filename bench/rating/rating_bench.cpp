@@ -94,7 +94,7 @@ Timing importAndRate(Database &db, bool fast, const RatingDataSpec &data, qint64
     clock.restart();
     phaseStart = 0;
     cpu = clientSeconds();
-    const RatingResult rated = RunRating(db, rating, hooks);
+    const RatingResult rated = RunRating(db, UserRight::Administrator, rating, hooks);
     t.rating = seconds(clock);
     const double ratingCpu = clientSeconds() - cpu;
     say(QStringLiteral("  %1 path: %2 calls imported in %3 s (copy %4 s, binding %5 s), %6 rated in %7 s "
@@ -195,7 +195,7 @@ int main(int argc, char *argv[])
             again.to = data.first.addDays(data.days);
             clock.restart();
             const double cpu = clientSeconds();
-            const RatingResult rated = RunRating(db, again);
+            const RatingResult rated = RunRating(db, UserRight::Administrator, again);
             say(QStringLiteral("  batched rating again: %1 calls in %2 s (client processor time %3 s)")
                     .arg(rated.rated)
                     .arg(seconds(clock), 0, 'f', 2)

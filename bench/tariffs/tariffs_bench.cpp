@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         while (q.next())
             ids << q.value(0).toLongLong();
         t.restart();
-        tariffs::ChangeFormula(db, QStringLiteral("cena*sec/60*1.2"), ids);
+        tariffs::ChangeFormula(db, UserRight::Administrator, QStringLiteral("cena*sec/60*1.2"), ids);
         out(QStringLiteral("formula of %1 codes changed in one transaction in %2 ms").arg(ids.size()).arg(t.elapsed()));
 
         QTemporaryDir dir;
@@ -98,7 +98,8 @@ int main(int argc, char **argv)
                            .toUtf8());
         file.close();
         t.restart();
-        const tariffs::PriceLoadResult r = tariffs::LoadZonePrices(db, file.fileName(), dir.path() + QLatin1Char('/'));
+        const tariffs::PriceLoadResult r =
+            tariffs::LoadZonePrices(db, UserRight::Administrator, file.fileName(), dir.path() + QLatin1Char('/'));
         out(QStringLiteral("price file of %1 zones: loaded %2, not loaded %3 in %4 ms")
                 .arg(zones)
                 .arg(r.loaded)

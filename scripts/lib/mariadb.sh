@@ -45,7 +45,8 @@ mariadb_start() {
   local tmpdir="$datadir.tmp"
   mkdir -p "$datadir" "$tmpdir" "$(dirname "$socket")" "$(dirname "$logfile")"
   if [[ ! -d "$datadir/mysql" ]]; then
-    mariadb-install-db --no-defaults --datadir="$datadir" --user="$user" \
+    # The bootstrap server clears its temporary folder too: it gets the server's own.
+    mariadb-install-db --no-defaults --datadir="$datadir" --user="$user" --tmpdir="$tmpdir" \
       --auth-root-authentication-method=normal --skip-test-db \
       --lower-case-table-names=1 >"$logfile.install" 2>&1 || {
       echo "mariadb-install-db failed; see $logfile.install:" >&2

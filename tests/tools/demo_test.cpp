@@ -52,7 +52,7 @@ protected:
         ASSERT_FALSE(imported.failed || imported.bindingFailed) << imported.error.toStdString();
         rating::RatingOptions rating;
         rating.from = rating.to = day;
-        rating::RunRating(db(), rating);
+        rating::RunRating(db(), UserRight::Administrator, rating);
     }
 
     static qint64 count(const QString &sql) { return db().SelectInt(sql); }

@@ -56,7 +56,7 @@ const QList<Make> &Makes()
           {K::Clip, 15}}},
         {QStringLiteral("partner"),
          QStringLiteral("Partner ACS"),
-         2,
+         0,
          {{K::Date, 10},
           {K::Time, 8},
           {K::Ext, 5},

@@ -2,11 +2,14 @@
 
 #include "collection/core/collectorengine.h"
 #include "collection/window/mainform.h"
+#include "collection/window/templatewizard.h"
 #include "collection/window/tfrmeditshablon.h"
 #include "collection/window/tfrmlineconv.h"
 #include "shared/core/database.h"
 #include "shared/window/datagrid.h"
 #include "snapshot.h"
+
+#include <QLineEdit>
 
 namespace snapshots {
 
@@ -53,6 +56,9 @@ void RegisterCollectionSnapshots()
         e.trimSec = QStringLiteral("5");
         e.current = true;
         d->setEntry(e);
+        // The wizard beside the boxes, on a line of this PBX.
+        d->wizard()->lineBox()->setText(
+            QStringLiteral("12/14/26 09:00   138   03 8 5579535443                   00:27'24"));
         return d;
     });
     RegisterSnapshot(QStringLiteral("TfrmLineConv"), [](SnapshotContext &ctx) -> QWidget * {

@@ -60,7 +60,7 @@ void RegisterDirectorySnapshots()
         RegisterBook(book);
     RegisterSnapshot(QStringLiteral("TfrmPeople"), [](SnapshotContext &ctx) -> QWidget * {
         admin::CurrentUserIsAdmin = true;
-        directory::StorePhoto(ctx.db, 11, SamplePhoto());
+        directory::StorePhoto(ctx.db, UserRight::Administrator, 11, SamplePhoto());
         auto *w = new directory::TfrmPeople(ctx.db);
         w->openList();
         w->people()->selectRow(w->people()->query()->findRow(QStringLiteral("id_people"), 11));

@@ -58,7 +58,8 @@ const char *const kUsage =
     "                 [--from YYYY-MM-DD --to YYYY-MM-DD] [--org ID] [--var name=value ...] [--home DIR]\n"
     "      Writes a report: TEMPLATE (a file of shablon/ or a path) filled from the query, by default the\n"
     "      outgoing calls of the period (the current month) of all organisations or of one; .xlsx gets\n"
-    "      the query's rows. No display is needed.\n"
+    "      the query's rows. No display is needed. A query of --sql or --sql-file is one statement that\n"
+    "      reads (SELECT, WITH, SHOW...), run in a read-only transaction; the file is code page 1251 or UTF-8.\n"
     "  talvora report NAME --from YYYY-MM-DD --to YYYY-MM-DD [--org ID] --out FILE.pdf|FILE.frp|FILE.xlsx\n"
     "  talvora report printYearRegion --year YYYY [--org ID] --out FILE.pdf|FILE.frp|FILE.xlsx\n"
     "      Writes a report of the \"Печать\" menu (NAME without .frf) with its own query and variables.\n"
@@ -71,7 +72,8 @@ const char *const kUsage =
     "      Brings the database structure up to this version (what is there already stays).\n"
     "  talvora run-script FILE [--home DIR]\n"
     "      Sends the statements of FILE (each ended by ';') one by one, as the script window does;\n"
-    "      the first refused statement ends the run.\n"
+    "      the first refused statement ends the run. FILE is read as code page 1251 unless it is UTF-8\n"
+    "      (with a byte-order mark, or valid UTF-8); a quote or comment left open sends nothing.\n"
     "  talvora load-zone-prices FILE [--home DIR]\n"
     "      Loads new zone prices from FILE (named phoneTarifs.txt: zone, main price, reduced price, TAB\n"
     "      separated) into the codes of every plan; the unknown zones go to not_exists.txt, the loaded\n"
@@ -260,7 +262,7 @@ int runRate(const QStringList &args, const LogFile &log)
         if (options.orgKey != rating::kAllOrganisationsKey)
             options.orgText =
                 db.SelectText(QStringLiteral("select NameOrg from ats_org where id=") + options.orgKey).trimmed();
-        const rating::RatingResult result = rating::RunRating(db, options, progress.hooks());
+        const rating::RatingResult result = rating::RunRating(db, UserRight::Administrator, options, progress.hooks());
         progress.finish();
         out(QStringLiteral("rated calls: %1").arg(result.rated));
         out(QStringLiteral("time: ") + result.elapsed);
@@ -435,10 +437,20 @@ int runReport(const QStringList &args, const LogFile &log)
         if (!file.open(QIODevice::ReadOnly))
             return usage(QStringLiteral("cannot read the SQL file ") + file.fileName() + QStringLiteral(": ") +
                          file.errorString());
-        sql = QString::fromUtf8(file.readAll());
+        sql = maintenance::DecodeScriptFile(file.readAll());
     }
-    if ((a.options.contains(sqlText) || a.options.contains(sqlFile)) && sql.trimmed().isEmpty())
+    const bool ownQuery = a.options.contains(sqlText) || a.options.contains(sqlFile);
+    if (ownQuery && sql.trimmed().isEmpty())
         return usage(QStringLiteral("the SQL text is empty"));
+    if (ownQuery) {
+        // One statement that reads, and (below) in a read-only transaction: a query given for
+        // a report never changes the database.
+        try {
+            sql = maintenance::ReadOnlyStatement(sql);
+        } catch (const std::exception &e) {
+            return usage(ErrorText(e));
+        }
+    }
 
     const std::optional<reports::Template> report = loadReportTemplate(a.positional[0], log);
     if (!report)
@@ -461,7 +473,12 @@ int runReport(const QStringList &args, const LogFile &log)
         variables.set(QStringLiteral("total"), 0);
         for (const auto &[name, value] : extra)
             variables.set(name, value);
-        printReportResult(WriteReportFile(db, *report, sql, variables, *type, outPath, log), *type);
+        std::optional<maintenance::ReadOnlyTransaction> readOnly;
+        if (ownQuery)
+            readOnly.emplace(db);
+        const ReportFileResult result = WriteReportFile(db, *report, sql, variables, *type, outPath, log);
+        readOnly.reset();
+        printReportResult(result, *type);
         return 0;
     } catch (const std::exception &e) {
         log.tryDated(QStringLiteral(", ") + ErrorText(e));
@@ -495,7 +512,7 @@ int runCheckDb(const QStringList &args, const LogFile &log)
     if (!connectDatabase(db))
         return 1;
     try {
-        const maintenance::CheckReport report = maintenance::CheckDatabase(db);
+        const maintenance::CheckReport report = maintenance::CheckDatabase(db, UserRight::Administrator);
         const QString text = report.text();
         if (!text.isEmpty())
             out(terminalText(text));
@@ -543,7 +560,13 @@ int runScriptFile(const QStringList &args, const LogFile &log)
         err(QStringLiteral("run-script: cannot read ") + args[0] + QStringLiteral(": ") + file.errorString());
         return 1;
     }
-    const QStringList statements = maintenance::SplitScriptStatements(QString::fromUtf8(file.readAll()));
+    QStringList statements;
+    try {
+        statements = maintenance::SplitScriptStatements(maintenance::DecodeScriptFile(file.readAll()));
+    } catch (const std::exception &e) {
+        err(QStringLiteral("run-script: ") + args[0] + QStringLiteral(": ") + ErrorText(e));
+        return 1;
+    }
     if (statements.isEmpty()) {
         err(QStringLiteral("Выполнение скрипта: Не найдено"));
         return 1;
@@ -551,9 +574,10 @@ int runScriptFile(const QStringList &args, const LogFile &log)
     Database db(log);
     if (!connectDatabase(db))
         return 1;
-    const maintenance::ScriptRun run = maintenance::RunScriptStatements(db, statements, log, [](const QString &line) {
-        out(line.endsWith(QLatin1Char('\n')) ? line.chopped(1) : line);
-    });
+    const maintenance::ScriptRun run =
+        maintenance::RunScriptStatements(db, UserRight::Administrator, statements, log, [](const QString &line) {
+            out(line.endsWith(QLatin1Char('\n')) ? line.chopped(1) : line);
+        });
     if (run.failed) {
         err(QStringLiteral("Ошибка выполнения скрипта: ") + run.error);
         return 1;
@@ -577,7 +601,8 @@ int runLoadZonePrices(const QStringList &args, const LogFile &log)
     hooks.message = [](const QString &text) {
         err(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     };
-    const tariffs::PriceLoadResult result = tariffs::LoadZonePrices(db, a.positional[0], GetAppDir(), hooks);
+    const tariffs::PriceLoadResult result =
+        tariffs::LoadZonePrices(db, UserRight::Administrator, a.positional[0], GetAppDir(), hooks);
     if (!result.ok()) {
         log.tryDated(QStringLiteral(", ") +
                      QString(result.message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));

@@ -64,7 +64,9 @@ QString CallStore::duplicateSql(const CallRecord &r, int secFromATS, bool withDu
                   QStringLiteral(" and IntNumb=") + SqlQuote(QString::number(r.IntNumb)) + QStringLiteral(" and ");
     if (withDuration)
         sql += QStringLiteral("secFromATS=") + QString::number(secFromATS) + QStringLiteral(" and ");
-    sql += QStringLiteral("CallNumb=") + SqlQuote(r.CallNumb);
+    // An incoming and an outgoing call of the same minute are two calls.
+    sql += QStringLiteral("CallNumb=") + SqlQuote(r.CallNumb) + QStringLiteral(" and IncomingMark=") +
+           SqlQuote(r.IncomingMark);
     return sql;
 }
 
@@ -82,13 +84,13 @@ QString rowValues(const CallRecord &r, const QString &lineText, int tarPlan, int
            QLatin1Char(',') + SqlQuote(r.accountCode) + QLatin1Char(',') + SqlQuote(SqlNumber(r.ats_money)) +
            QLatin1Char(',') + SqlQuote(QString::number(r.trimSec)) + QLatin1Char(',') +
            SqlQuote(SqlNumber(r.disa_sec)) + QLatin1Char(',') + SqlQuote(QString::number(r.idTemplate)) +
-           QLatin1Char(')');
+           QLatin1Char(',') + SqlQuote(r.IntNumbText) + QLatin1Char(',') + SqlQuote(r.ddiNumber) + QLatin1Char(')');
 }
 
 const QString kInsertHead =
     QStringLiteral("insert into ats_cdr (ats_name,ats_DateTime,curr_DateTime,IntNumb,LineNumb,tarPlan,CallNumb,"
                    "IncomingMark,secFromATS,SpeakTimeSec,SpeakTimeMin,accountCode,ats_money,trimSec,disa_sec,"
-                   "idTemplate) values ");
+                   "idTemplate,IntNumbText,DdiNumb) values ");
 
 } // namespace
 
@@ -128,7 +130,8 @@ bool CallStore::filter(ParsedLine &parsed, MakeVariant variant, const ParserSett
     if (HasCallerNumber(variant)) {
         if (incoming)
             r.CallNumb = r.callerNumber;
-        if (r.CallNumb.size() < settings.minLength)
+        // outgoing calls only: an incoming call from a hidden number is still a call
+        else if (r.CallNumb.size() < settings.minLength)
             return false;
     }
     return true;
@@ -206,14 +209,14 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
     }
 
     // Rows already stored at the same moments.
-    auto key = [](const QString &dt, qint64 ext, qint64 sec, const QString &number) {
+    auto key = [](const QString &dt, qint64 ext, qint64 sec, const QString &number, const QString &mark) {
         return dt + QLatin1Char('|') + QString::number(ext) + QLatin1Char('|') + QString::number(sec) +
-               QLatin1Char('|') + number;
+               QLatin1Char('|') + number + QLatin1Char('|') + mark;
     };
     QSet<QString> full, partner;
     if (!dateTimes.isEmpty()) {
-        QString sql =
-            QStringLiteral("select ats_DateTime,IntNumb,secFromATS,CallNumb from ats_cdr where ats_DateTime in (");
+        QString sql = QStringLiteral("select ats_DateTime,IntNumb,secFromATS,CallNumb,IncomingMark from ats_cdr where "
+                                     "ats_DateTime in (");
         bool first = true;
         for (const QString &dt : std::as_const(dateTimes)) {
             if (!first)
@@ -228,8 +231,9 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
         while (q.next()) {
             const QString dt = q.value(0).toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             const QString number = q.value(3).toString().toUpper().trimmed();
-            full.insert(key(dt, q.value(1).toLongLong(), q.value(2).toLongLong(), number));
-            partner.insert(key(dt, q.value(1).toLongLong(), -1, number));
+            const QString mark = q.value(4).toString().toUpper().trimmed();
+            full.insert(key(dt, q.value(1).toLongLong(), q.value(2).toLongLong(), number, mark));
+            partner.insert(key(dt, q.value(1).toLongLong(), -1, number, mark));
         }
     }
 
@@ -239,8 +243,9 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
     for (const Candidate &c : std::as_const(candidates)) {
         const Item &item = items[c.index];
         const QString number = c.record.CallNumb.toUpper();
-        const QString fullKey = key(c.dateTime, c.record.IntNumb, item.parsed.secFromATS, number);
-        const QString partnerKey = key(c.dateTime, c.record.IntNumb, -1, number);
+        const QString mark = c.record.IncomingMark.toUpper();
+        const QString fullKey = key(c.dateTime, c.record.IntNumb, item.parsed.secFromATS, number, mark);
+        const QString partnerKey = key(c.dateTime, c.record.IntNumb, -1, number, mark);
         const bool duplicate =
             item.variant == MakeVariant::Partner ? partner.contains(partnerKey) : full.contains(fullKey);
         if (duplicate) {

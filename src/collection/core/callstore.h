@@ -20,7 +20,7 @@ struct LineInfo {
 };
 
 // The checks after parsing (zero duration, line lookup, incoming call, caller number,
-// late number length, duplicate) and the insert into `ats_cdr`.
+// late number length of outgoing calls, duplicate) and the insert into `ats_cdr`.
 class CallStore {
 public:
     enum class Result { Stored, Duplicate, Skipped };
@@ -49,6 +49,7 @@ public:
 
     // The statements, each built here only.
     static QString lineLookupSql(int lineNumb);
+    // A row of the same moment, extension, number and direction (and duration, withDuration).
     static QString duplicateSql(const CallRecord &r, int secFromATS, bool withDuration);
     static QString insertSql(const CallRecord &r, const QString &lineText, int tarPlan, int secFromATS);
     static QString dateTimeText(const CallRecord &r);

@@ -158,6 +158,35 @@ bool CollectorSettings::writeGroup(IniFile &ini, Group group) const
     return false;
 }
 
+QStringList ParserSettingsChanges(const ParserSettings &before, const ParserSettings &after)
+{
+    QStringList out;
+    const auto yesNo = [](bool on) { return on ? QStringLiteral("да") : QStringLiteral("нет"); };
+    if (before.allowIncoming != after.allowIncoming)
+        out << QStringLiteral("«Вести запись входящих»: ") + yesNo(after.allowIncoming);
+    if (before.incomingMark.trimmed() != after.incomingMark.trimmed())
+        out << QStringLiteral("«Признак входящего»: ") +
+                   (after.incomingMark.trimmed().isEmpty()
+                        ? QStringLiteral("нет (входящих не будет)")
+                        : QLatin1Char('"') + after.incomingMark.trimmed() + QLatin1Char('"'));
+    if (before.minLength != after.minLength)
+        out << QStringLiteral("«Длинна номера»: не менее %1 цифр").arg(after.minLength);
+    if (before.dontWriteNul != after.dontWriteNul)
+        out << QStringLiteral("«Игнорировать звонки с \"нулевой\" длительностью»: ") + yesNo(after.dontWriteNul);
+    if (before.convertLine != after.convertLine)
+        out << QStringLiteral("«Преобразование линий»: ") + yesNo(after.convertLine);
+    if (before.roundMode != after.roundMode)
+        out << QStringLiteral("«Округление»: ") +
+                   (after.roundMode == 0 ? QStringLiteral("как есть") : QStringLiteral("до целых минут"));
+    if (before.dateFormat != after.dateFormat) {
+        static const char *const formats[] = {"DD.MM.YYYY", "DD.MM.YY", "MM.DD.YYYY", "MM.DD.YY", "YYMMDD"};
+        out << QStringLiteral("«Формат даты из АТС»: ") + (after.dateFormat >= 0 && after.dateFormat < 5
+                                                               ? QString::fromLatin1(formats[after.dateFormat])
+                                                               : QStringLiteral("не выбран"));
+    }
+    return out;
+}
+
 bool CollectorSettings::write(IniFile &ini) const
 {
     bool ok = true;

@@ -3,6 +3,7 @@
 #include "shared/core/database.h"
 
 #include <QString>
+#include <QStringList>
 
 class IniFile;
 
@@ -19,6 +20,10 @@ struct ParserSettings {
     bool convertLine = false;
     int roundMode = 1; // 0 as is, 1 round up to whole minutes
 };
+
+// What changed from before to after, one text per setting as the window names it
+// ("«Вести запись входящих»: да"); empty when nothing changed.
+QStringList ParserSettingsChanges(const ParserSettings &before, const ParserSettings &after);
 
 // Serial port settings (section `comPort`): item indexes of the port settings.
 struct SerialSettings {

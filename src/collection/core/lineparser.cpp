@@ -26,6 +26,27 @@ const Keyword kKeywords[] = {
     {u"HARRIS", MakeVariant::Harris},
 };
 
+// Makes whose lines need no rules of their own, and other names of the makes above; found
+// only when no keyword above is, and only as a word of their own (a letter neither just
+// before nor just after: "NEC SL1100" and "HiPath3000", not "CONNECT").
+const Keyword kWordKeywords[] = {
+    {u"IPECS", MakeVariant::Ldk},       {u"NEC", MakeVariant::Generic},     {u"ASPIRE", MakeVariant::Generic},
+    {u"SIEMENS", MakeVariant::Generic}, {u"HIPATH", MakeVariant::Generic},  {u"HICOM", MakeVariant::Generic},
+    {u"ESI", MakeVariant::Generic},     {u"TOSHIBA", MakeVariant::Generic}, {u"AVAYA", MakeVariant::Generic},
+    {u"LUCENT", MakeVariant::Generic},  {u"CDB", MakeVariant::Generic},     {u"ALTIGEN", MakeVariant::Generic},
+    {u"GENERIC", MakeVariant::Generic}, {u"ОБЩИЙ", MakeVariant::Generic},
+};
+
+bool containsWord(const QString &upper, QStringView word)
+{
+    for (qsizetype at = upper.indexOf(word); at >= 0; at = upper.indexOf(word, at + 1)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || !upper[at - 1].isLetter()) && (end >= upper.size() || !upper[end].isLetter()))
+            return true;
+    }
+    return false;
+}
+
 // Delphi-style trim: every character up to the blank counts as blank.
 QStringView trimmed(QStringView s)
 {
@@ -149,13 +170,28 @@ QString notATime(QStringView text)
     return QStringLiteral("'%1' is not a valid time").arg(text);
 }
 
-// "h:m" or "h:m:s", 24-hour clock.
+// "h:m" or "h:m:s", 24-hour clock; or the same on the 12-hour clock with "AM" or "PM"
+// ("A" or "P") after it ("10:03AM", " 1:04 PM", "08:12P"; 12AM is midnight, 12PM noon).
+// A leading "*" (the mark of a transferred call) is passed over.
 QTime readTime(QStringView text)
 {
     int parts[3] = {0, 0, 0};
     int count = 0;
     qsizetype from = 0;
-    const QStringView t = trimmed(text);
+    QStringView t = trimmed(text);
+    if (t.startsWith(QLatin1Char('*')))
+        t = trimmed(t.mid(1));
+    int half = 0; // 1 AM, 2 PM
+    {
+        QStringView rest = t;
+        if (rest.size() > 2 && rest.endsWith(QLatin1String("M"), Qt::CaseInsensitive))
+            rest.chop(1);
+        const QChar ap = rest.isEmpty() ? QChar() : rest.back().toUpper();
+        if (rest.size() > 1 && (ap == QLatin1Char('A') || ap == QLatin1Char('P'))) {
+            half = ap == QLatin1Char('A') ? 1 : 2;
+            t = trimmed(rest.chopped(1));
+        }
+    }
     while (count < 3) {
         qsizetype at = t.indexOf(QLatin1Char(':'), from);
         const QStringView part = t.mid(from, at < 0 ? -1 : at - from);
@@ -170,6 +206,11 @@ QTime readTime(QStringView text)
     }
     if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
         throw AppError(notATime(text), ErrorKind::Conversion);
+    if (half != 0) {
+        if (parts[0] < 1 || parts[0] > 12)
+            throw AppError(notATime(text), ErrorKind::Conversion);
+        parts[0] = parts[0] % 12 + (half == 2 ? 12 : 0);
+    }
     return QTime(parts[0], parts[1], parts[2]);
 }
 
@@ -210,8 +251,40 @@ QString notAFloat(const QString &text)
     return QStringLiteral("'%1' is not a valid floating point value").arg(text);
 }
 
+// A date printed without its year: the latest one with that day and month that is not
+// after today (a call is never stored in the future). "29.02" goes to the last leap year
+// whose 29 February is not after today.
+bool yearlessDate(QStringView dayText, QStringView monthText, const QDate &today, QDate &date)
+{
+    int day = 0, month = 0;
+    if (dayText.size() > 2 || monthText.size() > 2 || !digitsValue(dayText, day) || !digitsValue(monthText, month) ||
+        !QDate::isValid(2000, month, day))
+        return false;
+    for (int year = today.year(); year >= today.year() - 8; --year) {
+        const QDate d(year, month, day);
+        if (d.isValid() && d <= today) {
+            date = d;
+            return true;
+        }
+    }
+    return false;
+}
+
+QDate yearlessOrFail(QStringView dayText, QStringView monthText, const QDate &today)
+{
+    QDate date;
+    if (!yearlessDate(dayText, monthText, today, date)) {
+        Buffer text;
+        append(text, dayText);
+        text.append(QLatin1Char('.'));
+        append(text, monthText);
+        throw AppError(notADate(viewOf(text)), ErrorKind::Conversion);
+    }
+    return date;
+}
+
 // Date format A: fixed character positions of the untrimmed field with blanks as "0".
-QDate dateFormatA(QStringView raw, int format, bool alcatel)
+QDate dateFormatA(QStringView raw, int format, bool alcatel, const QDate &today)
 {
     Buffer f;
     for (QChar c : raw)
@@ -239,6 +312,10 @@ QDate dateFormatA(QStringView raw, int format, bool alcatel)
         else
             append(text, fv);
         break;
+    case 5:
+        return yearlessOrFail(fv.mid(0, 2), fv.mid(std::min<qsizetype>(3, fv.size()), 2), today);
+    case 6:
+        return yearlessOrFail(fv.mid(std::min<qsizetype>(3, fv.size()), 2), fv.mid(0, 2), today);
     default:
         append(text, fv);
         break;
@@ -246,34 +323,31 @@ QDate dateFormatA(QStringView raw, int format, bool alcatel)
     return normalizedDate(viewOf(text));
 }
 
-// Date format B: day and month only, the year of today.
+// Date format B: day and month only; the year is the latest one that does not put the
+// date after today.
 QDate dateFormatB(QStringView field, int format, const QDate &today)
 {
     Buffer f;
     for (QChar c : field)
         f.append(c == QLatin1Char('/') || c == QLatin1Char(':') ? QChar(u'.') : c);
     const QStringView fv = viewOf(f);
-    const QString year = QString::number(today.year()).rightJustified(4, QLatin1Char('0'));
-    Buffer text;
-    auto piece = [&](int from, int count) { append(text, fv.mid(std::min<qsizetype>(from - 1, fv.size()), count)); };
-    auto dot = [&] { text.append(QLatin1Char('.')); };
+    auto piece = [&](int from) { return fv.mid(std::min<qsizetype>(from - 1, fv.size()), 2); };
     switch (format) {
     case 0:
     case 1:
-        piece(1, 2), dot(), piece(4, 2), dot(), append(text, year);
-        break;
+    case 5:
+        return yearlessOrFail(piece(1), piece(4), today);
     case 2:
     case 3:
-        piece(4, 2), dot(), piece(1, 2), dot(), append(text, year);
-        break;
-    default:
-        append(text, fv);
-        break;
+    case 6:
+        return yearlessOrFail(piece(4), piece(1), today);
+    default: {
+        QDate date;
+        if (!readDate(fv, date))
+            throw AppError(notADate(fv), ErrorKind::Conversion);
+        return date;
     }
-    QDate date;
-    if (!readDate(viewOf(text), date))
-        throw AppError(notADate(viewOf(text)), ErrorKind::Conversion);
-    return date;
+    }
 }
 
 // "HHMMSS" as "HH:MM:SS".
@@ -312,6 +386,51 @@ bool readFloatView(QStringView text, double &value)
     return ok && std::isfinite(value);
 }
 
+// Where the first of marks stands in text: its start, and in *end the position after it;
+// -1 when none. A mark in angle brackets ("<I>") is found wherever it stands, any other
+// only as whole words (a blank or an end of the text on both sides: "IT" is not "I", but
+// "DISA incoming" is found in "< DISA incoming >"). As printed: case counts.
+qsizetype findMark(QStringView text, const QStringList &marks, qsizetype *end)
+{
+    qsizetype best = -1, bestEnd = -1;
+    for (const QString &mark : marks) {
+        const bool anywhere = mark.startsWith(QLatin1Char('<'));
+        for (qsizetype at = text.indexOf(mark); at >= 0 && (best < 0 || at < best); at = text.indexOf(mark, at + 1)) {
+            const qsizetype after = at + mark.size();
+            if (anywhere ||
+                ((at == 0 || text[at - 1].unicode() <= 32) && (after == text.size() || text[after].unicode() <= 32))) {
+                best = at;
+                bestEnd = after;
+                break;
+            }
+        }
+    }
+    if (end)
+        *end = bestEnd;
+    return best;
+}
+
+// The extension as a number: the field when it is a whole number, else its digits
+// ("*123" 123, "C-05" 5); a field without a digit is not a number.
+int extensionNumber(QStringView f)
+{
+    int value = 0;
+    if (ParseInteger(f, value))
+        return value;
+    qint64 v = 0;
+    int digits = 0;
+    for (QChar c : f) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            v = v * 10 + (c.unicode() - u'0');
+            if (++digits > 9)
+                break;
+        }
+    }
+    if (digits == 0 || digits > 9)
+        throw AppError(NotAnIntegerMessage(f.toString()), ErrorKind::Conversion);
+    return int(v);
+}
+
 } // namespace
 
 MakeVariant MakeVariantOf(const QString &atsName)
@@ -319,6 +438,9 @@ MakeVariant MakeVariantOf(const QString &atsName)
     const QString upper = atsName.toUpper();
     for (const Keyword &k : kKeywords)
         if (upper.contains(QStringView(k.text)))
+            return k.variant;
+    for (const Keyword &k : kWordKeywords)
+        if (containsWord(upper, QStringView(k.text)))
             return k.variant;
     return MakeVariant::None;
 }
@@ -353,6 +475,14 @@ void LineParser::setTemplate(const PbxTemplate &tpl)
 {
     m_template = tpl;
     m_pos = tpl.positions();
+    m_incomingMarks = PbxTemplate::markList(tpl.IncomingMarks);
+    m_outgoingMarks = PbxTemplate::markList(tpl.OutgoingMarks);
+    m_ddiMarks = PbxTemplate::markList(tpl.DdiMarks);
+}
+
+int LineParser::dateFormat() const
+{
+    return m_template.DateFormat >= 0 ? m_template.DateFormat : m_settings.dateFormat;
 }
 
 ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDate &today) const
@@ -369,19 +499,41 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
         r.idTemplate = m_template.id;
         r.ats_name = m_template.ats_name;
 
+        // A template that names the marks of both directions: a line with neither (an
+        // abandoned call, a page header, a log-in record) is no call and is passed over
+        // before anything else of it is read.
+        if (!m_outgoingMarks.isEmpty()) {
+            const QStringView f = field(l, m_pos.incomingMark);
+            if (findMark(f, m_incomingMarks, nullptr) < 0 && findMark(f, m_ddiMarks, nullptr) < 0 &&
+                findMark(f, m_outgoingMarks, nullptr) < 0) {
+                out.notes.append(
+                    {QStringLiteral(", Строка без признака входящего или исходящего звонка пропущена: ->") + line +
+                         QStringLiteral("<-"),
+                     {}});
+                return skip();
+            }
+        }
+
         // date
+        const int format = dateFormat();
         switch (variant) {
         case MakeVariant::Panasonic:
         case MakeVariant::Ldk:
         case MakeVariant::Alcatel:
-            r.date = dateFormatA(rawField(l, m_pos.date), m_settings.dateFormat, variant == MakeVariant::Alcatel);
+        case MakeVariant::Generic:
+            r.date = dateFormatA(rawField(l, m_pos.date), format, variant == MakeVariant::Alcatel, today);
             break;
         case MakeVariant::Partner:
-            r.date = normalizedDate(field(l, m_pos.date));
+            // The PBX prints mm/dd/yy: the date format decides, as for the other makes;
+            // without one (or with "YYMMDD") the date is read as day first.
+            if (format >= 0 && format != 4)
+                r.date = dateFormatA(field(l, m_pos.date), format, false, today);
+            else
+                r.date = normalizedDate(field(l, m_pos.date));
             break;
         case MakeVariant::Samsung:
         case MakeVariant::Parus:
-            r.date = dateFormatB(field(l, m_pos.date), m_settings.dateFormat, today);
+            r.date = dateFormatB(field(l, m_pos.date), format, today);
             break;
         case MakeVariant::Harris: {
             Buffer f;
@@ -433,12 +585,13 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
             }
         }
 
-        // internal number
+        // internal number: kept as printed, and as the number of its digits
         {
             const QStringView f = field(l, m_pos.intNumb);
             if (variant == MakeVariant::Ldk && f == QLatin1String("EXT"))
                 return skip();
-            r.IntNumb = toInt(f);
+            r.IntNumb = extensionNumber(f);
+            r.IntNumbText = f.left(10).toString();
         }
 
         // line number
@@ -449,20 +602,49 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
             r.LineNumb = f.isEmpty() && variant == MakeVariant::Alcatel ? 0 : toInt(f);
         }
 
-        // incoming mark (compared upper-cased)
+        // incoming mark: the template's marks of the directions, else the collector's one
+        // mark (compared upper-cased)
+        const bool marks = !m_incomingMarks.isEmpty() || !m_outgoingMarks.isEmpty() || !m_ddiMarks.isEmpty();
         {
             const QStringView f = field(l, m_pos.incomingMark);
-            if ((variant == MakeVariant::Panasonic || variant == MakeVariant::Ldk) && f.size() == 1 &&
-                f[0].toUpper() == QLatin1Char('D'))
-                return skip();
-            r.IncomingMark =
-                !m_mark.isEmpty() && f.contains(m_mark, Qt::CaseInsensitive) ? QStringLiteral("I") : QString();
+            bool incoming = false;
+            if (marks) {
+                incoming = findMark(f, m_incomingMarks, nullptr) >= 0 || findMark(f, m_ddiMarks, nullptr) >= 0;
+            } else {
+                if ((variant == MakeVariant::Panasonic || variant == MakeVariant::Ldk) && f.size() == 1 &&
+                    f[0].toUpper() == QLatin1Char('D'))
+                    return skip();
+                incoming = !m_mark.isEmpty() && f.contains(m_mark, Qt::CaseInsensitive);
+            }
+            r.IncomingMark = incoming ? QStringLiteral("I") : QString();
         }
 
-        r.CallNumb = dialChars(field(l, m_pos.callNumb));
+        // dialled number; where the marks stand in it ("<D>9876<I>NAME 5551234"), the DDI
+        // number follows a DDI mark and the caller's number the incoming mark
+        {
+            const QStringView f = field(l, m_pos.callNumb);
+            // only where the marks are printed in the number field (the two fields overlap)
+            const FieldPos &mp = m_pos.incomingMark, &np = m_pos.callNumb;
+            const bool inNumber = marks && mp.length > 0 && np.length > 0 &&
+                                  std::max(mp.start, 1) < std::max(np.start, 1) + np.length &&
+                                  std::max(np.start, 1) < std::max(mp.start, 1) + mp.length;
+            qsizetype ddiEnd = -1, incEnd = -1;
+            const qsizetype ddiAt = inNumber ? findMark(f, m_ddiMarks, &ddiEnd) : -1;
+            const qsizetype incAt = inNumber ? findMark(f, m_incomingMarks, &incEnd) : -1;
+            QStringView number = f;
+            if (ddiAt >= 0)
+                r.ddiNumber = dialChars(f.mid(ddiEnd, (incAt > ddiAt ? incAt : f.size()) - ddiEnd));
+            if (incAt >= 0)
+                number = f.mid(incEnd, (ddiAt > incAt ? ddiAt : f.size()) - incEnd);
+            else if (ddiAt >= 0)
+                number = f.left(ddiAt);
+            r.CallNumb = dialChars(number);
+        }
 
+        // The number length test is for outgoing calls: an incoming call is stored also
+        // from a caller whose number is hidden.
         if (early) {
-            if (r.CallNumb.size() < m_settings.minLength)
+            if (r.IncomingMark.isEmpty() && r.CallNumb.size() < m_settings.minLength)
                 return skip();
         } else {
             r.callerNumber = dialChars(field(l, m_pos.clip));
@@ -485,19 +667,40 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
                     return skip();
                 const int start = readTime(viewOf(startText)).msecsSinceStartOfDay() / 1000;
                 const int end = readTime(viewOf(endText)).msecsSinceStartOfDay() / 1000;
-                out.secFromATS = end > start ? end - start : 86400 - start + end;
+                // end before start: the call passed midnight; end equal to start: no time
+                out.secFromATS = end >= start ? end - start : 86400 - start + end;
             } else {
+                // "00:02.35": a point between the minutes and the seconds
+                const bool pointIsColon = f.contains(QLatin1Char(':')) || f.contains(QLatin1Char('\''));
                 Buffer d;
                 for (QChar c : f)
-                    d.append(c == QLatin1Char('\'') ? QChar(u':') : c == QLatin1Char('"') ? QChar(u' ') : c);
+                    d.append(c == QLatin1Char('\'') || (pointIsColon && c == QLatin1Char('.')) ? QChar(u':')
+                             : c == QLatin1Char('"')                                           ? QChar(u' ')
+                                                                                               : c);
                 out.secFromATS = durationSeconds(trimmed(viewOf(d)));
+            }
+            // A PBX that prints the end of the call: the call started its duration earlier.
+            if (m_template.TimeIsEnd && out.secFromATS > 0) {
+                qint64 start = r.time.msecsSinceStartOfDay() / 1000 - qint64(out.secFromATS);
+                const qint64 days = start < 0 ? (-start + 86399) / 86400 : 0;
+                start += days * 86400;
+                r.date = r.date.addDays(-days);
+                r.time = QTime(0, 0).addSecs(int(start));
             }
             r.SpeakTimeSec = out.secFromATS > r.trimSec ? out.secFromATS - r.trimSec : 0;
             if (m_settings.roundMode == 1)
                 r.SpeakTimeSec = int(RoundUpToMinute(r.SpeakTimeSec));
         }
 
-        r.accountCode = field(l, m_pos.accountCode).left(10).toString();
+        // account code: without the points some PBXes fill an empty or short code with ("....", "..13")
+        {
+            QStringView code = field(l, m_pos.accountCode);
+            while (code.startsWith(QLatin1Char('.')))
+                code = code.mid(1);
+            while (code.endsWith(QLatin1Char('.')))
+                code.chop(1);
+            r.accountCode = trimmed(code).left(10).toString();
+        }
 
         // cost and DISA seconds: an unreadable value counts 0 and is told
         auto number = [&](const FieldPos &pos, bool apostropheIsPoint, const char *logText, const char *memoText) {

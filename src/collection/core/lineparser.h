@@ -13,10 +13,13 @@ class LogFile;
 namespace collection {
 
 // The make variant chosen by the first keyword found in the template's make text.
-enum class MakeVariant { None, Panasonic, Samsung, Partner, Ldk, Alcatel, Parus, Harris };
+// Generic: a make without rules of its own (the rules of PANASONIC without its "D" skip).
+enum class MakeVariant { None, Panasonic, Samsung, Partner, Ldk, Alcatel, Parus, Harris, Generic };
 
 // Upper-cases atsName and looks for "PANASONIC", "SAMSUNG", "PARTNER", "LDK",
-// "ALCATEL", "ПАРУС", "HARRIS" in that order.
+// "ALCATEL", "ПАРУС", "HARRIS" in that order; when none is found, for the names of
+// further makes as words of their own ("IPECS" LDK; "NEC", "SIEMENS", "HIPATH", "ESI",
+// "AVAYA"... Generic).
 MakeVariant MakeVariantOf(const QString &atsName);
 // SAMSUNG, ПАРУС and HARRIS read the caller number and test the number length late.
 bool HasCallerNumber(MakeVariant variant);
@@ -60,12 +63,15 @@ public:
     }
     const ParserSettings &settings() const { return m_settings; }
 
-    // today gives the year of date format B.
+    // today gives the year of dates printed without one.
     ParsedLine parse(const QString &line, MakeVariant variant, const QDate &today) const;
+    // The date format in force: the template's, else the collector's setting.
+    int dateFormat() const;
 
 private:
     PbxTemplate m_template;
     PbxTemplate::Positions m_pos;
+    QStringList m_incomingMarks, m_outgoingMarks, m_ddiMarks;
     ParserSettings m_settings;
     QString m_mark = QStringLiteral("I"); // the trimmed incoming mark
 };

@@ -9,6 +9,11 @@
 
 namespace collection {
 
+namespace {
+// "999,999": three digits on each side of the comma.
+constexpr int kPositionWidth = 7;
+} // namespace
+
 QString NotAnIntegerMessage(const QString &text)
 {
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
@@ -76,8 +81,9 @@ PbxTemplate::Positions PbxTemplate::positions() const
     p.speakTime = FieldPos::parse(SpeakTime);
     p.accountCode = FieldPos::parse(accountCode);
     p.money = FieldPos::parse(ats_money);
-    p.disa = FieldPos::parse(disa_sec);
-    p.clip = FieldPos::parse(clip);
+    // DISA and CLIP were once saved empty by the template dialog: like "0,0", not printed.
+    p.disa = disa_sec.trimmed().isEmpty() ? FieldPos() : FieldPos::parse(disa_sec);
+    p.clip = clip.trimmed().isEmpty() ? FieldPos() : FieldPos::parse(clip);
     return p;
 }
 
@@ -95,19 +101,38 @@ void PbxTemplate::readRow(const QSqlRecord &row)
     };
     id = integer("id");
     ats_name = text("ats_name", 40);
-    ats_Date = text("ats_Date", 5);
-    ats_Time = text("ats_Time", 5);
-    IntNumb = text("IntNumb", 5);
-    LineNumb = text("LineNumb", 5);
-    CallNumb = text("CallNumb", 6);
-    IncomingMark = text("IncomingMark", 5);
-    SpeakTime = text("SpeakTime", 5);
-    accountCode = text("accountCode", 5);
-    ats_money = text("ats_money", 5);
+    ats_Date = text("ats_Date", kPositionWidth);
+    ats_Time = text("ats_Time", kPositionWidth);
+    IntNumb = text("IntNumb", kPositionWidth);
+    LineNumb = text("LineNumb", kPositionWidth);
+    CallNumb = text("CallNumb", kPositionWidth);
+    IncomingMark = text("IncomingMark", kPositionWidth);
+    SpeakTime = text("SpeakTime", kPositionWidth);
+    accountCode = text("accountCode", kPositionWidth);
+    ats_money = text("ats_money", kPositionWidth);
     trimSec = integer("trimSec");
     current = text("current", 1);
-    disa_sec = text("disa_sec", 5);
-    clip = text("clip", 5);
+    disa_sec = text("disa_sec", kPositionWidth);
+    clip = text("clip", kPositionWidth);
+    // Columns a database of an older version may lack (the collector's upgrade adds them).
+    auto has = [&](const char *name) { return row.indexOf(QLatin1String(name)) >= 0; };
+    IncomingMarks = has("IncomingMarks") ? text("IncomingMarks", 100) : QString();
+    OutgoingMarks = has("OutgoingMarks") ? text("OutgoingMarks", 100) : QString();
+    DdiMarks = has("DdiMarks") ? text("DdiMarks", 100) : QString();
+    DateFormat = has("DateFormat") ? integer("DateFormat") : -1;
+    MinLineLength = has("MinLineLength") ? integer("MinLineLength") : 60;
+    TimeIsEnd = has("TimeIsEnd") && integer("TimeIsEnd") != 0;
+}
+
+QStringList PbxTemplate::markList(const QString &text)
+{
+    QStringList marks;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QString mark = part.trimmed();
+        if (!mark.isEmpty())
+            marks << mark;
+    }
+    return marks;
 }
 
 } // namespace collection

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 class QSqlRecord;
@@ -19,23 +20,43 @@ struct FieldPos {
 };
 
 // The in-memory copy of the current template (one row of `ats_template`), texts cut
-// to the widths the collector keeps.
+// to the widths the collector keeps. A position holds up to three digits on each side
+// of its comma ("999,999"), so a position text keeps 7 characters.
 struct PbxTemplate {
     int id = 0;
     QString ats_name;     // 40
-    QString ats_Date;     // 5
-    QString ats_Time;     // 5
-    QString IntNumb;      // 5
-    QString LineNumb;     // 5
-    QString CallNumb;     // 6
-    QString IncomingMark; // 5
-    QString SpeakTime;    // 5
-    QString accountCode;  // 5
-    QString ats_money;    // 5
+    QString ats_Date;     // 7
+    QString ats_Time;     // 7
+    QString IntNumb;      // 7
+    QString LineNumb;     // 7
+    QString CallNumb;     // 7
+    QString IncomingMark; // 7
+    QString SpeakTime;    // 7
+    QString accountCode;  // 7
+    QString ats_money;    // 7
     int trimSec = 0;
     QString current;  // 1
-    QString disa_sec; // 5
-    QString clip;     // 5
+    QString disa_sec; // 7
+    QString clip;     // 7
+
+    // The marks of the call directions, comma-separated, each compared as a whole word of
+    // the mark field (a mark in angle brackets, "<I>", wherever it stands). Empty
+    // IncomingMarks: the collector's one incoming mark, found anywhere in the field.
+    // Empty OutgoingMarks: every call that is not incoming is outgoing; else a call with
+    // neither mark is not a call of either direction and is skipped.
+    QString IncomingMarks;
+    QString OutgoingMarks;
+    // Marks of a DDI call ("<D>"): incoming; the number after the mark (up to an incoming
+    // mark) is the DDI number, kept apart from the caller's number after the incoming mark.
+    QString DdiMarks;
+    // The PBX's date format, the indexes of the collector's setting (5 "DD.MM" and
+    // 6 "MM.DD" print no year); -1: the collector's setting.
+    int DateFormat = -1;
+    // The shortest record the PBX sends (the TCP link's acceptance).
+    int MinLineLength = 60;
+    // The PBX prints the time the call ended (not the time it began): the call's start is
+    // that time less the duration as printed.
+    bool TimeIsEnd = false;
 
     // Parsed positions of the texts above.
     struct Positions {
@@ -43,7 +64,11 @@ struct PbxTemplate {
     };
     Positions positions() const;
 
-    // Copies the fields of a template row. Raises AppError with the conversion's message
+    // The mark lists split at commas, each trimmed, empty ones dropped.
+    static QStringList markList(const QString &text);
+
+    // Copies the fields of a template row (the columns of the marks, the date format and
+    // the shortest record keep their defaults when the row has none). Raises AppError with the conversion's message
     // when a field cannot be read; the fields read so far stay set.
     void readRow(const QSqlRecord &row);
 };

@@ -11,8 +11,21 @@ namespace templateediting {
 
 bool IsPositionText(const QString &text)
 {
-    static const QRegularExpression position(QStringLiteral("^[0-9]{1,3}(,)[0-9]{1,2}$"));
+    static const QRegularExpression position(QStringLiteral("^[0-9]{1,3}(,)[0-9]{1,3}$"));
     return position.match(text.trimmed()).hasMatch();
+}
+
+bool IsLineLengthText(const QString &text)
+{
+    const QString t = text.trimmed();
+    return !t.isEmpty() && t.size() <= 3 && IsDigits(t) && t.toInt() >= 1;
+}
+
+QStringList DateFormatNames()
+{
+    return {QStringLiteral("DD.MM.YYYY"), QStringLiteral("DD.MM.YY"), QStringLiteral("MM.DD.YYYY"),
+            QStringLiteral("MM.DD.YY"),   QStringLiteral("YYMMDD"),   QStringLiteral("DD.MM"),
+            QStringLiteral("MM.DD")};
 }
 
 bool IsSecondsText(const QString &text)
@@ -50,8 +63,16 @@ QString CheckTemplate(const TemplateEntry &e, Field *field)
     for (int i = 0; i < int(std::size(positions)); ++i)
         if (!IsPositionText(*positions[i].text))
             return failed(Field(Date + i), positions[i].message);
+    // The marks of the directions are looked for in the field of the incoming mark.
+    if ((!e.IncomingMarks.trimmed().isEmpty() || !e.OutgoingMarks.trimmed().isEmpty() ||
+         !e.DdiMarks.trimmed().isEmpty()) &&
+        QRegularExpression(QStringLiteral("^[0-9]+,0+$")).match(e.IncomingMark.trimmed()).hasMatch())
+        return failed(IncomingMark, "Признаки входящего и исходящего звонка ищутся в поле признака входящего "
+                                    "звонка: укажите его \"*,*\" (начало,длинна)");
     if (!IsSecondsText(e.trimSec))
         return failed(TrimSec, "Не правильно указан шаблон \"Не учитывать секунд\". Укажите 0.....20");
+    if (!IsLineLengthText(e.MinLineLength))
+        return failed(MinLineLength, "Не правильно указана наименьшая длина записи АТС. Укажите 1.....999");
     return QString();
 }
 
@@ -83,7 +104,14 @@ QString UpdateSql(const TemplateEntry &e, qint64 id)
            item("CallNumb", e.CallNumb) + item("IncomingMark", e.IncomingMark) + item("SpeakTime", e.SpeakTime) +
            item("accountCode", e.accountCode) + item("ats_money", e.ats_money) + QStringLiteral("trimSec=") +
            (IsSecondsText(seconds) ? seconds : QStringLiteral("0")) + QLatin1Char(',') + item("disa_sec", e.disa_sec) +
-           item("clip", e.clip) + QStringLiteral("current=") + (e.current ? QLatin1Char('1') : QLatin1Char('0')) +
+           item("clip", e.clip) + item("IncomingMarks", e.IncomingMarks) + item("OutgoingMarks", e.OutgoingMarks) +
+           item("DdiMarks", e.DdiMarks) + QStringLiteral("DateFormat=") +
+           QString::number(e.DateFormat >= 0 && e.DateFormat < DateFormatNames().size() ? e.DateFormat : -1) +
+           QStringLiteral(",MinLineLength=") +
+           (IsLineLengthText(e.MinLineLength) ? QString::number(e.MinLineLength.trimmed().toInt())
+                                              : QStringLiteral("60")) +
+           QStringLiteral(",TimeIsEnd=") + (e.TimeIsEnd ? QLatin1Char('1') : QLatin1Char('0')) +
+           QStringLiteral(",current=") + (e.current ? QLatin1Char('1') : QLatin1Char('0')) +
            QStringLiteral(" where id=") + QString::number(id);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace collection {
 
@@ -16,15 +17,41 @@ struct TemplateEntry {
     QString disa_sec;
     QString clip;
     bool current = false;
+    // The marks of the directions, comma-separated as printed ("<I>"; "I,IT,T,TT").
+    QString IncomingMarks, OutgoingMarks, DdiMarks;
+    // The PBX's date format (DateFormatNames), -1: the collector's setting.
+    int DateFormat = -1;
+    // The shortest record the PBX sends, as typed.
+    QString MinLineLength = QStringLiteral("60");
+    // The PBX prints the end of the call.
+    bool TimeIsEnd = false;
 };
 
-// A position text: trimmed, 1 to 3 digits, a comma, 1 to 2 digits.
+// A position text: trimmed, 1 to 3 digits, a comma, 1 to 3 digits ("106,10", "999,999").
 bool IsPositionText(const QString &text);
+// The shortest record: trimmed, a whole number 1 to 999.
+bool IsLineLengthText(const QString &text);
+// The date formats a template can name, by index (0 "DD.MM.YYYY" ... 4 "YYMMDD",
+// 5 "DD.MM" and 6 "MM.DD" without a year).
+QStringList DateFormatNames();
 // The seconds box: trimmed, not empty, digits only.
 bool IsSecondsText(const QString &text);
 
 // The boxes in the order the dialog checks them.
-enum Field { Name = 0, Date, Time, IntNumb, LineNumb, CallNumb, IncomingMark, SpeakTime, AccountCode, Money, TrimSec };
+enum Field {
+    Name = 0,
+    Date,
+    Time,
+    IntNumb,
+    LineNumb,
+    CallNumb,
+    IncomingMark,
+    SpeakTime,
+    AccountCode,
+    Money,
+    TrimSec,
+    MinLineLength
+};
 // Empty when the entry can be saved; else the message of the first failing box (*field).
 QString CheckTemplate(const TemplateEntry &entry, Field *field = nullptr);
 

@@ -127,6 +127,7 @@ TMainForm::TMainForm(CollectorEngine &engine, QWidget *parent) : QMainWindow(par
     buildMenus();
     buildTray();
     wireEngine();
+    wireSettingControls();
 
     Timer_clearScreen.setInterval(10000);
     connect(&Timer_clearScreen, &QTimer::timeout, this, &TMainForm::Timer_clearScreenTimer);
@@ -284,7 +285,7 @@ void TMainForm::wireEngine()
     });
     connect(e, &CollectorEngine::templateNotFound, this, [this](const QString &t) { showNotice(kTitle, t); });
     connect(e, &CollectorEngine::notice, this, [this](const QString &caption, const QString &t) {
-        if (caption == QLatin1String("Проверка шаблона")) {
+        if (caption == QStringLiteral("Проверка шаблона")) {
             raise();
             TimedMessageDlg(caption, t, mtError, mbOK, false, 30);
         } else {
@@ -367,114 +368,6 @@ void TMainForm::setOpacity(int alpha)
 {
     m_alpha = std::clamp(alpha, 100, 255);
     setWindowOpacity(m_alpha / 255.0);
-}
-
-// --- settings --------------------------------------------------------------------------
-
-void TMainForm::applyToControls(const CollectorSettings &s)
-{
-    m_general->showSettings(s);
-    m_lines->chbLineConv->setChecked(s.parser.convertLine);
-    m_round->showSettings(s);
-    setOpacity(s.alphaBlend);
-    N_startCollapse->setChecked(s.startCollapsed);
-    m_link->showSettings(s);
-}
-
-void TMainForm::readSettings()
-{
-    m_engine.logs().smdr.tryDated(QStringLiteral(", Чтение настроек..."));
-    const IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
-    if (!ini.lastError().isEmpty()) {
-        m_engine.logs().smdr.tryDated(QStringLiteral(", Чтение настроек подключения программы"));
-        QApplication::beep();
-        ShowPlainMessage(this, QStringLiteral("Ошибка чтения настроек подключения: ") + ini.lastError());
-    }
-    const CollectorSettings s = CollectorSettings::read(ini);
-    applyToControls(s);
-    m_engine.setSettings(s);
-}
-
-CollectorSettings TMainForm::settingsFromControls() const
-{
-    CollectorSettings s = m_engine.settings(); // the connection and the serial device stay
-    m_general->readInto(s);
-    s.parser.convertLine = m_lines->chbLineConv->isChecked();
-    m_round->readInto(s);
-    s.alphaBlend = m_alpha;
-    s.startCollapsed = N_startCollapse->isChecked();
-    m_link->readInto(s);
-    return s;
-}
-
-void TMainForm::N_storeSettingsClick()
-{
-    m_closing = false;
-    btnCstoreClick();
-}
-
-void TMainForm::btnCstoreClick()
-{
-    using Group = CollectorSettings::Group;
-    const LogFile &log = m_engine.logs().smdr;
-    IniFile ini(SettingsFilePath(QStringLiteral("admin.ini")), true);
-    m_general->fillEmptyDelay();
-    const CollectorSettings before = m_engine.settings();
-    CollectorSettings s = settingsFromControls();
-    // CONNECT: the connection in use and the start-up delay; a failure ends the saving.
-    if (!s.connection.toIni(ini, CollectorAccountSection()) ||
-        !ini.writeString(QStringLiteral("CONNECT"), QStringLiteral("connectDelay"), s.connectDelay)) {
-        log.tryDated(QStringLiteral(", Ошибка № 2761 ") + ini.lastError());
-        return;
-    }
-    // The other groups one after the other, each failure told on its own.
-    QString error = saveGroup(ini, s, Group::Calls);
-    if (!error.isEmpty())
-        log.tryDated(QStringLiteral(", Ошибка № 286 ") + error);
-    error = saveGroup(ini, s, Group::DateFormat);
-    if (!error.isEmpty()) {
-        log.tryDated(QStringLiteral(", Ошибка № 300-23 ") + error);
-        TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка № 300-23 ") + error, mtError, mbOK, false, 0);
-    }
-    error = saveGroup(ini, s, Group::Tcp);
-    if (!error.isEmpty())
-        log.tryDated(QStringLiteral(", Ошибка № 10-01 сохранения настроек ком порта ") + error);
-    m_engine.setSettings(s);
-
-    const bool switched = s.tcpMode() != before.tcpMode();
-    if (switched) {
-        // Another link type: the old link closes and the new one starts.
-        if (!m_closing) {
-            m_engine.stopLink();
-            m_engine.startLink();
-            checkSerialOpened();
-        }
-    } else if (s.tcpMode()) {
-        // The supervision connects again with the new address, port and line end.
-        TcpSource &tcp = m_engine.tcp();
-        TcpSettings t = s.tcp;
-        bool ok = tcp.setup(t, &error);
-        if (ok && !tcp.isIdle()) {
-            tcp.disconnectFromPbx();
-            ok = tcp.setup(t, &error);
-        }
-        m_link->edtEOL->setText(t.eol);
-        if (!ok) {
-            log.tryDated(QStringLiteral(", Ошибка запуска клиента ") + error);
-            TimedMessageDlg(QStringLiteral("Ошибка"),
-                            QStringLiteral("Ошибка ...") + error + QStringLiteral("\r\n") + tcp.lastErrorText(),
-                            mtError, mbOK, false, 5);
-        }
-    }
-
-    error = saveGroup(ini, s, Group::ComPort);
-    if (!error.isEmpty()) {
-        log.tryDated(QStringLiteral(", Ошибка № 1001 сохранения настроек ком порта ") + error);
-        return;
-    }
-    if (!s.tcpMode() && !switched && !m_closing && !m_engine.InitComm())
-        showPortFailure();
-    setStatus(2, QStringLiteral("Настройки сохранены"));
 }
 
 // --- link ------------------------------------------------------------------------------

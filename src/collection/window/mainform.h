@@ -109,6 +109,9 @@ private:
     void buildTabs();
     void buildTray();
     void wireEngine();
+    // The parser's controls apply to the next line at once; the link's wait for "Сохранить".
+    void wireSettingControls();
+    void applyParserControls();
     void applyToControls(const CollectorSettings &s);
     void setStatus(int panel, const QString &text);
     void setDefaultTrayItem(QAction *item);
@@ -159,6 +162,7 @@ private:
     int m_trayIcon = 0;
     bool m_closing = false;
     bool m_finished = false;
+    bool m_showingSettings = false; // the controls are being filled, not changed by the user
     SystemTimeWatch m_timeWatch;
 };
 

@@ -1,6 +1,9 @@
 #include "collection/window/tfrmeditshablon.h"
 
 #include "collection/core/collectorengine.h"
+#include "collection/core/templatepresets.h"
+#include "collection/core/templatepreview.h"
+#include "collection/window/templatewizard.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
@@ -9,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -17,6 +21,8 @@
 #include <QSqlRecord>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace collection {
 
@@ -37,6 +43,16 @@ TfrmEditShablon::TfrmEditShablon(QWidget *parent) : TfrmDialog(parent)
         form->addRow(label, e);
         return e;
     };
+    cbbPreset = new QComboBox(body());
+    cbbPreset->setObjectName(QStringLiteral("cbbPreset"));
+    cbbPreset->setToolTip(QStringLiteral("Заполнить поля шаблоном для АТС из списка; их можно изменить"));
+    cbbPreset->addItem(QString());
+    for (const TemplatePreset &p : TemplatePresets()) {
+        cbbPreset->addItem(p.title);
+        cbbPreset->setItemData(cbbPreset->count() - 1, p.source, Qt::ToolTipRole);
+    }
+    form->addRow(QStringLiteral("Шаблон по образцу"), cbbPreset);
+    connect(cbbPreset, &QComboBox::activated, this, [this](int item) { applyPreset(item - 1); });
     edtAtsName = edit(QStringLiteral("edtAtsName"), QStringLiteral("Марка АТС"),
                       QStringLiteral("Марка АТС например Panasonic TDA200"));
     edtDataRing = edit(QStringLiteral("edtDataRing"), QStringLiteral("дата звонка"));
@@ -52,17 +68,47 @@ TfrmEditShablon::TfrmEditShablon(QWidget *parent) : TfrmDialog(parent)
     edtTrinSec = edit(QStringLiteral("edtTrinSec"), QStringLiteral("не учитывать (секунд)"));
     edtDisa = edit(QStringLiteral("edtDisa"), QStringLiteral("disa"), QStringLiteral("Время Disa"));
     edtCLIP = edit(QStringLiteral("edtCLIP"), QStringLiteral("CLIP"));
+    edtIncomingMarks = edit(QStringLiteral("edtIncomingMarks"), QStringLiteral("признаки входящего"),
+                            QStringLiteral("Через запятую, как их печатает АТС, например <I> или I,IT,T,TT; "
+                                           "пусто - признак из настроек"));
+    edtOutgoingMarks = edit(QStringLiteral("edtOutgoingMarks"), QStringLiteral("признаки исходящего"),
+                            QStringLiteral("Через запятую, например O,OT; пусто - исходящий всякий звонок "
+                                           "без признака входящего"));
+    edtDdiMarks = edit(QStringLiteral("edtDdiMarks"), QStringLiteral("признаки DDI"),
+                       QStringLiteral("Через запятую, например <D>: номер после признака - набранный "
+                                      "звонящим номер (DDI)"));
+    cbbDateFormat = new QComboBox(body());
+    cbbDateFormat->setObjectName(QStringLiteral("cbbDateFormat"));
+    cbbDateFormat->addItem(QStringLiteral("как в настройках"));
+    cbbDateFormat->addItems(DateFormatNames());
+    form->addRow(QStringLiteral("формат даты"), cbbDateFormat);
+    edtMinLineLength = edit(QStringLiteral("edtMinLineLength"), QStringLiteral("наименьшая длина записи"),
+                            QStringLiteral("Записи АТС короче этого числа символов не принимаются по TCP"));
+    chbTimeIsEnd = new QCheckBox(QStringLiteral("АТС печатает время окончания звонка"), body());
+    chbTimeIsEnd->setObjectName(QStringLiteral("chbTimeIsEnd"));
+    form->addRow(QString(), chbTimeIsEnd);
     chbCurrent = new QCheckBox(QStringLiteral("Текущий шаблон"), body());
     chbCurrent->setObjectName(QStringLiteral("chbCurrent"));
     chbCurrent->setToolTip(QStringLiteral("Сохранить как текущий"));
     form->addRow(QString(), chbCurrent);
     auto *layout = new QVBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(form);
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(form);
+    m_wizard = new TemplateWizard(body());
+    m_wizard->entry = [this] { return entry(); };
+    columns->addWidget(m_wizard, 1);
+    layout->addLayout(columns);
     btnOk()->setText(QStringLiteral("Сохранить"));
     btnCancel()->setText(QStringLiteral("Отмена"));
     // The make text may hold any character (the template's make is matched by words in it).
     setKeyFilterEnabled(false);
+    // Every box of the template shows its effect on the wizard's line at once.
+    for (QLineEdit *e : body()->findChildren<QLineEdit *>())
+        if (!m_wizard->isAncestorOf(e))
+            connect(e, &QLineEdit::textChanged, m_wizard, &TemplateWizard::refresh);
+    connect(cbbDateFormat, &QComboBox::currentIndexChanged, m_wizard, &TemplateWizard::refresh);
+    connect(chbTimeIsEnd, &QCheckBox::toggled, m_wizard, &TemplateWizard::refresh);
     finishSetUp();
     setFixedSize(sizeHint());
 }
@@ -82,7 +128,23 @@ void TfrmEditShablon::setEntry(const TemplateEntry &e)
     edtTrinSec->setText(e.trimSec.trimmed());
     edtDisa->setText(e.disa_sec.trimmed());
     edtCLIP->setText(e.clip.trimmed());
+    edtIncomingMarks->setText(e.IncomingMarks.trimmed());
+    edtOutgoingMarks->setText(e.OutgoingMarks.trimmed());
+    edtDdiMarks->setText(e.DdiMarks.trimmed());
+    cbbDateFormat->setCurrentIndex(e.DateFormat >= 0 && e.DateFormat < cbbDateFormat->count() - 1 ? e.DateFormat + 1
+                                                                                                  : 0);
+    edtMinLineLength->setText(e.MinLineLength.trimmed());
+    chbTimeIsEnd->setChecked(e.TimeIsEnd);
     chbCurrent->setChecked(e.current);
+}
+
+void TfrmEditShablon::applyPreset(int index)
+{
+    if (index < 0 || index >= TemplatePresets().size())
+        return;
+    TemplateEntry e = TemplatePresets()[index].entry;
+    e.current = chbCurrent->isChecked();
+    setEntry(e);
 }
 
 TemplateEntry TfrmEditShablon::entry() const
@@ -101,6 +163,12 @@ TemplateEntry TfrmEditShablon::entry() const
     e.trimSec = edtTrinSec->text().trimmed();
     e.disa_sec = edtDisa->text().trimmed();
     e.clip = edtCLIP->text().trimmed();
+    e.IncomingMarks = edtIncomingMarks->text().trimmed();
+    e.OutgoingMarks = edtOutgoingMarks->text().trimmed();
+    e.DdiMarks = edtDdiMarks->text().trimmed();
+    e.DateFormat = cbbDateFormat->currentIndex() - 1;
+    e.MinLineLength = edtMinLineLength->text().trimmed();
+    e.TimeIsEnd = chbTimeIsEnd->isChecked();
     e.current = chbCurrent->isChecked();
     return e;
 }
@@ -108,7 +176,7 @@ TemplateEntry TfrmEditShablon::entry() const
 QLineEdit *TfrmEditShablon::box(Field field) const
 {
     QLineEdit *const boxes[] = {edtAtsName,      edtDataRing, edtTimeRing, edtIntNumb, edtLineNumb, edtCallNumb,
-                                edtIncomingMark, edtDuration, edtAccCode,  edtMoney,   edtTrinSec};
+                                edtIncomingMark, edtDuration, edtAccCode,  edtMoney,   edtTrinSec,  edtMinLineLength};
     return boxes[field];
 }
 
@@ -116,8 +184,16 @@ bool TfrmEditShablon::FormCloseQuery()
 {
     Field field = Name;
     const QString message = CheckTemplate(entry(), &field);
-    if (message.isEmpty())
-        return true;
+    if (message.isEmpty()) {
+        // DISA and CLIP: empty is "not printed"; any other text must be a position.
+        bool disa = false;
+        const QString optional = templatepreview::CheckOptionalPositions(entry(), &disa);
+        if (optional.isEmpty())
+            return true;
+        ShowPlainMessage(this, optional);
+        (disa ? edtDisa : edtCLIP)->setFocus();
+        return false;
+    }
     ShowPlainMessage(this, message);
     box(field)->setFocus();
     return false;
@@ -249,14 +325,41 @@ void TemplateTab::editRow(int row)
     e.trimSec = text("trimSec");
     e.disa_sec = text("disa_sec");
     e.clip = text("clip");
+    e.IncomingMarks = text("IncomingMarks");
+    e.OutgoingMarks = text("OutgoingMarks");
+    e.DdiMarks = text("DdiMarks");
+    auto number = [&](const char *field, int missing) {
+        const QVariant v = query()->value(row, QString::fromLatin1(field));
+        return v.isValid() && !v.isNull() ? v.toInt() : missing;
+    };
+    e.DateFormat = number("DateFormat", -1);
+    e.MinLineLength = QString::number(number("MinLineLength", 60));
+    e.TimeIsEnd = number("TimeIsEnd", 0) != 0;
     e.current = text("current") == QLatin1String("1");
     const qint64 id = keyOf(row);
 
     TfrmEditShablon dialog(window());
     dialog.setEntry(e);
+    TemplateWizard::Context context;
+    context.settings = m_engine.settings().parser;
+    context.logFolder = m_engine.logs().folder;
+    context.tcpMode = m_engine.settings().tcpMode();
+    auto store = std::make_shared<CallStore>(db, m_engine.logs());
+    context.lookup = [store](int line) { return store->lookupLine(line); };
+    try {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, RowSql(id), true);
+        if (q.next())
+            context.stored = q.record();
+    } catch (const std::exception &) {
+        // The boxes alone make the template.
+    }
+    dialog.wizard()->setContext(context);
     if (!runDialog(dialog))
         return;
-    const TemplateEntry changed = dialog.entry();
+    TemplateEntry changed = dialog.entry();
+    changed.disa_sec = templatepreview::OptionalPosition(changed.disa_sec);
+    changed.clip = templatepreview::OptionalPosition(changed.clip);
     if (changed.current)
         db.ExecSql(ClearCurrentSql());
     db.ExecSql(UpdateSql(changed, id));

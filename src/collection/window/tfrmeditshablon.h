@@ -10,12 +10,14 @@
 
 class DataGrid;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QToolButton;
 
 namespace collection {
 
 class CollectorEngine;
+class TemplateWizard;
 
 // "Шаблон": the boxes of one PBX template, checked before it is saved.
 class TfrmEditShablon : public TfrmDialog {
@@ -29,7 +31,13 @@ public:
     bool FormCloseQuery();
     // The box of a checked field.
     QLineEdit *box(templateediting::Field field) const;
+    // The line preview beside the boxes.
+    TemplateWizard *wizard() const { return m_wizard; }
+    // Fills the boxes from the preset of index (TemplatePresets()); "Текущий шаблон" stays as it is.
+    void applyPreset(int index);
 
+    // "Шаблон по образцу": an empty item, then the presets; choosing one fills the boxes.
+    QComboBox *cbbPreset = nullptr;
     QLineEdit *edtAtsName = nullptr;
     QLineEdit *edtDataRing = nullptr;
     QLineEdit *edtTimeRing = nullptr;
@@ -43,10 +51,19 @@ public:
     QLineEdit *edtTrinSec = nullptr;
     QLineEdit *edtDisa = nullptr;
     QLineEdit *edtCLIP = nullptr;
+    QLineEdit *edtIncomingMarks = nullptr;
+    QLineEdit *edtOutgoingMarks = nullptr;
+    QLineEdit *edtDdiMarks = nullptr;
+    QComboBox *cbbDateFormat = nullptr; // item 0: the collector's setting, then DateFormatNames()
+    QLineEdit *edtMinLineLength = nullptr;
+    QCheckBox *chbTimeIsEnd = nullptr;
     QCheckBox *chbCurrent = nullptr;
 
 protected:
     void accept() override;
+
+private:
+    TemplateWizard *m_wizard = nullptr;
 };
 
 // The tab "Шаблон АТС": the templates with "Добавить", "Удалить", "Изменить",

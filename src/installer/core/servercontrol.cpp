@@ -265,11 +265,13 @@ platform::ServiceState PrivateServer::state()
 QStringList PrivateServer::installDbCommand() const
 {
     return {FindProgram({QStringLiteral("mariadb-install-db"), QStringLiteral("mysql_install_db")}),
-            QStringLiteral("--no-defaults"),
-            QStringLiteral("--datadir=") + m_dir + QStringLiteral("data"),
-            QStringLiteral("--user=") + CurrentUserName(),
-            QStringLiteral("--skip-test-db"),
-            QStringLiteral("--lower-case-table-names=1")};
+            QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_dir + QStringLiteral("data"),
+            QStringLiteral("--user=") + CurrentUserName(), QStringLiteral("--skip-test-db"),
+            QStringLiteral("--lower-case-table-names=1"),
+            // The bootstrap server clears every "#sql" file of its temporary folder as it
+            // starts: in the shared /tmp those are the temporary tables of other running
+            // servers (and another bootstrap's own).
+            QStringLiteral("--tmpdir=") + m_dir + QStringLiteral("tmp")};
 }
 
 QStringList PrivateServer::serverCommand() const
@@ -310,6 +312,8 @@ bool PrivateServer::prepareFolders(QString *error)
             }
             cmd.replaceInStrings(QRegularExpression(QStringLiteral("^--datadir=.*$")),
                                  QStringLiteral("--datadir=") + linked + QStringLiteral("/data"));
+            cmd.replaceInStrings(QRegularExpression(QStringLiteral("^--tmpdir=.*$")),
+                                 QStringLiteral("--tmpdir=") + linked + QStringLiteral("/tmp"));
         }
         QString message;
         if (!RunTool(cmd.first(), cmd.mid(1), 300000, &message)) {

@@ -3,6 +3,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
+#include "shared/core/sqltext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,12 +16,21 @@ namespace {
 
 // One upgrade step: a test of the schema and the statements to run when it says so.
 struct Step {
-    enum class When { TableMissing, ColumnMissing, ColumnPresent, IndexMissing, NamedIndexMissing, ColumnNarrower };
+    enum class When {
+        TableMissing,
+        ColumnMissing,
+        ColumnPresent,
+        IndexMissing,
+        NamedIndexMissing,
+        ColumnNarrower,
+        IndexLacksColumn
+    };
     When when;
     const char *table;
-    const char *column; // unused for TableMissing; the index name for NamedIndexMissing
+    const char *column; // unused for TableMissing; the index name for NamedIndexMissing and IndexLacksColumn
     QStringList statements;
-    int width = 0; // ColumnNarrower: the characters the column must hold
+    int width = 0;                // ColumnNarrower: the characters the column must hold
+    const char *indexColumn = ""; // IndexLacksColumn: the column the index must hold
 };
 
 const QString kDefaultFormula = QStringLiteral("((Cena/60)*sec+(cenaMestn/60)*sec+(Cena/2))*1.2");
@@ -74,23 +84,29 @@ Step phoneCallListIndex()
 
 // One row per call in ats_cdr: a unique key over the columns of the collector's
 // duplicate test, so that collectors writing at the same moment (to one server or to
-// different nodes of a cluster) store a line sent twice only once. Rows stored twice
-// before the key existed are removed first, keeping of each call the row the import has
-// taken (else the oldest), so that no call is imported again.
+// different nodes of a cluster) store a line sent twice only once. The direction is one
+// of them: an incoming and an outgoing call of the same minute, extension, duration and
+// number are two calls. Rows stored twice before the key existed are removed first,
+// keeping of each call the row the import has taken (else the oldest), so that no call
+// is imported again. A key of an older version without the direction is made again.
 Step cdrCallOnce()
 {
     return {
-        Step::When::NamedIndexMissing,
+        Step::When::IndexLacksColumn,
         "ats_cdr",
         "call_once",
         {QStringLiteral(
              "delete c from ats_cdr c join ats_cdr k on k.ats_DateTime=c.ats_DateTime and k.IntNumb=c.IntNumb and "
-             "k.secFromATS=c.secFromATS and k.CallNumb=c.CallNumb and k.id_cdr<>c.id_cdr where "
+             "k.secFromATS=c.secFromATS and k.CallNumb=c.CallNumb and k.IncomingMark=c.IncomingMark and "
+             "k.id_cdr<>c.id_cdr where "
              "(exists (select 1 from ats_phone p where p.id_ats_cdr=k.id_cdr) > "
              "exists (select 1 from ats_phone p where p.id_ats_cdr=c.id_cdr)) or "
              "(exists (select 1 from ats_phone p where p.id_ats_cdr=k.id_cdr) = "
              "exists (select 1 from ats_phone p where p.id_ats_cdr=c.id_cdr) and k.id_cdr<c.id_cdr)"),
-         QStringLiteral("alter table ats_cdr add unique key call_once (ats_DateTime, IntNumb, secFromATS, CallNumb)")}};
+         QStringLiteral("alter table ats_cdr drop index if exists call_once, add unique key call_once (ats_DateTime, "
+                        "IntNumb, secFromATS, CallNumb, IncomingMark)")},
+        0,
+        "IncomingMark"};
 }
 
 // The lease that lets one import run at a time, also through different nodes of a
@@ -112,11 +128,45 @@ Step peopleRoom()
 }
 Step templateDisa()
 {
-    return addColumn("ats_template", "disa_sec", "varchar(5) not null default \"0,0\"");
+    return addColumn("ats_template", "disa_sec", "varchar(10) not null default \"0,0\"");
 }
 Step templateClip()
 {
-    return addColumn("ats_template", "clip", "varchar(5) not null default \"0,0\"");
+    return addColumn("ats_template", "clip", "varchar(10) not null default \"0,0\"");
+}
+
+// Positions of up to three digits each ("106,10", "999,999"): older databases keep the
+// position texts in varchar(5), which cuts "106,10" to "106,1".
+QList<Step> templatePositionWidths()
+{
+    QList<Step> steps;
+    for (const char *column : {"ats_Date", "ats_Time", "IntNumb", "LineNumb", "CallNumb", "IncomingMark", "SpeakTime",
+                               "accountCode", "ats_money", "disa_sec", "clip"})
+        steps.append({Step::When::ColumnNarrower,
+                      "ats_template",
+                      column,
+                      {QStringLiteral("alter table ats_template modify %1 varchar(10) not null default \"0,0\"")
+                           .arg(QLatin1String(column))},
+                      7});
+    return steps;
+}
+
+// What a template says of its PBX beyond the positions: the marks of the call
+// directions, its date format and its shortest record; and what a call keeps of the
+// printed extension and of the DDI number.
+QList<Step> templateMarks()
+{
+    return {addColumn("ats_template", "IncomingMarks", "varchar(100) not null default \"\""),
+            addColumn("ats_template", "OutgoingMarks", "varchar(100) not null default \"\""),
+            addColumn("ats_template", "DdiMarks", "varchar(100) not null default \"\""),
+            addColumn("ats_template", "DateFormat", "int not null default \"-1\""),
+            addColumn("ats_template", "MinLineLength", "int not null default \"60\""),
+            addColumn("ats_template", "TimeIsEnd", "tinyint not null default \"0\"")};
+}
+QList<Step> cdrPrintedExtension()
+{
+    return {addColumn("ats_cdr", "IntNumbText", "varchar(10) not null default \"\""),
+            addColumn("ats_cdr", "DdiNumb", "varchar(25) not null default \"\"")};
 }
 Step cdrDisa()
 {
@@ -183,6 +233,15 @@ int columnWidth(Database &db, const QString &table, const QString &column)
     return query.next() ? typeWidth(query.value(QStringLiteral("Type")).toString()) : -1;
 }
 
+// Whether the named index of table holds column.
+bool indexHoldsColumn(Database &db, const QString &table, const QString &index, const QString &column)
+{
+    return db.SelectInt(QStringLiteral("select count(*) from information_schema.statistics where "
+                                       "table_schema=database() and table_name=") +
+                        SqlQuote(table) + QStringLiteral(" and index_name=") + SqlQuote(index) +
+                        QStringLiteral(" and column_name=") + SqlQuote(column)) > 0;
+}
+
 // Runs the steps in order; the first failure raises AppError with the server's message.
 void runSteps(Database &db, const QList<Step> &steps)
 {
@@ -215,6 +274,10 @@ void runSteps(Database &db, const QList<Step> &steps)
                 continue;
             break;
         }
+        case Step::When::IndexLacksColumn:
+            if (db.IndexExists(table, column) && indexHoldsColumn(db, table, column, QLatin1String(step.indexColumn)))
+                continue;
+            break;
         }
         for (const QString &sql : step.statements)
             db.ExecSql(sql);
@@ -226,9 +289,10 @@ void runSteps(Database &db, const QList<Step> &steps)
 bool UpgradeAtStart(Database &db)
 {
     try {
-        runSteps(db, {roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
-                      index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(), phoneMoneyTarif(),
-                      maskFormula(), peoplePwdWidth(), cdrCallOnce(), importLease()});
+        runSteps(db, QList<Step>{roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
+                                 index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(),
+                                 phoneMoneyTarif(), maskFormula(), peoplePwdWidth(), cdrCallOnce(), importLease()} +
+                         templatePositionWidths() + templateMarks() + cdrPrintedExtension());
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -239,7 +303,10 @@ bool UpgradeAtStart(Database &db)
 bool UpgradeCollector(Database &db)
 {
     try {
-        runSteps(db, {templateClip(), cdrDisa(), templateDisa(), phoneDisa()});
+        // The columns the collector writes come before the key, which may take long on a
+        // large table: should the key fail, the calls are still stored.
+        runSteps(db, QList<Step>{templateClip(), cdrDisa(), templateDisa(), phoneDisa()} + templatePositionWidths() +
+                         templateMarks() + cdrPrintedExtension() + QList<Step>{cdrCallOnce()});
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 488-500 ") + e.text());
@@ -250,27 +317,28 @@ bool UpgradeCollector(Database &db)
 void UpgradeRepair(Database &db)
 {
     try {
-        runSteps(db, {roomTable(),
-                      peopleRoom(),
-                      index("ats_people", "id_room"),
-                      cdrDisa(),
-                      templateDisa(),
-                      templateClip(),
-                      phoneDisa(),
-                      phoneRoom(),
-                      index("ats_phone", "id_room"),
-                      phoneCallListIndex(),
-                      phoneLineOrig(),
-                      phoneMoneyTarif(),
-                      changeDouble("costDay"),
-                      maskFormula(),
-                      maskZone(),
-                      changeDouble("costNight"),
-                      changeDouble("costMestDay"),
-                      changeDouble("costMestNight"),
-                      peoplePwdWidth(),
-                      cdrCallOnce(),
-                      importLease()});
+        runSteps(db, QList<Step>{roomTable(),
+                                 peopleRoom(),
+                                 index("ats_people", "id_room"),
+                                 cdrDisa(),
+                                 templateDisa(),
+                                 templateClip(),
+                                 phoneDisa(),
+                                 phoneRoom(),
+                                 index("ats_phone", "id_room"),
+                                 phoneCallListIndex(),
+                                 phoneLineOrig(),
+                                 phoneMoneyTarif(),
+                                 changeDouble("costDay"),
+                                 maskFormula(),
+                                 maskZone(),
+                                 changeDouble("costNight"),
+                                 changeDouble("costMestDay"),
+                                 changeDouble("costMestNight"),
+                                 peoplePwdWidth(),
+                                 cdrCallOnce(),
+                                 importLease()} +
+                         templatePositionWidths() + templateMarks() + cdrPrintedExtension());
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }

@@ -1,4 +1,5 @@
 // talvora check-db, upgrade-db and run-script against a real database.
+#include "shared/core/cp1251.h"
 #include "shared/core/inifile.h"
 #include "support/programrun.h"
 #include "support/testdb.h"
@@ -97,6 +98,31 @@ TEST_F(MaintenanceJobs, ScriptRunsLikeTheWindowAndStopsAtTheFirstRefusal)
     EXPECT_EQ(db().SelectText("select txt from cli_t where id=1"), "a \"b\"; c");
     EXPECT_EQ(run({"run-script", m_home.path() + "/missing.sql"}).status, 1);
     EXPECT_EQ(run({"run-script"}).status, 2);
+}
+
+// A script file of code page 1251 (the product's own) keeps its Cyrillic, as one in UTF-8
+// with or without a byte-order mark does; a quote left open sends nothing and says where.
+TEST_F(MaintenanceJobs, ScriptFilesInCodePage1251AndAnOpenQuote)
+{
+    db().ExecSql("drop table if exists cli_t");
+    db().ExecSql("create table cli_t (id int primary key, txt varchar(40)) default charset=cp1251");
+    const QString text = QStringLiteral("Счёт №5 «Ёж»");
+    const QString sql = QStringLiteral("insert into cli_t values (%1, '") + text + QStringLiteral("');\n");
+    const QByteArray files[] = {cp1251::encode(sql.arg(1)), sql.arg(2).toUtf8(), "\xEF\xBB\xBF" + sql.arg(3).toUtf8()};
+    for (const QByteArray &file : files) {
+        const ProgramRun r = run({"run-script", scriptFile(file)});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    }
+    EXPECT_EQ(db().SelectText("select group_concat(txt order by id separator '|') from cli_t"),
+              QStringList({text, text, text}).join('|'));
+
+    const ProgramRun open =
+        run({"run-script", scriptFile("delete from cli_t where id=1;\ninsert into cli_t values (4, 'x);\n"
+                                      "delete from cli_t;\n")});
+    EXPECT_EQ(open.status, 1);
+    EXPECT_TRUE(open.err.contains(QStringLiteral("Не закрыта кавычка ' (строка 2)"))) << open.err.toStdString();
+    EXPECT_TRUE(open.out.isEmpty()) << open.out.toStdString();
+    EXPECT_EQ(db().SelectInt("select count(*) from cli_t"), 3);
 }
 
 } // namespace talvora

@@ -356,4 +356,48 @@ TEST_F(TalvoraReport, FailuresExitWithAClearMessage)
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+// A query given for a report only reads: stacked statements are refused before anything
+// runs, and a write hidden in the one statement is refused by its read-only transaction.
+TEST_F(TalvoraReport, TheQueryOfAReportOnlyReads)
+{
+    db().ExecSql("drop table if exists keep_t");
+    db().ExecSql("create table keep_t (id int primary key)");
+    db().ExecSql("insert into keep_t values (1)");
+    db().ExecSql("drop function if exists add_row");
+    db().ExecSql("create function add_row() returns int modifies sql data begin insert into keep_t values (2); "
+                 "return 1; end");
+    const QString pdf = m_out.filePath(QStringLiteral("q.pdf"));
+    QFile file(m_out.filePath(QStringLiteral("stacked.sql")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("select id from keep_t; -- and then\ndrop table keep_t;\n");
+    file.close();
+    const struct {
+        QStringList query;
+        int status;
+        const char *error;
+    } cases[] = {
+        {{"--sql", "select id from keep_t; drop table keep_t"}, 2, "one statement only"},
+        {{"--sql", "select id from keep_t where 'a;'<>\"b;\";delete from keep_t"}, 2, "one statement only"},
+        {{"--sql-file", file.fileName()}, 2, "one statement only"},
+        {{"--sql", "delete from keep_t"}, 2, "only a query that reads"},
+        {{"--sql", "select id from keep_t into outfile '/tmp/keep_t.txt'"}, 2, "writes no file"},
+        {{"--sql", "select add_row()"}, 1, "READ ONLY"},
+    };
+    for (const auto &c : cases) {
+        const ProgramRun r =
+            talvoraWithoutDisplay(QStringList{"report", "mainGrid.frf", "--out", pdf} << c.query << "--home" << m_home);
+        EXPECT_EQ(r.status, c.status) << c.query.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.error))) << r.err.toStdString();
+        EXPECT_EQ(db().SelectText("select group_concat(id) from keep_t"), "1") << c.query.join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+    // One reading statement, with its closing ';', makes the report.
+    const ProgramRun ok = talvoraWithoutDisplay(
+        {"report", "mainGrid.frf", "--out", pdf, "--sql", "select id from keep_t;", "--home", m_home});
+    EXPECT_EQ(ok.status, 0) << ok.err.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+    db().ExecSql("drop function add_row");
+    db().ExecSql("drop table keep_t");
+}
+
 } // namespace talvora

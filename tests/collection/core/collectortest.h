@@ -3,6 +3,7 @@
 // Helpers of the collector suites: PBX lines built by column and a standard template.
 
 #include "collection/core/pbxtemplate.h"
+#include "collection/core/templateediting.h"
 
 #include <QString>
 
@@ -51,6 +52,27 @@ inline PbxTemplate TestTemplate(const QString &make, int trimSec = 0)
     t.trimSec = trimSec;
     t.current = QStringLiteral("1");
     return t;
+}
+
+// The test layout as the template dialog's boxes, with trimSec in its seconds box.
+inline templateediting::TemplateEntry TestTemplateEntry(const QString &make, const QString &trimSec)
+{
+    const PbxTemplate t = TestTemplate(make);
+    templateediting::TemplateEntry e;
+    e.ats_name = t.ats_name;
+    e.ats_Date = t.ats_Date;
+    e.ats_Time = t.ats_Time;
+    e.IntNumb = t.IntNumb;
+    e.LineNumb = t.LineNumb;
+    e.CallNumb = t.CallNumb;
+    e.IncomingMark = t.IncomingMark;
+    e.SpeakTime = t.SpeakTime;
+    e.accountCode = t.accountCode;
+    e.ats_money = t.ats_money;
+    e.trimSec = trimSec;
+    e.disa_sec = t.disa_sec;
+    e.clip = t.clip;
+    return e;
 }
 
 } // namespace collection

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace collection {
 
@@ -136,9 +137,9 @@ TEST(LineParser, VariantsAndFieldRules)
              ASSERT_EQ(p.notes.size(), 1);
              EXPECT_TRUE(p.notes[0].log.startsWith(QStringLiteral(", В строке не найдена длительность звонка: ->")));
          }},
-        {"extension not a number", "Panasonic",
-         LineOf({{col::date, s("01/31/2026")}, {col::time, s("10:15")}, {col::ext, s("1A")}, {col::number, s("123")}}),
-         nullptr, kFailed, [](const ParsedLine &p) { EXPECT_EQ(p.error, QStringLiteral("'1A' is not a valid integer value")); }},
+        {"extension without a digit fails", "Panasonic",
+         LineOf({{col::date, s("01/31/2026")}, {col::time, s("10:15")}, {col::ext, s("AB")}, {col::number, s("123")}}),
+         nullptr, kFailed, [](const ParsedLine &p) { EXPECT_EQ(p.error, QStringLiteral("'AB' is not a valid integer value")); }},
         {"a duration past an int's seconds fails", "Panasonic", panasonic("01/31/2026", "123", "999999:00:00"), nullptr,
          kFailed, [](const ParsedLine &p) { EXPECT_EQ(p.error, QStringLiteral("'999999:00:00' is not a valid integer value")); }},
         {"empty date fails", "Panasonic", panasonic(""), [](ParserSettings &st, PbxTemplate &) { st.dateFormat = 0; }, kFailed,
@@ -166,21 +167,26 @@ TEST(LineParser, VariantsAndFieldRules)
              EXPECT_EQ(p.record.LineNumb, 0);
              EXPECT_DOUBLE_EQ(p.record.ats_money, 1.25);
          }},
-        {"PARTNER date through NormalizeDate, any format", "Partner ACS",
-         LineOf({{col::date, s(" 31/1/2026")}, {col::time, s("10:15:30")}, {col::ext, s("101")}, {col::line, s("1")},
+        {"PARTNER date by the date format (the PBX prints mm/dd/yy)", "Partner ACS",
+         LineOf({{col::date, s("11/17/93")}, {col::time, s("10:15:30")}, {col::ext, s("101")}, {col::line, s("1")},
                  {col::number, s("123")}, {col::duration, s("10")}}),
          [](ParserSettings &st, PbxTemplate &) { st.dateFormat = 3; }, kParsed,
          [](const ParsedLine &p) {
-             EXPECT_EQ(p.record.date, QDate(2026, 1, 31));
+             EXPECT_EQ(p.record.date, QDate(1993, 11, 17));
              EXPECT_EQ(p.record.time, QTime(10, 15, 30));
          }},
-        {"SAMSUNG day and month of this year, caller number, cost without apostrophe rule", "Samsung OfficeServ",
+        {"PARTNER without a date format: through NormalizeDate", "Partner ACS",
+         LineOf({{col::date, s(" 31/1/2026")}, {col::time, s("10:15:30")}, {col::ext, s("101")}, {col::line, s("1")},
+                 {col::number, s("123")}, {col::duration, s("10")}}),
+         [](ParserSettings &st, PbxTemplate &) { st.dateFormat = -1; }, kParsed,
+         [](const ParsedLine &p) { EXPECT_EQ(p.record.date, QDate(2026, 1, 31)); }},
+        {"SAMSUNG day and month, never after today, caller number, cost without apostrophe rule", "Samsung OfficeServ",
          LineOf({{col::date, s("31/12")}, {col::time, s("10:15")}, {col::ext, s("201")}, {col::line, s("2")},
                  {col::number, s("12")}, {col::duration, s("00:01:00")}, {col::money, s("0'50")},
                  {col::clip, s("+7 (495) 111")}}),
          [](ParserSettings &st, PbxTemplate &) { st.dateFormat = 0; }, kParsed,
          [](const ParsedLine &p) {
-             EXPECT_EQ(p.record.date, QDate(2026, 12, 31));
+             EXPECT_EQ(p.record.date, QDate(2025, 12, 31)); // 31 December is ahead of 14 December 2026
              EXPECT_EQ(p.record.CallNumb, QStringLiteral("12")); // the length test comes later
              EXPECT_EQ(p.record.callerNumber, QStringLiteral("7495111"));
              EXPECT_DOUBLE_EQ(p.record.ats_money, 0);
@@ -192,7 +198,7 @@ TEST(LineParser, VariantsAndFieldRules)
                  {col::number, s("123")}, {col::duration, s("5")}}),
          nullptr, kParsed,
          [](const ParsedLine &p) {
-             EXPECT_EQ(p.record.date, QDate(2026, 12, 31));
+             EXPECT_EQ(p.record.date, QDate(2025, 12, 31));
              EXPECT_EQ(p.record.time, QTime(10, 15, 30));
          }},
         {"HARRIS over midnight", "Harris 20-20",
@@ -205,6 +211,11 @@ TEST(LineParser, VariantsAndFieldRules)
              EXPECT_EQ(p.secFromATS, 20);
              EXPECT_DOUBLE_EQ(p.record.disa_sec, 2.5);
          }},
+        {"HARRIS start equal to end: no time, not a day", "Harris",
+         LineOf({{col::date, s("260131")}, {col::time, s("120000")}, {col::ext, s("301")}, {col::line, s("3")},
+                 {col::number, s("5551234")}, {col::duration, s("120000 120000")}}),
+         [](ParserSettings &st, PbxTemplate &) { st.roundMode = 0; }, kParsed,
+         [](const ParsedLine &p) { EXPECT_EQ(p.secFromATS, 0); }},
         {"HARRIS zero start skipped", "Harris",
          LineOf({{col::date, s("260131")}, {col::time, s("120000")}, {col::ext, s("301")}, {col::line, s("3")},
                  {col::number, s("5551234")}, {col::duration, s("000000 120000")}}),
@@ -216,6 +227,235 @@ TEST(LineParser, VariantsAndFieldRules)
         EXPECT_EQ(int(p.outcome), int(c.outcome)) << p.error.toStdString();
         if (c.check && p.outcome == c.outcome)
             c.check(p);
+    }
+}
+
+// Forms real PBXes print beyond the layout of the tables above.
+ParsedLine parseWith(const QString &line, const char *make,
+                     const std::function<void(ParserSettings &, PbxTemplate &)> &setup, const QDate &today = kToday)
+{
+    ParserSettings settings;
+    PbxTemplate tpl = TestTemplate(QString::fromUtf8(make));
+    if (setup)
+        setup(settings, tpl);
+    LineParser parser;
+    parser.setTemplate(tpl);
+    parser.setSettings(settings);
+    return parser.parse(line, MakeVariantOf(tpl.ats_name), today);
+}
+
+TEST(LineParser, TimesOfTheTwelveHourClockAndTheTransferMark)
+{
+    const struct {
+        const char *text;
+        QTime expected; // invalid: the line fails
+    } cases[] = {
+        {"10:03AM", QTime(10, 3)}, {" 1:04PM", QTime(13, 4)}, {"*12:54PM", QTime(12, 54)}, {"12:05AM", QTime(0, 5)},
+        {"12:00PM", QTime(12, 0)}, {"01:07PM", QTime(13, 7)}, {"11:59 pm", QTime(23, 59)}, {"*10:15", QTime(10, 15)},
+        {"13:00PM", QTime()},      {"0:30AM", QTime()},       {"10:15XM", QTime()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const ParsedLine p = parseWith(LineOf({{col::date, s("01/31/2026")},
+                                               {col::time, s(c.text)},
+                                               {col::ext, s("101")},
+                                               {col::line, s("1")},
+                                               {col::number, s("5551234")},
+                                               {col::duration, s("10")}}),
+                                       "Panasonic", nullptr);
+        if (c.expected.isValid()) {
+            ASSERT_EQ(int(p.outcome), int(kParsed)) << p.error.toStdString();
+            EXPECT_EQ(p.record.time, c.expected);
+        } else {
+            EXPECT_EQ(int(p.outcome), int(kFailed));
+        }
+    }
+}
+
+TEST(LineParser, MarksOfTheDirectionsAndTheDdiNumber)
+{
+    auto samsungFlags = [](ParserSettings &, PbxTemplate &t) {
+        t.IncomingMarks = QStringLiteral("I, IT,T,TT");
+        t.OutgoingMarks = QStringLiteral("O,OT");
+    };
+    // Panasonic prints the marks in the number field: <I> before the caller, <D> before the DDI number.
+    auto bracketMarks = [](ParserSettings &, PbxTemplate &t) {
+        t.IncomingMark = t.CallNumb;
+        t.IncomingMarks = QStringLiteral("<I>");
+        t.DdiMarks = QStringLiteral("<D>");
+    };
+    const struct {
+        const char *name;
+        const char *make;
+        std::function<void(ParserSettings &, PbxTemplate &)> setup;
+        const char *mark, *number;
+        const char *expected; // "in|number|ddi", "out|number|", "skipped"
+    } cases[] = {
+        {"IT incoming", "Samsung", samsungFlags, "IT", "", "in||"},
+        {"T incoming", "Samsung", samsungFlags, "T", "", "in||"},
+        {"TT incoming", "Samsung", samsungFlags, "TT", "", "in||"},
+        {"OT outgoing", "Samsung", samsungFlags, "OT", "5551234", "out|5551234|"},
+        {"A neither: skipped", "Samsung", samsungFlags, "A", "5551234", "skipped"},
+        {"marks of their own field do not cut the number", "Samsung", samsungFlags, "O", "555 T 1234", "out|5551234|"},
+        {"as printed: i is not I", "Samsung", samsungFlags, "i", "5551234", "skipped"},
+        {"a whole word: I is not IT", "Panasonic",
+         [](ParserSettings &, PbxTemplate &t) {
+             t.IncomingMarks = QStringLiteral("I");
+             t.OutgoingMarks = QStringLiteral("O");
+         },
+         "IT", "5551234", "skipped"},
+        {"<I> and the caller after it", "Panasonic", bracketMarks, "", "<I>ABC CO 12345678", "in|12345678|"},
+        {"<D> DDI number apart from the caller", "Panasonic", bracketMarks, "", "<D>CDE9876<I>Q COMPANY", "in||9876"},
+        {"<D> DDI number and a caller number", "Panasonic", bracketMarks, "", "<D>9876<I>5551234", "in|5551234|9876"},
+        {"no mark: outgoing", "Panasonic", bracketMarks, "", "1234567890", "out|1234567890|"},
+        {"a mark of several words", "Panasonic",
+         [](ParserSettings &, PbxTemplate &t) {
+             t.IncomingMark = t.CallNumb;
+             t.IncomingMarks = QStringLiteral("DISA incoming");
+         },
+         "", "< DISA incoming > 5", "in|5|"},
+        {"the collector's mark without lists, anywhere in the field", "Panasonic", nullptr, "<i>", "5551234",
+         "in|5551234|"},
+        {"D skip of the collector's mark is not for a template with marks", "Panasonic",
+         [](ParserSettings &, PbxTemplate &t) {
+             t.IncomingMarks = QStringLiteral("I,D");
+             t.OutgoingMarks = QStringLiteral("O");
+         },
+         "D", "5551234", "in|5551234|"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString line = LineOf({{col::date, s("01/31/2026")},
+                                     {col::time, s("10:15")},
+                                     {col::ext, s("101")},
+                                     {col::line, s("1")},
+                                     {col::number, s(c.number)},
+                                     {col::mark, s(c.mark)},
+                                     {col::duration, s("10")},
+                                     {col::clip, s("")}});
+        const ParsedLine p = parseWith(line, c.make, [&](ParserSettings &st, PbxTemplate &t) {
+            st.dateFormat = 2;
+            if (QString::fromUtf8(c.make) == QLatin1String("Samsung"))
+                st.dateFormat = 2, t.ats_Date = QStringLiteral("1,5");
+            if (c.setup)
+                c.setup(st, t);
+        });
+        QString got;
+        if (p.outcome == kSkipped)
+            got = QStringLiteral("skipped");
+        else if (p.outcome == kParsed)
+            got = (p.record.IncomingMark == QLatin1String("I") ? QStringLiteral("in|") : QStringLiteral("out|")) +
+                  p.record.CallNumb + QLatin1Char('|') + p.record.ddiNumber;
+        else
+            got = QStringLiteral("failed: ") + p.error;
+        EXPECT_EQ(got.toStdString(), c.expected);
+        if (p.outcome == kSkipped && QString::fromUtf8(c.name).contains(QLatin1String("skipped"))) {
+            ASSERT_EQ(p.notes.size(), 1);
+            EXPECT_TRUE(p.notes[0].log.startsWith(QStringLiteral(", Строка без признака")));
+        }
+    }
+}
+
+TEST(LineParser, DatesWithoutAYearAreNeverAfterToday)
+{
+    const struct {
+        const char *make, *date;
+        int format, templateFormat;
+        QDate today, expected; // invalid expected: the line fails
+    } cases[] = {
+        {"Samsung", "31/12", 0, -1, QDate(2027, 1, 4), QDate(2026, 12, 31)},
+        {"Samsung", "04/01", 0, -1, QDate(2027, 1, 4), QDate(2027, 1, 4)},
+        {"Samsung", "05/01", 0, -1, QDate(2027, 1, 4), QDate(2026, 1, 5)},
+        {"Samsung", "29/02", 0, -1, QDate(2027, 1, 4), QDate(2024, 2, 29)},
+        {"Samsung", "29/02", 0, -1, QDate(2028, 3, 1), QDate(2028, 2, 29)},
+        {"Samsung", "29/02", 0, -1, QDate(2028, 2, 28), QDate(2024, 2, 29)},
+        {"Samsung", "30/02", 0, -1, QDate(2027, 1, 4), QDate()},
+        {"Samsung", "12/31", 2, -1, QDate(2027, 1, 4), QDate(2026, 12, 31)},
+        {"Panasonic", "12/09", 6, -1, QDate(2027, 1, 4), QDate(2026, 12, 9)},
+        {"Panasonic", "09/12", 5, -1, QDate(2027, 1, 4), QDate(2026, 12, 9)},
+        {"NEC SL1100", "12/09", 0, 6, QDate(2027, 1, 4), QDate(2026, 12, 9)}, // the template's format wins
+        {"Panasonic", "13/09", 6, -1, QDate(2027, 1, 4), QDate()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.make) + " " + c.date + " " + c.today.toString(Qt::ISODate).toStdString());
+        const ParsedLine p = parseWith(
+            LineOf({{col::date, s(c.date)},
+                    {col::time, s("10:15")},
+                    {col::ext, s("101")},
+                    {col::line, s("1")},
+                    {col::number, s("5551234")},
+                    {col::duration, s("10")}}),
+            c.make,
+            [&](ParserSettings &st, PbxTemplate &t) {
+                st.dateFormat = c.format;
+                t.DateFormat = c.templateFormat;
+            },
+            c.today);
+        if (c.expected.isValid()) {
+            ASSERT_EQ(int(p.outcome), int(kParsed)) << p.error.toStdString();
+            EXPECT_EQ(p.record.date, c.expected);
+        } else {
+            EXPECT_EQ(int(p.outcome), int(kFailed));
+        }
+    }
+}
+
+TEST(LineParser, ExtensionsLengthsEndTimesAndWidePositions)
+{
+    // Extensions that are not plain numbers keep their text; the number is their digits.
+    for (const auto &[ext, number] : {std::pair{"*123", 123}, std::pair{"C-05", 5}, std::pair{"D3", 3}}) {
+        const ParsedLine p = parseWith(LineOf({{col::date, s("01/31/2026")},
+                                               {col::time, s("10:15")},
+                                               {col::ext, s(ext)},
+                                               {col::line, s("1")},
+                                               {col::number, s("5551234")},
+                                               {col::duration, s("10")}}),
+                                       "Panasonic", nullptr);
+        ASSERT_EQ(int(p.outcome), int(kParsed)) << ext << p.error.toStdString();
+        EXPECT_EQ(p.record.IntNumb, number);
+        EXPECT_EQ(p.record.IntNumbText, s(ext));
+    }
+
+    // The number length test is for outgoing calls: an incoming call with no number is kept.
+    {
+        const ParsedLine p = parseWith(panasonic("01/31/2026", "", "10", "", "<I>"), "Panasonic", nullptr);
+        ASSERT_EQ(int(p.outcome), int(kParsed));
+        EXPECT_EQ(p.record.IncomingMark, QStringLiteral("I"));
+    }
+
+    // A PBX that prints the end of the call: the start is that time less the duration, across midnight too.
+    for (const auto &[date, time, duration, start] :
+         {std::tuple{"01/31/2026", "10:07AM", "00:01'05", QDateTime(QDate(2026, 1, 31), QTime(10, 5, 55))},
+          std::tuple{"02/01/2026", "00:00:30", "1:00", QDateTime(QDate(2026, 1, 31), QTime(23, 59, 30))},
+          std::tuple{"01/31/2026", "10:07", "", QDateTime(QDate(2026, 1, 31), QTime(10, 7))}}) {
+        const ParsedLine p = parseWith(LineOf({{col::date, s(date)},
+                                               {col::time, s(time)},
+                                               {col::ext, s("101")},
+                                               {col::line, s("1")},
+                                               {col::number, s("5551234")},
+                                               {col::duration, s(duration)}}),
+                                       "Panasonic", [](ParserSettings &, PbxTemplate &t) { t.TimeIsEnd = true; });
+        ASSERT_EQ(int(p.outcome), int(kParsed)) << p.error.toStdString();
+        EXPECT_EQ(QDateTime(p.record.date, p.record.time), start) << time;
+    }
+
+    // Positions of three digits on both sides ("106,10"), a point between minutes and seconds,
+    // an account code filled with points.
+    {
+        const QString line = LineOf({{1, s("01/31/2026")},
+                                     {12, s("10:15")},
+                                     {21, s("101")},
+                                     {27, s("1")},
+                                     {31, s("5551234")},
+                                     {56, s("00:02.35")},
+                                     {106, s("..98765432")}});
+        const ParsedLine p = parseWith(line, "Panasonic", [](ParserSettings &, PbxTemplate &t) {
+            t.accountCode = QStringLiteral("106,10");
+            t.SpeakTime = QStringLiteral("56,8");
+        });
+        ASSERT_EQ(int(p.outcome), int(kParsed)) << p.error.toStdString();
+        EXPECT_EQ(p.record.accountCode, QStringLiteral("98765432"));
+        EXPECT_EQ(p.secFromATS, 155);
     }
 }
 
@@ -245,6 +485,14 @@ TEST(LineParser, MakeVariantsAndHelpers)
     EXPECT_EQ(MakeVariantOf(QStringLiteral("Парус-М")), MakeVariant::Parus);
     EXPECT_EQ(MakeVariantOf(QString()), MakeVariant::None);
     EXPECT_EQ(MakeVariantOf(QStringLiteral("Nortel")), MakeVariant::None);
+    // further makes by their names as words of their own, after the keywords above
+    EXPECT_EQ(MakeVariantOf(QStringLiteral("NEC SL1100")), MakeVariant::Generic);
+    EXPECT_EQ(MakeVariantOf(QStringLiteral("AltiGen AltiWare")), MakeVariant::Generic);
+    EXPECT_EQ(MakeVariantOf(QStringLiteral("Siemens HiPath3000")), MakeVariant::Generic);
+    EXPECT_EQ(MakeVariantOf(QStringLiteral("CONNECT 2000")), MakeVariant::None);
+    EXPECT_EQ(MakeVariantOf(QStringLiteral("iPECS-MG")), MakeVariant::Ldk);
+    EXPECT_EQ(MakeVariantOf(QStringLiteral("Avaya PARTNER")), MakeVariant::Partner);
+    EXPECT_EQ(MakeVariantOf(QStringLiteral("Panasonic DBS 576")), MakeVariant::Panasonic);
 
     EXPECT_EQ(DialCharsOnly(QStringLiteral(" 8 (017) 123-45-67# ")), QStringLiteral("80171234567#"));
     EXPECT_EQ(DialCharsOnly(QStringLiteral("*21*")), QStringLiteral("*21*"));

@@ -44,8 +44,8 @@ TEST_F(Storage, StoredRowHoldsTheGivenValues)
 TEST_F(Storage, PartnerDuplicatesIgnoreTheDuration)
 {
     useTemplate(QStringLiteral("Partner"));
-    const QString a = CallLine("31.01.2026", "10:15", "101", "5", "1234567", "0:10");
-    const QString b = CallLine("31.01.2026", "10:15", "101", "5", "1234567", "0:20");
+    const QString a = CallLine("01/31/2026", "10:15", "101", "5", "1234567", "0:10");
+    const QString b = CallLine("01/31/2026", "10:15", "101", "5", "1234567", "0:20");
     engine().write_to_mysql(a, QStringLiteral("Partner"));
     engine().write_to_mysql(b, QStringLiteral("Partner"));
     EXPECT_EQ(count(), 1);
@@ -58,6 +58,36 @@ TEST_F(Storage, PartnerDuplicatesIgnoreTheDuration)
     engine().write_to_mysql(CallLine("01/31/2026", "10:15", "101", "5", "1234567", "0:20"),
                             QStringLiteral("Panasonic"));
     EXPECT_EQ(count(), 2);
+}
+
+// An incoming and an outgoing call of the same minute, extension, duration and number
+// are two calls, line by line and in a file load; the extension is kept as printed.
+TEST_F(Storage, DirectionAndPrintedExtensionTellCallsApart)
+{
+    useTemplate(QStringLiteral("Panasonic"));
+    setParser([](ParserSettings &p) { p.allowIncoming = true; });
+    const QString out = CallLine("01/31/2026", "10:15", "*123", "5", "5551234", "0:40");
+    const QString in = CallLine("01/31/2026", "10:15", "*123", "5", "5551234", "0:40", "I");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "line by line" : "file load");
+        db().ExecSql(QStringLiteral("delete from ats_cdr"));
+        if (pass == 0) {
+            engine().write_to_mysql(out, QStringLiteral("Panasonic"));
+            engine().write_to_mysql(in, QStringLiteral("Panasonic"));
+            engine().write_to_mysql(in, QStringLiteral("Panasonic")); // the same call again
+        } else {
+            const QString path = folder() + QStringLiteral("calls.txt");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(
+                (out + QStringLiteral("\r\n") + in + QStringLiteral("\r\n") + in + QStringLiteral("\r\n")).toLatin1());
+            file.close();
+            const CollectorEngine::LoadResult r = engine().loadTextFile(path);
+            EXPECT_EQ(r.duplicates, 1);
+        }
+        EXPECT_EQ(rows(QStringLiteral("IntNumb,IntNumbText,CallNumb,IncomingMark")),
+                  (QStringList{QStringLiteral("123|*123|5551234|"), QStringLiteral("123|*123|5551234|I")}));
+    }
 }
 
 TEST_F(Storage, LineLookupAndFilters)
@@ -92,8 +122,9 @@ TEST_F(Storage, LineLookupAndFilters)
         {"incoming allowed: caller number", [](ParserSettings &p) { p.allowIncoming = true; },
          CallLine("31/01", "10:08", "101", "9", "1234", "10", "I", "", "", "4951234567"), "9|1|4951234567|I|60",
          nullptr},
-        {"incoming without caller number fails the length test", [](ParserSettings &p) { p.allowIncoming = true; },
-         CallLine("31/01", "10:09", "101", "9", "1234", "10", "I"), "", nullptr},
+        // the number length test is for outgoing calls: a caller with a hidden number still called
+        {"incoming without caller number is stored", [](ParserSettings &p) { p.allowIncoming = true; },
+         CallLine("31/01", "10:09", "101", "9", "1234", "10", "I"), "9|1||I|60", nullptr},
         {"short number late", [](ParserSettings &) {}, CallLine("31/01", "10:10", "101", "9", "12", "10"), "", nullptr},
         {"length 0 stores every number", [](ParserSettings &p) { p.minLength = 0; },
          CallLine("31/01", "10:11", "101", "9", "", "10"), "9|1||", nullptr},
@@ -182,15 +213,15 @@ TEST_F(Storage, CollectorAccountStoresCallsAndNothingElse)
 TEST_F(Storage, FailuresAreLoggedWithTheirLine)
 {
     useTemplate(QStringLiteral("Panasonic"));
-    const QString bad = CallLine("01/31/2026", "10:15", "1A", "5", "1234", "10");
+    const QString bad = CallLine("01/31/2026", "10:15", "AB", "5", "1234", "10");
     engine().write_to_mysql(bad, QStringLiteral("Panasonic"));
     QStringList log = fileLines(QStringLiteral("smdr.log"));
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.last().endsWith(Utf(", Строка не подходит для внесения в базу ->") + bad +
-                                    Utf("<-'1A' is not a valid integer value")))
+                                    Utf("<-'AB' is not a valid integer value")))
         << log.last().toStdString();
     EXPECT_TRUE(
-        m_memo.contains(Utf("Ошибка в строке: \r\n") + bad + Utf("\r\nКод ошибки: '1A' is not a valid integer value")));
+        m_memo.contains(Utf("Ошибка в строке: \r\n") + bad + Utf("\r\nКод ошибки: 'AB' is not a valid integer value")));
 
     // A statement the server refuses: its entries, the failed line, nothing spooled.
     db().ExecSql(QStringLiteral("rename table ats_cdr to ats_cdr_away"));
@@ -235,8 +266,8 @@ QStringList mixedLines(int n)
         const QByteArray number = QByteArray::number(1000000 + i * 7);
         switch (i % 10) {
         case 3:
-            lines << CallLine("01/31/2026", time, "1A", "1", number, "10");
-            break; // fails
+            lines << CallLine("01/31/2026", time, "AB", "1", number, "10");
+            break; // fails: an extension without a digit
         case 5:
             lines << CallLine("01/31/2026", time, "101", "1", "12", "10");
             break; // short number
@@ -526,7 +557,8 @@ TEST_F(Storage, SpoolKeepsLinesWhileTheDatabaseIsAway)
 TEST_F(Storage, SpooledLinesKeepTheDayTheyCameIn)
 {
     // A make that prints no year: a call of 31 December spooled that evening and replayed
-    // in the new year still belongs to the old one.
+    // in the new year still belongs to the old one; a line read as of today is never put
+    // after today.
     useTemplate(QStringLiteral("Samsung"));
     setParser([](ParserSettings &p) { p.dateFormat = 0; });
     const int year = QDate::currentDate().year();
@@ -540,8 +572,9 @@ TEST_F(Storage, SpooledLinesKeepTheDayTheyCameIn)
     }
     ASSERT_TRUE(engine().spool().append(eve, QDateTime(QDate(year - 1, 12, 31), QTime(23, 55))));
     EXPECT_EQ(engine().replaySpool(), 2);
+    const int oldYear = QDate(year, 12, 30) <= QDate::currentDate() ? year : year - 1;
     EXPECT_EQ(rows(QStringLiteral("ats_DateTime")).join(QLatin1Char(' ')).toStdString(),
-              QStringLiteral("%1-12-30T23:50:00.000 %2-12-31T23:50:00.000").arg(year).arg(year - 1).toStdString());
+              QStringLiteral("%1-12-30T23:50:00.000 %2-12-31T23:50:00.000").arg(oldYear).arg(year - 1).toStdString());
 }
 
 TEST(SpoolFile, LinesKeepTheirTimeOfReceipt)

@@ -1,5 +1,7 @@
-// The main window: settings through the controls, close box, tray fallback, housekeeping,
-// counters of lines that arrive over TCP, the system time check.
+// The main window: settings through the controls (applied to the next line at once), close
+// box, tray fallback, housekeeping, counters of lines that arrive over TCP, the system time
+// check, the box of a start without a current template.
+#include "../core/collectortest.h"
 #include "collection/core/collectorengine.h"
 #include "collection/window/collectortabs.h"
 #include "collection/window/mainform.h"
@@ -486,6 +488,126 @@ TEST_F(MainFormSuite, FirstConnectFailureIsShownInABox)
                     .startsWith(QStringLiteral("Brenvik:Не удалось подключиться к серверу MYSQL.\r\n")));
     EXPECT_EQ(smdrLines().filter(QStringLiteral(", Ошибка № 121 ")).size(), 1);
     EXPECT_TRUE(form->memo()->toPlainText().contains(QStringLiteral("Ошибка: - Подключение к базе данных \"")));
+}
+
+// A setting changed on the window takes effect with the next line, before "Сохранить".
+TEST_F(MainFormSuite, ChangedSettingAppliesToTheNextLine)
+{
+    Messages boxes;
+    const PbxTemplate t = TestTemplate(QStringLiteral("Panasonic TDA200"));
+    db().ExecSql(QStringLiteral("insert into ats_template (ats_name,ats_Date,ats_Time,IntNumb,LineNumb,CallNumb,"
+                                "IncomingMark,SpeakTime,accountCode,ats_money,trimSec,current,disa_sec,clip) values "
+                                "('%1','%2','%3','%4','%5','%6','%7','%8','%9','%10',0,1,'%11','%12')")
+                     .arg(t.ats_name, t.ats_Date, t.ats_Time, t.IntNumb, t.LineNumb, t.CallNumb, t.IncomingMark,
+                          t.SpeakTime, t.accountCode, t.ats_money, t.disa_sec, t.clip));
+    db().ExecSql(QStringLiteral("delete from ats_num_conversion"));
+    db().ExecSql(QStringLiteral("insert into ats_num_conversion (n_line,n_number) values ('5','2560596')"));
+    makeForm();
+    form->readSettings(); // defaults: no incoming calls, numbers of 3 digits, no line conversion
+    EXPECT_FALSE(form->memo()->toPlainText().contains(QStringLiteral("Применено"))); // reading is no change
+    ASSERT_TRUE(conn->connect(engine->settings().connection));
+    engine->loadCurrentTemplate();
+
+    int minute = 0;
+    auto feed = [&](const char *number, const char *mark, const char *duration) {
+        const QString line = LineOf({{col::date, QStringLiteral("01/31/2026")},
+                                     {col::time, QStringLiteral("10:%1").arg(minute++, 2, 10, QLatin1Char('0'))},
+                                     {col::ext, QStringLiteral("101")},
+                                     {col::line, QStringLiteral("5")},
+                                     {col::number, QString::fromUtf8(number)},
+                                     {col::mark, QString::fromUtf8(mark)},
+                                     {col::duration, QString::fromUtf8(duration)}});
+        const int added = engine->AddedCount;
+        engine->write_to_mysql(line, engine->CurrentTemplate().ats_name);
+        return engine->AddedCount - added;
+    };
+    GeneralTab *g = form->generalTab();
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        const char *number, *mark, *duration;
+        int before, after; // lines stored before and after the change
+        const char *told;
+    } cases[] = {
+        {"incoming calls on", [&] { QTest::mouseClick(g->chbAlowIncoming, Qt::LeftButton); }, "1234567", "<I>", "1:00",
+         0, 1, "«Вести запись входящих»: да"},
+        {"shortest number 0", [&] { g->maskLength->setText(QStringLiteral("0")); }, "12", "", "1:00", 0, 1,
+         "«Длинна номера»: не менее 0 цифр"},
+        {"zero durations ignored", [&] { QTest::mouseClick(g->chbDontWriteNul, Qt::LeftButton); }, "1234567", "", "0",
+         1, 0, "«Игнорировать звонки с \"нулевой\" длительностью»: да"},
+        {"date format", [&] { g->cbbFormatDate->setCurrentIndex(0); }, "1234567", "", "1:00", 1, 0,
+         "«Формат даты из АТС»: DD.MM.YYYY"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(feed(c.number, c.mark, c.duration), c.before);
+        c.change();
+        EXPECT_EQ(feed(c.number, c.mark, c.duration), c.after);
+        const QString told = QStringLiteral("Применено к следующим строкам: ") + QString::fromUtf8(c.told);
+        EXPECT_TRUE(form->memo()->toPlainText().contains(told)) << form->memo()->toPlainText().toStdString();
+        EXPECT_EQ(smdrLines().filter(told).size(), 1);
+    }
+
+    // Line conversion on: the next call is stored with the line's number.
+    g->cbbFormatDate->setCurrentIndex(2);
+    QTest::mouseClick(form->lines()->chbLineConv, Qt::LeftButton);
+    ASSERT_EQ(feed("7654321", "", "1:00"), 1);
+    EXPECT_EQ(db().SelectText(QStringLiteral("select LineNumb from ats_cdr where CallNumb='7654321'")),
+              QStringLiteral("2560596"));
+
+    // Nothing was saved yet; "Сохранить" keeps what the engine already works with.
+    EXPECT_EQ(ini().readString(QStringLiteral("Calls"), QStringLiteral("alowIncoming"), QStringLiteral("<none>")),
+              QStringLiteral("<none>"));
+    form->N_storeSettingsClick();
+    EXPECT_EQ(ini().readString(QStringLiteral("Calls"), QStringLiteral("alowIncoming"), QString()),
+              QStringLiteral("1"));
+    EXPECT_EQ(ini().readString(QStringLiteral("Calls"), QStringLiteral("convertLine"), QString()), QStringLiteral("1"));
+
+    // The link's boxes wait for "Сохранить", and the status bar says so.
+    QTest::keyClicks(form->linkTab()->edtTCPport, QStringLiteral("1"));
+    EXPECT_EQ(form->statusText(2), QStringLiteral("Настройки связи изменены: применятся после \"Сохранить\""));
+    EXPECT_EQ(engine->settings().tcp.tcpPort, QStringLiteral("5100"));
+}
+
+// Templates but none current: the start says so in the timed error box, which closes
+// itself after 30 seconds; without any template nothing is said at the start.
+TEST_F(MainFormSuite, StartWithoutCurrentTemplateShowsTheTimedBox)
+{
+    for (const bool anyTemplate : {true, false}) {
+        SCOPED_TRACE(anyTemplate ? "a template, not current" : "no template");
+        Messages boxes;
+        db().ExecSql(QStringLiteral("delete from ats_template"));
+        if (anyTemplate)
+            db().ExecSql(QStringLiteral("insert into ats_template (ats_name,current) values ('Panasonic',0)"));
+        {
+            IniFile f = ini();
+            f.writeString(QStringLiteral("comPort"), QStringLiteral("Device"),
+                          home.filePath(QStringLiteral("no-such-tty")));
+        }
+        notices.clear();
+        makeForm();
+        form->start();
+        QList<MessageRequest> check;
+        for (const MessageRequest &r : std::as_const(boxes.shown))
+            if (r.caption == QStringLiteral("Проверка шаблона"))
+                check << r;
+        if (!anyTemplate) {
+            EXPECT_TRUE(check.isEmpty());
+        } else {
+            ASSERT_EQ(check.size(), 1);
+            EXPECT_TRUE(check[0].text.endsWith(QStringLiteral(" Не установлен шаблон АТС  ")))
+                << check[0].text.toStdString();
+            EXPECT_EQ(check[0].kind, mtError);
+            EXPECT_EQ(check[0].buttons, unsigned(mbOK));
+            EXPECT_EQ(check[0].seconds, 30);
+        }
+        EXPECT_TRUE(notices.filter(QStringLiteral("Проверка шаблона")).isEmpty())
+            << notices.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(smdrLines().filter(QStringLiteral(", Запуск программы без шаблона")).size(), anyTemplate ? 1 : 0);
+        engine->stopLink();
+        form.reset();
+        QFile::remove(GetAppDir() + QStringLiteral("smdr.log"));
+    }
 }
 
 } // namespace collection

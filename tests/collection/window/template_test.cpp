@@ -1,6 +1,7 @@
 // The template tab and its dialog: checks, add, edit, the current mark, applying.
 #include "collection/core/collectorengine.h"
 #include "collection/core/templateediting.h"
+#include "collection/core/templatepresets.h"
 #include "collection/window/tfrmeditshablon.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/window/datagrid.h"
@@ -9,10 +10,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace collection {
 
@@ -44,7 +48,8 @@ TEST(TemplateDialog, PositionAndSecondsChecks)
     } cases[] = {
         {"1,8", "05", QString(), Name},          {" 123,45 ", "0", QString(), Name},
         {"1 2,8", "5", kDateMessage, Date},      {"1000,8", "5", kDateMessage, Date},
-        {"1,100", "5", kDateMessage, Date},      {"", "5", kDateMessage, Date},
+        {"1,100", "5", QString(), Name},         {"999,999", "5", QString(), Name}, // three digits on both sides
+        {"1,1000", "5", kDateMessage, Date},     {"", "5", kDateMessage, Date},
         {"1,8", "5s", kSecondsMessage, TrimSec}, {"1,8", "", kSecondsMessage, TrimSec},
     };
     for (const auto &c : cases) {
@@ -72,6 +77,59 @@ TEST(TemplateDialog, PositionAndSecondsChecks)
     Field f = Name;
     EXPECT_EQ(CheckTemplate(e, &f), kSecondsMessage);
     EXPECT_EQ(f, TrimSec);
+}
+
+// "Шаблон по образцу": choosing a preset fills every box; the boxes stay editable and every
+// preset passes the dialog's checks.
+TEST(TemplateDialog, PresetFillsTheBoxesWhichStayEditable)
+{
+    Messages boxes;
+    TfrmEditShablon d;
+    d.show();
+    ASSERT_EQ(d.cbbPreset->count(), TemplatePresets().size() + 1);
+    EXPECT_TRUE(d.cbbPreset->itemText(0).isEmpty());
+    d.chbCurrent->setChecked(true);
+    for (int i = 0; i < TemplatePresets().size(); ++i) {
+        const TemplatePreset &p = TemplatePresets()[i];
+        SCOPED_TRACE(p.key.toStdString());
+        d.cbbPreset->setCurrentIndex(i + 1);
+        emit d.cbbPreset->activated(i + 1);
+        EXPECT_EQ(d.edtAtsName->text(), p.entry.ats_name);
+        EXPECT_EQ(d.edtAccCode->text(), p.entry.accountCode);
+        EXPECT_EQ(d.edtIncomingMarks->text(), p.entry.IncomingMarks);
+        EXPECT_EQ(d.edtOutgoingMarks->text(), p.entry.OutgoingMarks);
+        EXPECT_EQ(d.cbbDateFormat->currentIndex(), p.entry.DateFormat + 1);
+        EXPECT_EQ(d.chbTimeIsEnd->isChecked(), p.entry.TimeIsEnd);
+        EXPECT_TRUE(d.chbCurrent->isChecked()); // the preset leaves the current mark alone
+        EXPECT_TRUE(d.FormCloseQuery()) << boxes.lastText().toStdString();
+        EXPECT_EQ(d.cbbPreset->itemData(i + 1, Qt::ToolTipRole).toString(), p.source);
+    }
+    // Pattern C of Panasonic: the account code from column 106, edited after the fill.
+    const int c = int(std::find_if(TemplatePresets().begin(), TemplatePresets().end(),
+                                   [](const TemplatePreset &p) { return p.key == QLatin1String("panasonic-tda-c"); }) -
+                      TemplatePresets().begin());
+    emit d.cbbPreset->activated(c + 1);
+    EXPECT_EQ(d.edtAccCode->text(), QStringLiteral("106,10"));
+    d.edtAtsName->setText(QStringLiteral("Panasonic KX-TDA600 склад"));
+    d.edtIncomingMarks->setText(QStringLiteral("<I>, <X>"));
+    d.cbbDateFormat->setCurrentIndex(1);
+    const TemplateEntry e = d.entry();
+    EXPECT_EQ(e.ats_name, QStringLiteral("Panasonic KX-TDA600 склад"));
+    EXPECT_EQ(e.IncomingMarks, QStringLiteral("<I>, <X>"));
+    EXPECT_EQ(e.DateFormat, 0);
+    EXPECT_EQ(e.DdiMarks, QStringLiteral("<D>"));
+    EXPECT_TRUE(e.TimeIsEnd);
+    // Marks need the field they are printed in; the shortest record is checked like the other boxes.
+    d.edtIncomingMark->setText(QStringLiteral("0,0"));
+    EXPECT_FALSE(d.FormCloseQuery());
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("Признаки входящего и исходящего звонка ищутся")));
+    EXPECT_EQ(d.focusWidget(), d.box(IncomingMark));
+    d.edtIncomingMarks->clear();
+    d.edtDdiMarks->clear();
+    EXPECT_TRUE(d.FormCloseQuery()) << boxes.lastText().toStdString();
+    d.edtMinLineLength->setText(QStringLiteral("x"));
+    EXPECT_FALSE(d.FormCloseQuery());
+    EXPECT_EQ(d.focusWidget(), d.box(MinLineLength));
 }
 
 class TemplateTabSuite : public DatabaseSuite {
@@ -187,6 +245,34 @@ TEST_F(TemplateTabSuite, SecondCurrentClearsTheFirstAndApplyLoadsIt)
     tab->btnApplyTemplateClick();
     EXPECT_EQ(boxes.lastText(), SeveralCurrentText());
     EXPECT_EQ(engine->CurrentTemplate().ats_name, QStringLiteral("Samsung"));
+}
+
+// A template made from a preset is stored with its marks, date format, shortest record and
+// end-time setting, and the collector loads it whole (positions of three digits included).
+TEST_F(TemplateTabSuite, PresetTemplateIsStoredAndLoadedWhole)
+{
+    Messages boxes;
+    const TemplatePreset *preset = FindTemplatePreset(QStringLiteral("panasonic-tda-c"));
+    ASSERT_NE(preset, nullptr);
+    const int index = int(preset - TemplatePresets().data());
+    act(BookAction::Add, [&](TfrmEditShablon &d) {
+        emit d.cbbPreset->activated(index + 1);
+        d.chbCurrent->setChecked(true);
+    });
+    EXPECT_EQ(db().SelectText(QStringLiteral("select concat_ws('|', ats_name, CallNumb, accountCode, IncomingMarks, "
+                                             "DdiMarks, DateFormat, MinLineLength, TimeIsEnd) from ats_template")),
+              QStringLiteral("Panasonic KX-TDA/TDE/NS (шаблон C)|29,50|106,10|<I>|<D>|3|100|1"));
+    // Editing it again shows what was stored.
+    act(BookAction::Edit, [](TfrmEditShablon &d) {
+        EXPECT_EQ(d.edtAccCode->text(), QStringLiteral("106,10"));
+        EXPECT_EQ(d.edtDdiMarks->text(), QStringLiteral("<D>"));
+        EXPECT_EQ(d.cbbDateFormat->currentIndex(), 4);
+        EXPECT_TRUE(d.chbTimeIsEnd->isChecked());
+    });
+    tab->btnApplyTemplateClick();
+    EXPECT_EQ(engine->CurrentTemplate().accountCode, QStringLiteral("106,10"));
+    EXPECT_EQ(engine->CurrentTemplate().IncomingMarks, QStringLiteral("<I>"));
+    EXPECT_TRUE(engine->CurrentTemplate().TimeIsEnd);
 }
 
 TEST_F(TemplateTabSuite, DeleteAsksAndWithoutDatabaseNothingHappens)

@@ -285,11 +285,22 @@ protected:
 
 TEST_F(PrivateServerTest, InstallStatusDatabaseUninstallAndAgain)
 {
+    // A temporary table of another server in the shared temporary folder: the new
+    // server's preparation must leave it alone.
+    QTemporaryDir otherTmp(QDir::tempPath() + QStringLiteral("/pvr-other-XXXXXX"));
+    const QString foreignTable = QDir::tempPath() + QStringLiteral("/#sql-pavrund-test-") +
+                                 QFileInfo(otherTmp.path()).fileName() + QStringLiteral(".MAI");
+    {
+        QFile f(foreignTable);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     // The administrator's password on standard input, never as an argument.
     const CommandRun installed = command(
         "install", {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--admin-password-stdin")},
         "Secret123\n");
     ASSERT_EQ(installed.code, 0) << installed.out.toStdString() << installed.err.toStdString();
+    EXPECT_TRUE(QFile::exists(foreignTable)) << "the bootstrap server cleared the shared temporary folder";
+    QFile::remove(foreignTable);
     EXPECT_TRUE(installed.out.contains(QLatin1String("Database \"cdr\" created.")));
     EXPECT_TRUE(QFile::exists(dir() + QStringLiteral("my.cnf")));
     EXPECT_EQ(ConfigPort(QString::fromUtf8([&] {

@@ -130,7 +130,31 @@ const Missing kMissing[] = {
      Missing::Kind::NamedIndex,
      "ats_cdr",
      "call_once",
-     {Sequence::Start, Sequence::Repair}},
+     {Sequence::Start, Sequence::Collector, Sequence::Repair}},
+    {"template_incoming_marks",
+     "alter table ats_template drop column IncomingMarks",
+     Missing::Kind::Column,
+     "ats_template",
+     "IncomingMarks",
+     {Sequence::Start, Sequence::Collector, Sequence::Repair}},
+    {"template_time_is_end",
+     "alter table ats_template drop column TimeIsEnd",
+     Missing::Kind::Column,
+     "ats_template",
+     "TimeIsEnd",
+     {Sequence::Start, Sequence::Collector, Sequence::Repair}},
+    {"cdr_printed_extension",
+     "alter table ats_cdr drop column IntNumbText",
+     Missing::Kind::Column,
+     "ats_cdr",
+     "IntNumbText",
+     {Sequence::Start, Sequence::Collector, Sequence::Repair}},
+    {"cdr_ddi_number",
+     "alter table ats_cdr drop column DdiNumb",
+     Missing::Kind::Column,
+     "ats_cdr",
+     "DdiNumb",
+     {Sequence::Start, Sequence::Collector, Sequence::Repair}},
     {"import_lease",
      "drop table ats_import_lease",
      Missing::Kind::Table,
@@ -396,4 +420,60 @@ TEST_F(SchemaUpgrade, CallOnceKeyKeepsTheImportedRowOfEachCall)
                        "10:00:00\", 101, 60, \"5551234\")")));
     db().ExecSql(QStringLiteral("delete from ats_cdr"));
     db().ExecSql(QStringLiteral("delete from ats_phone"));
+}
+
+// A database of an older version keeps the template positions in varchar(5), which cuts
+// "106,10" to "106,1"; its one-row-per-call key lacks the direction. Every sequence widens
+// the columns (the texts stay as they were), adds the template's new columns with their
+// defaults and makes the key again with the direction.
+TEST_F(SchemaUpgrade, OldTemplatePositionsAreWidenedAndTheKeyGetsTheDirection)
+{
+    static const char *const positions[] = {"ats_Date",  "ats_Time",     "IntNumb",   "LineNumb",
+                                            "CallNumb",  "IncomingMark", "SpeakTime", "accountCode",
+                                            "ats_money", "disa_sec",     "clip"};
+    for (Sequence s : {Sequence::Start, Sequence::Collector, Sequence::Repair}) {
+        SCOPED_TRACE(sequenceName(s));
+        db().ExecSql(QStringLiteral("delete from ats_template"));
+        db().ExecSql(QStringLiteral("delete from ats_cdr"));
+        for (const char *column : positions)
+            db().ExecSql(QStringLiteral("alter table ats_template modify %1 varchar(5) not null default \"0,0\"")
+                             .arg(QLatin1String(column)));
+        for (const char *column :
+             {"IncomingMarks", "OutgoingMarks", "DdiMarks", "DateFormat", "MinLineLength", "TimeIsEnd"})
+            db().ExecSql(QStringLiteral("alter table ats_template drop column %1").arg(QLatin1String(column)));
+        db().ExecSql(QStringLiteral("alter table ats_cdr drop index call_once, add unique key call_once "
+                                    "(ats_DateTime, IntNumb, secFromATS, CallNumb)"));
+        db().ExecSql(QStringLiteral(
+            "insert into ats_template (id, ats_name, ats_Date, ats_Time, IntNumb, LineNumb, CallNumb, IncomingMark, "
+            "SpeakTime, accountCode, ats_money, trimSec, current, disa_sec, clip) values (5, \"Old\", \"1,8\", "
+            "\"10,5\", \"20,3\", \"24,2\", \"27,18\", \"28,1\", \"58,8\", \"0,0\", \"0,0\", 5, 1, \"0,0\", \"0,0\")"));
+        // an old key: two rows of one call in both directions cannot be kept apart
+        EXPECT_TRUE(db().InsertUnlessDuplicate(
+            QStringLiteral("insert into ats_cdr (ats_DateTime, IntNumb, secFromATS, CallNumb, IncomingMark) values "
+                           "(\"2026-12-14 10:00:00\", 101, 60, \"5551234\", \"\")")));
+        ASSERT_EQ(columnType("ats_template", "accountCode"), QStringLiteral("varchar(5)"));
+
+        ASSERT_TRUE(run(s)) << tdb().logLines().join(u'\n').toStdString();
+        for (const char *column : positions)
+            EXPECT_EQ(columnType("ats_template", column), QStringLiteral("varchar(10)")) << column;
+        EXPECT_EQ(db().SelectText(QStringLiteral("select concat_ws('|', ats_Date, ats_Time, IntNumb, CallNumb, "
+                                                 "SpeakTime, trimSec, IncomingMarks, OutgoingMarks, DdiMarks, "
+                                                 "DateFormat, MinLineLength, TimeIsEnd) from ats_template where id=5")),
+                  QStringLiteral("1,8|10,5|20,3|27,18|58,8|5||||-1|60|0"));
+        // a position of three digits on both sides is kept whole now
+        db().ExecSql(QStringLiteral("update ats_template set accountCode=\"106,10\", CallNumb=\"999,999\" where id=5"));
+        EXPECT_EQ(db().SelectText(QStringLiteral("select concat(accountCode, '/', CallNumb) from ats_template")),
+                  QStringLiteral("106,10/999,999"));
+        // the key tells the directions apart, and still refuses the same call twice
+        EXPECT_TRUE(db().InsertUnlessDuplicate(
+            QStringLiteral("insert into ats_cdr (ats_DateTime, IntNumb, secFromATS, CallNumb, IncomingMark) values "
+                           "(\"2026-12-14 10:00:00\", 101, 60, \"5551234\", \"I\")")));
+        EXPECT_FALSE(db().InsertUnlessDuplicate(
+            QStringLiteral("insert into ats_cdr (ats_DateTime, IntNumb, secFromATS, CallNumb, IncomingMark) values "
+                           "(\"2026-12-14 10:00:00\", 101, 60, \"5551234\", \"I\")")));
+        EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_cdr")), 2);
+        EXPECT_TRUE(tdb().logLines().isEmpty());
+    }
+    db().ExecSql(QStringLiteral("delete from ats_template"));
+    db().ExecSql(QStringLiteral("delete from ats_cdr"));
 }

@@ -16,6 +16,11 @@ namespace admin {
 QString CurrentUserName;
 bool CurrentUserIsAdmin = false;
 
+UserRight CurrentRight()
+{
+    return CurrentUserIsAdmin ? UserRight::Administrator : UserRight::User;
+}
+
 namespace login {
 
 QString UserQueryText()

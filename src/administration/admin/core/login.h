@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/core/userright.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,6 +16,8 @@ namespace admin {
 // successful login; a wrong password clears both, a failed re-login only the flag.
 extern QString CurrentUserName;
 extern bool CurrentUserIsAdmin;
+// The logged-in user's right, the one the windows hand to the data-changing routines.
+UserRight CurrentRight();
 
 // Raised to abort an action quietly (no message box reports it).
 struct SilentAbort {};

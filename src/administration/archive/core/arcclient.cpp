@@ -1,5 +1,8 @@
 #include "administration/archive/core/arcclient.h"
 
+#include "administration/archive/core/arcauth.h"
+#include "shared/core/inifile.h"
+
 namespace archive {
 
 QString NotConnectedText()
@@ -30,6 +33,35 @@ QString ClientEventText(ClientEvent event)
 QString BrokenStreamText(const QString &error)
 {
     return QStringLiteral("Ошибка обмена с сервером архивации, подключение закрыто: ") + error;
+}
+
+QString LoginFailedText(const QString &why)
+{
+    return QStringLiteral("Вход на сервер архивации не выполнен: ") + why +
+           QStringLiteral(". Проверьте ключ сервера: меню \"Сервис\", \"Ключ сервера архивации\".");
+}
+
+namespace {
+
+const QString kKeySection = QStringLiteral("ARCSERVER");
+const QString kKeyName = QStringLiteral("Key");
+
+} // namespace
+
+QString StoredArcServerKey(const QString &adminIniPath)
+{
+    return IniFile(adminIniPath, true).readString(kKeySection, kKeyName).trimmed();
+}
+
+QString StoreArcServerKey(const QString &adminIniPath, const QString &key)
+{
+    if (const QString problem = ArcKeyProblem(key); !problem.isEmpty())
+        return problem.left(1).toUpper() + problem.mid(1);
+    IniFile ini(adminIniPath, true);
+    if (!ini.writeString(kKeySection, kKeyName, key.trimmed()))
+        return QStringLiteral("Не удалось сохранить ключ в файле ") + adminIniPath + QStringLiteral(": ") +
+               ini.lastError();
+    return {};
 }
 
 bool CommandNamesArchive(qint32 code)

@@ -29,6 +29,15 @@ enum class ClientEvent {
 QString ClientEventText(ClientEvent event);
 // The line of a broken stream (a frame the client cannot read); the connection is closed.
 QString BrokenStreamText(const QString &error);
+// The line of a failed login (ArcConnection::loginFailed); the connection is closed.
+QString LoginFailedText(const QString &why);
+
+// The server's key in admin.ini (section [ARCSERVER], key Key): entered once in the
+// window, kept owner-only with the database password, never shown or logged.
+QString StoredArcServerKey(const QString &adminIniPath);
+// Saves key (trimmed); the reason in Russian when it is no key or cannot be saved,
+// empty when saved.
+QString StoreArcServerKey(const QString &adminIniPath, const QString &key);
 
 // Whether the command acts on the selected archive (sends nothing without one).
 bool CommandNamesArchive(qint32 code);

@@ -106,7 +106,11 @@ QString ReplyLogText(const ArcMessage &reply)
         return QStringLiteral("Ошибка подключения к MYSQL серверу... ") + text;
     case rplWait:
         return QStringLiteral("Ждите... ");
+    case rplAuthRefused:
+        return QStringLiteral("Сервер архивации отказал во входе: ") + text;
     case cmdListArchives:
+    case cmdAuthHello:
+    case cmdAuthProof:
         return {};
     default:
         return QStringLiteral("Неизвестная ошибка ") + QString::number(reply.code);
@@ -143,7 +147,7 @@ ArchiveList ParseArchiveList(const QByteArray &text)
 
 bool IsFullArchiveName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^cdr_[0-9]{10}\\.zip$"),
+    static const QRegularExpression pattern(QStringLiteral("^cdr_[0-9]{10}(_[1-9][0-9]{0,2})?\\.zip$"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern.match(name).hasMatch();
 }

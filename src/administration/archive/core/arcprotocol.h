@@ -34,6 +34,9 @@ enum ArcCommand : qint32 {
     cmdShutdown = 0x100,
     cmdReboot = 0x200,
     cmdMySqlStatus = 0x300,
+    // The login (arcauth.h): every command but the test needs it first.
+    cmdAuthHello = 0x1000A, // the client's nonce; the server answers with its own
+    cmdAuthProof = 0x1000B, // the client's proof; the server answers with its own
 };
 
 // Replies of the server that are not echoes of a command code.
@@ -47,6 +50,9 @@ enum ArcReply : qint32 {
     rplFolderError = 0x10008,
     rplMySqlError = 0x10009,
     rplWait = 0x20009,
+    // The login failed (wrong key, or its steps out of order): the text says why and
+    // the server closes the connection.
+    rplAuthRefused = 0x1000C,
 };
 
 struct ArcMessage {

@@ -15,10 +15,14 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace archive {
@@ -31,6 +35,11 @@ const QString kPathKey = QStringLiteral("PathToArc");
 // Shares of the gauge: the table facts, the dump compressed into the ZIP file, the rest of it.
 constexpr int kFactsDone = 5;
 constexpr int kDumpDone = 95;
+// The most archives of one minute: the name after it is refused.
+constexpr int kMaxNumbered = 999;
+// What an entry unpacked from the archive gets: a regular file of its owner's only (the
+// copy holds the users' password hashes).
+constexpr zip_uint32_t kEntryAttributes = zip_uint32_t(S_IFREG | S_IRUSR | S_IWUSR) << 16;
 
 QString optionValue(const QString &value)
 {
@@ -204,6 +213,8 @@ void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, 
         discard(QStringLiteral("не удалось добавить файл в архив"));
     }
     zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    if (zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, kEntryAttributes) < 0)
+        discard(QStringLiteral("не удалось добавить файл в архив"));
     zip_source_t *facts = zip_source_buffer(z, manifest.constData(), zip_uint64_t(manifest.size()), 0);
     const QByteArray manifestEntry = ManifestEntryName().toUtf8();
     index = facts ? zip_file_add(z, manifestEntry.constData(), facts, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
@@ -213,15 +224,16 @@ void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, 
         discard(QStringLiteral("не удалось добавить файл в архив"));
     }
     zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    if (zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, kEntryAttributes) < 0)
+        discard(QStringLiteral("не удалось добавить файл в архив"));
     const QByteArray commentBytes = comment.toUtf8();
     if (zip_set_archive_comment(z, commentBytes.constData(),
                                 zip_uint16_t(qMin<qsizetype>(commentBytes.size(), 65535))) < 0)
         discard(QStringLiteral("не удалось записать комментарий архива"));
     zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, const_cast<JobHooks *>(&hooks));
-    // zip_close reads the copy as it is made and writes it into a temporary file beside the
-    // archive and renames that at the end: a failure leaves no partial archive (and an
-    // older one of the same name as it was).
-    // libzip gives that temporary file the mode the umask leaves: owner only while it is written.
+    // zip_close reads the copy as it is made, writes it into a temporary file of its own
+    // beside `path` (itself our temporary file) and renames that over `path` at the end.
+    // libzip gives its file the mode of `path`, or the one the umask leaves: owner only.
     const mode_t mask = ::umask(077);
     const int closed = zip_close(z);
     ::umask(mask);
@@ -229,7 +241,76 @@ void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, 
         discard(QStringLiteral("не удалось записать архив \"") + path + QLatin1Char('"'));
 }
 
+// 0 when `from` now has the name `to`; EEXIST when `to` is taken; another errno when this
+// way failed (or the file system cannot do it).
+int publishOnce(const QByteArray &from, const QByteArray &to, PublishWay way)
+{
+    switch (way) {
+    case PublishWay::RenameNoReplace:
+        return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    case PublishWay::Link:
+        if (::link(from.constData(), to.constData()) != 0)
+            return errno;
+        ::unlink(from.constData());
+        return 0;
+    case PublishWay::ReserveThenRename: {
+        // The name is ours once the exclusive create succeeds: the rename replaces only
+        // the empty file made here.
+        const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            return errno;
+        ::close(fd);
+        if (::rename(from.constData(), to.constData()) == 0)
+            return 0;
+        const int e = errno;
+        ::unlink(to.constData());
+        return e == EEXIST ? EIO : e;
+    }
+    }
+    return EINVAL;
+}
+
+// The file system has no such call (renameat2 without RENAME_NOREPLACE, no hard links).
+bool wayUnsupported(int e)
+{
+    return e == EINVAL || e == ENOSYS || e == EPERM || e == EOPNOTSUPP;
+}
+
 } // namespace
+
+QString NumberedFileName(const QString &path, int n)
+{
+    if (n <= 1)
+        return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1)
+        dot = path.size();
+    return path.left(dot) + QLatin1Char('_') + QString::number(n) + path.mid(dot);
+}
+
+QString PublishFile(const QString &temp, const QString &path, PublishWay first)
+{
+    const QByteArray from = QFile::encodeName(temp);
+    PublishWay way = first;
+    for (int n = 1; n <= kMaxNumbered;) {
+        const QString target = NumberedFileName(path, n);
+        const int e = publishOnce(from, QFile::encodeName(target), way);
+        if (e == 0)
+            return target;
+        if (e == EEXIST) {
+            ++n;
+            continue;
+        }
+        if (way != PublishWay::ReserveThenRename && wayUnsupported(e)) {
+            way = PublishWay(int(way) + 1);
+            continue;
+        }
+        fail(QStringLiteral("не удалось сохранить файл \"") + target + QStringLiteral("\": ") +
+             QString::fromLocal8Bit(std::strerror(e)));
+    }
+    fail(QStringLiteral("нет свободного имени для файла \"") + path + QLatin1Char('"'));
+}
 
 QString ManifestText(const QString &database, const QDateTime &taken, const QList<TableFacts> &tables)
 {
@@ -369,13 +450,11 @@ QByteArray DumpOptionsText(const ConnectionSettings &server)
 
 QStringList DumpArguments(const QString &optionsFile, const QString &database)
 {
-    return {QStringLiteral("--defaults-file=") + optionsFile,
-            QStringLiteral("--single-transaction"),
-            QStringLiteral("--routines"),
-            QStringLiteral("--triggers"),
-            QStringLiteral("--hex-blob"),
-            QStringLiteral("--default-character-set=utf8mb4"),
-            database};
+    return {QStringLiteral("--defaults-file=") + optionsFile, QStringLiteral("--single-transaction"),
+            QStringLiteral("--routines"), QStringLiteral("--triggers"), QStringLiteral("--hex-blob"),
+            // The stored bytes of every text as they are, in no character set: a
+            // conversion would turn a byte its character set leaves undefined into "?".
+            QStringLiteral("--default-character-set=binary"), database};
 }
 
 QString ServerDatabaseFolder(Database &db)
@@ -424,18 +503,29 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
             fail(QStringLiteral("нет соединения с базой данных \"") + server.database + QStringLiteral("\": ") + error);
         const QDateTime when = options.when.isValid() ? options.when : QDateTime::currentDateTime();
         ArchiveResult result;
-        result.path = ArchiveFileName(folder, server.database, when);
         const QString dataFolder = ServerDatabaseFolder(db);
 
-        // The archive is written beside its final name: a folder we cannot write to shows
-        // here, before the copy begins.
+        // The archive is written into a temporary file of its own beside its final name (a
+        // folder we cannot write to shows here, before the copy begins) and gets its name
+        // only when whole.
+        QString temp;
         {
-            QTemporaryFile probe(
-                QDir(folder).filePath(QStringLiteral(".") + server.database + QStringLiteral("_XXXXXX.sql")));
-            if (!probe.open())
+            QTemporaryFile file(
+                QDir(folder).filePath(QStringLiteral(".") + server.database + QStringLiteral("_XXXXXX.zip")));
+            file.setAutoRemove(false);
+            if (!file.open())
                 fail(QStringLiteral("не удалось создать файл в каталоге \"") + folder + QStringLiteral("\": ") +
-                     probe.errorString());
+                     file.errorString());
+            temp = file.fileName();
         }
+        struct RemoveUnpublished {
+            const QString &path;
+            ~RemoveUnpublished()
+            {
+                if (!path.isEmpty())
+                    QFile::remove(path);
+            }
+        } removeAtEnd{temp};
 
         // One snapshot of this connection gives the manifest and then the copy: both hold
         // the same rows while writers go on, with no lock (on a cluster, the node this
@@ -462,11 +552,14 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
         stream.dump = &dump;
         stream.hooks = &hooks;
         stream.estimate = estimate;
-        writeZip(result.path, stream, DumpEntryName(server.database),
+        writeZip(temp, stream, DumpEntryName(server.database),
                  ManifestText(server.database, taken, result.tables).toUtf8(), comment, hooks);
         dump.finish();
         // The archive holds the whole database, passwords included: its owner's only.
-        QFile::setPermissions(result.path, QFile::ReadOwner | QFile::WriteOwner);
+        if (!QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner))
+            fail(QStringLiteral("не удалось закрыть доступ к архиву \"") + temp + QLatin1Char('"'));
+        result.path = PublishFile(temp, ArchiveFileName(folder, server.database, when));
+        temp.clear();
         hooks.setProgress(100);
         return result;
     } catch (const std::exception &e) {

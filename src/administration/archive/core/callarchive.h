@@ -66,6 +66,21 @@ QString DumpEntryName(const QString &database);
 
 // folder (trimmed) + "/" + database + "_" + when as "ddmmyyhhmm" + ".zip".
 QString ArchiveFileName(const QString &folder, const QString &database, const QDateTime &when);
+// The name of the n-th file of one minute: `path` itself for n <= 1, otherwise "_n" before
+// the extension ("cdr_0703151230_2.zip").
+QString NumberedFileName(const QString &path, int n);
+
+// How PublishFile puts a finished file under its name. Each way refuses to replace a file;
+// the next one is tried where the file system cannot do the first.
+enum class PublishWay {
+    RenameNoReplace,   // renameat2(RENAME_NOREPLACE)
+    Link,              // link() the new name, unlink() the temporary one
+    ReserveThenRename, // create the name exclusively (O_EXCL), then rename over that empty file
+};
+// Moves the finished file `temp` (in the folder of `path`) to the first free name of
+// NumberedFileName(path, 1, 2, ...) and returns that name. An existing file is never
+// replaced, whoever made it and whenever. Raises AppError when no name can be taken.
+QString PublishFile(const QString &temp, const QString &path, PublishWay first = PublishWay::RenameNoReplace);
 
 // The facts the archive's comment states.
 struct ArchiveFacts {
@@ -99,7 +114,8 @@ QString FindServerTool(const QString &chosen, const QStringList &names);
 // never goes on a command line.
 QByteArray DumpOptionsText(const ConnectionSettings &server);
 // The dump tool's arguments: the options file first (it must be), then a consistent
-// snapshot of the database with routines and triggers, written to standard output.
+// snapshot of the database with routines and triggers, texts as their stored bytes
+// (character set binary), written to standard output.
 QStringList DumpArguments(const QString &optionsFile, const QString &database);
 
 // The server's data directory followed by the database name and "/", as the server
@@ -128,8 +144,9 @@ struct ArchiveResult {
 // "Ошибка архивации. Код ошибки: " + cause: the text that is logged and shown.
 QString ArchiveErrorText(const QString &cause);
 
-// Takes the archive of the database of `server`. On failure no archive file is
-// left (an older archive of the same name stays as it was), the error text
+// Takes the archive of the database of `server`. The archive never replaces a file: in a
+// minute that has one already it gets the next free NumberedFileName. Its entries and the
+// file itself are its owner's only (mode 0600). On failure no archive file is left, the error text
 // (ArchiveErrorText) is appended to `log` without date and raised as AppError.
 // The manifest and the copy are read in one consistent snapshot of one connection, so
 // both hold the same rows; no table is locked and writers go on meanwhile. On a cluster

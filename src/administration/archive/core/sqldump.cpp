@@ -3,6 +3,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/sqltext.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -63,7 +64,14 @@ QString ValueLiteralExpression(const DumpColumn &column)
         return QStringLiteral("ifnull(%1,'NULL')").arg(c);
     if (isTimeType(type))
         return QStringLiteral("quote(%1)").arg(c);
-    // Texts of any character set, enums, sets and the rest as text in the dump's character set.
+    // Texts, enums and sets as their stored bytes in their own character set: a
+    // conversion would turn a byte that the character set leaves undefined (0x98 in
+    // cp1251) into "?".
+    static const QRegularExpression charsetName(QStringLiteral("^[a-z0-9_]+$"));
+    const QString charset = column.charset.toLower();
+    if (charsetName.match(charset).hasMatch() && charset != QLatin1String("binary"))
+        return QStringLiteral("if(%1 is null,'NULL',concat('_%2 X''',hex(%1),''''))").arg(c, charset);
+    // The rest (types of no character set) as text in the dump's character set.
     return QStringLiteral("quote(convert(%1 using utf8mb4))").arg(c);
 }
 
@@ -170,8 +178,8 @@ QList<TableFacts> SnapshotDump::begin(const std::function<void(int done, int tot
         q.finish();
         facts << ReadTableFacts(m_db, name);
         m_db.OpenSql(q,
-                     QStringLiteral("select column_name, lower(data_type), extra from information_schema.columns where "
-                                    "table_schema=database() and table_name=") +
+                     QStringLiteral("select column_name, lower(data_type), extra, character_set_name from "
+                                    "information_schema.columns where table_schema=database() and table_name=") +
                          SqlQuote(name) + QStringLiteral(" order by ordinal_position"),
                      true);
         while (q.next()) {
@@ -180,20 +188,21 @@ QList<TableFacts> SnapshotDump::begin(const std::function<void(int done, int tot
             if (extra.contains(QLatin1String("GENERATED")) || extra.contains(QLatin1String("PERSISTENT")) ||
                 extra == QLatin1String("VIRTUAL"))
                 continue;
-            t.columns << DumpColumn{q.value(0).toString(), q.value(1).toString()};
+            t.columns << DumpColumn{q.value(0).toString(), q.value(1).toString(), q.value(3).toString()};
         }
         q.finish();
         if (t.columns.isEmpty())
             throw AppError(QStringLiteral("нет столбцов таблицы ") + name, ErrorKind::Other);
         m_db.OpenSql(q,
-                     QStringLiteral("select s.column_name, lower(c.data_type) from information_schema.statistics s "
+                     QStringLiteral("select s.column_name, lower(c.data_type), c.character_set_name from "
+                                    "information_schema.statistics s "
                                     "join information_schema.columns c on c.table_schema=s.table_schema and "
                                     "c.table_name=s.table_name and c.column_name=s.column_name where "
                                     "s.table_schema=database() and s.table_name=") +
                          SqlQuote(name) + QStringLiteral(" and s.index_name='PRIMARY' order by s.seq_in_index"),
                      true);
         while (q.next())
-            t.key << DumpColumn{q.value(0).toString(), q.value(1).toString()};
+            t.key << DumpColumn{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
         q.finish();
         m_tables << t;
         if (progress)

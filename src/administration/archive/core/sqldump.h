@@ -7,9 +7,11 @@
 // any right beyond the database's own (no RELOAD, no binary log). It works the same on
 // one server and on a node of a Galera cluster.
 //
-// Each row's text is built by the server (QUOTE, HEX), so every value comes back
-// exactly as stored; the tables are read in primary-key pages, so the program never
-// holds more than one page of a table.
+// Each row's text is built by the server (HEX, QUOTE), so every value comes back
+// exactly as stored: a text goes out as its bytes in hexadecimal with its character set
+// named (_cp1251 X'..'), so that a byte the character set leaves undefined survives; the
+// tables are read in primary-key pages, so the program never holds more than one page of
+// a table. Copies written before texts went out so (QUOTE in utf8mb4) load the same way.
 
 #include "administration/archive/core/callarchive.h"
 #include "shared/core/database.h"
@@ -25,15 +27,18 @@
 
 namespace archive {
 
-// A column of a dumped table: its name and information_schema's data_type.
+// A column of a dumped table: its name, information_schema's data_type and
+// character_set_name (empty for columns without one).
 struct DumpColumn {
     QString name;
     QString dataType;
+    QString charset;
 };
 
 // The expression that gives a column's value as an SQL literal that loads back to the
-// same value: NULL as the word, texts through QUOTE in utf8mb4, binary strings as
-// X'..', bits as b'..', numbers as the server prints them.
+// same value: NULL as the word, texts (enums and sets too) as their bytes, X'..' with the
+// column's character set introducer, binary strings as X'..', bits as b'..', numbers as
+// the server prints them; a text type without a character set through QUOTE in utf8mb4.
 QString ValueLiteralExpression(const DumpColumn &column);
 
 // The select of one page of a table: the first column is the row's "(v1,v2,...)" as a

@@ -44,6 +44,9 @@ void TForm_ArcClient::buildMenus()
     addItem(service, QStringLiteral("N_sqlDump"), QStringLiteral("Создать текстовый архив"), cmdSqlDump);
     addItem(service, QStringLiteral("N_delArc"), QStringLiteral("Удалить архив"), cmdDeleteArchive);
     addItem(service, QStringLiteral("N_restoreArc"), QStringLiteral("Восстановить из архива"), cmdRestore);
+    service->addSeparator();
+    QAction *key = addItem(service, QStringLiteral("N_serverKey"), QStringLiteral("Ключ сервера архивации"));
+    connect(key, &QAction::triggered, this, [this] { askServerKey(); });
 
     QMenu *control = m_menuBar->addMenu(QStringLiteral("Управление"));
     addItem(control, QStringLiteral("N_startMySql"), QStringLiteral("Запустить службу MYSQL"), cmdStartMySql);

@@ -1,5 +1,6 @@
 #include "administration/archive/window/arcclientwindow.h"
 
+#include "administration/archive/core/arcauth.h"
 #include "administration/archive/core/arcclient.h"
 #include "administration/archive/core/arcconnection.h"
 #include "shared/core/apphome.h"
@@ -12,6 +13,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -118,6 +120,8 @@ TForm_ArcClient::TForm_ArcClient(QWidget *parent)
             [this] { addLog(ClientEventText(ClientEvent::Disconnected)); });
     // The socket's own error text is not shown, as a system message would not be.
     connect(m_connection, &ArcConnection::failed, this, [this] { addLog(ClientEventText(ClientEvent::Unreachable)); });
+    connect(m_connection, &ArcConnection::loginFailed, this,
+            [this](const QString &why) { addLog(LoginFailedText(why)); });
     connect(m_connection, &ArcConnection::streamBroken, this,
             [this](const QString &error) { addLog(BrokenStreamText(error)); });
     connect(m_connection, &ArcConnection::messageReceived, this, [this](const ArcMessage &m) { onReply(m); });
@@ -150,7 +154,37 @@ void TForm_ArcClient::btnConnectClick()
         addLog(ClientEventText(ClientEvent::BadParameters));
         return;
     }
-    m_connection->open(host, m_port);
+    const QString adminIni = SettingsFilePath(QStringLiteral("admin.ini"));
+    if (!ArcKeyProblem(StoredArcServerKey(adminIni)).isEmpty() && !askServerKey())
+        return;
+    m_connection->setKey(StoredArcServerKey(adminIni));
+    if (!m_connection->open(host, m_port))
+        addLog(ClientEventText(ClientEvent::BadParameters));
+}
+
+bool TForm_ArcClient::askServerKey()
+{
+    std::optional<QString> key;
+    if (m_keyPrompt) {
+        key = m_keyPrompt();
+    } else {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(this, QStringLiteral("Ключ сервера архивации"),
+                                  QStringLiteral("Ключ сервера архивации (файл arcserver.key на компьютере сервера):"),
+                                  QLineEdit::Password, QString(), &ok);
+        if (ok)
+            key = text;
+    }
+    if (!key)
+        return false;
+    const QString error = StoreArcServerKey(SettingsFilePath(QStringLiteral("admin.ini")), *key);
+    if (!error.isEmpty()) {
+        ShowPlainMessage(this, error);
+        return false;
+    }
+    addLog(QStringLiteral("Ключ сервера архивации сохранён"));
+    return true;
 }
 
 void TForm_ArcClient::runCommand(qint32 code)

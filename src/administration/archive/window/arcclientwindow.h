@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -27,7 +28,8 @@ class ArcConnection;
 // the database service, shutting the computer down), the list of its archives, the
 // message log (also kept in remote.log of the program folder), and the local firewall
 // for the server's port. What a command sends and asks comes from arcclient.h; the
-// connection is ArcConnection.
+// connection is ArcConnection. The server's key is asked once (at the first connection,
+// or by "Ключ сервера архивации" of "Сервис") and kept in admin.ini, owner only.
 class TForm_ArcClient : public TfrmDialog {
     Q_OBJECT
 public:
@@ -48,8 +50,13 @@ public:
     // A menu item by its object name (menu bar and pop-up menus); null when unknown.
     QAction *action(const QString &name) const { return m_actions.value(name); }
 
-    // "Подключение": opens the connection to the server box's host, port 49998.
+    // "Подключение": opens the connection to the server box's host, port 49998 (asks
+    // for the server's key first when none is saved).
     void btnConnectClick();
+    // "Ключ сервера архивации": asks for the key and saves it; false when cancelled or refused.
+    bool askServerKey();
+    // For tests: what asks for the key (default: a box that hides what is typed).
+    void setKeyPrompt(std::function<std::optional<QString>()> prompt) { m_keyPrompt = std::move(prompt); }
     // One command: its checks, confirmation and message (see PlanCommand).
     void runCommand(qint32 code);
     // Adds a line to the message log and remote.log (nothing for blank text).
@@ -99,6 +106,7 @@ private:
     QMap<QString, QAction *> m_actions;
     ArcConnection *m_connection = nullptr;
     platform::FirewallSystem m_firewall;
+    std::function<std::optional<QString>()> m_keyPrompt;
     quint16 m_port = ArchiveServerPort;
     bool m_ascending = false;
 };

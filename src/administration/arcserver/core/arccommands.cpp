@@ -11,13 +11,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace archive {
 
@@ -55,11 +55,11 @@ void ServerLog::write(const QString &text) const
 ServedFile ServedFileKind(const QString &database, const QString &name)
 {
     static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(QStringLiteral("(.+)_[0-9]{10}\\.(zip|sql)")));
+        QRegularExpression::anchoredPattern(QStringLiteral("(.+)_[0-9]{10}(_[1-9][0-9]{0,2})?\\.(zip|sql)")));
     const QRegularExpressionMatch m = form.match(name);
     if (!m.hasMatch() || m.captured(1) != database || name.contains(QLatin1Char('/')))
         return ServedFile::None;
-    return m.captured(2) == QLatin1String("zip") ? ServedFile::Archive : ServedFile::Dump;
+    return m.captured(3) == QLatin1String("zip") ? ServedFile::Archive : ServedFile::Dump;
 }
 
 QString DumpFileName(const QString &folder, const QString &database, const QDateTime &when)
@@ -67,6 +67,29 @@ QString DumpFileName(const QString &folder, const QString &database, const QDate
     QString name = ArchiveFileName(folder, database, when);
     name.chop(4);
     return name + QStringLiteral(".sql");
+}
+
+QStringList LeftoverTemporaryFiles(const QString &archiveFolder, const QString &database, const QString &tmpFolder)
+{
+    QStringList found;
+    const QString db = QRegularExpression::escape(database);
+    const QRegularExpression inFolder(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\.%1_.*[A-Za-z0-9]{6}\\.(sql|zip)(\\.[A-Za-z0-9]{6})?|%1_.+\\.(zip|sql)\\.[A-Za-z0-9]{6}|"
+                       "\\.talvora-load-[A-Za-z0-9]{6}\\.cnf")
+            .arg(db)));
+    const QDir folder(archiveFolder);
+    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &f : files)
+        if (inFolder.match(f.fileName()).hasMatch())
+            found << f.absoluteFilePath();
+    static const QRegularExpression options(
+        QRegularExpression::anchoredPattern(QStringLiteral("talvora-(dump|restore)-[A-Za-z0-9]{6}\\.cnf")));
+    const QFileInfoList temps =
+        QDir(tmpFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &f : temps)
+        if (options.match(f.fileName()).hasMatch() && f.ownerId() == ::getuid())
+            found << f.absoluteFilePath();
+    return found;
 }
 
 QByteArray ArchiveListText(const QStringList &names)
@@ -155,6 +178,12 @@ QString ArcCommands::CommandName(qint32 code)
         break;
     case cmdMySqlStatus:
         name = QStringLiteral("статус службы");
+        break;
+    case cmdAuthHello:
+        name = QStringLiteral("вход по ключу");
+        break;
+    case cmdAuthProof:
+        name = QStringLiteral("ответ входа по ключу");
         break;
     default:
         name = QStringLiteral("неизвестная команда");
@@ -355,18 +384,18 @@ ArcMessage ArcCommands::sqlDump(const JobHooks &hooks) const
                                                 "параметров: ") +
                                      optionsFile.errorString());
     optionsFile.close();
-    // Written beside its name and renamed when whole: a failed dump leaves no file.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+    // Written beside its name and given it when whole (never replacing a file): a failed
+    // dump leaves no file.
+    QTemporaryFile out(
+        QDir(m_settings.archiveFolder).filePath(QStringLiteral(".") + server.database + QStringLiteral("_XXXXXX.sql")));
+    if (!out.open() || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         return reply(cmdSqlDump, QStringLiteral("Ошибка создания текстового архива: ") + out.errorString());
     QProcess dump;
     dump.setProcessChannelMode(QProcess::SeparateChannels);
     dump.start(program, DumpArguments(optionsFile.fileName(), server.database));
-    if (!dump.waitForStarted(30000)) {
-        out.cancelWriting();
+    if (!dump.waitForStarted(30000))
         return reply(cmdSqlDump, QStringLiteral("Ошибка создания текстового архива: не удалось запустить ") + program +
                                      QStringLiteral(": ") + dump.errorString());
-    }
     QString failure;
     for (;;) {
         const bool more = dump.waitForReadyRead(200) || dump.bytesAvailable() > 0;
@@ -389,13 +418,21 @@ ArcMessage ArcCommands::sqlDump(const JobHooks &hooks) const
     const QString errors = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
     if (failure.isEmpty() && (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0))
         failure = errors.isEmpty() ? program + QStringLiteral(": код завершения %1").arg(dump.exitCode()) : errors;
-    if (!failure.isEmpty() || !out.commit()) {
-        out.cancelWriting();
-        return reply(cmdSqlDump, QStringLiteral("Ошибка создания текстового архива: ") +
-                                     (failure.isEmpty() ? out.errorString() : failure));
+    if (failure.isEmpty() && !out.flush())
+        failure = out.errorString();
+    QString published;
+    if (failure.isEmpty()) {
+        try {
+            published = PublishFile(out.fileName(), path);
+        } catch (const std::exception &e) {
+            failure = ErrorText(e);
+        }
     }
-    return reply(cmdSqlDump, QStringLiteral("Создан текстовый архив: ") + QFileInfo(path).fileName() +
-                                 QStringLiteral(" (") + FormatSize(QFileInfo(path).size()) + QLatin1Char(')'));
+    if (!failure.isEmpty())
+        return reply(cmdSqlDump, QStringLiteral("Ошибка создания текстового архива: ") + failure);
+    out.setAutoRemove(false); // its name is gone: it is the published file now
+    return reply(cmdSqlDump, QStringLiteral("Создан текстовый архив: ") + QFileInfo(published).fileName() +
+                                 QStringLiteral(" (") + FormatSize(QFileInfo(published).size()) + QLatin1Char(')'));
 }
 
 ArcMessage ArcCommands::restore(const QString &name, const JobHooks &hooks) const

@@ -45,6 +45,15 @@ ServedFile ServedFileKind(const QString &database, const QString &name);
 // The SQL dump's name: folder + "/" + database + "_ddmmyyhhmm.sql".
 QString DumpFileName(const QString &folder, const QString &database, const QDateTime &when);
 
+// The temporary files that a killed archive, dump or restore run leaves behind: in the
+// archive folder the hidden files ".<db>_XXXXXX.sql" (restore, dump) and ".<db>_XXXXXX.zip"
+// (an archive before it gets its name, with the packer's ".zip.XXXXXX"), the restore
+// account's option file ".talvora-load-XXXXXX.cnf", and the unfinished archives and
+// dumps "<name>.zip.XXXXXX" / "<name>.sql.XXXXXX"; in tmpFolder
+// the option files "talvora-dump-XXXXXX.cnf" / "talvora-restore-XXXXXX.cnf" of this
+// user (they hold the database password). Full paths; nothing else is matched.
+QStringList LeftoverTemporaryFiles(const QString &archiveFolder, const QString &database, const QString &tmpFolder);
+
 // The list reply's text: a four-digit count, then each name followed by ";"
 // (at most 9999 names); a folder that cannot be read gives 0xA6 and the reason.
 QByteArray ArchiveListText(const QStringList &names);

@@ -3,11 +3,13 @@
 #include "shared/core/apperror.h"
 #include "shared/core/sqltext.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -96,24 +98,42 @@ QList<TableFacts> factsOf(Database &db)
     return facts;
 }
 
-// The first minute from now whose archive name is free: the archive taken before a
-// restore never replaces an archive (least of all the one being restored).
-QDateTime freeArchiveMinute(const QString &folder, const QString &database)
+// The client loads the copy in its sandbox (no shell, no files, no other client
+// command), without LOAD DATA LOCAL, and stops at the first failing statement.
+QStringList clientArguments(const QString &optionsFile, const QString &database)
 {
-    QDateTime when = QDateTime::currentDateTime();
-    for (int i = 0; i < 24 * 60 && QFileInfo::exists(ArchiveFileName(folder, database, when)); ++i)
-        when = when.addSecs(60);
-    return when;
+    return {QStringLiteral("--defaults-file=") + optionsFile,
+            QStringLiteral("--batch"),
+            QStringLiteral("--sandbox"),
+            QStringLiteral("--binary-mode"),
+            QStringLiteral("--local-infile=0"),
+            database};
 }
 
-void load(const QString &program, const QString &optionsFile, const QString &database, const QString &dumpPath,
-          const JobHooks &hooks)
+// What the client said, without the statement it echoes before its error (which may be a
+// long insert): its ERROR lines when there are any, and not more than a few lines' worth.
+QString clientErrors(const QByteArray &output)
+{
+    const QStringList lines = QString::fromLocal8Bit(output).split(QLatin1Char('\n'));
+    QStringList errors;
+    for (const QString &line : lines)
+        if (line.startsWith(QLatin1String("ERROR")))
+            errors << line.trimmed();
+    QString text = errors.isEmpty() ? QString::fromLocal8Bit(output).trimmed() : errors.join(QLatin1Char(' '));
+    constexpr qsizetype kLongest = 600;
+    if (text.size() > kLongest)
+        text = text.left(kLongest) + QStringLiteral("...");
+    return text;
+}
+
+void runClient(const QString &program, const QString &optionsFile, const QString &database, const QString &dumpPath,
+               const JobHooks &hooks)
 {
     QProcess client;
     client.setProcessChannelMode(QProcess::SeparateChannels);
     client.setStandardInputFile(dumpPath);
     client.setStandardOutputFile(QProcess::nullDevice());
-    client.start(program, {QStringLiteral("--defaults-file=") + optionsFile, QStringLiteral("--batch"), database});
+    client.start(program, clientArguments(optionsFile, database));
     if (!client.waitForStarted(30000))
         fail(QStringLiteral("не удалось запустить ") + program + QStringLiteral(": ") + client.errorString());
     while (!client.waitForFinished(200)) {
@@ -125,13 +145,79 @@ void load(const QString &program, const QString &optionsFile, const QString &dat
             fail(QStringLiteral("восстановление прервано"));
         }
     }
-    const QString errors = QString::fromLocal8Bit(client.readAllStandardError()).trimmed();
+    const QString errors = clientErrors(client.readAllStandardError());
     if (client.exitStatus() != QProcess::NormalExit)
         fail(program + QStringLiteral(" завершился аварийно") + (errors.isEmpty() ? QString() : ": " + errors));
     if (client.exitCode() != 0)
         fail(QStringLiteral("копия базы из архива не загружена: ") +
              (errors.isEmpty() ? program + QStringLiteral(": код завершения %1").arg(client.exitCode()) : errors));
 }
+
+// The account that loads copies: made for this restore with a random password and
+// rights on the scratch database only, so that nothing in a copy reaches the live
+// database or the server's own tables; dropped when the restore leaves, whichever way.
+class LoadAccount {
+public:
+    LoadAccount(Database &db, const QString &scratch, const LogFile &log) : m_db(db), m_log(log)
+    {
+        // The host as the server sees this connection: the client connects the same way.
+        const QString host = db.SelectText(QStringLiteral("select substring_index(user(), '@', -1)"));
+        // One name per scratch database: the account a killed run left behind is dropped
+        // here before it is made again.
+        m_user = QStringLiteral("talvora_load_") +
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(scratch.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
+        QRandomGenerator *random = QRandomGenerator::system();
+        for (int i = 0; i < 4; ++i)
+            m_password += QStringLiteral("%1").arg(random->generate64(), 16, 16, QLatin1Char('0'));
+        m_account = SqlQuote(m_user) + QLatin1Char('@') + SqlQuote(host.isEmpty() ? QStringLiteral("localhost") : host);
+        try {
+            db.ExecSql(QStringLiteral("drop user if exists ") + m_account);
+            db.ExecSql(QStringLiteral("create user ") + m_account + QStringLiteral(" identified by ") +
+                       SqlQuote(m_password));
+            m_created = true;
+            db.ExecSql(QStringLiteral("grant all privileges on ") + SqlIdentifier(scratch) + QStringLiteral(".* to ") +
+                       m_account);
+        } catch (const std::exception &e) {
+            drop();
+            fail(QStringLiteral("не удалось создать учётную запись для загрузки копии (учётной записи сервера "
+                                "архивации нужны права CREATE USER и GRANT OPTION на базу ") +
+                 scratch + QStringLiteral("): ") + ErrorText(e));
+        }
+    }
+    ~LoadAccount() { drop(); }
+    LoadAccount(const LoadAccount &) = delete;
+    LoadAccount &operator=(const LoadAccount &) = delete;
+
+    // The client's options for this account, connecting as `server` does.
+    QByteArray optionsText(const ConnectionSettings &server) const
+    {
+        ConnectionSettings s = server;
+        s.user = m_user;
+        s.password = m_password;
+        return DumpOptionsText(s);
+    }
+
+private:
+    void drop()
+    {
+        if (!m_created)
+            return;
+        m_created = false;
+        try {
+            m_db.ExecSql(QStringLiteral("drop user if exists ") + m_account);
+        } catch (const std::exception &e) {
+            m_log.tryLine(ErrorText(e));
+        }
+    }
+
+    Database &m_db;
+    const LogFile &m_log;
+    QString m_user;
+    QString m_password;
+    QString m_account;
+    bool m_created = false;
+};
 
 // Drops the scratch database when the restore leaves, whichever way.
 struct ScratchDatabase {
@@ -147,6 +233,60 @@ struct ScratchDatabase {
         }
     }
 };
+
+// What a restore needs to load copies into the scratch database.
+struct Loader {
+    const ConnectionSettings &server;
+    Database &live;
+    QString scratch;
+    QString charset; // " character set .. collate ..", as the live database has it
+    QString program;
+    QString optionsFile; // of the load account
+    const LogFile &log;
+    const JobHooks &hooks;
+};
+
+// Loads a copy into a fresh scratch database and reads its tables' facts there. Objects
+// other than tables (views, triggers, routines, events) and tables of engines that keep
+// their rows elsewhere are refused: only plain tables take the live ones' place.
+QList<TableFacts> loadIntoScratch(const Loader &l, const QString &dumpPath)
+{
+    l.live.ExecSql(QStringLiteral("drop database if exists ") + SqlIdentifier(l.scratch));
+    l.live.ExecSql(QStringLiteral("create database ") + SqlIdentifier(l.scratch) + l.charset);
+    runClient(l.program, l.optionsFile, l.scratch, dumpPath, l.hooks);
+    const QString others = l.live.SelectText(
+        QStringLiteral("select group_concat(n separator ', ') from (select concat(table_name, ' (', table_type, ' ', "
+                       "ifnull(engine, ''), ')') n from information_schema.tables where table_schema=") +
+        SqlQuote(l.scratch) +
+        QStringLiteral(
+            " and (table_type<>'BASE TABLE' or engine not in ('InnoDB','MyISAM','Aria','MEMORY')) union all select "
+            "concat('trigger ', trigger_name) from information_schema.triggers where trigger_schema=") +
+        SqlQuote(l.scratch) +
+        QStringLiteral(" union all select concat('routine ', routine_name) from information_schema.routines where "
+                       "routine_schema=") +
+        SqlQuote(l.scratch) +
+        QStringLiteral(" union all select concat('event ', event_name) from information_schema.events where "
+                       "event_schema=") +
+        SqlQuote(l.scratch) + QStringLiteral(") o"));
+    if (!others.isEmpty())
+        fail(QStringLiteral("в копии из архива есть недопустимые объекты: ") + others);
+    Database check(l.log);
+    ConnectionSettings s = l.server;
+    s.database = l.scratch;
+    QString error;
+    if (!check.connect(s, &error))
+        fail(QStringLiteral("нет соединения с базой данных \"") + l.scratch + QStringLiteral("\": ") + error);
+    return factsOf(check);
+}
+
+// A temporary file of the folder that the archive's dump is unpacked into.
+void openDumpFile(QTemporaryFile &dump, const QString &folder)
+{
+    if (!dump.open())
+        fail(QStringLiteral("не удалось создать файл в каталоге \"") + folder + QStringLiteral("\": ") +
+             dump.errorString());
+    dump.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
 
 } // namespace
 
@@ -195,10 +335,7 @@ RestoreResult RestoreArchive(const ConnectionSettings &server, const RestoreOpti
         hooks.setStatus(QStringLiteral("Чтение архива"));
         QTemporaryFile dump(
             QDir(options.folder).filePath(QStringLiteral(".") + scratch + QStringLiteral("_XXXXXX.sql")));
-        if (!dump.open())
-            fail(QStringLiteral("не удалось создать файл в каталоге \"") + options.folder + QStringLiteral("\": ") +
-                 dump.errorString());
-        dump.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        openDumpFile(dump, options.folder);
         const QList<TableFacts> manifest = unpack(options.archivePath, DumpEntryName(server.database), dump);
         dump.close();
         hooks.setProgress(10);
@@ -209,54 +346,84 @@ RestoreResult RestoreArchive(const ConnectionSettings &server, const RestoreOpti
         if (!live.connect(server, &error))
             fail(QStringLiteral("нет соединения с базой данных \"") + server.database + QStringLiteral("\": ") + error);
 
+        // The live database's character set and collation for the scratch database.
+        QString charset;
+        {
+            QSqlQuery q = live.newQuery();
+            live.OpenSql(q,
+                         QStringLiteral("select default_character_set_name, default_collation_name from "
+                                        "information_schema.schemata where schema_name=") +
+                             SqlQuote(server.database),
+                         true);
+            if (q.next())
+                charset = QStringLiteral(" character set ") + SqlIdentifier(q.value(0).toString()) +
+                          QStringLiteral(" collate ") + SqlIdentifier(q.value(1).toString());
+        }
+
+        // A server account without the rights to make the load account stops here, before
+        // anything is written.
+        const LoadAccount account(live, scratch, log);
+
         hooks.setStatus(QStringLiteral("Архивация текущей базы данных"));
         RestoreResult result;
         ArchiveOptions before;
         before.folder = options.folder;
-        before.when = freeArchiveMinute(options.folder, server.database);
         JobHooks beforeHooks;
-        beforeHooks.progress = [&hooks](int p) { hooks.setProgress(10 + p * 40 / 100); };
+        beforeHooks.progress = [&hooks](int p) { hooks.setProgress(10 + p * 25 / 100); };
         beforeHooks.cancelled = hooks.cancelled;
-        result.previousArchive = MakeArchive(server, before, log, beforeHooks).path;
+        const ArchiveResult previous = MakeArchive(server, before, log, beforeHooks);
+        result.previousArchive = previous.path;
         stopWhenCancelled(hooks);
 
-        hooks.setStatus(QStringLiteral("Загрузка копии из архива"));
-        QSqlQuery q = live.newQuery();
-        live.OpenSql(q,
-                     QStringLiteral("select default_character_set_name, default_collation_name from "
-                                    "information_schema.schemata where schema_name=") +
-                         SqlQuote(server.database),
-                     true);
-        QString charset;
-        if (q.next())
-            charset = QStringLiteral(" character set ") + SqlIdentifier(q.value(0).toString()) +
-                      QStringLiteral(" collate ") + SqlIdentifier(q.value(1).toString());
-        q.finish();
-        live.ExecSql(QStringLiteral("drop database if exists ") + SqlIdentifier(scratch));
-        live.ExecSql(QStringLiteral("create database ") + SqlIdentifier(scratch) + charset);
         const ScratchDatabase dropAtEnd{live, scratch, log};
-
-        QTemporaryFile optionsFile(QDir::tempPath() + QStringLiteral("/talvora-restore-XXXXXX.cnf"));
+        // The load account's options beside the archives (the server's own folder).
+        QTemporaryFile optionsFile(QDir(options.folder).filePath(QStringLiteral(".talvora-load-XXXXXX.cnf")));
         if (!optionsFile.open())
             fail(QStringLiteral("не удалось создать файл параметров: ") + optionsFile.errorString());
         optionsFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (optionsFile.write(DumpOptionsText(server)) < 0 || !optionsFile.flush())
+        if (optionsFile.write(account.optionsText(server)) < 0 || !optionsFile.flush())
             fail(QStringLiteral("не удалось записать файл параметров: ") + optionsFile.errorString());
         optionsFile.close();
+        const Loader loader{server,
+                            live,
+                            scratch,
+                            charset,
+                            FindServerTool(options.clientProgram, {QStringLiteral("mariadb"), QStringLiteral("mysql")}),
+                            optionsFile.fileName(),
+                            log,
+                            hooks};
+
+        // The copy of the current database must itself restore before it is relied on:
+        // its dump loads and holds what its manifest says.
+        hooks.setStatus(QStringLiteral("Проверка архива текущей базы данных"));
+        {
+            QTemporaryFile previousDump(
+                QDir(options.folder).filePath(QStringLiteral(".") + scratch + QStringLiteral("_XXXXXX.sql")));
+            openDumpFile(previousDump, options.folder);
+            const QList<TableFacts> previousManifest =
+                unpack(previous.path, DumpEntryName(server.database), previousDump);
+            previousDump.close();
+            const QString unfit = QStringLiteral("архив текущей базы данных ") + QFileInfo(previous.path).fileName() +
+                                  QStringLiteral(" не годится для восстановления, восстановление не начато: ");
+            QString mismatch = ManifestMismatch(previous.tables, previousManifest);
+            try {
+                if (mismatch.isEmpty())
+                    mismatch = ManifestMismatch(previousManifest, loadIntoScratch(loader, previousDump.fileName()));
+            } catch (const AppError &e) {
+                fail(unfit + e.text());
+            }
+            if (!mismatch.isEmpty())
+                fail(unfit + QStringLiteral("он не совпадает со своим описанием: ") + mismatch);
+        }
         hooks.setProgress(55);
-        load(FindServerTool(options.clientProgram, {QStringLiteral("mariadb"), QStringLiteral("mysql")}),
-             optionsFile.fileName(), scratch, dump.fileName(), hooks);
+        stopWhenCancelled(hooks);
+
+        hooks.setStatus(QStringLiteral("Загрузка копии из архива"));
+        const QList<TableFacts> loaded = loadIntoScratch(loader, dump.fileName());
         hooks.setProgress(85);
 
         hooks.setStatus(QStringLiteral("Проверка копии по описанию архива"));
-        {
-            Database check(log);
-            ConnectionSettings s = server;
-            s.database = scratch;
-            if (!check.connect(s, &error))
-                fail(QStringLiteral("нет соединения с базой данных \"") + scratch + QStringLiteral("\": ") + error);
-            result.tables = factsOf(check);
-        }
+        result.tables = loaded;
         const QString mismatch = ManifestMismatch(manifest, result.tables);
         if (!mismatch.isEmpty())
             fail(QStringLiteral("копия из архива не совпадает с его описанием: ") + mismatch);

@@ -1,12 +1,20 @@
 #pragma once
 
 // Restoring the call database from one of its archives (callarchive.h): the current
-// database is archived first; the archive's dump is loaded into the scratch database
-// "<db>_restore" with the server's client tool; its tables' row counts and
-// CHECKSUM TABLE values must equal the archive's manifest; only then the restored
-// tables take the place of the live ones in one RENAME TABLE statement (atomic: all
-// or none), and the scratch database, which then holds the replaced tables, is
-// dropped. Any failure before the swap leaves the live database as it was.
+// database is archived first (a new file, never one that exists), and that archive is
+// checked: its dump loaded into the scratch database "<db>_restore" must give its own
+// manifest. Then the archive's dump is loaded there; its tables' row counts and
+// CHECKSUM TABLE values must equal the archive's manifest; only then the restored tables
+// take the place of the live ones in one RENAME TABLE statement (atomic: all or none),
+// and the scratch database, which then holds the replaced tables, is dropped. Any
+// failure before the swap leaves the live database as it was.
+//
+// A dump is loaded by the server's client tool as an account made for the restore: a
+// random password (in an owner-only options file, never on a command line), rights on
+// the scratch database only, dropped when the restore ends. The client runs in its
+// sandbox with binary mode and no LOAD DATA LOCAL, so a crafted dump can neither run a
+// command nor reach a file, the live database or any other; views, triggers, routines,
+// events and tables of other engines than InnoDB, MyISAM and Aria are refused.
 
 #include "administration/archive/core/callarchive.h"
 #include "shared/core/database.h"

@@ -1,10 +1,15 @@
 #include "administration/arcserver/core/arcserver.h"
 
+#include "administration/archive/core/arcauth.h"
 #include "shared/core/cp1251.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 
 namespace archive {
 
@@ -27,14 +32,36 @@ QString codeText(qint32 code)
     return QStringLiteral("0x%1").arg(quint32(code), 0, 16);
 }
 
+// The login's nonces and proofs are not logged.
+bool isLogin(qint32 code)
+{
+    return code == cmdAuthHello || code == cmdAuthProof;
+}
+
+// What a client that does not log in (an older Talvora) is told for every command but the test.
+QString notLoggedInText()
+{
+    return QStringLiteral("Отказано: сервер архивации выполняет команды только после входа по ключу сервера. "
+                          "Эта версия программы вход по ключу не выполняет: установите новую версию Talvora и "
+                          "введите ключ сервера в окне \"Управление базой данных\" (меню \"Сервис\", "
+                          "\"Ключ сервера архивации\").");
+}
+
 } // namespace
 
 struct ArcServer::Client {
     QTcpSocket *socket = nullptr;
     QString peer;
     ArcFrameReader reader;
+    // Before the login: the deadline of the login; after it: the idle time-out.
     QTimer idle;
     bool busy = false; // a job of this client runs: the idle time-out waits
+
+    enum class Login { Fresh, Challenged, Refused, Done };
+    Login login = Login::Fresh;
+    QByteArray clientNonce;
+    QByteArray serverNonce;
+    QTimer refusal; // the delay before a refused login's answer and the close
 
     explicit Client(qint32 maxText) : reader(maxText) {}
 };
@@ -53,6 +80,14 @@ ArcServer::~ArcServer()
 bool ArcServer::start(QString *error)
 {
     const ArcServerSettings &s = m_commands.settings();
+    if (const QString problem = ArcKeyProblem(s.key); !problem.isEmpty()) {
+        const QString text = QStringLiteral("Сервер архивации не запущен: ") + problem + QStringLiteral(" (файл ") +
+                             s.keyFile + QLatin1Char(')');
+        m_log.write(text);
+        if (error)
+            *error = text;
+        return false;
+    }
     if (!m_server.listen(s.listenAddress, s.port)) {
         const QString text = QStringLiteral("Не удалось открыть порт %1 на адресе %2: %3")
                                  .arg(s.port)
@@ -65,11 +100,30 @@ bool ArcServer::start(QString *error)
     QStringList peers;
     for (const auto &p : s.allowedPeers)
         peers << p.first.toString() + QLatin1Char('/') + QString::number(p.second);
-    m_log.write(QStringLiteral("Сервер архивации слушает %1:%2; разрешены адреса: %3; каталог архивов: %4")
+    m_log.write(QStringLiteral("Сервер архивации слушает %1:%2; разрешены адреса: %3; каталог архивов: %4; "
+                               "команды после входа по ключу из файла %5; подключений до %6, с одного адреса до %7")
                     .arg(s.listenAddress.toString())
                     .arg(m_server.serverPort())
-                    .arg(peers.join(QStringLiteral(", ")), s.archiveFolder));
+                    .arg(peers.join(QStringLiteral(", ")), s.archiveFolder, s.keyFile)
+                    .arg(s.maxClients)
+                    .arg(s.maxClientsPerPeer));
+    removeLeftovers();
     return true;
+}
+
+void ArcServer::removeLeftovers()
+{
+    // One server serves its folder: what a run of it left there belongs to no run now.
+    const ArcServerSettings &s = m_commands.settings();
+    const QStringList files = LeftoverTemporaryFiles(s.archiveFolder, s.database.database, QDir::tempPath());
+    for (const QString &path : files) {
+        QFile file(path);
+        if (file.remove())
+            m_log.write(QStringLiteral("Удалён временный файл прерванной работы: ") + path);
+        else
+            m_log.write(QStringLiteral("Не удалось удалить временный файл прерванной работы ") + path +
+                        QStringLiteral(": ") + file.errorString());
+    }
 }
 
 void ArcServer::stop()
@@ -107,6 +161,18 @@ void ArcServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        qsizetype fromPeer = 0;
+        for (const auto &c : std::as_const(m_clients))
+            fromPeer += c->peer == peer ? 1 : 0;
+        if (m_clients.size() < s.maxClients && fromPeer >= s.maxClientsPerPeer) {
+            m_log.write(QStringLiteral("Отказано в подключении с адреса ") + peer +
+                        QStringLiteral(": с этого адреса подключений уже %1 (MaxClientsPerPeer)").arg(fromPeer));
+            socket->write(EncodeMessage(rplText, QStringLiteral("Сервер архивации занят: слишком много подключений "
+                                                                "с вашего адреса. Повторите позже.")));
+            socket->disconnectFromHost();
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            continue;
+        }
         if (m_clients.size() >= s.maxClients) {
             m_log.write(QStringLiteral("Отказано в подключении с адреса ") + peer +
                         QStringLiteral(": подключений уже %1").arg(m_clients.size()));
@@ -120,7 +186,8 @@ void ArcServer::onNewConnection()
         client->socket = socket;
         client->peer = peer;
         client->idle.setSingleShot(true);
-        client->idle.setInterval(s.idleTimeoutSec * 1000);
+        client->idle.setInterval(s.authTimeoutSec * 1000);
+        client->refusal.setSingleShot(true);
         connect(&client->idle, &QTimer::timeout, this, [this, socket] { onIdle(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onDisconnected(socket); });
@@ -136,9 +203,13 @@ void ArcServer::onReadyRead(QTcpSocket *socket)
     if (it == m_clients.constEnd())
         return;
     const std::shared_ptr<Client> client = *it;
+    // A refused client waits for its answer; what it sends meanwhile is dropped.
+    if (client->login == Client::Login::Refused) {
+        socket->readAll();
+        return;
+    }
+    // Only whole commands keep a connection open (dispatch), never single bytes.
     client->reader.append(socket->readAll());
-    if (!client->busy)
-        client->idle.start();
     while (m_clients.contains(socket)) {
         const std::optional<ArcMessage> message = client->reader.next();
         if (!message)
@@ -155,7 +226,15 @@ void ArcServer::onReadyRead(QTcpSocket *socket)
 
 void ArcServer::dispatch(Client &client, const ArcMessage &message)
 {
-    const QString text = logText(message.text);
+    if (client.login == Client::Login::Refused)
+        return;
+    if (client.login != Client::Login::Done) {
+        authenticate(client, message);
+        return;
+    }
+    if (!client.busy)
+        client.idle.start(m_commands.settings().idleTimeoutSec * 1000);
+    const QString text = isLogin(message.code) ? QString() : logText(message.text);
     m_log.write(client.peer + QStringLiteral(": команда ") + ArcCommands::CommandName(message.code) +
                 (text.isEmpty() ? QString() : QStringLiteral(" \"") + text + QLatin1Char('"')));
     if (ArcCommands::IsJob(message.code)) {
@@ -182,6 +261,79 @@ void ArcServer::dispatch(Client &client, const ArcMessage &message)
         emit quitRequested();
         break;
     }
+}
+
+void ArcServer::authenticate(Client &client, const ArcMessage &message)
+{
+    m_log.write(client.peer + QStringLiteral(": команда ") + ArcCommands::CommandName(message.code) +
+                (client.login == Client::Login::Fresh && message.code == cmdTest
+                     ? QStringLiteral(" \"") + logText(message.text) + QLatin1Char('"')
+                     : QString()));
+    const QString &key = m_commands.settings().key;
+    switch (message.code) {
+    case cmdTest:
+        // The one command answered before the login: it tells an older client what is missing.
+        send(client.socket,
+             ArcMessage{rplConnected,
+                        cp1251::encode(QStringLiteral("Сервер архивации: для команд нужен вход по ключу сервера"))});
+        return;
+    case cmdAuthHello: {
+        const std::optional<QByteArray> nonce = ParseArcHex(message.text, ArcNonceBytes);
+        if (client.login != Client::Login::Fresh || !nonce) {
+            refuseLogin(client, rplAuthRefused, QStringLiteral("неверный порядок входа по ключу"),
+                        QStringLiteral("неверное начало входа"));
+            return;
+        }
+        client.clientNonce = *nonce;
+        client.serverNonce = NewArcNonce();
+        client.login = Client::Login::Challenged;
+        send(client.socket, ArcMessage{cmdAuthHello, ArcHexText(client.serverNonce)});
+        return;
+    }
+    case cmdAuthProof: {
+        if (client.login != Client::Login::Challenged) {
+            refuseLogin(client, rplAuthRefused, QStringLiteral("неверный порядок входа по ключу"),
+                        QStringLiteral("ответ без начала входа"));
+            return;
+        }
+        // One answer per nonce: the server's nonce is spent whatever the answer is.
+        const QByteArray serverNonce = std::exchange(client.serverNonce, QByteArray());
+        const std::optional<QByteArray> proof = ParseArcHex(message.text, ArcProofBytes);
+        if (!proof || !ArcProofsEqual(ClientProof(key, serverNonce, client.clientNonce), *proof)) {
+            refuseLogin(client, rplAuthRefused, QStringLiteral("неверный ключ сервера архивации"),
+                        QStringLiteral("неверный ключ"));
+            return;
+        }
+        client.login = Client::Login::Done;
+        m_log.write(client.peer + QStringLiteral(": вход по ключу выполнен"));
+        send(client.socket, ArcMessage{cmdAuthProof, ArcHexText(ServerProof(key, client.clientNonce, serverNonce))});
+        client.idle.start(m_commands.settings().idleTimeoutSec * 1000);
+        return;
+    }
+    default:
+        refuseLogin(client, rplText, notLoggedInText(), QStringLiteral("команда без входа по ключу"));
+    }
+}
+
+void ArcServer::refuseLogin(Client &client, qint32 replyCode, const QString &reply, const QString &why)
+{
+    const int delay = m_commands.settings().authFailureDelayMs;
+    client.login = Client::Login::Refused;
+    client.idle.stop();
+    client.clientNonce.clear();
+    client.serverNonce.clear();
+    m_log.write(client.peer + QStringLiteral(": отказано во входе по ключу (") + why +
+                QStringLiteral("); ответ через %1 мс, затем подключение будет закрыто").arg(delay));
+    QTcpSocket *socket = client.socket;
+    const ArcMessage m{replyCode, cp1251::encode(reply)};
+    // A timer, not a pause: the other clients are served meanwhile.
+    connect(&client.refusal, &QTimer::timeout, this, [this, socket, m] {
+        if (!m_clients.contains(socket))
+            return;
+        send(socket, m);
+        closeClient(socket, false);
+    });
+    client.refusal.start(delay);
 }
 
 void ArcServer::startJob(Client &client, const ArcMessage &message)
@@ -251,7 +403,8 @@ void ArcServer::send(QTcpSocket *socket, const ArcMessage &message)
     const auto it = m_clients.constFind(socket);
     if (it == m_clients.constEnd())
         return;
-    const QString text = message.code == cmdListArchives && !message.text.isEmpty() && quint8(message.text[0]) != 0xA6
+    const QString text = isLogin(message.code) ? QString()
+                         : message.code == cmdListArchives && !message.text.isEmpty() && quint8(message.text[0]) != 0xA6
                              ? QStringLiteral("архивов ") + QString::fromLatin1(message.text.left(4))
                              : logText(message.text);
     m_log.write((*it)->peer + QStringLiteral(": ответ ") + codeText(message.code) +
@@ -264,8 +417,12 @@ void ArcServer::onIdle(QTcpSocket *socket)
     const auto it = m_clients.constFind(socket);
     if (it == m_clients.constEnd() || (*it)->busy)
         return;
-    m_log.write((*it)->peer +
-                QStringLiteral(": подключение закрыто: нет команд %1 с").arg(m_commands.settings().idleTimeoutSec));
+    const ArcServerSettings &s = m_commands.settings();
+    m_log.write(
+        (*it)->peer +
+        ((*it)->login == Client::Login::Done
+             ? QStringLiteral(": подключение закрыто: нет команд %1 с").arg(s.idleTimeoutSec)
+             : QStringLiteral(": подключение закрыто: вход по ключу не выполнен за %1 с").arg(s.authTimeoutSec)));
     send(socket, ArcMessage{rplClosed, {}});
     closeClient(socket, false);
 }
@@ -286,6 +443,7 @@ void ArcServer::closeClient(QTcpSocket *socket, bool abort)
     if (!client)
         return;
     client->idle.stop();
+    client->refusal.stop();
     socket->disconnect(this);
     if (abort) {
         socket->abort();
@@ -297,6 +455,9 @@ void ArcServer::closeClient(QTcpSocket *socket, bool abort)
             socket->deleteLater();
     }
     m_log.write(client->peer + QStringLiteral(": подключение закрыто сервером"));
+    // Its timers may be the ones whose time-out is being handled: they go with the next turn of the loop.
+    QMetaObject::invokeMethod(
+        this, [client] {}, Qt::QueuedConnection);
 }
 
 } // namespace archive

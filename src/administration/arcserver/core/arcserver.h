@@ -1,12 +1,18 @@
 #pragma once
 
 // The archive server's network side: a TCP server on the configured address and
-// port that takes several clients at once (MaxClients), refuses any peer outside
-// AllowedPeers, reassembles each client's messages by their length field with the
-// configured text limit, closes connections that stay silent past the idle time-out,
-// and answers through ArcCommands. The long commands (archive, SQL dump, restore)
+// port that takes several clients at once (MaxClients, at most MaxClientsPerPeer from
+// one address), refuses any peer outside AllowedPeers, reassembles each client's
+// messages by their length field with the configured text limit, and answers through
+// ArcCommands. Before the login with the server's key (arcauth.h) only the connection
+// test is answered; anything else, and a wrong proof, gets a refusal after a delay
+// (a timer: the other clients go on) and the connection is closed. A connection that
+// has not logged in within AuthTimeoutSec, or sends no whole command for
+// IdleTimeoutSec afterwards, is closed. The long commands (archive, SQL dump, restore)
 // run on a worker thread, one at a time for the whole server; a second one gets a
-// "busy" reply. Every command and reply is logged with the peer's address.
+// "busy" reply. Every command and reply is logged with the peer's address; the key,
+// nonces and proofs never are. At its start the server removes the temporary files a
+// killed run left.
 
 #include "administration/arcserver/core/arccommands.h"
 
@@ -51,6 +57,10 @@ private:
     void onDisconnected(QTcpSocket *socket);
     void onIdle(QTcpSocket *socket);
     void dispatch(Client &client, const ArcMessage &message);
+    // The login's steps and what an unauthenticated client gets.
+    void authenticate(Client &client, const ArcMessage &message);
+    void refuseLogin(Client &client, qint32 replyCode, const QString &reply, const QString &why);
+    void removeLeftovers();
     void startJob(Client &client, const ArcMessage &message);
     void finishJob(const QPointer<QTcpSocket> &socket, const CommandOutcome &outcome);
     void send(QTcpSocket *socket, const ArcMessage &message);

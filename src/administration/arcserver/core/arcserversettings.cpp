@@ -3,6 +3,7 @@
 #include "shared/core/apphome.h"
 #include "shared/core/inifile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -16,11 +17,19 @@ namespace {
 const QString kServer = QStringLiteral("SERVER");
 const QString kCommands = QStringLiteral("COMMANDS");
 
+// An IPv4 address seen through a dual-stack socket (::ffff:a.b.c.d) as the IPv4 one;
+// every other address as it is (Qt would also turn "::" into 0.0.0.0).
 QHostAddress plain(const QHostAddress &address)
 {
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4) : address;
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address;
+    const Q_IPV6ADDR a = address.toIPv6Address();
+    for (int i = 0; i < 10; ++i)
+        if (a[i] != 0)
+            return address;
+    if (a[10] != 0xff || a[11] != 0xff)
+        return address;
+    return QHostAddress((quint32(a[12]) << 24) | (quint32(a[13]) << 16) | (quint32(a[14]) << 8) | quint32(a[15]));
 }
 
 class Reader {
@@ -135,6 +144,9 @@ ArcServerSettings ReadArcServerSettings(const QString &path, QStringList *proble
         else
             s.allowedPeers = peers;
     }
+    s.keyFile = QFileInfo(QFileInfo(path).absolutePath() + QStringLiteral("/arcserver.key")).absoluteFilePath();
+    if (const auto v = r.value(kServer, QStringLiteral("KeyFile")))
+        s.keyFile = QFileInfo(QFileInfo(path).absoluteDir(), *v).absoluteFilePath();
     if (const auto v = r.value(kServer, QStringLiteral("ArchiveFolder")))
         s.archiveFolder = *v;
     if (const auto v = r.value(kServer, QStringLiteral("Service"))) {
@@ -145,9 +157,16 @@ ArcServerSettings ReadArcServerSettings(const QString &path, QStringList *proble
         else
             r.problem(kServer, QStringLiteral("Service"), *v, s.service);
     }
+    s.authTimeoutSec = r.integer(kServer, QStringLiteral("AuthTimeoutSec"), s.authTimeoutSec, 2, 300);
     s.idleTimeoutSec = r.integer(kServer, QStringLiteral("IdleTimeoutSec"), s.idleTimeoutSec, 5, 86400);
     s.maxMessageBytes = r.integer(kServer, QStringLiteral("MaxMessageBytes"), s.maxMessageBytes, 256, 1 << 20);
     s.maxClients = r.integer(kServer, QStringLiteral("MaxClients"), s.maxClients, 1, 64);
+    {
+        // Below the total, so that one address leaves room for the others.
+        const int most = qMax(1, s.maxClients - 1);
+        const int def = qMin(s.maxClientsPerPeer, most);
+        s.maxClientsPerPeer = r.integer(kServer, QStringLiteral("MaxClientsPerPeer"), def, 1, most);
+    }
     s.dumpProgram = r.value(kServer, QStringLiteral("DumpProgram")).value_or(QString());
     s.clientProgram = r.value(kServer, QStringLiteral("ClientProgram")).value_or(QString());
 
@@ -170,11 +189,14 @@ ArcServerSettings ReadArcServerSettings(const QString &path, QStringList *proble
             {kServer, QStringLiteral("Listen"), d.listenAddress.toString()},
             {kServer, QStringLiteral("Port"), QString::number(d.port)},
             {kServer, QStringLiteral("AllowedPeers"), QStringLiteral("127.0.0.1, ::1")},
+            {kServer, QStringLiteral("KeyFile"), s.keyFile},
             {kServer, QStringLiteral("ArchiveFolder"), GetAppDir() + QStringLiteral("archives")},
             {kServer, QStringLiteral("Service"), d.service},
+            {kServer, QStringLiteral("AuthTimeoutSec"), QString::number(d.authTimeoutSec)},
             {kServer, QStringLiteral("IdleTimeoutSec"), QString::number(d.idleTimeoutSec)},
             {kServer, QStringLiteral("MaxMessageBytes"), QString::number(d.maxMessageBytes)},
             {kServer, QStringLiteral("MaxClients"), QString::number(d.maxClients)},
+            {kServer, QStringLiteral("MaxClientsPerPeer"), QString::number(s.maxClientsPerPeer)},
             {kCommands, QStringLiteral("Shutdown"), flag(d.allowShutdown)},
             {kCommands, QStringLiteral("Reboot"), flag(d.allowReboot)},
             {kCommands, QStringLiteral("ServiceControl"), flag(d.allowServiceControl)},

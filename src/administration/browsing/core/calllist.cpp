@@ -143,8 +143,9 @@ qint64 CallCount(Database &db)
     return db.SelectInt(QStringLiteral("select count(id_phone) from ats_phone"));
 }
 
-void EmptyCallTable(Database &db)
+void EmptyCallTable(Database &db, UserRight right)
 {
+    RequireAdministrator(right);
     db.ExecSql(QStringLiteral("truncate table ats_phone"));
 }
 

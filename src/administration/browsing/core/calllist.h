@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/core/userright.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -73,8 +75,9 @@ struct CallTotals {
 CallTotals ReadCallTotals(Database &db);
 // The number of calls in the whole call table.
 qint64 CallCount(Database &db);
-// Empties the call table (Ctrl+Alt+T of the main window).
-void EmptyCallTable(Database &db);
+// Empties the call table (Ctrl+Alt+T of the main window); administrators only
+// (NotAdministrator, nothing emptied, for anybody else).
+void EmptyCallTable(Database &db, UserRight right);
 // "Talvora. Всего звонков: N (dd.mm.yy-dd.mm.yy)".
 QString TotalsCaption(const CallTotals &totals);
 // Status panel text after a refresh from the period menu (fromMenu) or otherwise.

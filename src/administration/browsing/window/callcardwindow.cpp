@@ -1,10 +1,12 @@
 #include "administration/browsing/window/callcardwindow.h"
 
+#include "administration/admin/window/loginwindow.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/helptopics.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/textutils.h"
+#include "shared/core/userright.h"
 #include "shared/window/datagrid.h"
 #include "shared/window/helpwindow.h"
 #include "shared/window/timedmessage.h"
@@ -363,13 +365,16 @@ void TfrmEditMain::btnSaveClick()
 {
     if (!m_query->isOpen() || m_query->isEmpty() || currentRow() < 0)
         return;
+    // The card stays open after a change of user ("Перерегистрация"): asked again at each change.
+    if (!admin::AdminAllowed())
+        return;
     if (TimedMessageDlg(QStringLiteral("Изменение данных звонка"), QStringLiteral("   Сохранить   ?"), mtConfirmation,
                         mbYes | mbNo, false, 0) != mrYes)
         return;
     CallCardValues values = editedValues();
     values.idPhone = m_query->value(currentRow(), kKeyField).toLongLong();
     const QString sql = CallCardUpdateSql(values); // a wrong minutes text stops here, before any statement
-    m_db.ExecSql(sql);
+    ExecChange(m_db, admin::CurrentRight(), sql);
     ReopenKeepingRow(*m_query, m_list, kKeyField, m_db.log());
     QApplication::beep();
 }
@@ -378,12 +383,14 @@ void TfrmEditMain::btnDeleteClick()
 {
     if (!m_query->isOpen() || m_query->isEmpty() || currentRow() < 0)
         return;
+    if (!admin::AdminAllowed())
+        return;
     if (TimedMessageDlg(QStringLiteral("Удаление строки"), QStringLiteral("Удалить выбранную строку"), mtConfirmation,
                         mbYes | mbNo, false, 10, ButtonFaceColor(), false) != mrYes)
         return;
     const int row = currentRow();
     const int column = qMax(0, m_list->currentIndex().column());
-    m_db.ExecSql(CallCardDeleteSql(m_query->value(row, kKeyField).toLongLong()));
+    ExecChange(m_db, admin::CurrentRight(), CallCardDeleteSql(m_query->value(row, kKeyField).toLongLong()));
     m_query->close();
     m_query->open();
     if (m_query->rowCount() > 0) {

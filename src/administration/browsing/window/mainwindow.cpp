@@ -572,13 +572,12 @@ void TfrmMain::btnObrabotClick()
     m_busy = true;
     auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
     rating::JobHooks hooks = jobHooks(10); // "Поиск данных" and "Тарификация ... выполнена" close after 10 s
-    hooks.requireAdmin = [] { return admin::CurrentUserIsAdmin; };
     hooks.reopenList = [this] {
         if (qrMain->isOpen())
             ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
     };
     try {
-        rating::RunRating(m_db, options, hooks);
+        rating::RunRating(m_db, admin::CurrentRight(), options, hooks);
     } catch (...) {
         if (stack)
             stack->setCurrentWidget(clock);

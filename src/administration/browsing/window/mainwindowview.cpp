@@ -373,9 +373,10 @@ void TfrmMain::buildMenus()
         cbbOrg->showPopup();
     });
     key(QKeySequence(QStringLiteral("Ctrl+Alt+T")), [this] {
+        admin::RequireAdmin();
         if (TimedMessageDlg(QStringLiteral("Очистка таблицы"), QStringLiteral("Очистить таблицу звонков?"),
                             mtConfirmation, mbYes | mbNo, false, 10, ButtonFaceColor(), false) == mrYes) {
-            EmptyCallTable(m_db);
+            EmptyCallTable(m_db, admin::CurrentRight());
             btnRefreshClick();
         }
     });

@@ -166,8 +166,9 @@ QString RoomPickSql()
     return QStringLiteral("select * from room order by name");
 }
 
-qint64 AddPlaceholder(Database &db, Book book, bool *existed)
+qint64 AddPlaceholder(Database &db, UserRight right, Book book, bool *existed)
 {
+    RequireAdministrator(right);
     const qint64 found = db.SelectInt(PlaceholderCheckSql(book));
     *existed = found >= 1;
     if (*existed)
@@ -176,8 +177,9 @@ qint64 AddPlaceholder(Database &db, Book book, bool *existed)
     return db.LastInsertId();
 }
 
-qint64 RenameRoom(Database &db, const QString &name, qint64 key, bool *renamed)
+qint64 RenameRoom(Database &db, UserRight right, const QString &name, qint64 key, bool *renamed)
 {
+    RequireAdministrator(right);
     const bool free = db.SelectInt(RoomCountSql(name)) == 0;
     if (renamed)
         *renamed = free;

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "shared/core/userright.h"
+
 #include <QString>
 #include <QStringList>
 
 class Database;
 
 namespace directory {
+
+// The routines that change data take the caller's right and raise NotAdministrator
+// (nothing changed) for anybody but an administrator.
 
 // The five reference books of the organisation structure. GUI-free: their statements,
 // texts and the placeholder and room rules; the windows only show and ask.
@@ -60,11 +65,11 @@ QString RoomPickSql();
 
 // The placeholder step of Add: the key of an existing placeholder row (*existed true),
 // or of the row inserted now. Raises AppError when a statement fails.
-qint64 AddPlaceholder(Database &db, Book book, bool *existed);
+qint64 AddPlaceholder(Database &db, UserRight right, Book book, bool *existed);
 
 // Room names are unique: writes name to the room key unless another room has it.
 // Returns the key to show: key after a rename, the other room's key (or key, when the
 // name is the room's own) when nothing was written.
-qint64 RenameRoom(Database &db, const QString &name, qint64 key, bool *renamed = nullptr);
+qint64 RenameRoom(Database &db, UserRight right, const QString &name, qint64 key, bool *renamed = nullptr);
 
 } // namespace directory

@@ -123,8 +123,9 @@ bool MayDeletePerson(Database &db, qint64 key)
     return db.SelectInt(IsAdminSql(key)) == 0;
 }
 
-qint64 SavePerson(Database &db, const PersonEntry &entry, qint64 key)
+qint64 SavePerson(Database &db, UserRight right, const PersonEntry &entry, qint64 key)
 {
+    RequireAdministrator(right);
     const QString typed = entry.newPassword.trimmed();
     QString hash;
     if (!typed.isEmpty()) {
@@ -271,8 +272,9 @@ QString PhotoSelectSql(qint64 key)
     return QStringLiteral("select image from ats_people where id_people=") + Key(key);
 }
 
-void StorePhoto(Database &db, qint64 key, const QByteArray &bytes)
+void StorePhoto(Database &db, UserRight right, qint64 key, const QByteArray &bytes)
 {
+    RequireAdministrator(right);
     db.ExecSql(StorePhotoSql(key, bytes));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/core/userright.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -7,6 +9,9 @@
 class Database;
 
 namespace directory {
+
+// The routines that change data take the caller's right and raise NotAdministrator
+// (nothing changed) for anybody but an administrator.
 
 // The employee book ("Сотрудники/абоненты АТС"): the statements, the administrator
 // rules, the searches, the equipment handed to employees and the photo checks. GUI-free.
@@ -59,7 +64,7 @@ bool MayDeletePerson(Database &db, qint64 key);
 
 // Saves the employee: a typed password is stored as its hash (the pwd column widened
 // first when too short). key 0 inserts; returns the key. Raises AppError.
-qint64 SavePerson(Database &db, const PersonEntry &entry, qint64 key);
+qint64 SavePerson(Database &db, UserRight right, const PersonEntry &entry, qint64 key);
 
 // The report "Печать всех".
 QString PrintAllPeopleSql();
@@ -110,7 +115,7 @@ QByteArray ReadPhotoFile(const QString &path, QString *error);
 
 QString StorePhotoSql(qint64 key, const QByteArray &bytes); // empty bytes clear the photo
 QString PhotoSelectSql(qint64 key);
-void StorePhoto(Database &db, qint64 key, const QByteArray &bytes);
+void StorePhoto(Database &db, UserRight right, qint64 key, const QByteArray &bytes);
 // The stored photo; empty when there is none (or no such employee).
 QByteArray ReadPhoto(Database &db, qint64 key);
 

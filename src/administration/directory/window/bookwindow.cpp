@@ -5,6 +5,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/core/userright.h"
 #include "shared/window/datagrid.h"
 #include "shared/window/timedmessage.h"
 
@@ -234,14 +235,14 @@ void BookPanel::addRow()
         TfrmBookEdit dialog(database(), m_book, true, window());
         if (!runDialog(dialog))
             return;
-        database().ExecSql(InsertPositionSql(dialog.entry()));
+        ExecChange(database(), admin::CurrentRight(), InsertPositionSql(dialog.entry()));
         reopenAt(database().LastInsertId(), MissingRow::Last);
         return;
     }
     qint64 key = 0;
     bool existed = false;
     try {
-        key = AddPlaceholder(database(), m_book, &existed);
+        key = AddPlaceholder(database(), admin::CurrentRight(), m_book, &existed);
     } catch (const std::exception &e) {
         if (m_book != Book::Organisations)
             throw;
@@ -296,12 +297,12 @@ void BookPanel::openEditor(qint64 key, bool added)
     const BookEntry changed = dialog.entry();
     qint64 show = key;
     if (m_book == Book::Rooms) {
-        const qint64 found = RenameRoom(database(), changed.name, key);
+        const qint64 found = RenameRoom(database(), admin::CurrentRight(), changed.name, key);
         if (!added)
             show = found;
     } else if (m_book == Book::Organisations) {
         try {
-            database().ExecSql(UpdateSql(m_book, changed, key, added));
+            ExecChange(database(), admin::CurrentRight(), UpdateSql(m_book, changed, key, added));
         } catch (const std::exception &e) {
             log().tryDated((added ? QStringLiteral(", Ошибка № 2491 ") : QStringLiteral(", Ошибка № 248 ")) +
                            ErrorText(e));
@@ -310,7 +311,7 @@ void BookPanel::openEditor(qint64 key, bool added)
             return;
         }
     } else {
-        database().ExecSql(UpdateSql(m_book, changed, key, added));
+        ExecChange(database(), admin::CurrentRight(), UpdateSql(m_book, changed, key, added));
     }
     reopenAt(show, MissingRow::Keep);
 }
@@ -325,7 +326,7 @@ void BookPanel::deleteRow(int row)
         mrYes)
         return;
     for (const QString &statement : DeleteStatements(m_book, keyOf(row)))
-        database().ExecSql(statement);
+        ExecChange(database(), admin::CurrentRight(), statement);
     refresh();
     selectRow(qMin(row, query()->rowCount() - 1));
 }

@@ -6,6 +6,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/core/userright.h"
 #include "shared/window/datagrid.h"
 #include "shared/window/timedmessage.h"
 
@@ -102,7 +103,7 @@ void PeoplePanel::addRow()
     TfrmPeopleEdit dialog(database(), true, window());
     if (!runDialog(dialog))
         return;
-    reopenAt(SavePerson(database(), dialog.entry(), 0), MissingRow::Last);
+    reopenAt(SavePerson(database(), admin::CurrentRight(), dialog.entry(), 0), MissingRow::Last);
 }
 
 void PeoplePanel::editRow(int row)
@@ -136,7 +137,7 @@ void PeoplePanel::editRow(int row)
     if (!runDialog(dialog))
         return;
     const qint64 id = keyOf(row);
-    SavePerson(database(), dialog.entry(), id);
+    SavePerson(database(), admin::CurrentRight(), dialog.entry(), id);
     reopenAt(id, MissingRow::Keep);
 }
 
@@ -156,7 +157,7 @@ void PeoplePanel::deleteRow(int row)
                         mbOK, false, 0);
         return;
     }
-    database().ExecSql(DeletePersonSql(id));
+    ExecChange(database(), admin::CurrentRight(), DeletePersonSql(id));
     refresh();
     selectRow(qMin(row, query()->rowCount() - 1));
 }
@@ -207,7 +208,7 @@ void EquipmentPanel::addRow()
     dialog.setEntry(preset);
     if (!runDialog(dialog))
         return;
-    database().ExecSql(InsertEquipmentSql(dialog.entry()));
+    ExecChange(database(), admin::CurrentRight(), InsertEquipmentSql(dialog.entry()));
     reopenAt(database().LastInsertId(), MissingRow::Last);
 }
 
@@ -228,7 +229,7 @@ void EquipmentPanel::editRow(int row)
     if (!runDialog(dialog))
         return;
     const qint64 id = keyOf(row);
-    database().ExecSql(UpdateEquipmentSql(dialog.entry(), id));
+    ExecChange(database(), admin::CurrentRight(), UpdateEquipmentSql(dialog.entry(), id));
     reopenAt(id, MissingRow::Keep);
 }
 
@@ -241,7 +242,7 @@ void EquipmentPanel::deleteRow(int row)
                         QStringLiteral("Хотите удалить запись \"") + name + QStringLiteral("\"?"), mtConfirmation,
                         mbYes | mbNo, false, 0) != mrYes)
         return;
-    database().ExecSql(DeleteEquipmentSql(keyOf(row)));
+    ExecChange(database(), admin::CurrentRight(), DeleteEquipmentSql(keyOf(row)));
     refresh();
     selectRow(qMin(row, query()->rowCount() - 1));
 }
@@ -432,7 +433,7 @@ void TfrmPeople::addPhoto()
         return;
     }
     try {
-        StorePhoto(m_db, key, bytes);
+        StorePhoto(m_db, admin::CurrentRight(), key, bytes);
         m_people->reopenAt(key, ReferenceBookPanel::MissingRow::Keep);
     } catch (const std::exception &e) {
         TimedMessageDlg(QStringLiteral("Ошибка"), ErrorText(e), mtError, mbOK, false, 0);
@@ -456,7 +457,7 @@ void TfrmPeople::deletePhoto()
                             mtInformation, mbOK, false, 10);
             return;
         }
-        StorePhoto(m_db, key, {});
+        StorePhoto(m_db, admin::CurrentRight(), key, {});
         m_people->reopenAt(key, ReferenceBookPanel::MissingRow::Keep);
     } catch (const std::exception &e) {
         TimedMessageDlg(QStringLiteral("Ошибка"), ErrorText(e), mtError, mbOK, false, 0);

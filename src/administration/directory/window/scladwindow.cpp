@@ -9,6 +9,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/core/userright.h"
 #include "shared/window/datagrid.h"
 #include "shared/window/timedmessage.h"
 
@@ -159,7 +160,7 @@ void TfrmEditTypes::refreshTypes()
 void TfrmEditTypes::addType()
 {
     const QString name = edtTypeName->text().trimmed();
-    m_db.ExecSql(InsertTypeSql(name.isEmpty() ? QStringLiteral("Новый тип") : name));
+    ExecChange(m_db, admin::CurrentRight(), InsertTypeSql(name.isEmpty() ? QStringLiteral("Новый тип") : name));
     const qint64 key = m_db.LastInsertId();
     refreshTypes();
     selectKey(key);
@@ -170,7 +171,7 @@ void TfrmEditTypes::deleteType()
     const qint64 key = currentKey();
     if (key <= 0)
         return;
-    m_db.ExecSql(DeleteTypeSql(key));
+    ExecChange(m_db, admin::CurrentRight(), DeleteTypeSql(key));
     refreshTypes();
 }
 
@@ -179,7 +180,7 @@ void TfrmEditTypes::saveType()
     const qint64 key = currentKey();
     if (key <= 0)
         return;
-    m_db.ExecSql(UpdateTypeSql(edtTypeName->text(), key));
+    ExecChange(m_db, admin::CurrentRight(), UpdateTypeSql(edtTypeName->text(), key));
     refreshTypes();
 }
 
@@ -348,7 +349,7 @@ void ScladPanel::addRow()
     TfrmEditSklad dialog(database(), true, window());
     if (!runDialog(dialog))
         return;
-    database().ExecSql(InsertScladSql(dialog.entry()));
+    ExecChange(database(), admin::CurrentRight(), InsertScladSql(dialog.entry()));
     reopenAt(database().LastInsertId(), MissingRow::Last);
 }
 
@@ -377,7 +378,7 @@ void ScladPanel::editRow(int row)
     dialog.setEntry(e, key);
     if (!runDialog(dialog))
         return;
-    database().ExecSql(UpdateScladSql(dialog.entry(), key));
+    ExecChange(database(), admin::CurrentRight(), UpdateScladSql(dialog.entry(), key));
     reopenAt(key, MissingRow::Keep);
 }
 
@@ -389,7 +390,7 @@ void ScladPanel::deleteRow(int row)
     if (TimedMessageDlg(QStringLiteral("Удаление"), DeleteScladQuestion(name), mtConfirmation, mbYes | mbNo, false,
                         0) != mrYes)
         return;
-    database().ExecSql(DeleteScladSql(keyOf(row)));
+    ExecChange(database(), admin::CurrentRight(), DeleteScladSql(keyOf(row)));
     refresh();
     selectRow(qMin(row, query()->rowCount() - 1));
 }

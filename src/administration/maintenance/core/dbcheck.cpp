@@ -122,8 +122,9 @@ QString EmployeesWithoutReferences(Database &db)
     return report;
 }
 
-CheckReport CheckDatabase(Database &db, const std::function<void(int done, int total)> &progress)
+CheckReport CheckDatabase(Database &db, UserRight right, const std::function<void(int done, int total)> &progress)
 {
+    RequireAdministrator(right);
     CheckReport report;
     const QList<TableInfo> tables = listTables(db);
     report.tables = int(tables.size());
@@ -153,15 +154,16 @@ CheckReport CheckDatabase(Database &db, const std::function<void(int done, int t
     return report;
 }
 
-void ClearAllCallTables(Database &db)
+void ClearAllCallTables(Database &db, UserRight right)
 {
-    ClearWorkTable(db);
+    RequireAdministrator(right);
+    ClearWorkTable(db, right);
     db.ExecSql(QStringLiteral("truncate table ats_cdr"));
 }
 
-void ClearWorkTable(Database &db)
+void ClearWorkTable(Database &db, UserRight right)
 {
-    browsing::EmptyCallTable(db);
+    browsing::EmptyCallTable(db, right);
 }
 
 } // namespace maintenance

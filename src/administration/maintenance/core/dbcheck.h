@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/core/userright.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,6 +10,9 @@
 class Database;
 
 namespace maintenance {
+
+// The routines that change data take the caller's right and raise NotAdministrator
+// (nothing changed) for anybody but an administrator.
 
 // The check of the call database: every table checked by the server and mended where
 // it found a fault, and the employees whose references are not filled in.
@@ -54,12 +59,12 @@ QString EmployeesWithoutReferences(Database &db);
 // "OPTIMIZE TABLE", and checked again; a sound table gets "ANALYZE TABLE" (fresh index
 // statistics). progress gets the table number and the number of tables, then (0, n)
 // at the end. Raises AppError when a statement fails; the tables done stay done.
-CheckReport CheckDatabase(Database &db, const std::function<void(int done, int total)> &progress = {});
+CheckReport CheckDatabase(Database &db, UserRight right, const std::function<void(int done, int total)> &progress = {});
 
 // "truncate table ats_phone", then "truncate table ats_cdr": no call is left (the
 // second is not sent when the first fails). Raises AppError.
-void ClearAllCallTables(Database &db);
+void ClearAllCallTables(Database &db, UserRight right);
 // "truncate table ats_phone": the raw calls stay, the next import brings them back unrated.
-void ClearWorkTable(Database &db);
+void ClearWorkTable(Database &db, UserRight right);
 
 } // namespace maintenance

@@ -1,5 +1,6 @@
 #include "administration/maintenance/window/repairwindow.h"
 
+#include "administration/admin/window/loginwindow.h"
 #include "administration/maintenance/core/dbcheck.h"
 #include "administration/maintenance/window/runscripts.h"
 #include "shared/core/apperror.h"
@@ -135,10 +136,12 @@ void TfrmRepair::reportError(const std::exception &e)
 
 void TfrmRepair::btnCheckBaseClick()
 {
+    if (!admin::AdminAllowed())
+        return;
     CheckReport report;
     try {
         WaitCursor wait;
-        report = CheckDatabase(m_db, [this](int done, int total) {
+        report = CheckDatabase(m_db, admin::CurrentRight(), [this](int done, int total) {
             Gauge->setMaximum(qMax(total, 1));
             Gauge->setValue(done);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -159,6 +162,8 @@ void TfrmRepair::btnCheckBaseClick()
 
 void TfrmRepair::btnUpdateBaseClick()
 {
+    if (!admin::AdminAllowed())
+        return;
     try {
         WaitCursor wait;
         schema::UpgradeRepair(m_db);
@@ -172,6 +177,8 @@ void TfrmRepair::btnUpdateBaseClick()
 
 void TfrmRepair::btnDelAllClick()
 {
+    if (!admin::AdminAllowed())
+        return;
     if (!btnDelAll->isEnabled())
         return;
     if (TimedMessageDlg(QStringLiteral("Очистка всех таблиц звонков"),
@@ -179,7 +186,7 @@ void TfrmRepair::btnDelAllClick()
                         mbYes | mbNo, false, 0) != mrYes)
         return;
     try {
-        ClearAllCallTables(m_db);
+        ClearAllCallTables(m_db, admin::CurrentRight());
         if (m_refresh)
             m_refresh();
     } catch (const std::exception &e) {
@@ -191,6 +198,8 @@ void TfrmRepair::btnDelAllClick()
 
 void TfrmRepair::btnDelWorkTableClick()
 {
+    if (!admin::AdminAllowed())
+        return;
     if (!btnDelWorkTable->isEnabled())
         return;
     if (TimedMessageDlg(QStringLiteral("Очистка рабочей таблицы звонков"),
@@ -198,7 +207,7 @@ void TfrmRepair::btnDelWorkTableClick()
                         mbYes | mbNo, false, 0) != mrYes)
         return;
     try {
-        ClearWorkTable(m_db);
+        ClearWorkTable(m_db, admin::CurrentRight());
         if (m_refresh)
             m_refresh();
     } catch (const std::exception &e) {

@@ -1,6 +1,8 @@
 #include "administration/maintenance/window/runscripts.h"
 
+#include "administration/admin/window/loginwindow.h"
 #include "administration/maintenance/core/sqlscript.h"
+#include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/window/timedmessage.h"
 
@@ -48,6 +50,8 @@ TfrmRunScripts::TfrmRunScripts(Database &db, QWidget *parent) : TfrmDialog(paren
 
 void TfrmRunScripts::runScript()
 {
+    if (!admin::AdminAllowed())
+        return;
     const QString caption = QStringLiteral("Выполнение скрипта");
     if (TimedMessageDlg(caption, QStringLiteral("Выполнить скрипт"), mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
         return;
@@ -55,7 +59,13 @@ void TfrmRunScripts::runScript()
     if (script.trimmed().isEmpty())
         return;
     memOut->clear();
-    const QStringList statements = SplitScriptStatements(script);
+    QStringList statements;
+    try {
+        statements = SplitScriptStatements(script);
+    } catch (const std::exception &e) {
+        TimedMessageDlg(caption, ErrorText(e), mtError, mbOK, false, 0); // nothing of the script is sent
+        return;
+    }
     if (statements.isEmpty()) {
         TimedMessageDlg(caption, QStringLiteral("Не найдено"), mtError, mbOK, false, 0);
         return;
@@ -63,10 +73,11 @@ void TfrmRunScripts::runScript()
     if (TimedMessageDlg(caption, ScriptConfirmationText(statements), mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ScriptRun run = RunScriptStatements(m_db, statements, m_db.log(), [this](const QString &line) {
-        memOut->moveCursor(QTextCursor::End);
-        memOut->insertPlainText(line);
-    });
+    const ScriptRun run =
+        RunScriptStatements(m_db, admin::CurrentRight(), statements, m_db.log(), [this](const QString &line) {
+            memOut->moveCursor(QTextCursor::End);
+            memOut->insertPlainText(line);
+        });
     QApplication::restoreOverrideCursor();
     if (run.failed) {
         ShowPlainMessage(this, QStringLiteral("Ошибка выполнения скрипта: ") + run.error);

@@ -28,9 +28,6 @@ struct JobHooks {
     std::function<bool()> cancelled;
     // A message box: caption, text, kind.
     std::function<void(const QString &caption, const QString &text, NoticeKind kind)> notice;
-    // The administrator gate of the rating run; false stops the run before it changes anything.
-    // Empty: allowed (the command line acts with the rights of its database account).
-    std::function<bool()> requireAdmin;
     // Reopens the call list after the job (import step "reopen"); may raise.
     std::function<void()> reopenList;
 

@@ -393,10 +393,10 @@ QString RatingCallsFrom(const QDate &from, const QDate &to, const QString &key)
            (key == kAllOrganisationsKey ? QString() : QStringLiteral(" and ph.org=") + key + QStringLiteral(" "));
 }
 
-RatingResult RunRating(Database &db, const RatingOptions &options, const JobHooks &hooks)
+RatingResult RunRating(Database &db, UserRight right, const RatingOptions &options, const JobHooks &hooks)
 {
     RatingResult result;
-    if (hooks.requireAdmin && !hooks.requireAdmin()) {
+    if (right != UserRight::Administrator) {
         result.outcome = RatingResult::Outcome::NotAdmin;
         return result;
     }

@@ -5,6 +5,7 @@
 
 #include "administration/rating/core/codelookup.h"
 #include "administration/rating/core/ratingjob.h"
+#include "shared/core/userright.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -61,7 +62,8 @@ QString RatingCallsFrom(const QDate &from, const QDate &to, const QString &key);
 // Runs the rating. Raises AppError: a failure before pricing (already logged by the
 // statement routines), "Ошибка № 5000 " + message for a failure while pricing (the
 // calls priced before it keep their values), JobBusyError when an import runs on
-// this connection, and for a period or organisation key that cannot be used.
-RatingResult RunRating(Database &db, const RatingOptions &options, const JobHooks &hooks = {});
+// this connection, and for a period or organisation key that cannot be used. Anybody
+// but an administrator gets the outcome NotAdmin, before anything is read or changed.
+RatingResult RunRating(Database &db, UserRight right, const RatingOptions &options, const JobHooks &hooks = {});
 
 } // namespace rating

@@ -83,9 +83,10 @@ FirmRecord LoadFirm(Database &db)
     return record;
 }
 
-bool SaveFirm(Database &db, const FirmRecord &record)
+bool SaveFirm(Database &db, UserRight right, const FirmRecord &record)
 {
     try {
+        RequireAdministrator(right);
         if (record.id_firm <= 0)
             throw AppError(QStringLiteral("Нет строки в таблице ats_firm"));
         db.ExecSql(FirmUpdateSql(record));

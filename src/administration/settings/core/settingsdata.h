@@ -1,6 +1,7 @@
 #pragma once
 
 #include "administration/settings/core/programsettings.h"
+#include "shared/core/userright.h"
 
 #include <QList>
 #include <QMap>
@@ -38,9 +39,9 @@ QString FirmUpdateSql(const FirmRecord &record);
 // The first row of ats_firm; when the table is empty, a row is created first. Raises
 // AppError on a database failure (logged by db).
 FirmRecord LoadFirm(Database &db);
-// Saves record; a failure appends "Ошибка № 222-092 " + the message to db's log (no
-// date) and returns false.
-bool SaveFirm(Database &db, const FirmRecord &record);
+// Saves record (administrators only: anybody else's save is refused as a failure); a failure appends "Ошибка № 222-092
+// " + the message to db's log (no date) and returns false.
+bool SaveFirm(Database &db, UserRight right, const FirmRecord &record);
 
 // The rows of the line list's print ("printLines.frf").
 QString LinesReportSql();

@@ -1,5 +1,6 @@
 #include "administration/settings/window/firmtab.h"
 
+#include "administration/admin/core/login.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/window/timedmessage.h"
@@ -72,7 +73,7 @@ void FirmTab::closing()
     if (edited.values == m_record.values)
         return;
     // A failed save loses the edit; the row keeps what it had.
-    if (SaveFirm(m_db, edited))
+    if (SaveFirm(m_db, admin::CurrentRight(), edited))
         m_record = edited;
 }
 

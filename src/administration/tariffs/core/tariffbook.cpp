@@ -29,8 +29,9 @@ QString CheckPlanEntry(const QString &name, qint64 sourcePlanId, bool isNew, Pla
     return message;
 }
 
-qint64 CreatePlan(Database &db, const QString &name, const QString &note, qint64 sourcePlanId)
+qint64 CreatePlan(Database &db, UserRight right, const QString &name, const QString &note, qint64 sourcePlanId)
 {
+    RequireAdministrator(right);
     db.ExecSql(InsertPlanSql(name, note));
     const qint64 id = db.LastInsertId();
     if (db.SelectInt(PlanMaxIdSql()) != id)
@@ -39,8 +40,9 @@ qint64 CreatePlan(Database &db, const QString &name, const QString &note, qint64
     return id;
 }
 
-void UpdatePlan(Database &db, qint64 planId, const QString &name, const QString &note)
+void UpdatePlan(Database &db, UserRight right, qint64 planId, const QString &name, const QString &note)
 {
+    RequireAdministrator(right);
     db.ExecSql(UpdatePlanSql(planId, name, note));
 }
 
@@ -54,8 +56,9 @@ bool PlanInUse(Database &db, qint64 planId)
     return db.SelectInt(PlanUseCountSql(planId)) >= 1;
 }
 
-void DeletePlan(Database &db, qint64 planId)
+void DeletePlan(Database &db, UserRight right, qint64 planId)
 {
+    RequireAdministrator(right);
     try {
         db.ExecSql(DeletePlanCodesSql(planId));
         db.ExecSql(DeletePlanSql(planId));
@@ -89,8 +92,9 @@ qint64 ZoneIdByName(Database &db, const QString &name)
     return qMax<qint64>(0, db.SelectInt(ZoneIdByNameSql(name)));
 }
 
-qint64 AddZone(Database &db, const QString &name)
+qint64 AddZone(Database &db, UserRight right, const QString &name)
 {
+    RequireAdministrator(right);
     db.ExecSql(InsertZoneSql(name));
     return db.LastInsertId();
 }
@@ -134,18 +138,21 @@ void RunInChunks(Database &db, const QList<qint64> &ids, int chunkSize,
     }
 }
 
-void ChangeFormula(Database &db, const QString &formula, const QList<qint64> &codeIds, int chunkSize)
+void ChangeFormula(Database &db, UserRight right, const QString &formula, const QList<qint64> &codeIds, int chunkSize)
 {
+    RequireAdministrator(right);
     RunInChunks(db, codeIds, chunkSize, [&](const QList<qint64> &ids) { return UpdateFormulaSql(formula, ids); });
 }
 
-void ChangeTimes(Database &db, const TariffTimes &times, const QList<qint64> &codeIds, int chunkSize)
+void ChangeTimes(Database &db, UserRight right, const TariffTimes &times, const QList<qint64> &codeIds, int chunkSize)
 {
+    RequireAdministrator(right);
     RunInChunks(db, codeIds, chunkSize, [&](const QList<qint64> &ids) { return UpdateTimesSql(times, ids); });
 }
 
-void MoveToZone(Database &db, qint64 zoneId, const QList<qint64> &codeIds, int chunkSize)
+void MoveToZone(Database &db, UserRight right, qint64 zoneId, const QList<qint64> &codeIds, int chunkSize)
 {
+    RequireAdministrator(right);
     RunInChunks(db, codeIds, chunkSize, [&](const QList<qint64> &ids) { return MoveToZoneSql(zoneId, ids); });
 }
 
@@ -257,16 +264,18 @@ QString DuplicateHolidaysText(Database &db)
     return QStringLiteral("Найдены праздники с одинаковыми датами. Нельзя допускать дублирующих дат\r\n") + text;
 }
 
-qint64 AddNewHoliday(Database &db)
+qint64 AddNewHoliday(Database &db, UserRight right)
 {
+    RequireAdministrator(right);
     db.ExecSql(InsertNewHolidaySql());
     return db.LastInsertId();
 }
 
 // --- black list -----------------------------------------------------------------------------
 
-qint64 AddBlackNumber(Database &db, const QString &number, const QString &note)
+qint64 AddBlackNumber(Database &db, UserRight right, const QString &number, const QString &note)
 {
+    RequireAdministrator(right);
     db.ExecSql(InsertBlackNumberSql(number, note));
     return db.LastInsertId();
 }

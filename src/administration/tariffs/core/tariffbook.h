@@ -1,6 +1,7 @@
 #pragma once
 
 #include "administration/tariffs/core/tariffsql.h"
+#include "shared/core/userright.h"
 
 #include <QDate>
 #include <QList>
@@ -14,6 +15,8 @@ class LogFile;
 
 // The rules of the tariff book, GUI-free: what the windows ask before and do after a
 // command. Failures of the statements raise AppError (logged by the Database routines).
+// The routines that change data take the caller's right and raise NotAdministrator
+// (nothing changed) for anybody but an administrator.
 namespace tariffs {
 
 // --- plans ----------------------------------------------------------------------------------
@@ -26,15 +29,15 @@ QString CheckPlanEntry(const QString &name, qint64 sourcePlanId, bool isNew, Pla
 // Makes a plan and copies the source plan's codes into it (with the default formula).
 // Returns the new plan's id. Raises "Ошибка № 50" when the new id is not the largest one
 // (the plan row then stays, without codes).
-qint64 CreatePlan(Database &db, const QString &name, const QString &note, qint64 sourcePlanId);
-void UpdatePlan(Database &db, qint64 planId, const QString &name, const QString &note);
+qint64 CreatePlan(Database &db, UserRight right, const QString &name, const QString &note, qint64 sourcePlanId);
+void UpdatePlan(Database &db, UserRight right, qint64 planId, const QString &name, const QString &note);
 
 // Plan 1 and the last remaining plan are never deleted.
 bool PlanDeletable(Database &db, qint64 planId);
 // Calls refer to the plan: its deletion asks twice.
 bool PlanInUse(Database &db, qint64 planId);
 // Removes the plan and all its codes; raises "Ошибка удаления тарифного плана " + message.
-void DeletePlan(Database &db, qint64 planId);
+void DeletePlan(Database &db, UserRight right, qint64 planId);
 // The failure text of the plan commands' box, and its log line after the date.
 QString PlanFailureText(const QString &message);
 
@@ -45,7 +48,7 @@ bool ZoneNameTaken(Database &db, const QString &name, qint64 zoneId);
 QString ZoneExistsText(const QString &name);
 // The id of the zone named name, letter case ignored; 0 when there is none.
 qint64 ZoneIdByName(Database &db, const QString &name);
-qint64 AddZone(Database &db, const QString &name);
+qint64 AddZone(Database &db, UserRight right, const QString &name);
 
 // --- codes ----------------------------------------------------------------------------------
 
@@ -57,9 +60,11 @@ QString CheckTimes(const TariffTimes &times);
 // The ids of the listed codes change together or not at all: the statements of one
 // bulk change run in one transaction, chunkSize codes per statement. Raises the first
 // failure after rolling back.
-void ChangeFormula(Database &db, const QString &formula, const QList<qint64> &codeIds, int chunkSize = 1000);
-void ChangeTimes(Database &db, const TariffTimes &times, const QList<qint64> &codeIds, int chunkSize = 1000);
-void MoveToZone(Database &db, qint64 zoneId, const QList<qint64> &codeIds, int chunkSize = 1000);
+void ChangeFormula(Database &db, UserRight right, const QString &formula, const QList<qint64> &codeIds,
+                   int chunkSize = 1000);
+void ChangeTimes(Database &db, UserRight right, const TariffTimes &times, const QList<qint64> &codeIds,
+                 int chunkSize = 1000);
+void MoveToZone(Database &db, UserRight right, qint64 zoneId, const QList<qint64> &codeIds, int chunkSize = 1000);
 // Runs one statement per chunk of ids inside a transaction.
 void RunInChunks(Database &db, const QList<qint64> &ids, int chunkSize,
                  const std::function<QString(const QList<qint64> &)> &statement);
@@ -90,10 +95,10 @@ QString FormulaTryOut(const QString &formula, double dayPrice, double localPrice
 // The message that lists the holidays sharing a date; empty when every date is single.
 QString DuplicateHolidaysText(Database &db);
 // Adds the row "Новый праздник" of today; returns its id.
-qint64 AddNewHoliday(Database &db);
+qint64 AddNewHoliday(Database &db, UserRight right);
 
 // --- black list -----------------------------------------------------------------------------
 
-qint64 AddBlackNumber(Database &db, const QString &number, const QString &note);
+qint64 AddBlackNumber(Database &db, UserRight right, const QString &number, const QString &note);
 
 } // namespace tariffs

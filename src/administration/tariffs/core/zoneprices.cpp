@@ -70,8 +70,10 @@ QString PriceSummaryText(int loaded, int notLoaded, qint64 zonesInCodes)
            QString::number(zonesInCodes);
 }
 
-PriceLoadResult LoadZonePrices(Database &db, const QString &path, const QString &folder, const PriceLoadHooks &hooks)
+PriceLoadResult LoadZonePrices(Database &db, UserRight right, const QString &path, const QString &folder,
+                               const PriceLoadHooks &hooks)
 {
+    RequireAdministrator(right);
     PriceLoadResult r;
     if (!QFileInfo(path).isFile()) {
         r.outcome = PriceLoadResult::Outcome::NoFile;

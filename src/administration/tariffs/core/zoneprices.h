@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/core/userright.h"
+
 #include <QString>
 
 #include <functional>
@@ -42,8 +44,9 @@ bool ParsePrice(const QString &text, double &value, bool &isNumber);
 
 // Loads the file: for each line the prices of the named zone's codes in every plan.
 // Unknown zones are appended to folder + "not_exists.txt", loaded ones (name and id) to
-// folder + "exists.txt"; both files are removed first. folder ends in '/'.
-PriceLoadResult LoadZonePrices(Database &db, const QString &path, const QString &folder,
+// folder + "exists.txt"; both files are removed first. folder ends in '/'. Anybody but
+// an administrator gets NotAdministrator before the file is read.
+PriceLoadResult LoadZonePrices(Database &db, UserRight right, const QString &path, const QString &folder,
                                const PriceLoadHooks &hooks = {});
 
 // The summary box's text.

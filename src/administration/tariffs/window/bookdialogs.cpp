@@ -1,10 +1,12 @@
 #include "administration/tariffs/window/bookdialogs.h"
 
+#include "administration/admin/window/loginwindow.h"
 #include "administration/tariffs/core/tariffbook.h"
 #include "administration/tariffs/core/tariffsql.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/core/userright.h"
 #include "shared/window/datagrid.h"
 #include "shared/window/timedmessage.h"
 
@@ -219,18 +221,21 @@ void HolidayPanel::editHoliday(qint64 id, const QString &name, const QDate &date
     dialog.dpHol->setDate(date);
     if (!runDialog(dialog))
         return;
-    database().ExecSql(UpdateHolidaySql(id, dialog.edtNameHol->text(), dialog.dpHol->date()));
+    ExecChange(database(), admin::CurrentRight(),
+               UpdateHolidaySql(id, dialog.edtNameHol->text(), dialog.dpHol->date()));
     reopenAt(id, MissingRow::Keep);
 }
 
 void HolidayPanel::addRow()
 {
+    if (!admin::AdminAllowed())
+        return;
     const QString duplicates = DuplicateHolidaysText(database());
     if (!duplicates.isEmpty()) {
         ShowPlainMessage(this, duplicates);
         return;
     }
-    const qint64 id = AddNewHoliday(database());
+    const qint64 id = AddNewHoliday(database(), admin::CurrentRight());
     refresh();
     const int row = query()->findRow(QStringLiteral("id_holiday"), id);
     if (row < 0) {
@@ -244,17 +249,21 @@ void HolidayPanel::addRow()
 
 void HolidayPanel::editRow(int row)
 {
+    if (!admin::AdminAllowed())
+        return;
     editHoliday(keyOf(row), query()->value(row, QStringLiteral("descr_hol")).toString(),
                 query()->value(row, QStringLiteral("data_hol")).toDate());
 }
 
 void HolidayPanel::deleteRow(int row)
 {
+    if (!admin::AdminAllowed())
+        return;
     const QString text = QStringLiteral("Хотите удалить выбранный праздник \"") +
                          query()->value(row, QStringLiteral("descr_hol")).toString() + QStringLiteral("\"?");
     if (TimedMessageDlg(QStringLiteral("Удаление праздника"), text, mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
         return;
-    database().ExecSql(DeleteHolidaySql(keyOf(row)));
+    ExecChange(database(), admin::CurrentRight(), DeleteHolidaySql(keyOf(row)));
     refresh();
 }
 

@@ -9,6 +9,7 @@
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/core/userright.h"
 #include "shared/window/datagrid.h"
 #include "shared/window/timedmessage.h"
 
@@ -93,8 +94,8 @@ void PlanPanel::addRow()
     if (runDialog(dialog)) {
         const QString name = dialog.edtName->text().trimmed();
         try {
-            const qint64 id =
-                CreatePlan(database(), name, dialog.memNote->toPlainText().trimmed(), dialog.sourcePlan());
+            const qint64 id = CreatePlan(database(), admin::CurrentRight(), name,
+                                         dialog.memNote->toPlainText().trimmed(), dialog.sourcePlan());
             reopenAt(id, MissingRow::Keep);
             TimedMessageDlg(QStringLiteral("Создание нового тарифного плана"),
                             QStringLiteral("Новый тарифный план \"") + name + QStringLiteral("\" создан"),
@@ -117,7 +118,8 @@ void PlanPanel::editRow(int row)
     dialog.memNote->setPlainText(query()->value(row, QStringLiteral("PrimTarPlan")).toString());
     if (runDialog(dialog)) {
         try {
-            UpdatePlan(database(), id, dialog.edtName->text().trimmed(), dialog.memNote->toPlainText().trimmed());
+            UpdatePlan(database(), admin::CurrentRight(), id, dialog.edtName->text().trimmed(),
+                       dialog.memNote->toPlainText().trimmed());
             reopenAt(id, MissingRow::Keep);
         } catch (const std::exception &e) {
             failed(e);
@@ -150,7 +152,7 @@ void PlanPanel::deleteRow(int row)
             plansChanged();
         return;
     }
-    DeletePlan(database(), id);
+    DeletePlan(database(), admin::CurrentRight(), id);
     reopenAt(id - 1, MissingRow::Keep);
 }
 
@@ -208,28 +210,34 @@ void ZonePanel::moveToName(const QString &name)
 
 void ZonePanel::addRow()
 {
+    if (!admin::AdminAllowed())
+        return;
     TfrmZone dialog(database(), 0, QStringLiteral("Новая зона"), window());
     dialog.setWindowTitle(QStringLiteral("Добавление зоны"));
     dialog.onTaken = [this](const QString &name) { moveToName(name); };
     if (!runDialog(dialog))
         return;
-    reopenAt(AddZone(database(), dialog.edtNameZone->text()), MissingRow::Keep);
+    reopenAt(AddZone(database(), admin::CurrentRight(), dialog.edtNameZone->text()), MissingRow::Keep);
 }
 
 void ZonePanel::editRow(int row)
 {
+    if (!admin::AdminAllowed())
+        return;
     const qint64 id = keyOf(row);
     TfrmZone dialog(database(), id, query()->value(row, QStringLiteral("name")).toString(), window());
     dialog.setWindowTitle(QStringLiteral("Изменение зоны"));
     dialog.onTaken = [this](const QString &name) { moveToName(name); };
     if (!runDialog(dialog))
         return;
-    database().ExecSql(UpdateZoneSql(id, dialog.edtNameZone->text()));
+    ExecChange(database(), admin::CurrentRight(), UpdateZoneSql(id, dialog.edtNameZone->text()));
     reopenAt(id, MissingRow::Keep);
 }
 
 void ZonePanel::deleteRow(int row)
 {
+    if (!admin::AdminAllowed())
+        return;
     const qint64 id = keyOf(row);
     const QString caption = QStringLiteral("Удаление зоны");
     if (TimedMessageDlg(caption,
@@ -241,7 +249,7 @@ void ZonePanel::deleteRow(int row)
         TimedMessageDlg(caption, QStringLiteral("Зона используется. Всё равно удалить?"), mtWarning, mbYes | mbNo,
                         false, 0) != mrYes)
         return;
-    database().ExecSql(DeleteZoneSql(id));
+    ExecChange(database(), admin::CurrentRight(), DeleteZoneSql(id));
     reopenAt(id - 1, MissingRow::Keep);
 }
 
@@ -353,6 +361,8 @@ QString ZonesTab::recordCountText() const
 
 void ZonesTab::loadPrices()
 {
+    if (!admin::AdminAllowed())
+        return;
     if (TimedMessageDlg(QStringLiteral("Загрузка тарифов"), QStringLiteral("Загрузить новые тарифы из файла?"),
                         mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
         return;
@@ -365,7 +375,7 @@ void ZonesTab::loadPrices()
         PriceLoadHooks hooks;
         hooks.message = [this](const QString &text) { ShowPlainMessage(this, text); };
         hooks.progress = [](int, int) { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-        result = LoadZonePrices(m_db, path, GetAppDir(), hooks);
+        result = LoadZonePrices(m_db, admin::CurrentRight(), path, GetAppDir(), hooks);
     }
     if (result.outcome == PriceLoadResult::Outcome::Failed)
         m_db.log().tryDated(QStringLiteral(", ") + result.message);
@@ -415,7 +425,8 @@ void BlackListPanel::addRow()
     dialog.setWindowTitle(QStringLiteral("Добавление"));
     const bool ok = runDialog(dialog);
     if (ok) {
-        const qint64 id = AddBlackNumber(database(), dialog.edtBLn->text(), dialog.edtDescr->text());
+        const qint64 id =
+            AddBlackNumber(database(), admin::CurrentRight(), dialog.edtBLn->text(), dialog.edtDescr->text());
         reopenAt(id, MissingRow::Keep);
     }
     if (blackListChanged)
@@ -432,7 +443,8 @@ void BlackListPanel::editRow(int row)
     dialog.edtBLn->setText(query()->value(row, QStringLiteral("blackNum")).toString());
     dialog.edtDescr->setText(query()->value(row, QStringLiteral("descr")).toString());
     if (runDialog(dialog)) {
-        database().ExecSql(UpdateBlackNumberSql(id, dialog.edtBLn->text(), dialog.edtDescr->text()));
+        ExecChange(database(), admin::CurrentRight(),
+                   UpdateBlackNumberSql(id, dialog.edtBLn->text(), dialog.edtDescr->text()));
         reopenAt(id, MissingRow::Keep);
     }
     if (blackListChanged)
@@ -447,7 +459,7 @@ void BlackListPanel::deleteRow(int row)
                          query()->value(row, QStringLiteral("blackNum")).toString() + QStringLiteral("\"?");
     if (TimedMessageDlg(QStringLiteral("Удаление номера"), text, mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
         return;
-    database().ExecSql(DeleteBlackNumberSql(keyOf(row)));
+    ExecChange(database(), admin::CurrentRight(), DeleteBlackNumberSql(keyOf(row)));
     refresh();
     selectRow(qMin(row, query()->rowCount() - 1));
 }

@@ -11,6 +11,7 @@
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
 #include "shared/core/sqlgridmodel.h"
+#include "shared/core/userright.h"
 #include "shared/window/datagrid.h"
 #include "shared/window/timedmessage.h"
 
@@ -137,7 +138,7 @@ void CodePanel::addRow()
     WaitCursor wait;
     CodeRow saved = dialog.row();
     saved.planId = m_tab->planId();
-    database().ExecSql(InsertCodeSql(saved));
+    ExecChange(database(), admin::CurrentRight(), InsertCodeSql(saved));
     reopenAt(database().LastInsertId(), MissingRow::Keep);
 }
 
@@ -156,7 +157,7 @@ void CodePanel::editRow(int row)
     if (same(original, changed))
         return;
     WaitCursor wait;
-    database().ExecSql(UpdateCodeSql(changed));
+    ExecChange(database(), admin::CurrentRight(), UpdateCodeSql(changed));
     refresh();
     selectRow(row);
 }
@@ -170,7 +171,7 @@ void CodePanel::deleteRow(int row)
                          query()->value(row, QStringLiteral("pDirection")).toString() + QLatin1Char('?');
     if (TimedMessageDlg(QStringLiteral("Удаление"), text, mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
         return;
-    database().ExecSql(DeleteCodeSql(keyOf(row)));
+    ExecChange(database(), admin::CurrentRight(), DeleteCodeSql(keyOf(row)));
     refresh();
     selectRow(qMin(row, query()->rowCount() - 1));
 }
@@ -474,7 +475,7 @@ void TariffsTab::changeZonePrices()
         const CodeRow changed = dialog.row();
         if (!same(original, changed)) {
             WaitCursor wait;
-            m_db.ExecSql(UpdateZoneCodesSql(changed, changed.zoneId, planId()));
+            ExecChange(m_db, admin::CurrentRight(), UpdateZoneCodesSql(changed, changed.zoneId, planId()));
         }
         reopenKeepingRow();
         TimedMessageDlg(QStringLiteral("Изменение тарифов"), QStringLiteral("\r\n Изменение тарифов выполнено "),
@@ -486,6 +487,8 @@ void TariffsTab::changeZonePrices()
 
 void TariffsTab::changeLocalFees()
 {
+    if (!admin::AdminAllowed())
+        return;
     if (panel->currentRow() < 0)
         return;
     const CodeRow current = currentCodeRow();
@@ -504,8 +507,9 @@ void TariffsTab::changeLocalFees()
             mrYes)
             return;
         run([&] {
-            m_db.ExecSql(UpdateLocalFeesSql(PriceOf(dialog.edtMestDay->text()), PriceOf(dialog.edtMestNight->text()),
-                                            zone, planId()));
+            ExecChange(m_db, admin::CurrentRight(),
+                       UpdateLocalFeesSql(PriceOf(dialog.edtMestDay->text()), PriceOf(dialog.edtMestNight->text()),
+                                          zone, planId()));
             panel->reopenAt(panel->currentRow() < 0 ? -1 : panel->keyOf(panel->currentRow()),
                             ReferenceBookPanel::MissingRow::Keep);
             TimedMessageDlg(QStringLiteral("Изменение данных"), QStringLiteral("Выполнено!"), mtInformation, mbOK,
@@ -517,6 +521,8 @@ void TariffsTab::changeLocalFees()
 
 void TariffsTab::applyFormula()
 {
+    if (!admin::AdminAllowed())
+        return;
     if (panel->currentRow() < 0)
         return;
     const QString scope = ScopeText(m_db, planId(), panel->query()->rowCount());
@@ -531,12 +537,14 @@ void TariffsTab::applyFormula()
                         mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
         return;
     WaitCursor wait;
-    ChangeFormula(m_db, formula, listedIds());
+    ChangeFormula(m_db, admin::CurrentRight(), formula, listedIds());
     reopenKeepingRow();
 }
 
 void TariffsTab::applyTimes()
 {
+    if (!admin::AdminAllowed())
+        return;
     if (panel->currentRow() < 0)
         return;
     const QString scope = ScopeText(m_db, planId(), panel->query()->rowCount());
@@ -548,12 +556,14 @@ void TariffsTab::applyTimes()
                         mbYes | mbNo, false, 0) != mrYes)
         return;
     WaitCursor wait;
-    ChangeTimes(m_db, dialog.times(), listedIds());
+    ChangeTimes(m_db, admin::CurrentRight(), dialog.times(), listedIds());
     reopenKeepingRow();
 }
 
 void TariffsTab::moveToZone()
 {
+    if (!admin::AdminAllowed())
+        return;
     const QList<int> rows = selectedDataRows();
     if (rows.isEmpty()) {
         ShowPlainMessage(this, QStringLiteral("Выделите несколько строк"));
@@ -576,7 +586,7 @@ void TariffsTab::moveToZone()
     QList<qint64> ids;
     for (int row : rows)
         ids << panel->keyOf(row);
-    MoveToZone(m_db, zone, ids);
+    MoveToZone(m_db, admin::CurrentRight(), zone, ids);
     reopenKeepingRow();
 }
 

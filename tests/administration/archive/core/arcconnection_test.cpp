@@ -1,6 +1,7 @@
-// The remote archive client's connection against a local stand-in server: whole
-// messages out of split and joined reads, commands on a connection that is not open,
-// a broken frame that closes the connection.
+// The remote archive client's connection against a local stand-in server: the login
+// before any command (a wrong key, a server that cannot prove the key), whole messages
+// out of split and joined reads, commands on a connection that is not open, a broken
+// frame that closes the connection.
 #include "administration/archive/core/arcconnection.h"
 #include "fakearcserver.h"
 #include "shared/core/cp1251.h"
@@ -19,9 +20,12 @@ struct Client {
     QList<ArcMessage> messages;
     QStringList events;
 
-    Client()
+    explicit Client(const QString &key = kFakeServerKey)
     {
+        connection.setKey(key);
         QObject::connect(&connection, &ArcConnection::connected, [this] { events << QStringLiteral("connected"); });
+        QObject::connect(&connection, &ArcConnection::loginFailed,
+                         [this](const QString &why) { events << QStringLiteral("login failed: ") + why; });
         QObject::connect(&connection, &ArcConnection::disconnected,
                          [this] { events << QStringLiteral("disconnected"); });
         QObject::connect(&connection, &ArcConnection::failed, [this] { events << QStringLiteral("failed"); });
@@ -50,6 +54,59 @@ ArcMessage text(qint32 code, const QString &s)
 }
 
 } // namespace
+
+TEST(ArcConnection, CommandsGoOnlyAfterBothSidesProvedTheKey)
+{
+    // The right key: connected only once the server has proved the key in turn.
+    {
+        FakeArcServer server;
+        Client client;
+        ASSERT_TRUE(client.connection.open(QStringLiteral("127.0.0.1"), server.port()));
+        EXPECT_FALSE(client.connection.send(cmdListArchives));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client.connection.isConnected(); }, 5000));
+        EXPECT_TRUE(server.loggedIn());
+        EXPECT_EQ(client.events, QStringList{QStringLiteral("connected")});
+        EXPECT_TRUE(client.connection.send(cmdListArchives));
+        ASSERT_TRUE(server.waitForReceived(1));
+        EXPECT_EQ(server.received, QList<ArcMessage>{(ArcMessage{cmdListArchives, {}})});
+    }
+    // A wrong key: the server's refusal, never "connected", nothing sent.
+    {
+        FakeArcServer server;
+        Client client(QStringLiteral("another-key-of-the-admin"));
+        ASSERT_TRUE(client.connection.open(QStringLiteral("127.0.0.1"), server.port()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !client.events.isEmpty(); }, 5000));
+        EXPECT_EQ(client.events,
+                  QStringList{QStringLiteral("login failed: ") + QStringLiteral("неверный ключ сервера архивации")});
+        EXPECT_EQ(client.connection.state(), ArcConnection::State::NotConnected);
+        EXPECT_FALSE(client.connection.send(cmdListArchives));
+        EXPECT_TRUE(server.waitForClientGone());
+        EXPECT_TRUE(server.received.isEmpty());
+    }
+    // A server that takes the proof but cannot prove the key itself is left at once.
+    {
+        FakeArcServer server;
+        server.setLogin(FakeArcServer::Login::WrongProof);
+        Client client;
+        ASSERT_TRUE(client.connection.open(QStringLiteral("127.0.0.1"), server.port()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !client.events.isEmpty(); }, 5000));
+        ASSERT_EQ(client.events.size(), 1);
+        EXPECT_TRUE(client.events[0].startsWith(QStringLiteral("login failed: сервер не подтвердил")))
+            << client.events[0].toStdString();
+        EXPECT_FALSE(client.connection.isConnected());
+        EXPECT_TRUE(server.waitForClientGone());
+        EXPECT_TRUE(server.received.isEmpty());
+    }
+    // No key, or one too short: nothing is opened.
+    for (const QString &key : {QString(), QStringLiteral("short")}) {
+        FakeArcServer server;
+        Client client(key);
+        EXPECT_FALSE(client.connection.open(QStringLiteral("127.0.0.1"), server.port()));
+        EXPECT_EQ(client.connection.state(), ArcConnection::State::NotConnected);
+        QTest::qWait(50);
+        EXPECT_EQ(server.accepted(), 0);
+    }
+}
 
 TEST(ArcConnection, RepliesComeOutWholeHoweverTheBytesArrive)
 {

@@ -154,6 +154,10 @@ TEST(ArcProtocol, TheDateOfAFullArchive)
     } cases[] = {
         {"cdr_0703151230.zip", "\"07.03.15  12 часов 30 минут\""},
         {"CDR_3112992359.ZIP", "\"31.12.99  23 часов 59 минут\""},
+        // A second archive of one minute (archives never replace one another).
+        {"cdr_0703151230_2.zip", "\"07.03.15  12 часов 30 минут\""},
+        {"cdr_0703151230_0.zip", ""},
+        {"cdr_0703151230_.zip", ""},
         {"cdr.sql", ""},
         {"cdr_070315123.zip", ""},
         {"cdr_07031512300.zip", ""},

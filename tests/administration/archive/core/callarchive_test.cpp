@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -281,7 +282,7 @@ TEST_F(CallArchiveJob, TheArchiveRestoresToItsManifest)
     EXPECT_EQ(cp1251::decode(backup.readAll()), QStringLiteral("Архивация базы данных. Файлов: 2\r\n"));
 }
 
-TEST_F(CallArchiveJob, AnArchiveThatReplacesOneOthersCouldReadIsTheOwnersOnly)
+TEST_F(CallArchiveJob, AnArchiveNeverReplacesAFileAndItsEntriesAreTheOwnersOnly)
 {
     QTemporaryDir folder;
     ArchiveOptions o = options(folder.path());
@@ -292,12 +293,94 @@ TEST_F(CallArchiveJob, AnArchiveThatReplacesOneOthersCouldReadIsTheOwnersOnly)
         ASSERT_TRUE(older.open(QIODevice::WriteOnly));
         older.write("an archive of the same minute");
     }
-    ASSERT_TRUE(
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-    EXPECT_EQ(MakeArchive(account(), o, tdb().db().log()).path, path);
-    EXPECT_EQ(QFileInfo(path).permissions() &
-                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-              QFile::Permissions());
+    // Two more archives in that minute: each gets a name of its own.
+    const QString second = MakeArchive(account(), o, tdb().db().log()).path;
+    const QString third = MakeArchive(account(), o, tdb().db().log()).path;
+    EXPECT_EQ(second, NumberedFileName(path, 2));
+    EXPECT_EQ(third, NumberedFileName(path, 3));
+    QFile older(path);
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("an archive of the same minute"));
+    EXPECT_EQ(filesIn(folder.path()).size(), 3) << filesIn(folder.path()).join(QLatin1Char(' ')).toStdString();
+
+    // The file and every entry in it (unpacked, the dump holds the users' password
+    // hashes) are a regular file of their owner's only.
+    for (const QString &made : {second, third}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        int code = 0;
+        zip_t *z = zip_open(QFile::encodeName(made).constData(), ZIP_RDONLY, &code);
+        ASSERT_NE(z, nullptr);
+        ASSERT_EQ(zip_get_num_entries(z, 0), 2);
+        for (zip_uint64_t i = 0; i < 2; ++i) {
+            zip_uint8_t system = 0;
+            zip_uint32_t attributes = 0;
+            ASSERT_EQ(zip_file_get_external_attributes(z, i, 0, &system, &attributes), 0);
+            EXPECT_EQ(system, ZIP_OPSYS_UNIX) << zip_get_name(z, i, 0);
+            EXPECT_EQ(attributes >> 16, zip_uint32_t(S_IFREG | 0600)) << zip_get_name(z, i, 0);
+        }
+        zip_close(z);
+    }
+    // unzip gives an unpacked entry that mode.
+    QTemporaryDir out;
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), second, QStringLiteral("-d"), out.path()});
+    if (unzip.waitForStarted() && unzip.waitForFinished()) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(out.filePath(DumpEntryName(tdb().name()))).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+TEST(CallArchive, APublishedFileNeverReplacesOne)
+{
+    const struct {
+        PublishWay way;
+        const char *what;
+    } ways[] = {{PublishWay::RenameNoReplace, "renameat2"},
+                {PublishWay::Link, "link"},
+                {PublishWay::ReserveThenRename, "exclusive create"}};
+    for (const auto &w : ways) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("cdr_0703151230.zip"));
+        const QStringList taken = {path, NumberedFileName(path, 2)};
+        for (const QString &name : taken) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(name.toUtf8());
+        }
+        const QString temp = folder.filePath(QStringLiteral(".cdr_part.zip"));
+        {
+            QFile f(temp);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("new");
+        }
+        const QString published = PublishFile(temp, path, w.way);
+        EXPECT_EQ(published, folder.filePath(QStringLiteral("cdr_0703151230_3.zip"))) << w.what;
+        EXPECT_FALSE(QFileInfo::exists(temp)) << w.what;
+        QFile made(published);
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        EXPECT_EQ(made.readAll(), QByteArray("new")) << w.what;
+        for (const QString &name : taken) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), name.toUtf8()) << w.what;
+        }
+        EXPECT_EQ(filesIn(folder.path()).size(), 3) << w.what;
+    }
+    EXPECT_EQ(NumberedFileName(QStringLiteral("/a.b/cdr_0703151230.sql"), 12),
+              QStringLiteral("/a.b/cdr_0703151230_12.sql"));
+    EXPECT_EQ(NumberedFileName(QStringLiteral("/a.b/cdr"), 2), QStringLiteral("/a.b/cdr_2"));
+    EXPECT_EQ(NumberedFileName(QStringLiteral("/a/cdr.zip"), 1), QStringLiteral("/a/cdr.zip"));
+    // A temporary file that is gone is an error that names the file.
+    QTemporaryDir folder;
+    try {
+        PublishFile(folder.filePath(QStringLiteral("missing")), folder.filePath(QStringLiteral("x.zip")));
+        ADD_FAILURE() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("x.zip"))) << e.text().toStdString();
+    }
 }
 
 TEST_F(CallArchiveJob, AnArchiveTakenWhileCallsArriveRestoresToItsManifest)

@@ -20,34 +20,44 @@ TEST(SqlDumpText, LiteralsAndPages)
 {
     const struct {
         const char *type;
+        const char *charset;
         const char *expression;
     } literals[] = {
-        {"int", "ifnull(`c`,'NULL')"},
-        {"DOUBLE", "ifnull(`c`,'NULL')"},
-        {"float", "ifnull(`c`+0e0,'NULL')"},
-        {"decimal", "ifnull(`c`,'NULL')"},
-        {"varchar", "quote(convert(`c` using utf8mb4))"},
-        {"set", "quote(convert(`c` using utf8mb4))"},
-        {"datetime", "quote(`c`)"},
-        {"mediumblob", "if(`c` is null,'NULL',concat('X''',hex(`c`),''''))"},
-        {"bit", "if(`c` is null,'NULL',concat('b''',bin(`c`+0),''''))"},
+        {"int", "", "ifnull(`c`,'NULL')"},
+        {"DOUBLE", "", "ifnull(`c`,'NULL')"},
+        {"float", "", "ifnull(`c`+0e0,'NULL')"},
+        {"decimal", "", "ifnull(`c`,'NULL')"},
+        // Texts as their bytes with their character set: nothing is converted on the way.
+        {"varchar", "cp1251", "if(`c` is null,'NULL',concat('_cp1251 X''',hex(`c`),''''))"},
+        {"mediumtext", "UTF8MB4", "if(`c` is null,'NULL',concat('_utf8mb4 X''',hex(`c`),''''))"},
+        {"set", "latin1", "if(`c` is null,'NULL',concat('_latin1 X''',hex(`c`),''''))"},
+        {"enum", "cp1251", "if(`c` is null,'NULL',concat('_cp1251 X''',hex(`c`),''''))"},
+        // No character set, or a name that is none: the text form.
+        {"inet6", "", "quote(convert(`c` using utf8mb4))"},
+        {"varchar", "x'); drop", "quote(convert(`c` using utf8mb4))"},
+        {"datetime", "", "quote(`c`)"},
+        {"mediumblob", "", "if(`c` is null,'NULL',concat('X''',hex(`c`),''''))"},
+        {"bit", "", "if(`c` is null,'NULL',concat('b''',bin(`c`+0),''''))"},
     };
     for (const auto &l : literals)
-        EXPECT_EQ(ValueLiteralExpression({QStringLiteral("c"), QString::fromLatin1(l.type)}),
-                  QString::fromLatin1(l.expression))
-            << l.type;
+        EXPECT_EQ(
+            ValueLiteralExpression({QStringLiteral("c"), QString::fromLatin1(l.type), QString::fromLatin1(l.charset)}),
+            QString::fromLatin1(l.expression))
+            << l.type << ' ' << l.charset;
 
-    const QList<DumpColumn> cols = {{QStringLiteral("a"), QStringLiteral("int")},
-                                    {QStringLiteral("b"), QStringLiteral("varchar")}};
-    const QString values = QStringLiteral("select cast(concat('(',concat_ws(',',ifnull(`a`,'NULL'),quote(convert(`b` "
-                                          "using utf8mb4))),')') as binary)");
+    const QList<DumpColumn> cols = {{QStringLiteral("a"), QStringLiteral("int"), {}},
+                                    {QStringLiteral("b"), QStringLiteral("varchar"), QStringLiteral("cp1251")}};
+    const QString b = QStringLiteral("if(`b` is null,'NULL',concat('_cp1251 X''',hex(`b`),''''))");
+    const QString values = QStringLiteral("select cast(concat('(',concat_ws(',',ifnull(`a`,'NULL'),") + b +
+                           QStringLiteral("),')') as binary)");
     EXPECT_EQ(PageSelectText(QStringLiteral("t"), cols, cols, {}, 0, 10),
-              values + QStringLiteral(",ifnull(`a`,'NULL'),quote(convert(`b` using utf8mb4)) from `t` order by "
-                                      "`a`,`b` limit 10"));
+              values + QStringLiteral(",ifnull(`a`,'NULL'),") + b +
+                  QStringLiteral(" from `t` order by `a`,`b` limit 10"));
     EXPECT_EQ(PageSelectText(QStringLiteral("t"), cols, cols.mid(0, 1), {QStringLiteral("7")}, 0, 10),
               values + QStringLiteral(",ifnull(`a`,'NULL') from `t` where (`a`>7) order by `a` limit 10"));
-    EXPECT_TRUE(PageSelectText(QStringLiteral("t"), cols, cols, {QStringLiteral("7"), QStringLiteral("'x'")}, 0, 10)
-                    .endsWith(QStringLiteral(" where (`a`>7) or (`a`=7 and `b`>'x') order by `a`,`b` limit 10")));
+    EXPECT_TRUE(
+        PageSelectText(QStringLiteral("t"), cols, cols, {QStringLiteral("7"), QStringLiteral("_cp1251 X'98'")}, 0, 10)
+            .endsWith(QStringLiteral(" where (`a`>7) or (`a`=7 and `b`>_cp1251 X'98') order by `a`,`b` limit 10")));
     EXPECT_TRUE(
         PageSelectText(QStringLiteral("t"), cols, {}, {}, 40, 20).endsWith(QStringLiteral(" from `t` limit 40,20")));
 }
@@ -90,6 +100,10 @@ protected:
             "5000), unhex('FFFFFFFF'), 'b', 'x', b'1111111111'),"
             "(4, '\\\\', 'x''', '\\'', -1, -1, -1, -0.0, 2.5e-10, 1, '2001-02-03 04:05:06', '2001-02-03', "
             "'12:00:00', '1970-01-01 00:00:01', unhex('5C'), unhex('27'), 'a,b,c', null, b'1')"));
+        // Bytes that cp1251 leaves undefined (0x98) and others, in texts, a set and a key.
+        db().ExecSql(QStringLiteral("insert into zz_awkward (id, t, c, tx, st, en) values (5, unhex('98'), "
+                                    "unhex('C098FF'), concat('a', unhex('98'), 'Я', unhex('00'), unhex('9898')), 'b', "
+                                    "'y')"));
         db().ExecSql(QStringLiteral("set session sql_mode=replace(@@sql_mode, 'NO_AUTO_VALUE_ON_ZERO', '')"));
         QString pairs;
         for (int i = 0; i < 40; ++i)
@@ -99,6 +113,8 @@ protected:
                          .arg(i)
                          .arg(i);
         db().ExecSql(QStringLiteral("insert into zz_pair (k1, k2, v) values ") + pairs);
+        db().ExecSql(QStringLiteral("insert into zz_pair (k1, k2, v) values (concat('k1', unhex('98')), 0, "
+                                    "unhex('F09F9880')), (concat('k1', unhex('9898')), 0, 'ё')"));
         db().ExecSql(QStringLiteral("insert into zz_nokey (v, w) values (1, 'a'), (2, null), (null, 'c'), (4, 'd'), "
                                     "(5, 'e')"));
     }
@@ -137,8 +153,9 @@ protected:
         QList<TableFacts> facts;
         for (const QString &name : BaseTables(restored))
             facts << ReadTableFacts(restored, name);
+        restored.ExecSql(QStringLiteral("set session group_concat_max_len=16777216"));
         m_restoredAwkward =
-            restored.SelectText(QStringLiteral("select group_concat(concat_ws('|', id, hex(t), hex(tx), "
+            restored.SelectText(QStringLiteral("select group_concat(concat_ws('|', id, hex(t), hex(c), hex(tx), "
                                                "d, f, dec1, dt, tm, ts, hex(b), st, en, bi+0, calc) "
                                                "order by id) from zz_awkward"));
         restored.disconnect();
@@ -151,8 +168,9 @@ protected:
 
 TEST_F(SqlDumpCopy, ACopyInSmallPiecesLoadsBackToTheFactsOfItsSnapshot)
 {
+    db().ExecSql(QStringLiteral("set session group_concat_max_len=16777216"));
     const QString awkward = db().SelectText(
-        QStringLiteral("select group_concat(concat_ws('|', id, hex(t), hex(tx), d, f, dec1, dt, tm, ts, "
+        QStringLiteral("select group_concat(concat_ws('|', id, hex(t), hex(c), hex(tx), d, f, dec1, dt, tm, ts, "
                        "hex(b), st, en, bi+0, calc) order by id) from zz_awkward"));
     const struct {
         int pageRows;

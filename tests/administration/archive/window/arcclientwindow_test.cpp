@@ -1,8 +1,10 @@
 // The window "Управление базой данных, архивация" against a stand-in archive server:
-// the connection test and the list it brings, the dates of full archives, the
+// the server's key asked once and kept, a refused login, the connection test and the
+// list it brings, the dates of full archives, the
 // questions before the commands, the refused restore, remote.log, the pop-up menus and
 // the firewall items with a made-up system.
 #include "../core/fakearcserver.h"
+#include "administration/archive/core/arcclient.h"
 #include "administration/archive/core/arcconnection.h"
 #include "administration/archive/window/arcclientwindow.h"
 #include "shared/core/apphome.h"
@@ -36,6 +38,7 @@ protected:
     {
         m_previousHome = GetAppDir();
         apphome::set(m_home.path());
+        ASSERT_EQ(StoreArcServerKey(SettingsFilePath(QStringLiteral("admin.ini")), kFakeServerKey), QString());
     }
     void TearDown() override { apphome::set(m_previousHome); }
 
@@ -254,6 +257,76 @@ TEST_F(ArcClientWindow, RestoreIsRefusedForAnythingButAFullArchive)
     }
     QTest::qWait(50);
     EXPECT_TRUE(server.received.isEmpty());
+}
+
+TEST_F(ArcClientWindow, TheServerKeyIsAskedOnceKeptAndNeverShown)
+{
+    const QString adminIni = SettingsFilePath(QStringLiteral("admin.ini"));
+    ASSERT_TRUE(QFile::remove(adminIni));
+    MessageRecorder boxes;
+    TForm_ArcClient w;
+    int asked = 0;
+    std::optional<QString> answer;
+    w.setKeyPrompt([&] {
+        ++asked;
+        return answer;
+    });
+    w.server()->setText(QStringLiteral("127.0.0.1"));
+    w.setServerPort(server.port());
+
+    // No key saved: it is asked for; cancelled, nothing is tried.
+    w.btnConnectClick();
+    EXPECT_EQ(asked, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(server.accepted(), 0);
+    // One too short is refused with a box and not saved.
+    answer = QStringLiteral("short");
+    w.btnConnectClick();
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("короче"))) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(StoredArcServerKey(adminIni).isEmpty());
+
+    // The right one: saved owner-only, the login and the test follow.
+    answer = kFakeServerKey;
+    w.btnConnectClick();
+    EXPECT_EQ(asked, 3);
+    ASSERT_TRUE(server.waitForReceived(1));
+    EXPECT_TRUE(server.loggedIn());
+    EXPECT_EQ(server.received[0].code, cmdTest);
+    EXPECT_EQ(StoredArcServerKey(adminIni), kFakeServerKey);
+    EXPECT_EQ(QFile(adminIni).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    w.connection().close();
+
+    // Next time the saved key serves without a question.
+    ASSERT_TRUE(server.waitForClientGone());
+    w.btnConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.connection().isConnected(); }, 5000));
+    EXPECT_EQ(asked, 3);
+    // The key is in neither the window's log nor remote.log.
+    EXPECT_FALSE(logText(w).contains(kFakeServerKey));
+    EXPECT_FALSE(remoteLog().contains(kFakeServerKey));
+    EXPECT_TRUE(logText(w).contains(QStringLiteral("Ключ сервера архивации сохранён")));
+}
+
+TEST_F(ArcClientWindow, ARefusedLoginIsShownAndNothingIsSent)
+{
+    MessageRecorder boxes;
+    server.setLogin(FakeArcServer::Login::Refuse);
+    TForm_ArcClient w;
+    w.server()->setText(QStringLiteral("127.0.0.1"));
+    w.setServerPort(server.port());
+    w.btnConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logText(w).contains(QStringLiteral("Вход на сервер")); }, 5000));
+    EXPECT_TRUE(logText(w).endsWith(
+        QStringLiteral(" : Вход на сервер архивации не выполнен: неверный ключ сервера архивации. Проверьте ключ "
+                       "сервера: меню \"Сервис\", \"Ключ сервера архивации\".")))
+        << logText(w).toStdString();
+    EXPECT_EQ(w.connection().state(), ArcConnection::State::NotConnected);
+    EXPECT_TRUE(server.received.isEmpty());
+    w.makeArcButton()->click();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, NotConnectedText());
 }
 
 TEST_F(ArcClientWindow, WithoutAConnectionCommandsSayItAndSendNothing)

@@ -88,6 +88,11 @@ TEST(ArcServerNames, OnlyBareNamesOfTheExactFormAreServed)
     } cases[] = {
         {"cdr_0703151230.zip", ServedFile::Archive},
         {"cdr_0703151230.sql", ServedFile::Dump},
+        {"cdr_0703151230_2.zip", ServedFile::Archive}, // the second of one minute
+        {"cdr_0703151230_12.sql", ServedFile::Dump},
+        {"cdr_0703151230_0.zip", ServedFile::None},
+        {"cdr_0703151230_1000.zip", ServedFile::None},
+        {"cdr_0703151230_.zip", ServedFile::None},
         {"cdr_070315123.zip", ServedFile::None},
         {"cdr_07031512301.zip", ServedFile::None},
         {"cdr_0703151230.ZIP", ServedFile::None},

@@ -4,6 +4,7 @@
 #include "administration/arcserver/core/arccommands.h"
 #include "administration/arcserver/core/arcrestore.h"
 #include "administration/arcserver/core/arcserver.h"
+#include "shared/core/apperror.h"
 #include "shared/core/cp1251.h"
 #include "shared/core/sqltext.h"
 #include "support/ratingdata.h"
@@ -11,6 +12,7 @@
 #include "support/zipentry.h"
 #include "testclient.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -148,6 +150,20 @@ protected:
         return QDir(m_folder.path()).entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name);
     }
 
+    // The accounts a restore makes for loading a copy: none may outlive it.
+    static qint64 loadAccounts()
+    {
+        return db().SelectInt(QStringLiteral("select count(*) from mysql.user where user like 'talvora\\_load\\_%'"));
+    }
+
+    // The minute an archive's name gives.
+    static QDateTime minuteOf(const QString &name)
+    {
+        const QString d = name.mid(tdb().name().size() + 1, 10);
+        return QDateTime(QDate(2000 + d.mid(4, 2).toInt(), d.mid(2, 2).toInt(), d.mid(0, 2).toInt()),
+                         QTime(d.mid(6, 2).toInt(), d.mid(8, 2).toInt()));
+    }
+
     QTemporaryDir m_folder;
 };
 
@@ -182,6 +198,124 @@ TEST_F(ArcRestoreJob, ARestoreBringsTheArchivedRowsBack)
     EXPECT_EQ(ParseManifest(QString::fromUtf8(ZipEntry(m_folder.filePath(before), "manifest.txt"))), changed);
     // The archive restored from is untouched.
     EXPECT_EQ(ParseManifest(QString::fromUtf8(ZipEntry(m_folder.filePath(name), "manifest.txt"))), archived);
+    EXPECT_EQ(loadAccounts(), 0);
+
+    // An ordinary archive taken in the minute of the copy before the restore gets a name
+    // of its own: the copy stays as it was.
+    const QByteArray copy = readFile(m_folder.filePath(before));
+    ArchiveOptions same;
+    same.folder = m_folder.path();
+    same.when = minuteOf(before);
+    const QString later = MakeArchive(settings().database, same, tdb().db().log()).path;
+    EXPECT_NE(later, m_folder.filePath(before));
+    EXPECT_NE(later, m_folder.filePath(name));
+    EXPECT_EQ(readFile(m_folder.filePath(before)), copy);
+    EXPECT_EQ(archives().size(), 3);
+    EXPECT_TRUE(ask(cmdListArchives).contains(QFileInfo(later).fileName() + QLatin1Char(';')));
+    // And so does the one asked over the network (the minute of now).
+    EXPECT_NE(archive(), QString());
+    EXPECT_EQ(readFile(m_folder.filePath(before)), copy);
+    EXPECT_EQ(readFile(m_folder.filePath(name)).isEmpty(), false);
+}
+
+TEST_F(ArcRestoreJob, EveryByteOfATextSurvivesAnArchiveAndARestore)
+{
+    // 0x98 is undefined in cp1251; the others are Cyrillic, quotes and a backslash.
+    const QString bytes = QStringLiteral("concat('8', unhex('98'), 'x', unhex('C0FF98'), '''\\\\\"')");
+    db().ExecSql(QStringLiteral("update ats_cdr set CallNumb=") + bytes + QStringLiteral(" where id_cdr=11"));
+    db().ExecSql(QStringLiteral("update ats_people set name=concat(name, unhex('98')), prim=unhex('989898')"));
+    const QString read = QStringLiteral("select concat((select hex(CallNumb) from ats_cdr where id_cdr=11), '/', "
+                                        "(select group_concat(hex(name), hex(prim) order by id_people) from "
+                                        "ats_people))");
+    const QString stored = db().SelectText(read);
+    ASSERT_TRUE(stored.startsWith(QStringLiteral("3898"))) << stored.toStdString();
+    const QList<TableFacts> archived = facts();
+    const QString name = archive();
+    ASSERT_FALSE(name.isEmpty());
+
+    db().ExecSql(QStringLiteral("update ats_cdr set CallNumb='1' where id_cdr=11"));
+    db().ExecSql(QStringLiteral("update ats_people set prim=''"));
+    const QString reply = ask(cmdRestore, name);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("69:База данных восстановлена"))) << reply.toStdString();
+    EXPECT_EQ(db().SelectText(read), stored);
+    EXPECT_EQ(facts(), archived);
+}
+
+TEST_F(ArcRestoreJob, AnArchiveOfTheFormerDumpFormatStillRestores)
+{
+    // An archive as the program wrote it when texts went out through QUOTE in utf8mb4.
+    // Its two entries, taken from an archive of this suite's database written then.
+    const QString data = QStringLiteral(PBX_SOURCE_DIR "/tests/administration/arcserver/core/arcrestore_oldformat");
+    const QByteArray dump = readFile(data + QStringLiteral(".sql"));
+    const QByteArray manifest = readFile(data + QStringLiteral("_manifest.txt"));
+    ASSERT_TRUE(dump.contains("INSERT INTO `ats_cdr`"));
+    ASSERT_TRUE(dump.contains("'Петров Пётр'")); // texts as UTF-8 text, not as bytes
+    const QString name = tdb().name() + QStringLiteral("_0101000008.zip");
+    writeZip(m_folder.filePath(name),
+             {{DumpEntryName(tdb().name()), dump}, {QStringLiteral("manifest.txt"), manifest}});
+
+    const QString reply = ask(cmdRestore, name);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("69:База данных восстановлена"))) << reply.toStdString();
+    EXPECT_EQ(facts(), ParseManifest(QString::fromUtf8(manifest)));
+    EXPECT_EQ(db().SelectText(QStringLiteral("select CallNumb from ats_cdr where id_cdr=7")),
+              QStringLiteral("Иванов \"Ёж\" \\ 'x'"));
+    EXPECT_EQ(db().SelectText(QStringLiteral("select pwd from ats_people where name='Петров Пётр'")),
+              QStringLiteral("хэш№1"));
+}
+
+TEST_F(ArcRestoreJob, ACraftedDumpTouchesNeitherTheLiveDatabaseNorTheFileSystem)
+{
+    const QString good = archive();
+    ASSERT_FALSE(good.isEmpty());
+    const QString dumpEntry = DumpEntryName(tdb().name());
+    const QByteArray dump = ZipEntry(m_folder.filePath(good), dumpEntry.toUtf8().constData());
+    const QByteArray manifest = ZipEntry(m_folder.filePath(good), "manifest.txt");
+    ASSERT_FALSE(dump.isEmpty());
+    const QString marker = m_folder.filePath(QStringLiteral("marker"));
+    const QByteArray live = SqlIdentifier(tdb().name()).toUtf8();
+    const QByteArray insert = "insert into ats_cdr (ats_name, ats_DateTime, IntNumb, secFromATS) values ('X', now(), "
+                              "1, 424242);\n";
+    // Each after a whole, good copy: the manifest holds whatever the line did elsewhere.
+    const struct {
+        const char *what;
+        QByteArray line;
+        const char *says;
+    } cases[] = {
+        {"shell escape", "\\! touch " + marker.toUtf8() + "1\n", "Unknown command"},
+        {"system command", "system touch " + marker.toUtf8() + "2\n", "ERROR 1064"},
+        {"source a file", "\\. " + marker.toUtf8() + "0\n", "Unknown command"},
+        {"use of the live database", "USE " + live + ";\n" + insert, "Access denied"},
+        {"live database named",
+         "insert into " + live + ".ats_cdr (ats_name, IntNumb, secFromATS) values ('X', 1, 7);\n", "denied"},
+        {"file written by the server", "select 1 into outfile '" + marker.toUtf8() + "3';\n", "Access denied"},
+        {"new database", "create database " + SqlIdentifier(tdb().name() + QStringLiteral("_x")).toUtf8() + ";\n",
+         "Access denied"},
+        {"view over the live database", "create view v as select * from " + live + ".ats_cdr;\n", "denied"},
+        {"trigger", "create trigger tr before insert on ats_cdr for each row set new.IntNumb=1;\n",
+         "недопустимые объекты: trigger tr"},
+    };
+    writeFile(marker + QStringLiteral("0"), insert);
+    const QList<TableFacts> before = facts();
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString name = tdb().name() + QStringLiteral("_%1010000010.zip").arg(++n, 2, 10, QLatin1Char('0'));
+        writeZip(m_folder.filePath(name), {{dumpEntry, dump + c.line}, {QStringLiteral("manifest.txt"), manifest}});
+        const QString reply = ask(cmdRestore, name);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("69:Ошибка восстановления: ")))
+            << c.what << ": " << reply.toStdString();
+        EXPECT_TRUE(reply.contains(QString::fromUtf8(c.says))) << c.what << ": " << reply.toStdString();
+        EXPECT_FALSE(reply.contains(QStringLiteral("INSERT INTO"))) << c.what << ": the statement is not echoed";
+        EXPECT_EQ(facts(), before) << c.what;
+        EXPECT_FALSE(scratchExists()) << c.what;
+        EXPECT_EQ(loadAccounts(), 0) << c.what;
+        for (const char *m : {"1", "2", "3"})
+            EXPECT_FALSE(QFileInfo::exists(marker + QString::fromLatin1(m))) << c.what;
+    }
+    EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from information_schema.schemata where schema_name=") +
+                             SqlQuote(tdb().name() + QStringLiteral("_x"))),
+              0);
+    // The good copy itself still restores.
+    EXPECT_TRUE(ask(cmdRestore, good).startsWith(QStringLiteral("69:База данных восстановлена")));
 }
 
 TEST_F(ArcRestoreJob, ADamagedArchiveLeavesTheDatabaseAsItWas)
@@ -249,8 +383,91 @@ TEST_F(ArcRestoreJob, ADamagedArchiveLeavesTheDatabaseAsItWas)
     }
 }
 
+TEST_F(ArcRestoreJob, TheAccountTheManualDescribesMayRestoreAndOneWithoutTheRightsIsRefusedClearly)
+{
+    const QString user = QStringLiteral("arcsrv_%1").arg(QCoreApplication::applicationPid());
+    const QString password = QStringLiteral("arc'pw\\");
+    const QStringList hosts = {QStringLiteral("%"), QStringLiteral("localhost")};
+    auto account = [&](const QString &host) { return SqlQuote(user) + QLatin1Char('@') + SqlQuote(host); };
+    auto grant = [&](bool full) {
+        for (const QString &host : hosts) {
+            db().ExecSql(QStringLiteral("drop user if exists ") + account(host));
+            db().ExecSql(QStringLiteral("create user ") + account(host) + QStringLiteral(" identified by ") +
+                         SqlQuote(password));
+            db().ExecSql(QStringLiteral("grant all privileges on ") + SqlIdentifier(tdb().name()) +
+                         QStringLiteral(".* to ") + account(host));
+            db().ExecSql(QStringLiteral("grant all privileges on ") + SqlIdentifier(RestoreDatabaseName(tdb().name())) +
+                         QStringLiteral(".* to ") + account(host) +
+                         (full ? QStringLiteral(" with grant option") : QString()));
+            if (full)
+                db().ExecSql(QStringLiteral("grant create user on *.* to ") + account(host));
+        }
+    };
+    ArcServerSettings s = settings();
+    s.database.user = user;
+    s.database.password = password;
+    const ArcCommands server(s, ServerLog(LogFile(tdb().logPath())));
+    auto restore = [&](const QString &name) {
+        const CommandOutcome out = server.handle(ArcMessage{cmdRestore, cp1251::encode(name)});
+        return out.replies.isEmpty() ? QString() : cp1251::decode(out.replies.last().text);
+    };
+
+    const QString name = archive();
+    ASSERT_FALSE(name.isEmpty());
+    db().ExecSql(QStringLiteral("delete from ats_cdr where id_cdr % 7 = 0"));
+    const QList<TableFacts> before = facts();
+
+    grant(false);
+    const QString refused = restore(name);
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Ошибка восстановления: не удалось создать учётную запись для "
+                                                  "загрузки копии")))
+        << refused.toStdString();
+    EXPECT_EQ(facts(), before);
+    EXPECT_EQ(loadAccounts(), 0);
+    EXPECT_EQ(archives().size(), 1) << "refused before the current database was archived";
+
+    grant(true);
+    const QString restored = restore(name);
+    EXPECT_TRUE(restored.startsWith(QStringLiteral("База данных восстановлена"))) << restored.toStdString();
+    EXPECT_NE(facts(), before);
+    EXPECT_EQ(loadAccounts(), 0);
+    for (const QString &host : hosts)
+        db().ExecSql(QStringLiteral("drop user if exists ") + account(host));
+}
+
+TEST_F(ArcRestoreJob, ACopyOfTheCurrentDatabaseThatWouldNotRestoreStopsTheRestore)
+{
+    const QString name = archive();
+    ASSERT_FALSE(name.isEmpty());
+    // A table of an engine that keeps its rows in a file of its own: its copy is refused
+    // when loaded, so the archive taken before the restore could not bring it back.
+    try {
+        db().ExecSql(QStringLiteral("create table zz_csv (a int not null) engine=CSV"));
+    } catch (const AppError &e) {
+        GTEST_SKIP() << "no CSV engine: " << e.text().toStdString();
+    }
+    db().ExecSql(QStringLiteral("insert into zz_csv values (1)"));
+    const QList<TableFacts> before = facts();
+    const QString reply = ask(cmdRestore, name);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("69:Ошибка восстановления: архив текущей базы данных ")))
+        << reply.toStdString();
+    EXPECT_TRUE(reply.contains(QStringLiteral("не годится для восстановления"))) << reply.toStdString();
+    EXPECT_EQ(facts(), before);
+    EXPECT_FALSE(scratchExists());
+    EXPECT_EQ(loadAccounts(), 0);
+    db().ExecSql(QStringLiteral("drop table zz_csv"));
+}
+
 TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
 {
+    // Files of this minute's and the next minute's name: the dump replaces neither.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QStringList taken = {DumpFileName(m_folder.path(), tdb().name(), now),
+                               DumpFileName(m_folder.path(), tdb().name(), now.addSecs(60))};
+    for (const QString &path : taken)
+        writeFile(path, "older");
+    // A byte that cp1251 leaves undefined (and "Ж") go into the text as they are stored.
+    db().ExecSql(QStringLiteral("update ats_cdr set CallNumb=concat('7', unhex('98C6'), '7') where id_cdr=13"));
     const QString reply = ask(cmdSqlDump);
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("^59:Создан текстовый архив: (\\S+\\.sql)")).match(reply);
@@ -258,21 +475,42 @@ TEST_F(ArcRestoreJob, TheSqlDumpIsAnOwnerOnlyTextFileInTheList)
     const QString path = m_folder.filePath(m.captured(1));
     EXPECT_TRUE(ownerOnly(path));
     EXPECT_TRUE(readFile(path).contains("CREATE TABLE `ats_cdr`"));
+    // In character set binary the dump tool writes texts in hexadecimal, as it does blobs.
+    EXPECT_TRUE(readFile(path).contains(",0x3798C637,"))
+        << readFile(path).mid(readFile(path).indexOf("(13,"), 120).toStdString();
     EXPECT_EQ(ServedFileKind(tdb().name(), m.captured(1)), ServedFile::Dump);
     EXPECT_TRUE(ask(cmdListArchives).contains(m.captured(1) + QLatin1Char(';')));
-    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // nothing left beside it
+    EXPECT_FALSE(taken.contains(path)) << path.toStdString();
+    for (const QString &older : taken)
+        EXPECT_EQ(readFile(older), QByteArray("older"));
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // nothing left beside it
+
+    // The dump tool's text, as archives were once made, restores through the load account
+    // in its sandbox too, the odd byte with it.
+    const QList<TableFacts> dumped = facts();
+    const QString zipName = tdb().name() + QStringLiteral("_0101000011.zip");
+    writeZip(m_folder.filePath(zipName), {{DumpEntryName(tdb().name()), readFile(path)},
+                                          {QStringLiteral("manifest.txt"),
+                                           ManifestText(tdb().name(), QDateTime::currentDateTime(), dumped).toUtf8()}});
+    db().ExecSql(QStringLiteral("delete from ats_cdr where id_cdr=13"));
+    const QString restored = ask(cmdRestore, zipName);
+    EXPECT_TRUE(restored.startsWith(QStringLiteral("69:База данных восстановлена"))) << restored.toStdString();
+    EXPECT_EQ(facts(), dumped);
+    EXPECT_EQ(db().SelectText(QStringLiteral("select hex(CallNumb) from ats_cdr where id_cdr=13")),
+              QStringLiteral("3798C637"));
 }
 
 TEST_F(ArcRestoreJob, AnArchiveAskedOverTheNetworkIsMadeOnTheWorkerThread)
 {
     ArcServerSettings s = settings();
     s.port = 0;
+    s.key = QStringLiteral("restore-test-key-0123456789");
     ArcServer server(s, ServerLog(LogFile(tdb().logPath())));
     ASSERT_TRUE(server.start());
     TestClient client(server.serverPort());
     TestClient other(server.serverPort());
-    ASSERT_TRUE(client.connected());
-    ASSERT_TRUE(other.connected());
+    ASSERT_TRUE(client.login(s.key));
+    ASSERT_TRUE(other.login(s.key));
 
     client.send(EncodeMessage(cmdMakeArchive));
     ASSERT_TRUE(client.waitForReplies(1));

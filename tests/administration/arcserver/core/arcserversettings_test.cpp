@@ -121,9 +121,12 @@ TEST(ArcServerSettings, TheSampleFileReadsCleanlyWithTheDefaults)
     EXPECT_EQ(s.port, defaults.port);
     EXPECT_EQ(s.allowedPeers, defaults.allowedPeers);
     EXPECT_EQ(s.service, defaults.service);
+    EXPECT_EQ(s.authTimeoutSec, defaults.authTimeoutSec);
     EXPECT_EQ(s.idleTimeoutSec, defaults.idleTimeoutSec);
     EXPECT_EQ(s.maxMessageBytes, defaults.maxMessageBytes);
     EXPECT_EQ(s.maxClients, defaults.maxClients);
+    EXPECT_EQ(s.maxClientsPerPeer, defaults.maxClientsPerPeer);
+    EXPECT_EQ(s.keyFile, dir.filePath(QStringLiteral("arcserver.key")));
     EXPECT_EQ(s.allowShutdown, defaults.allowShutdown);
     EXPECT_EQ(s.allowReboot, defaults.allowReboot);
     EXPECT_EQ(s.allowServiceControl, defaults.allowServiceControl);
@@ -135,6 +138,8 @@ TEST(ArcServerSettings, TheSampleFileReadsCleanlyWithTheDefaults)
 TEST(ArcServerSettings, OnlyTheAllowedPeersMayConnect)
 {
     ArcServerSettings loopback;
+    ArcServerSettings single;
+    single.allowedPeers = {qMakePair(QHostAddress(QStringLiteral("127.0.0.5")), 32)};
     ArcServerSettings lan;
     lan.allowedPeers = {QHostAddress::parseSubnet(QStringLiteral("192.168.1.0/24")),
                         qMakePair(QHostAddress(QStringLiteral("10.0.0.7")), 32)};
@@ -147,6 +152,13 @@ TEST(ArcServerSettings, OnlyTheAllowedPeersMayConnect)
         {&loopback, "::1", true},
         {&loopback, "::ffff:127.0.0.1", true}, // an IPv4 peer on a dual-stack socket
         {&loopback, "127.0.0.2", false},
+        {&loopback, "::ffff:127.0.0.2", false},
+        {&loopback, "::127.0.0.1", false}, // IPv4-compatible, not mapped: another address
+        {&single, "127.0.0.5", true},      // exactly the address of the list
+        {&single, "::ffff:127.0.0.5", true},
+        {&single, "127.0.0.6", false},
+        {&single, "127.0.0.1", false},
+        {&single, "127.0.0.50", false},
         {&loopback, "192.168.1.10", false},
         {&lan, "192.168.1.77", true},
         {&lan, "::ffff:192.168.1.77", true},
@@ -158,6 +170,34 @@ TEST(ArcServerSettings, OnlyTheAllowedPeersMayConnect)
     for (const auto &c : cases)
         EXPECT_EQ(PeerAllowed(*c.settings, QHostAddress(QString::fromLatin1(c.peer))), c.allowed) << c.peer;
     EXPECT_EQ(PeerText(QHostAddress(QStringLiteral("::ffff:10.1.2.3"))), QStringLiteral("10.1.2.3"));
+}
+
+TEST(ArcServerSettings, TheKeyFileLiesBesideTheSettingsAndOnePeerStaysBelowTheTotal)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *text;
+        QString keyFile;
+        int perPeer;
+        bool problem;
+    } cases[] = {
+        {"[SERVER]\nMaxClients=4", dir.filePath(QStringLiteral("arcserver.key")), 2, false},
+        {"[SERVER]\nKeyFile=keys/arc.key\nMaxClients=8\nMaxClientsPerPeer=7",
+         dir.filePath(QStringLiteral("keys/arc.key")), 7, false},
+        {"[SERVER]\nKeyFile=/etc/talvora/arc.key\nMaxClients=4\nMaxClientsPerPeer=4",
+         QStringLiteral("/etc/talvora/arc.key"), 2, true},
+        {"[SERVER]\nMaxClients=2", dir.filePath(QStringLiteral("arcserver.key")), 1, false},
+        {"[SERVER]\nMaxClients=1\nMaxClientsPerPeer=1", dir.filePath(QStringLiteral("arcserver.key")), 1, false},
+    };
+    for (const auto &c : cases) {
+        QStringList problems;
+        const ArcServerSettings s = ReadArcServerSettings(writeIni(dir, c.text), &problems);
+        EXPECT_EQ(s.keyFile, c.keyFile) << c.text;
+        EXPECT_EQ(s.maxClientsPerPeer, c.perPeer) << c.text;
+        EXPECT_EQ(!problems.filter(QStringLiteral("MaxClientsPerPeer=\"")).isEmpty(), c.problem)
+            << problems.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(s.key.isEmpty()); // never from the settings file
+    }
 }
 
 } // namespace archive

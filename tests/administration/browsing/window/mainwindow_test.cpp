@@ -207,6 +207,31 @@ TEST_F(MainWindow, ArchiveRefusedToANonAdministrator)
     }
 }
 
+// Ctrl+Alt+T empties the call list after its question, for an administrator only: anybody
+// else gets "Вы не администратор" before the question, and the calls stay.
+TEST_F(MainWindow, EmptyingTheCallTableIsAnAdministratorsOnly)
+{
+    MessageRecorder messages(mrYes);
+    TfrmMain w(db());
+    w.confirmClose = false;
+    QAction *empty = w.menuAction("key Ctrl+Alt+T");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->shortcut(), QKeySequence("Ctrl+Alt+T"));
+
+    admin::CurrentUserIsAdmin = false;
+    empty->trigger();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.endsWith("Вы не администратор"));
+    EXPECT_EQ(db().SelectInt("select count(*) from ats_phone"), 3);
+
+    admin::CurrentUserIsAdmin = true;
+    messages.shown.clear();
+    empty->trigger();
+    ASSERT_GE(messages.shown.size(), 1); // the question, then what the refresh of an empty list says
+    EXPECT_TRUE(messages.shown[0].text.endsWith("Очистить таблицу звонков?"));
+    EXPECT_EQ(db().SelectInt("select count(*) from ats_phone"), 0);
+}
+
 TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
 {
     db().ExecSql("delete from ats_cdr");
@@ -257,7 +282,7 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     rating::RatingOptions options;
     options.from = QDate::currentDate().addDays(-10);
     options.to = QDate::currentDate();
-    rating::RunRating(db(), options);
+    rating::RunRating(db(), UserRight::Administrator, options);
     EXPECT_EQ(snapshot(), fromWindow);
 }
 

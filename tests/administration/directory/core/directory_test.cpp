@@ -53,7 +53,7 @@ protected:
         e.isAdmin = admin;
         e.alowLogin = admin;
         e.portAts = port;
-        return SavePerson(db(), e, 0);
+        return SavePerson(db(), UserRight::Administrator, e, 0);
     }
 };
 
@@ -63,11 +63,11 @@ TEST_F(Directory, AwkwardNamesAreStoredAsTypedInEveryBook)
         SCOPED_TRACE(name.toStdString());
         for (Book book : {Book::Organisations, Book::Departments, Book::Divisions, Book::Rooms}) {
             bool existed = true;
-            const qint64 key = AddPlaceholder(db(), book, &existed);
+            const qint64 key = AddPlaceholder(db(), UserRight::Administrator, book, &existed);
             ASSERT_FALSE(existed);
             BookEntry entry{name + "  ", true, false, 0};
             if (book == Book::Rooms)
-                RenameRoom(db(), entry.name, key);
+                RenameRoom(db(), UserRight::Administrator, entry.name, key);
             else
                 db().ExecSql(UpdateSql(book, entry, key, true));
             const BookInfo &info = InfoOf(book);
@@ -86,13 +86,13 @@ TEST_F(Directory, AwkwardNamesAreStoredAsTypedInEveryBook)
 TEST_F(Directory, AddingAgainFindsTheUnnamedPlaceholder)
 {
     bool existed = true;
-    const qint64 first = AddPlaceholder(db(), Book::Departments, &existed);
+    const qint64 first = AddPlaceholder(db(), UserRight::Administrator, Book::Departments, &existed);
     EXPECT_FALSE(existed);
-    const qint64 second = AddPlaceholder(db(), Book::Departments, &existed);
+    const qint64 second = AddPlaceholder(db(), UserRight::Administrator, Book::Departments, &existed);
     EXPECT_TRUE(existed);
     EXPECT_EQ(second, first);
     db().ExecSql(UpdateSql(Book::Departments, {"Бухгалтерия", true, false, 0}, first));
-    AddPlaceholder(db(), Book::Departments, &existed);
+    AddPlaceholder(db(), UserRight::Administrator, Book::Departments, &existed);
     EXPECT_FALSE(existed);
     EXPECT_EQ(column("select name from ats_departm"), QStringList({"Бухгалтерия", "Новый департамент"}));
 }
@@ -101,12 +101,12 @@ TEST_F(Directory, RoomNamesStayUnique)
 {
     db().ExecSql("insert into room (id, name) values (1, 'Приёмная'), (2, 'Склад')");
     bool renamed = true;
-    EXPECT_EQ(RenameRoom(db(), "Приёмная", 2, &renamed), 1);
+    EXPECT_EQ(RenameRoom(db(), UserRight::Administrator, "Приёмная", 2, &renamed), 1);
     EXPECT_FALSE(renamed);
     EXPECT_EQ(column("select name from room"), QStringList({"Приёмная", "Склад"}));
-    EXPECT_EQ(RenameRoom(db(), "Склад", 2, &renamed), 2); // its own name: nothing to write
+    EXPECT_EQ(RenameRoom(db(), UserRight::Administrator, "Склад", 2, &renamed), 2); // its own name: nothing to write
     EXPECT_FALSE(renamed);
-    EXPECT_EQ(RenameRoom(db(), "Кладовая", 2, &renamed), 2);
+    EXPECT_EQ(RenameRoom(db(), UserRight::Administrator, "Кладовая", 2, &renamed), 2);
     EXPECT_TRUE(renamed);
     EXPECT_EQ(column("select name from room"), QStringList({"Кладовая", "Приёмная"}));
 }
@@ -181,8 +181,8 @@ TEST_F(Directory, TheEmployeeListsCarryNoPasswordOrPhoto)
     e.name = "Admin";
     e.ext = "100";
     e.newPassword = "Secret123";
-    const qint64 id = SavePerson(db(), e, 0);
-    StorePhoto(db(), id, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'x'));
+    const qint64 id = SavePerson(db(), UserRight::Administrator, e, 0);
+    StorePhoto(db(), UserRight::Administrator, id, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'x'));
     for (const QString &sql : {PeopleListSql(), PeopleSearchSql(SearchBy::Name, "Adm"), PrintAllPeopleSql()}) {
         QSqlQuery q = db().newQuery();
         db().OpenSql(q, sql, true);
@@ -203,7 +203,7 @@ TEST_F(Directory, TwoEmployeesMayShareOneNumber)
     PersonEntry changed;
     changed.name = "Петров-Водкин";
     changed.ext = "101";
-    SavePerson(db(), changed, b);
+    SavePerson(db(), UserRight::Administrator, changed, b);
     EXPECT_EQ(column(PeopleListSql()), QStringList({"Иванов", "Петров-Водкин"}));
     EXPECT_NE(a, b);
 }
@@ -227,7 +227,7 @@ TEST_F(Directory, PasswordsAreStoredAsHashesAndAnEmptyBoxKeepsThem)
     e.name = "Admin";
     e.ext = "100";
     e.newPassword = " Secret123 ";
-    const qint64 id = SavePerson(db(), e, 0);
+    const qint64 id = SavePerson(db(), UserRight::Administrator, e, 0);
     const auto stored = [&] {
         return db().SelectText("select pwd from ats_people where id_people=" + QString::number(id));
     };
@@ -237,10 +237,10 @@ TEST_F(Directory, PasswordsAreStoredAsHashesAndAnEmptyBoxKeepsThem)
     EXPECT_FALSE(first.contains("Secret123"));
     e.newPassword.clear();
     e.prim = "note";
-    SavePerson(db(), e, id);
+    SavePerson(db(), UserRight::Administrator, e, id);
     EXPECT_EQ(stored(), first);
     e.newPassword = "Other1";
-    SavePerson(db(), e, id);
+    SavePerson(db(), UserRight::Administrator, e, id);
     EXPECT_TRUE(passwords::Verify(stored(), "Other1"));
 }
 
@@ -275,9 +275,9 @@ TEST_F(Directory, PhotosAreCheckedAndStoredByteForByte)
     const QByteArray read = ReadPhotoFile(file.fileName(), &error);
     EXPECT_TRUE(error.isEmpty());
     const qint64 id = person("Иванов", "101");
-    StorePhoto(db(), id, read);
+    StorePhoto(db(), UserRight::Administrator, id, read);
     EXPECT_EQ(ReadPhoto(db(), id), png);
-    StorePhoto(db(), id, {});
+    StorePhoto(db(), UserRight::Administrator, id, {});
     EXPECT_TRUE(ReadPhoto(db(), id).isEmpty());
 
     QFile text(dir.filePath("notes.png"));

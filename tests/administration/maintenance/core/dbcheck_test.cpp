@@ -57,7 +57,8 @@ TEST_F(DatabaseCheck, EveryTableCheckedAndEmployeesWithoutReferencesReported)
     // A table of an engine that mends with REPAIR checks like the others.
     db().ExecSql("create table check_myisam (id int primary key) engine=MyISAM");
     QList<std::pair<int, int>> steps;
-    const CheckReport report = CheckDatabase(db(), [&steps](int done, int total) { steps << std::pair(done, total); });
+    const CheckReport report = CheckDatabase(db(), UserRight::Administrator,
+                                             [&steps](int done, int total) { steps << std::pair(done, total); });
     const qint64 tables =
         db().SelectInt("select count(*) from information_schema.tables where table_schema=database()");
     EXPECT_EQ(report.tables, tables);
@@ -79,11 +80,11 @@ TEST_F(DatabaseCheck, ClearingsEmptyTheirTablesOnly)
 {
     db().ExecSql("insert into ats_cdr (IntNumb) values (101)");
     db().ExecSql("insert into ats_phone (IntNumb) values (101)");
-    ClearWorkTable(db());
+    ClearWorkTable(db(), UserRight::Administrator);
     EXPECT_EQ(db().SelectInt("select count(*) from ats_phone"), 0);
     EXPECT_EQ(db().SelectInt("select count(*) from ats_cdr"), 1);
     db().ExecSql("insert into ats_phone (IntNumb) values (101)");
-    ClearAllCallTables(db());
+    ClearAllCallTables(db(), UserRight::Administrator);
     EXPECT_EQ(db().SelectInt("select count(*) from ats_phone"), 0);
     EXPECT_EQ(db().SelectInt("select count(*) from ats_cdr"), 0);
 }

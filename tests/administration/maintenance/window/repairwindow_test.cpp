@@ -1,4 +1,5 @@
 // The maintenance window "Системные" and the script window on a real database.
+#include "administration/admin/core/login.h"
 #include "administration/maintenance/window/repairwindow.h"
 #include "administration/maintenance/window/runscripts.h"
 #include "shared/core/apperror.h"
@@ -30,11 +31,17 @@ protected:
     void SetUp() override
     {
         DatabaseSuite::SetUp();
+        admin::CurrentUserIsAdmin = true; // the window is an administrator's (its menu asks)
         db().ExecSql("delete from ats_phone");
         db().ExecSql("delete from ats_cdr");
         db().ExecSql("insert into ats_cdr (IntNumb) values (101), (102)");
         db().ExecSql("insert into ats_phone (IntNumb) values (101), (102)");
         tdb().clearLog();
+    }
+    void TearDown() override
+    {
+        admin::CurrentUserIsAdmin = false;
+        DatabaseSuite::TearDown();
     }
     qint64 count(const char *table) { return db().SelectInt(QStringLiteral("select count(*) from ") + table); }
 };

@@ -6,7 +6,9 @@
 #include "support/testdb.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace rating {
 
@@ -216,6 +218,60 @@ TEST_P(CallImport, ImportAndRatingNeverOverlap)
     AddRaw(db(), RawRow{});
     EXPECT_EQ(import().inserted, 1);
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_import_lease")), 1);
+}
+
+// A lease is tied to the connection that took it: when that connection ends (the program
+// was killed, the server lost it) the next import takes the lease over at once, while a
+// live holder still keeps every other import out, with the holder named.
+TEST_P(CallImport, ALeaseOfAConnectionThatEndedIsTakenOverAtOnce)
+{
+    auto live = tdb().connectAgain(tdb().home() + QStringLiteral("live.log"));
+    auto victim = tdb().connectAgain(tdb().home() + QStringLiteral("victim.log"));
+    AddRaw(db(), RawRow{});
+    {
+        ImportLease held(*live);
+        try {
+            import();
+            ADD_FAILURE() << "imported past a live lease";
+        } catch (const JobBusyError &e) {
+            EXPECT_TRUE(e.text().startsWith(
+                QStringLiteral("Импорт новых звонков невозможен: его сейчас выполняет другая программа (")))
+                << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QStringLiteral("освободится через"))) << "its end would be seen here";
+        }
+        EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone")), 0);
+    }
+
+    auto crashed = std::make_unique<ImportLease>(*victim);
+    const qint64 id = victim->SelectInt(QStringLiteral("select connection_id()"));
+    db().ExecSql(QStringLiteral("kill ") + QString::number(id));
+    // The server ends the killed connection's thread (and frees its lock) right after the kill.
+    for (int i = 0; i < 500 && db().SelectInt(QStringLiteral("select count(*) from information_schema.processlist "
+                                                             "where id=") +
+                                              QString::number(id)) > 0;
+         ++i)
+        QThread::msleep(10);
+    EXPECT_GT(db().SelectInt(QStringLiteral("select timestampdiff(second, now(), expires) from ats_import_lease")),
+              ImportLease::kSeconds - 30)
+        << "the lease has not expired";
+    EXPECT_EQ(import().inserted, 1);
+    EXPECT_EQ(db().SelectText(QStringLiteral("select holder from ats_import_lease")), QString());
+    EXPECT_TRUE(
+        tdb().logLines().join(QLatin1Char('\n')).contains(QStringLiteral("её соединение с базой данных закрыто")));
+    crashed.reset();
+
+    // A holder of an older version (no connection named) is waited for, and the refusal says how long.
+    db().ExecSql(QStringLiteral("update ats_import_lease set holder='pc 123', expires=now() + interval 200 second"));
+    AddRaw(db(), RawRow{});
+    try {
+        import();
+        ADD_FAILURE() << "imported past an unexpired lease";
+    } catch (const JobBusyError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("(pc 123)"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QRegularExpression(QStringLiteral("освободится через (199|200) с"))))
+            << e.text().toStdString();
+    }
+    db().ExecSql(QStringLiteral("update ats_import_lease set holder='', expires=now()"));
 }
 
 // Where the rows cannot go as load files (here: no temporary file can be made), the

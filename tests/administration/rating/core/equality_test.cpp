@@ -35,7 +35,7 @@ protected:
         whole.fast = fast;
         whole.from = data.first.addDays(3); // calls outside the period stay unrated
         whole.to = data.first.addDays(data.days - 3);
-        const RatingResult rated = RunRating(db(), whole);
+        const RatingResult rated = RunRating(db(), UserRight::Administrator, whole);
         EXPECT_EQ(rated.outcome, RatingResult::Outcome::Done);
         const QStringList afterWhole = PhoneRows(db());
 
@@ -45,7 +45,7 @@ protected:
         one.orgKey = QStringLiteral("2");
         one.from = data.first.addDays(10);
         one.to = data.first.addDays(20);
-        RunRating(db(), one);
+        RunRating(db(), UserRight::Administrator, one);
         db().ExecSql(QStringLiteral("update holidays set data_hol=date_sub(data_hol, interval 1 day)"));
         db().ExecSql(QStringLiteral("insert into ats_division (id_div, name) values (2, \"v2\")"));
         db().ExecSql(QStringLiteral("update ats_people set org=(org+5)%6, id_room=id_room-1 where ext%3=0"));

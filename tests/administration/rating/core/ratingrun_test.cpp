@@ -79,7 +79,7 @@ protected:
             if (notices)
                 *notices << caption + QStringLiteral(": ") + text;
         };
-        return RunRating(db(), options, hooks);
+        return RunRating(db(), UserRight::Administrator, options, hooks);
     }
 };
 
@@ -177,13 +177,11 @@ TEST_P(RatingRun, OneOrganisationEmptyPeriodAndTheAdministratorGate)
     RatingOptions options;
     options.from = options.to = QDate(2026, 12, 14);
     options.fast = GetParam();
-    JobHooks refuse;
-    refuse.requireAdmin = [] { return false; };
-    EXPECT_EQ(RunRating(db(), options, refuse).outcome, RatingResult::Outcome::NotAdmin);
+    EXPECT_EQ(RunRating(db(), UserRight::User, options).outcome, RatingResult::Outcome::NotAdmin);
     EXPECT_EQ(value(db(), "ring_money", org1), QStringLiteral("7"));
 
     options.orgKey = QStringLiteral("1 or 1=1");
-    EXPECT_THROW(RunRating(db(), options), AppError);
+    EXPECT_THROW(RunRating(db(), UserRight::Administrator, options), AppError);
 }
 
 TEST_P(RatingRun, AFailureWhilePricingIsError5000AndCancelKeepsWhatWasDone)
@@ -207,7 +205,7 @@ TEST_P(RatingRun, AFailureWhilePricingIsError5000AndCancelKeepsWhatWasDone)
     options.fast = GetParam();
     JobHooks hooks;
     hooks.cancelled = [] { return true; };
-    EXPECT_EQ(RunRating(db(), options, hooks).outcome, RatingResult::Outcome::Cancelled);
+    EXPECT_EQ(RunRating(db(), UserRight::Administrator, options, hooks).outcome, RatingResult::Outcome::Cancelled);
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone where ring_money=7")), 3);
 
     // An import asked for while the rating runs is refused; the rating goes on.
@@ -220,7 +218,7 @@ TEST_P(RatingRun, AFailureWhilePricingIsError5000AndCancelKeepsWhatWasDone)
             refused = true;
         }
     };
-    EXPECT_EQ(RunRating(db(), options, hooks).outcome, RatingResult::Outcome::Done);
+    EXPECT_EQ(RunRating(db(), UserRight::Administrator, options, hooks).outcome, RatingResult::Outcome::Done);
     EXPECT_TRUE(refused);
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone where ring_money=1.38")), 3);
 }
@@ -250,7 +248,7 @@ TEST_P(RatingRun, APriceUpdateTheServerRefusesIsError5000)
         options.fast = GetParam();
         options.priceBatch = 2; // ten batches, so every writer has some
         try {
-            RunRating(db(), options);
+            RunRating(db(), UserRight::Administrator, options);
             ADD_FAILURE() << "no error";
         } catch (const AppError &e) {
             EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка № 5000 "))) << e.what();
@@ -307,7 +305,7 @@ TEST_P(RatingRun, ProgressComesDuringABatchNotOnlyAfterIt)
         if (total == 2500)
             pricing.push_back(done);
     };
-    EXPECT_EQ(RunRating(db(), options, hooks).outcome, RatingResult::Outcome::Done);
+    EXPECT_EQ(RunRating(db(), UserRight::Administrator, options, hooks).outcome, RatingResult::Outcome::Done);
     ASSERT_FALSE(pricing.empty());
     EXPECT_EQ(pricing.back(), 2500);
     qint64 before = 0;

@@ -44,7 +44,7 @@ TEST_F(StockServer, ImportsAndRatesAFewHundredThousandCalls)
     RatingOptions options;
     options.from = data.first;
     options.to = data.first.addDays(data.days - 1);
-    const RatingResult rated = RunRating(db(), options);
+    const RatingResult rated = RunRating(db(), UserRight::Administrator, options);
     EXPECT_EQ(rated.outcome, RatingResult::Outcome::Done);
     const qint64 outgoing =
         db().SelectInt(QStringLiteral("select count(*) from ats_phone where trim(IncomingMark)=\"\""));

@@ -70,7 +70,7 @@ TEST_F(FirmData, RowMadeWhenMissingAndSaved)
     firm.values["f_name"] = "ООО \"Ромашка\" 'Юг'";
     firm.values["f_bkod"] = "153001/749\\x";
     firm.values["f_ats_admin"] = "Петров";
-    ASSERT_TRUE(SaveFirm(db(), firm));
+    ASSERT_TRUE(SaveFirm(db(), UserRight::Administrator, firm));
     const FirmRecord again = LoadFirm(db());
     EXPECT_EQ(again.id_firm, firm.id_firm);
     EXPECT_EQ(again.values, firm.values);
@@ -81,7 +81,7 @@ TEST_F(FirmData, SaveFailureIsLoggedWithItsNumber)
 {
     FirmRecord firm = LoadFirm(db());
     db().ExecSql("alter table ats_firm rename to ats_firm_away");
-    const bool saved = SaveFirm(db(), firm);
+    const bool saved = SaveFirm(db(), UserRight::Administrator, firm);
     db().ExecSql("alter table ats_firm_away rename to ats_firm");
     EXPECT_FALSE(saved);
     const QStringList lines = tdb().logLines();

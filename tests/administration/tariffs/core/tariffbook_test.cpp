@@ -54,7 +54,7 @@ protected:
 TEST_F(TariffBook, PlanOneAndTheLastPlanAreNeverDeletedAUsedPlanIsSeen)
 {
     EXPECT_FALSE(PlanDeletable(db(), 1)) << "plan 1 alone";
-    const qint64 plan2 = CreatePlan(db(), QStringLiteral("Второй"), QString(), 1);
+    const qint64 plan2 = CreatePlan(db(), UserRight::Administrator, QStringLiteral("Второй"), QString(), 1);
     EXPECT_FALSE(PlanDeletable(db(), 1)) << "plan 1 beside another";
     EXPECT_TRUE(PlanDeletable(db(), plan2));
     EXPECT_FALSE(PlanInUse(db(), plan2));
@@ -64,7 +64,7 @@ TEST_F(TariffBook, PlanOneAndTheLastPlanAreNeverDeletedAUsedPlanIsSeen)
 
     addCode(db(), codeRow(plan2, QStringLiteral("375")));
     addCode(db(), codeRow(1, QStringLiteral("375")));
-    DeletePlan(db(), plan2);
+    DeletePlan(db(), UserRight::Administrator, plan2);
     EXPECT_EQ(db().SelectInt(PlanCountSql()), 1);
     EXPECT_EQ(db().SelectInt(PlanCodeCountSql(plan2)), 0) << "the plan's codes go with it";
     EXPECT_EQ(db().SelectInt(PlanCodeCountSql(1)), 1) << "other plans keep theirs";
@@ -79,7 +79,8 @@ TEST_F(TariffBook, ACopiedPlanTakesTheCodesWithTheDefaultFormula)
     own.kontrol = 1;
     addCode(db(), own);
     addCode(db(), codeRow(1, QStringLiteral("8017"), 4));
-    const qint64 plan = CreatePlan(db(), QStringLiteral("Копия"), QStringLiteral("из основного"), 1);
+    const qint64 plan =
+        CreatePlan(db(), UserRight::Administrator, QStringLiteral("Копия"), QStringLiteral("из основного"), 1);
     EXPECT_EQ(db().SelectInt(PlanCodeCountSql(plan)), 2);
     QSqlQuery q = db().newQuery();
     db().OpenSql(q,
@@ -113,8 +114,8 @@ TEST_F(TariffBook, ACopiedPlanTakesTheCodesWithTheDefaultFormula)
 
 TEST_F(TariffBook, ZoneNamesAreComparedWithoutLetterCase)
 {
-    const qint64 north = AddZone(db(), QStringLiteral("север"));
-    const qint64 south = AddZone(db(), QStringLiteral("Юг"));
+    const qint64 north = AddZone(db(), UserRight::Administrator, QStringLiteral("север"));
+    const qint64 south = AddZone(db(), UserRight::Administrator, QStringLiteral("Юг"));
     const struct {
         const char *name;
         qint64 zone;
@@ -156,26 +157,26 @@ TEST_F(TariffBook, TextsWithQuotesBackslashesAndPercentSaveAndReadBackUnchanged)
     row.formula = formula + QStringLiteral("2");
     db().ExecSql(UpdateCodeSql(row));
     readBack();
-    ChangeFormula(db(), formula, {row.id});
+    ChangeFormula(db(), UserRight::Administrator, formula, {row.id});
     row.formula = formula;
     readBack();
 
     // The other books' texts.
-    const qint64 zone = AddZone(db(), odd);
+    const qint64 zone = AddZone(db(), UserRight::Administrator, odd);
     EXPECT_EQ(text(db(), ZoneNameSql(zone)), odd);
-    const qint64 plan = CreatePlan(db(), odd, odd, 1);
+    const qint64 plan = CreatePlan(db(), UserRight::Administrator, odd, odd, 1);
     EXPECT_EQ(text(db(), PlanNameSql(plan)), odd);
-    const qint64 black = AddBlackNumber(db(), odd, odd);
+    const qint64 black = AddBlackNumber(db(), UserRight::Administrator, odd, odd);
     db().ExecSql(UpdateBlackNumberSql(black, odd + QStringLiteral("\""), odd));
     EXPECT_EQ(text(db(), QStringLiteral("select blackNum from ats_blacklist where id=") + QString::number(black)),
               odd + QStringLiteral("\""));
-    const qint64 holiday = AddNewHoliday(db());
+    const qint64 holiday = AddNewHoliday(db(), UserRight::Administrator);
     db().ExecSql(UpdateHolidaySql(holiday, odd, QDate(2026, 1, 7)));
     EXPECT_EQ(text(db(), QStringLiteral("select descr_hol from holidays where id_holiday=") + QString::number(holiday)),
               odd);
 
     // The searches take the typed text literally: "%" finds only the names that hold it.
-    AddZone(db(), QStringLiteral("Без знаков"));
+    AddZone(db(), UserRight::Administrator, QStringLiteral("Без знаков"));
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from (") + ZoneListSql(QStringLiteral("%")) +
                              QStringLiteral(") t")),
               1);
@@ -223,18 +224,18 @@ TEST_F(TariffBook, ABulkChangeThatFailsChangesNoCode)
     };
     const TariffTimes times{QStringLiteral("09:30"), QStringLiteral("19:00"), QStringLiteral("19:00"),
                             QStringLiteral("09:30")};
-    EXPECT_THROW(ChangeFormula(db(), QStringLiteral("sec"), ids, 2), AppError);
+    EXPECT_THROW(ChangeFormula(db(), UserRight::Administrator, QStringLiteral("sec"), ids, 2), AppError);
     EXPECT_EQ(changedFormulas(), 0);
-    EXPECT_THROW(MoveToZone(db(), 1, ids, 2), AppError);
+    EXPECT_THROW(MoveToZone(db(), UserRight::Administrator, 1, ids, 2), AppError);
     EXPECT_EQ(zoneOne(), 0);
-    EXPECT_THROW(ChangeTimes(db(), times, ids, 1), AppError);
+    EXPECT_THROW(ChangeTimes(db(), UserRight::Administrator, times, ids, 1), AppError);
     EXPECT_EQ(lateTimes(), 0);
 
     db().ExecSql(QStringLiteral("drop trigger refuse_fourth"));
     const QList<qint64> three = ids.mid(1, 3);
-    ChangeFormula(db(), QStringLiteral("sec"), three, 2);
-    MoveToZone(db(), 1, three, 2);
-    ChangeTimes(db(), times, three);
+    ChangeFormula(db(), UserRight::Administrator, QStringLiteral("sec"), three, 2);
+    MoveToZone(db(), UserRight::Administrator, 1, three, 2);
+    ChangeTimes(db(), UserRight::Administrator, times, three);
     EXPECT_EQ(changedFormulas(), 3);
     EXPECT_EQ(zoneOne(), 3);
     EXPECT_EQ(lateTimes(), 3);
@@ -248,7 +249,7 @@ TEST_F(TariffBook, ABulkChangeThatFailsChangesNoCode)
 TEST_F(TariffBook, ZoneAndLocalFeeChangesStayInTheirPlanAndZone)
 {
     CodeRow base = codeRow(1, QStringLiteral("1"), 3);
-    const qint64 plan2 = CreatePlan(db(), QStringLiteral("Второй"), QString(), 1);
+    const qint64 plan2 = CreatePlan(db(), UserRight::Administrator, QStringLiteral("Второй"), QString(), 1);
     addCode(db(), codeRow(plan2, QStringLiteral("1"), 3));
     addCode(db(), codeRow(plan2, QStringLiteral("2"), 3));
     addCode(db(), codeRow(plan2, QStringLiteral("3"), 4));
@@ -275,7 +276,7 @@ TEST_F(TariffBook, ZoneAndLocalFeeChangesStayInTheirPlanAndZone)
 TEST_F(TariffBook, HolidaysSharingADateAreListedAndTheNewOneIsToday)
 {
     EXPECT_TRUE(DuplicateHolidaysText(db()).isEmpty());
-    const qint64 id = AddNewHoliday(db());
+    const qint64 id = AddNewHoliday(db(), UserRight::Administrator);
     EXPECT_EQ(text(db(), QStringLiteral("select descr_hol from holidays where id_holiday=") + QString::number(id)),
               QStringLiteral("Новый праздник"));
     EXPECT_EQ(db().SelectInt(QStringLiteral("select data_hol=curdate() from holidays where id_holiday=") +
@@ -290,7 +291,7 @@ TEST_F(TariffBook, HolidaysSharingADateAreListedAndTheNewOneIsToday)
 
 TEST_F(TariffBook, ThePlanCheckLogsEachFaultOfThePlanOnly)
 {
-    const qint64 plan2 = CreatePlan(db(), QStringLiteral("Второй"), QString(), 1);
+    const qint64 plan2 = CreatePlan(db(), UserRight::Administrator, QStringLiteral("Второй"), QString(), 1);
     EXPECT_FALSE(CheckPlan(db(), 1, tdb().db().log()).found()) << "no codes";
     addCode(db(), codeRow(1, QStringLiteral("7"), 2, QStringLiteral("Москва")));
     EXPECT_FALSE(CheckPlan(db(), 1, tdb().db().log()).found());

@@ -22,9 +22,9 @@ protected:
         db().ExecSql(QStringLiteral("delete from phonemask"));
         db().ExecSql(QStringLiteral("delete from zone"));
         db().ExecSql(QStringLiteral("delete from ats_tarplan where idPlan<>1"));
-        m_north = AddZone(db(), QStringLiteral("Север"));
-        m_south = AddZone(db(), QStringLiteral("Юг"));
-        const qint64 plan2 = CreatePlan(db(), QStringLiteral("Второй"), QString(), 1);
+        m_north = AddZone(db(), UserRight::Administrator, QStringLiteral("Север"));
+        m_south = AddZone(db(), UserRight::Administrator, QStringLiteral("Юг"));
+        const qint64 plan2 = CreatePlan(db(), UserRight::Administrator, QStringLiteral("Второй"), QString(), 1);
         for (qint64 plan : {qint64(1), plan2})
             for (qint64 zone : {m_north, m_south})
                 db().ExecSql(QStringLiteral("insert into phonemask (tarPlan, mask, id_zone, costDay, costNight) "
@@ -74,7 +74,7 @@ TEST_F(ZonePrices, LinesSetThePricesOfTheirZoneInEveryPlan)
                                                              "\t3\t3\r\n"
                                                              "Юг\t4\r\n")));
     QFile::copy(file, folder() + QStringLiteral("exists.txt")); // an old list goes first
-    const PriceLoadResult r = LoadZonePrices(db(), file, folder(), hooks);
+    const PriceLoadResult r = LoadZonePrices(db(), UserRight::Administrator, file, folder(), hooks);
     ASSERT_TRUE(r.ok()) << r.message.toStdString();
     EXPECT_EQ(r.loaded, 1);
     EXPECT_EQ(r.notLoaded, 1);
@@ -103,12 +103,13 @@ TEST_F(ZonePrices, TheFileIsCheckedBeforeAnythingChanges)
     };
     for (const auto &c : cases) {
         const QString path = write(c.content, QString::fromUtf8(c.name));
-        const PriceLoadResult r = LoadZonePrices(db(), path, folder());
+        const PriceLoadResult r = LoadZonePrices(db(), UserRight::Administrator, path, folder());
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
         EXPECT_TRUE(r.message.startsWith(QString::fromUtf8(c.message))) << r.message.toStdString();
         QFile::remove(path);
     }
-    const PriceLoadResult missing = LoadZonePrices(db(), m_files.filePath(QStringLiteral("phoneTarifs.txt")), folder());
+    const PriceLoadResult missing =
+        LoadZonePrices(db(), UserRight::Administrator, m_files.filePath(QStringLiteral("phoneTarifs.txt")), folder());
     EXPECT_EQ(missing.outcome, PriceLoadResult::Outcome::NoFile);
     EXPECT_EQ(missing.message,
               QStringLiteral("Не найден файл тарифов \"phoneTarifs.txt\". Обратитесь к разработчику программы."));
@@ -117,7 +118,7 @@ TEST_F(ZonePrices, TheFileIsCheckedBeforeAnythingChanges)
 TEST_F(ZonePrices, APriceThatIsNotANumberStopsTheLoadKeepingTheLinesBefore)
 {
     const QString file = write(QStringLiteral("Север\t3\t2\nЮг\t1.2.3\t1\nСевер\t5\t5\n").toUtf8());
-    const PriceLoadResult r = LoadZonePrices(db(), file, folder());
+    const PriceLoadResult r = LoadZonePrices(db(), UserRight::Administrator, file, folder());
     EXPECT_EQ(r.outcome, PriceLoadResult::Outcome::Failed);
     EXPECT_TRUE(r.message.startsWith(QStringLiteral("Ошибка № 3213321, - "))) << r.message.toStdString();
     EXPECT_TRUE(r.message.endsWith(QStringLiteral("\r\nЗагрузка остановлена.")));
@@ -125,14 +126,14 @@ TEST_F(ZonePrices, APriceThatIsNotANumberStopsTheLoadKeepingTheLinesBefore)
     EXPECT_EQ(withPrices(5, 5), 0);
 
     // A zone named twice takes the prices of its last line.
-    const PriceLoadResult twice =
-        LoadZonePrices(db(), write(QStringLiteral("Север\t7\t7\nСЕВЕР\t8\t8\n").toUtf8()), folder());
+    const PriceLoadResult twice = LoadZonePrices(
+        db(), UserRight::Administrator, write(QStringLiteral("Север\t7\t7\nСЕВЕР\t8\t8\n").toUtf8()), folder());
     EXPECT_EQ(twice.loaded, 2);
     EXPECT_EQ(withPrices(8, 8), 2);
 
     // A zone name with a quote is looked up, not pasted into the statement.
     const QString quoted = write(QStringLiteral("Се\"вер\t3\t2\n").toUtf8());
-    const PriceLoadResult q = LoadZonePrices(db(), quoted, folder());
+    const PriceLoadResult q = LoadZonePrices(db(), UserRight::Administrator, quoted, folder());
     EXPECT_TRUE(q.ok()) << q.message.toStdString();
     EXPECT_EQ(q.notLoaded, 1);
 }
