@@ -487,9 +487,8 @@ void TfrmMain::importNewCalls(bool rate)
     // its result in the status bar only: nobody waits at the screen for a timer.
     rating::JobHooks ratingHooks = jobHooks(10);
     ratingHooks.notice = {};
-    ratingHooks.requireAdmin = [] { return admin::CurrentUserIsAdmin; };
-    const rating::TimedImportResult done =
-        rating::RunTimedImport(m_db, rating::ImportOptions::fromSettings(settings), rate, hooks, ratingHooks);
+    const rating::TimedImportResult done = rating::RunTimedImport(
+        m_db, admin::CurrentRight(), rating::ImportOptions::fromSettings(settings), rate, hooks, ratingHooks);
     if (done.rated && done.rating.outcome == rating::RatingResult::Outcome::NotAdmin)
         setStatus(2, QStringLiteral("Звонки не тарифицированы: нужны права администратора"));
     if (stack)

@@ -19,8 +19,8 @@ QString ImportedDaysQuery(qint64 afterId)
            SqlNumber(afterId) + QStringLiteral(" and ats_DateTime <> 0");
 }
 
-TimedImportResult RunTimedImport(Database &db, const ImportOptions &options, bool rateAfter, const JobHooks &hooks,
-                                 const JobHooks &ratingHooks)
+TimedImportResult RunTimedImport(Database &db, UserRight right, const ImportOptions &options, bool rateAfter,
+                                 const JobHooks &hooks, const JobHooks &ratingHooks)
 {
     TimedImportResult result;
     const qint64 lastBefore = rateAfter ? db.SelectInt(LastPhoneIdQuery()) : 0;
@@ -41,7 +41,7 @@ TimedImportResult RunTimedImport(Database &db, const ImportOptions &options, boo
     rating.from = result.from;
     rating.to = result.to;
     rating.orgKey = kAllOrganisationsKey;
-    result.rating = RunRating(db, rating, ratingHooks);
+    result.rating = RunRating(db, right, rating, ratingHooks);
     result.rated = true;
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "administration/rating/core/callimport.h"
 #include "administration/rating/core/ratingrun.h"
+#include "shared/core/userright.h"
 
 #include <QDate>
 #include <QString>
@@ -27,9 +28,10 @@ QString LastPhoneIdQuery();
 QString ImportedDaysQuery(qint64 afterId);
 
 // Imports the new calls (hooks); when rateAfter and calls with a date came, rates every
-// organisation's calls of their days with ratingHooks, whose requireAdmin decides as it
-// does for "Тарификация". Raises what RunImport and RunRating raise.
-TimedImportResult RunTimedImport(Database &db, const ImportOptions &options, bool rateAfter, const JobHooks &hooks,
-                                 const JobHooks &ratingHooks);
+// organisation's calls of their days with ratingHooks and the right of the user on whose
+// behalf the import runs, as "Тарификация" does (anybody but an administrator: the
+// outcome NotAdmin, nothing priced). Raises what RunImport and RunRating raise.
+TimedImportResult RunTimedImport(Database &db, UserRight right, const ImportOptions &options, bool rateAfter,
+                                 const JobHooks &hooks, const JobHooks &ratingHooks);
 
 } // namespace rating
