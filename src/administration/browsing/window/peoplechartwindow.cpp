@@ -175,7 +175,10 @@ void TfrmChartPeople::draw()
     // Room after the longest bar for its value.
     values->setRange(0, top > 0 ? top * 1.15 : 1);
     values->applyNiceNumbers();
-    values->setLabelFormat(decimals == 0 ? QStringLiteral("%d") : QStringLiteral("%.0f"));
+    values->setLabelFormat(decimals == 0 ? QStringLiteral("%d") : QStringLiteral("%g"));
+    // Whole calls: a few calls get a tick per call, not the same number twice.
+    if (decimals == 0 && values->max() <= 10)
+        values->setTickCount(int(values->max()) + 1);
     values->setTitleText(ChartMeasureAxisTitle(m_measure));
     m_chart->addAxis(values, Qt::AlignBottom);
     series->attachAxis(values);
