@@ -228,7 +228,7 @@ void TfrmMain::buildStatusBar()
     m_unbound->setToolTip(QStringLiteral("Звонки периода с внутренних номеров, не назначенных ни одному сотруднику "
                                          "(видны только в «<ВСЕ>»). Нажмите, чтобы показать их."));
     m_unbound->hide();
-    bar->addPermanentWidget(m_unbound);
+    bar->insertWidget(3, m_unbound); // after the messages, before the refresh time and the database
     connect(m_unbound, &QToolButton::clicked, this, [this] { guarded([this] { showUnboundCalls(); }); });
     connect(selector, &OrgComboBox::refreshWanted, this, [this] { guarded([this] { btnRefreshClick(); }); });
     m_clockTimer = new QTimer(this);

@@ -631,7 +631,7 @@ void TfrmMain::showUnboundCalls()
     showSearch(UnboundCallListQuery(periodStart.date(), periodEnd.date()));
     setStatus(2, QStringLiteral("Звонки без сотрудника с ") + periodStart.toString(QStringLiteral("dd.MM.yyyy")) +
                      QStringLiteral(" по ") + periodEnd.toString(QStringLiteral("dd.MM.yyyy")) +
-                     QStringLiteral(" (все организации; F5 — снова весь список)"));
+                     QStringLiteral(" (F5 — весь список)"));
 }
 
 void TfrmMain::followPhoto()
