@@ -7,6 +7,7 @@
 #include "administration/browsing/window/callcardwindow.h"
 #include "administration/browsing/window/chartwindow.h"
 #include "administration/browsing/window/mainwindow.h"
+#include "administration/browsing/window/peoplechartwindow.h"
 #include "administration/browsing/window/perioddialog.h"
 #include "administration/browsing/window/photowindow.h"
 #include "administration/browsing/window/searchwindows.h"
@@ -116,6 +117,23 @@ void RegisterBrowsingSnapshots()
         w->outputMemo()->setPlainText(
             QStringLiteral("Ok:3,-> update ats_people set prim=\"без комнаты\" where id_room=0\nOk:1,-> select "
                            "count(*) from ats_phone\nВыполнено \"2\" скриптов."));
+        return w;
+    });
+    RegisterSnapshot(QStringLiteral("TfrmChartPeople"), [](SnapshotContext &) -> QWidget * {
+        // 60 employees, as the demo's organisation has, in money.
+        const QStringList surnames = {"Иванов", "Петрова", "Сидоренко", "Кузнецова", "Ли",
+                                      "Орлов",  "Белова",  "Жуковский", "Смирнов",   "Константинопольская"};
+        QList<browsing::PeopleChartRow> rows;
+        for (int i = 0; i < 60; ++i)
+            rows.append({QStringLiteral("%1 %2.%3.")
+                             .arg(surnames[i % surnames.size()])
+                             .arg(QChar(0x0410 + i % 28))
+                             .arg(QChar(0x0410 + (i * 7) % 28)),
+                         1 + (i * 13) % 40, double((i * 37) % 100) / 4.0 + 0.5, 30 + (i * 97) % 3600});
+        auto *w = new browsing::TfrmChartPeople(QStringLiteral("с 01.10.2023 по 31.10.2023"), QString());
+        w->resize(900, 700);
+        w->setRows(rows);
+        w->setMeasure(browsing::ChartMeasure::Money);
         return w;
     });
     RegisterSnapshot(QStringLiteral("TfrmChartGroup"), [](SnapshotContext &ctx) -> QWidget * {

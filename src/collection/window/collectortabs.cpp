@@ -136,7 +136,7 @@ GeneralTab::GeneralTab(QWidget *parent) : QWidget(parent)
             [this](const QString &t) { edtIncMark->setText(t.toUpper()); });
     incomingLayout->addRow(chbAlowIncoming);
     incomingLayout->addRow(QStringLiteral("Признак входящего"), edtIncMark);
-    auto *startUp = new QGroupBox(QStringLiteral("Старт с Windows: "), this);
+    auto *startUp = new QGroupBox(QStringLiteral("Автозапуск: "), this);
     auto *startLayout = new QFormLayout(startUp);
     edtDelay = new QLineEdit(QStringLiteral("10"), startUp);
     edtDelay->setObjectName(QStringLiteral("edtDelay"));

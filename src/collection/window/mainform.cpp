@@ -222,7 +222,7 @@ void TMainForm::buildMenus()
     smdr1 = file->addAction(QStringLiteral("Загрузить текстовый  smdr файл"), this, &TMainForm::smdr1Click);
     N_checkConnect =
         file->addAction(QStringLiteral("Проверить подключение к базе данных"), this, &TMainForm::N_checkConnectClick);
-    N_startup = file->addAction(QStringLiteral("Добавить в автозагрузку Windows"), this, &TMainForm::N_startupClick);
+    N_startup = file->addAction(QStringLiteral("Добавить в автозапуск"), this, &TMainForm::N_startupClick);
     N_startCollapse = file->addAction(QStringLiteral("Скрывать при запуске"));
     N_startCollapse->setCheckable(true);
     N_storeSettings = file->addAction(QStringLiteral("Сохранить"), this, &TMainForm::N_storeSettingsClick);
@@ -591,12 +591,12 @@ void TMainForm::N_startupClick()
     QString error;
     if (!platform::WriteAutostartEntry(QStringLiteral("Brenvik"), QCoreApplication::applicationFilePath(), arguments,
                                        folder, &error)) {
-        m_engine.logs().smdr.tryDated(QStringLiteral(", Ошибка добавления в автозагрузку: ") + error);
-        ShowPlainMessage(this, QStringLiteral("Ошибка добавления в автозагрузку: ") + error);
+        m_engine.logs().smdr.tryDated(QStringLiteral(", Ошибка добавления в автозапуск: ") + error);
+        ShowPlainMessage(this, QStringLiteral("Ошибка добавления в автозапуск: ") + error);
         return;
     }
-    TimedMessageDlg(QStringLiteral("Старт с Windows"), QStringLiteral("Программа добавлена в автозагрузку."),
-                    mtInformation, mbOK, false, 3);
+    TimedMessageDlg(QStringLiteral("Автозапуск"), QStringLiteral("Программа добавлена в автозапуск."), mtInformation,
+                    mbOK, false, 3);
 }
 
 // --- timers ----------------------------------------------------------------------------

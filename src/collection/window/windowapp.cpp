@@ -65,7 +65,7 @@ int RunWindow(QApplication &app)
             try {
                 engine.serial().close();
             } catch (const std::exception &e) {
-                engine.logs().smdr.dated(QStringLiteral(", Ошибка закрытия порта при закрытии Windows: ") +
+                engine.logs().smdr.dated(QStringLiteral(", Ошибка закрытия порта при завершении работы системы: ") +
                                          ErrorText(e));
             }
         }

@@ -171,6 +171,15 @@ bool CanConnect(const ConnectionSettings &settings, int timeoutSec)
     return ok;
 }
 
+bool OpensOnPrivateServer(const InstalledServers &found)
+{
+    if (found.privateInstalled)
+        return true;
+    if (found.systemInstalled)
+        return false;
+    return !found.admin;
+}
+
 // ---- the private server
 
 PrivateServer::PrivateServer(const QString &programDir, const QString &name)

@@ -144,6 +144,20 @@ private:
     QString m_name;
 };
 
+// What the installer finds when it opens: the servers installed for its folder and on
+// the system, and whether the user may manage the system's service.
+struct InstalledServers {
+    bool privateInstalled = false; // the program folder's private server is registered
+    bool systemInstalled = false;  // the system's service is enabled
+    bool admin = false;            // root: the system's service can be managed
+};
+
+// The kind the installer opens on (true: the program folder's private server). The one
+// installed wins, the folder's own first, whether it runs or not: its state is what the
+// user came to see. With none installed, the system's service for root and the private
+// server for everyone else (the system's service needs root).
+bool OpensOnPrivateServer(const InstalledServers &found);
+
 // Whether a connection with these settings succeeds (timeout in seconds).
 bool CanConnect(const ConnectionSettings &settings, int timeoutSec = 2);
 

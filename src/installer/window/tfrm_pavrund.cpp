@@ -89,7 +89,7 @@ Tfrm_Pavrund::Tfrm_Pavrund(const QString &programDir, const QString &startArgume
     menuBar = new QMenuBar(this);
     QMenu *exitMenu = menuBar->addMenu(QStringLiteral("Выход"));
     exitMenu->addAction(QStringLiteral("Закрыть установщик"), this, &Tfrm_Pavrund::reject);
-    QMenu *aboutMenu = menuBar->addMenu(QStringLiteral("About"));
+    QMenu *aboutMenu = menuBar->addMenu(QStringLiteral("Справка"));
     aboutMenu->addAction(QStringLiteral("О программе"), this, [this] {
         Tfrm_about about(this);
         about.exec();
@@ -105,9 +105,9 @@ Tfrm_Pavrund::Tfrm_Pavrund(const QString &programDir, const QString &startArgume
         bar->addWidget(b);
         return b;
     };
-    btnInstall = makeButton(QStringLiteral("btnInstall"), QStringLiteral("Install"));
-    btnDelete = makeButton(QStringLiteral("btnDelete"), QStringLiteral("UnInstall"));
-    btn_config = makeButton(QStringLiteral("btn_config"), QStringLiteral("Config"));
+    btnInstall = makeButton(QStringLiteral("btnInstall"), QStringLiteral("Установить"));
+    btnDelete = makeButton(QStringLiteral("btnDelete"), QStringLiteral("Удалить"));
+    btn_config = makeButton(QStringLiteral("btn_config"), QStringLiteral("Настройки"));
     btn_config->setCheckable(true);
     btn_config->setToolTip(QStringLiteral("Конфигурация сервера"));
     btn_config->setToolTipDuration(kHintMs);
@@ -129,7 +129,7 @@ Tfrm_Pavrund::Tfrm_Pavrund(const QString &programDir, const QString &startArgume
     group->addButton(rb_private);
     bar->addWidget(modes);
     bar->addSeparator();
-    btn_close = makeButton(QStringLiteral("btn_close"), QStringLiteral("Close"));
+    btn_close = makeButton(QStringLiteral("btn_close"), QStringLiteral("Закрыть"));
     outer->addWidget(bar);
 
     memInfo = new QTextEdit(this);
@@ -145,7 +145,7 @@ Tfrm_Pavrund::Tfrm_Pavrund(const QString &programDir, const QString &startArgume
     captionRow->addWidget(new QLabel(QStringLiteral("Текст файла конфигурации \"my.cnf\":"), pnl_bottom), 1);
     btnCopy = new QToolButton(pnl_bottom);
     btnCopy->setObjectName(QStringLiteral("btnCopy"));
-    btnCopy->setText(QStringLiteral("Copy"));
+    btnCopy->setText(QStringLiteral("Копировать"));
     captionRow->addWidget(btnCopy);
     bottom->addLayout(captionRow);
     memoScript = new QPlainTextEdit(pnl_bottom);
@@ -178,10 +178,19 @@ Tfrm_Pavrund::Tfrm_Pavrund(const QString &programDir, const QString &startArgume
     });
     keepInFront->start();
 
-    // The system's service needs root; without it the private server is the one that can work.
-    m_serverPrivate = !platform::IsUserAdmin();
+    // The window opens on the server installed for this folder (or on the system), so that a
+    // running server is shown as running; with none, on the kind this user can install.
+    {
+        InstalledServers found;
+        found.admin = platform::IsUserAdmin();
+        std::unique_ptr<ServerControl> privateServer = m_factory(true);
+        found.privateInstalled = privateServer->exists();
+        if (!found.privateInstalled)
+            found.systemInstalled = m_factory(false)->exists();
+        m_serverPrivate = OpensOnPrivateServer(found);
+        m_server = m_serverPrivate ? std::move(privateServer) : m_factory(false);
+    }
     (m_serverPrivate ? rb_private : rb_system)->setChecked(true);
-    m_server = m_factory(m_serverPrivate);
     connect(rb_private, &QRadioButton::toggled, this, [this](bool on) {
         if (on == m_serverPrivate)
             return;
@@ -227,10 +236,10 @@ void Tfrm_Pavrund::buildInfo()
             html << QStringLiteral("Служба \"MySql\" работает.").toHtmlEscaped();
         else
             html << QStringLiteral("Служба \"MySql\" НЕ работает.").toHtmlEscaped()
-                 << QStringLiteral("Нажмите кнопку \"Install\" для запуска службы.").toHtmlEscaped();
+                 << QStringLiteral("Нажмите кнопку \"Установить\" для запуска службы.").toHtmlEscaped();
     } else if (m_startArgument != QLatin1String("installer")) {
         html << Bold(QStringLiteral("Служба базы данных \"MySql\" не обнаружена!"))
-             << Bold(QStringLiteral("Нажмите кнопку \"Install\" и подождите пока программа установит и запустит "
+             << Bold(QStringLiteral("Нажмите кнопку \"Установить\" и подождите пока программа установит и запустит "
                                     "сервер базы данных программы."))
              << QString()
              << QStringLiteral("После этого Вы можете запустить программы предназначенные для работы с этой базой "
@@ -241,7 +250,7 @@ void Tfrm_Pavrund::buildInfo()
     } else {
         html << QStringLiteral("Для работы программы необходимо установить службу-сервер базы данных \"MySql\".")
                     .toHtmlEscaped()
-             << Bold(QStringLiteral("Нажмите кнопку \"Install\" и подождите пока программа установит и запустит "
+             << Bold(QStringLiteral("Нажмите кнопку \"Установить\" и подождите пока программа установит и запустит "
                                     "сервер базы данных программы."))
              << QString()
              << QStringLiteral("После этого закройте программу-установщик и продолжите работу инсталлятора. Если Вы "

@@ -319,8 +319,8 @@ TEST_F(MainFormSuite, AutostartEntryAndTextFileLoad)
     qputenv("XDG_CONFIG_HOME", old);
     EXPECT_TRUE(QFile::exists(config.filePath(QStringLiteral("autostart/Brenvik.desktop"))));
     ASSERT_FALSE(boxes.shown.isEmpty());
-    EXPECT_EQ(boxes.shown.last().caption, QStringLiteral("Старт с Windows"));
-    EXPECT_TRUE(boxes.lastText().endsWith(QStringLiteral("Программа добавлена в автозагрузку.")));
+    EXPECT_EQ(boxes.shown.last().caption, QStringLiteral("Автозапуск"));
+    EXPECT_TRUE(boxes.lastText().endsWith(QStringLiteral("Программа добавлена в автозапуск.")));
     EXPECT_EQ(boxes.shown.last().seconds, 3);
 
     // A file of one blank line, one too long and one call: only the call reaches the parser.

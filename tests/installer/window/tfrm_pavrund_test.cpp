@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -130,7 +131,7 @@ TEST(PavrundWindowTest, InformationBoxByServiceAndStartArgument)
         const char *expected;
     } cases[] = {
         {"", true, true, "Служба \"MySql\" работает."},
-        {"", true, false, "Нажмите кнопку \"Install\" для запуска службы."},
+        {"", true, false, "Нажмите кнопку \"Установить\" для запуска службы."},
         {"", false, false, "Служба базы данных \"MySql\" не обнаружена!"},
         {"installer", false, false, "Для работы программы необходимо установить службу-сервер базы данных"},
     };
@@ -147,6 +148,46 @@ TEST(PavrundWindowTest, InformationBoxByServiceAndStartArgument)
         EXPECT_TRUE(
             w.windowTitle().startsWith(QStringLiteral("Программа установки/удаления сервера базы данных MySql")));
     }
+}
+
+// The window opens on the server installed for its folder and tells its state: a running
+// private server is shown running, not as a missing system service (the tests run as
+// root, who would otherwise get the system's service).
+TEST(PavrundWindowTest, OpensOnTheInstalledServer)
+{
+    const struct {
+        const char *what;
+        bool privateInstalled, privateRunning, systemInstalled;
+        bool opensPrivate;
+        const char *expected;
+    } cases[] = {
+        {"private running", true, true, false, true, "Служба \"MySql\" работает."},
+        {"private stopped", true, false, false, true, "Служба \"MySql\" НЕ работает."},
+        {"private running beside the system's", true, true, true, true, "Служба \"MySql\" работает."},
+        {"system only", false, false, true, false, "Служба \"MySql\" сейчас установлена."},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir tmp;
+        FakeServer privateServer, systemService;
+        privateServer.dir = systemService.dir = tmp.path() + QLatin1Char('/');
+        privateServer.installed = c.privateInstalled;
+        privateServer.running = c.privateRunning;
+        systemService.installed = c.systemInstalled;
+        Tfrm_Pavrund w(privateServer.dir, QString(), [&](bool isPrivate) {
+            return std::make_unique<FakeServer>(isPrivate ? privateServer : systemService);
+        });
+        EXPECT_EQ(w.rb_private->isChecked(), c.opensPrivate) << c.what;
+        EXPECT_EQ(w.rb_system->isChecked(), !c.opensPrivate) << c.what;
+        const QString info = w.memInfo->toPlainText();
+        EXPECT_TRUE(info.contains(QString::fromUtf8(c.expected))) << c.what << ": " << info.toStdString();
+        EXPECT_FALSE(info.contains(QStringLiteral("не обнаружена"))) << c.what;
+    }
+    // Russian buttons.
+    QTemporaryDir tmp;
+    Tfrm_Pavrund w(tmp.path(), QString(), [&](bool) { return std::make_unique<FakeServer>(); });
+    EXPECT_EQ(w.btnInstall->text(), QStringLiteral("Установить"));
+    EXPECT_EQ(w.btnDelete->text(), QStringLiteral("Удалить"));
+    EXPECT_EQ(w.btn_close->text(), QStringLiteral("Закрыть"));
 }
 
 TEST(PavrundWindowTest, ConfigurationToggleAndCopy)

@@ -48,6 +48,31 @@ QString CallListQuery(const QDate &periodStart, const QDate &periodEnd, const QS
            DateRangeCondition(periodStart, periodEnd) + OrgCondition(orgKey) + QStringLiteral(" \r\n\r\n");
 }
 
+QString UnboundCallCountQuery(const QDate &periodStart, const QDate &periodEnd)
+{
+    return QStringLiteral("select count(ph.id_phone) from ats_phone ph left outer join ats_people pe on "
+                          "pe.id_people=ph.owner_ext where pe.id_people is null ") +
+           DateRangeCondition(periodStart, periodEnd);
+}
+
+qint64 UnboundCallCount(Database &db, const QDate &periodStart, const QDate &periodEnd)
+{
+    return db.SelectInt(UnboundCallCountQuery(periodStart, periodEnd));
+}
+
+QString UnboundCallListQuery(const QDate &periodStart, const QDate &periodEnd)
+{
+    return CallListSelect() + QStringLiteral(" where pe.id_people is null ") +
+           DateRangeCondition(periodStart, periodEnd) + QStringLiteral(" \r\n\r\n");
+}
+
+QString UnboundCallsText(qint64 count)
+{
+    if (count <= 0)
+        return {};
+    return QStringLiteral("Без сотрудника: ") + QString::number(count);
+}
+
 bool PeriodMenuBounds(int tag, const QDateTime &now, QDateTime &start, QDateTime &end)
 {
     const QDate today = now.date();

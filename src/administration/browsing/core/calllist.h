@@ -37,6 +37,16 @@ QString DateRangeCondition(const QDate &start, const QDate &end);
 // is followed by DateRangeCondition: the same rows, read through the index.
 QString CallListQuery(const QDate &periodStart, const QDate &periodEnd, const QString &orgKey);
 
+// The calls of a period that belong to no employee: their owner_ext names no row of
+// ats_people (an extension bound to nobody). Their organisation is unknown too, so they
+// are counted and listed whatever organisation is selected.
+QString UnboundCallCountQuery(const QDate &periodStart, const QDate &periodEnd);
+qint64 UnboundCallCount(Database &db, const QDate &periodStart, const QDate &periodEnd);
+// The call list of those calls (the columns of CallListQuery).
+QString UnboundCallListQuery(const QDate &periodStart, const QDate &periodEnd);
+// The status bar's text for them: "Без сотрудника: N"; empty for none.
+QString UnboundCallsText(qint64 count);
+
 // The quick periods of the main window (menu tags).
 enum PeriodTag { ptToday = 100, ptYesterday = 101, ptWeek = 102, ptMonth = 103, ptYear = 104, ptAll = 105 };
 // Start and end of a quick period; false for an unknown tag.

@@ -1,7 +1,14 @@
 #include "administration/browsing/core/chartpoints.h"
 
+#include "administration/browsing/core/reportqueries.h"
+#include "shared/core/database.h"
 #include "shared/core/numberformat.h"
 
+#include <QHash>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -56,6 +63,83 @@ QString ChartTotalsText(const ChartData &data)
     return QStringLiteral("Звонков: ") + QString::number(data.calls) + QStringLiteral(", на сумму: ") +
            ChartMoneyText(data.money()) + QStringLiteral(",  ") + QStringLiteral(" \"") +
            ChartSecondsText(data.seconds) + QStringLiteral("\" часов.");
+}
+
+QList<PeopleChartRow> ReadPeopleChart(Database &db, const QDate &start, const QDate &end, const QString &orgKey)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, PeopleChartQuery(start, end, orgKey), true);
+    QList<PeopleChartRow> rows;
+    while (q.next()) {
+        PeopleChartRow row;
+        row.name = q.value(QStringLiteral("pe_name")).toString().trimmed();
+        row.calls = q.value(QStringLiteral("kol")).toLongLong();
+        row.money = q.value(QStringLiteral("summa")).toDouble();
+        row.seconds = q.value(QStringLiteral("sec")).toLongLong();
+        rows << row;
+    }
+    return rows;
+}
+
+double ChartMeasureValue(const PeopleChartRow &row, ChartMeasure measure)
+{
+    switch (measure) {
+    case ChartMeasure::Calls:
+        return double(row.calls);
+    case ChartMeasure::Minutes:
+        return double(row.seconds) / 60.0;
+    case ChartMeasure::Money:
+        return row.money;
+    }
+    return 0;
+}
+
+QString ChartMeasureName(ChartMeasure measure)
+{
+    switch (measure) {
+    case ChartMeasure::Calls:
+        return QStringLiteral("Звонки");
+    case ChartMeasure::Minutes:
+        return QStringLiteral("Минуты");
+    case ChartMeasure::Money:
+        return QStringLiteral("Деньги");
+    }
+    return {};
+}
+
+QString ChartMeasureAxisTitle(ChartMeasure measure)
+{
+    switch (measure) {
+    case ChartMeasure::Calls:
+        return QStringLiteral("Звонков");
+    case ChartMeasure::Minutes:
+        return QStringLiteral("Минут");
+    case ChartMeasure::Money:
+        return QStringLiteral("Сумма, р.");
+    }
+    return {};
+}
+
+int ChartMeasureDecimals(ChartMeasure measure)
+{
+    return measure == ChartMeasure::Calls ? 0 : measure == ChartMeasure::Minutes ? 1 : 2;
+}
+
+QList<PeopleChartRow> PeopleChartOrder(QList<PeopleChartRow> rows, ChartMeasure measure)
+{
+    std::stable_sort(rows.begin(), rows.end(), [measure](const PeopleChartRow &a, const PeopleChartRow &b) {
+        const double va = ChartMeasureValue(a, measure), vb = ChartMeasureValue(b, measure);
+        if (va != vb)
+            return va > vb;
+        return a.name.localeAwareCompare(b.name) < 0;
+    });
+    QHash<QString, int> seen;
+    for (PeopleChartRow &row : rows) {
+        const int n = ++seen[row.name];
+        if (n > 1)
+            row.name += QStringLiteral(" (%1)").arg(n);
+    }
+    return rows;
 }
 
 } // namespace browsing

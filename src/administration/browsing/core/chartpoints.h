@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
+
+class Database;
 
 namespace browsing {
 
@@ -47,5 +50,29 @@ QString ChartMonthName(int month);
 QString ChartMoneyText(double money);
 // The first line of the title after the period's text: "Звонков: 3, на сумму: 1.50р.,   \"00:05:00\" часов.".
 QString ChartTotalsText(const ChartData &data);
+
+// The per-employee chart: one bar per employee, in one of three measures.
+enum class ChartMeasure { Calls, Minutes, Money };
+
+struct PeopleChartRow {
+    QString name;
+    qint64 calls = 0;
+    double money = 0;
+    qint64 seconds = 0;
+};
+
+// The outgoing calls of the period per employee (PeopleChartQuery), in no order.
+QList<PeopleChartRow> ReadPeopleChart(Database &db, const QDate &start, const QDate &end, const QString &orgKey);
+// A row's value in the measure: calls, minutes (seconds / 60) or money.
+double ChartMeasureValue(const PeopleChartRow &row, ChartMeasure measure);
+// The measure's name in the chooser ("Звонки", "Минуты", "Деньги") and on the value axis
+// ("Звонков", "Минут", "Сумма, р.").
+QString ChartMeasureName(ChartMeasure measure);
+QString ChartMeasureAxisTitle(ChartMeasure measure);
+// The decimals of its values: none for calls, one for minutes, two for money.
+int ChartMeasureDecimals(ChartMeasure measure);
+// The rows ordered by the measure, largest first (equal values by name), with names made
+// unique (a second "Не определено" becomes "Не определено (2)"): one bar per name.
+QList<PeopleChartRow> PeopleChartOrder(QList<PeopleChartRow> rows, ChartMeasure measure);
 
 } // namespace browsing

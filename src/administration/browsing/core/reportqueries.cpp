@@ -224,6 +224,15 @@ QString GraphicStatisticQuery(int type, const QDate &start, const QDate &end, co
            QString::fromUtf8(grouping);
 }
 
+QString PeopleChartQuery(const QDate &start, const QDate &end, const QString &orgKey)
+{
+    return QStringLiteral("select ifNull(pe.name,\"Не определено\") pe_name, count(ph.id_phone) kol, "
+                          "ifnull(sum(ph.ring_money),0) summa, ifnull(sum(ph.SpeakTimeSec),0) sec from ats_phone ph "
+                          "left outer join ats_people pe on pe.id_people=ph.owner_ext") +
+           periodWhere(start, end) + QStringLiteral("and ph.IncomingMark <> \"I\" ") + orgPart(orgKey) +
+           QStringLiteral(" group by pe_name");
+}
+
 QString DirectionChartQuery(const QDate &start, const QDate &end, const QString &orgKey)
 {
     return QStringLiteral("select count(ph.id_phone) kol, sum(ring_money) summa, ifNull(pm.pDirection,\"Не "

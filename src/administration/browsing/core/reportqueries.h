@@ -121,6 +121,10 @@ QString ChartMonthQuery(int year, int month, const QString &orgKey);
 // Outgoing calls per month of a year: "month", "kol", "ring_money", "sec".
 QString ChartYearQuery(int year, const QString &orgKey);
 
+// The per-employee chart: the outgoing calls of a period per employee: "pe_name"
+// ("Не определено" for the calls of nobody), "kol", "summa", "sec".
+QString PeopleChartQuery(const QDate &start, const QDate &end, const QString &orgKey);
+
 // The employee and line print dialogs.
 struct PrintDialogFilter {
     QDate start;

@@ -14,7 +14,8 @@ enum ToolbarLayout { tlIconsOnly = 1, tlCaptionBeside = 2, tlCaptionUnder = 3 };
 // The main window's own settings in Setting/admin.ini: the photo window
 // ([general] showPhoto) and the toolbar layout items ([viewToolButtons]).
 struct ViewSettings {
-    bool showPhoto = true;
+    // Off unless turned on: the photo window is a tool window over the list.
+    bool showPhoto = false;
     // Check states of "Без надписей", "Горизонтально с надписями" and
     // "Вертикально с надписями" (one radio group; the last is checked by design).
     bool showCaptions = false;

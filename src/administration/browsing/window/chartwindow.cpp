@@ -197,8 +197,11 @@ void TfrmChartGroup::draw(const ChartData &data, const QStringList &labels, cons
                           const QString &bottomTitle)
 {
     m_chart->removeAllSeries();
-    for (QAbstractAxis *axis : m_chart->axes())
+    // A removed axis is the caller's again, its labels still in the scene until it goes.
+    for (QAbstractAxis *axis : m_chart->axes()) {
         m_chart->removeAxis(axis);
+        delete axis;
+    }
     qDeleteAll(m_valueLabels);
     m_valueLabels.clear();
     m_values.clear();

@@ -13,6 +13,7 @@
 #include "administration/rating/core/callimport.h"
 #include "administration/rating/core/ratingjob.h"
 #include "administration/rating/core/ratingrun.h"
+#include "administration/rating/core/timedimport.h"
 #include "administration/reports/window/reportrunner.h"
 #include "platform/core/sysinfo.h"
 #include "shared/core/apperror.h"
@@ -221,6 +222,14 @@ void TfrmMain::buildStatusBar()
         panel[i] = label;
     }
     panel[1]->hide(); // the selector stands in panel 1
+    m_unbound = new QToolButton(bar);
+    m_unbound->setObjectName(QStringLiteral("btnUnboundCalls"));
+    m_unbound->setAutoRaise(true);
+    m_unbound->setToolTip(QStringLiteral("Звонки периода с внутренних номеров, не назначенных ни одному сотруднику "
+                                         "(видны только в «<ВСЕ>»). Нажмите, чтобы показать их."));
+    m_unbound->hide();
+    bar->insertWidget(3, m_unbound); // after the messages, before the refresh time and the database
+    connect(m_unbound, &QToolButton::clicked, this, [this] { guarded([this] { showUnboundCalls(); }); });
     connect(selector, &OrgComboBox::refreshWanted, this, [this] { guarded([this] { btnRefreshClick(); }); });
     m_clockTimer = new QTimer(this);
     connect(m_clockTimer, &QTimer::timeout, this, [this] {
@@ -282,7 +291,7 @@ void TfrmMain::sessionEnding()
     m_refrRings->stop();
     m_timerHint->stop();
     AppendLogLine(GetAppDir() + QStringLiteral("Program.log"),
-                  DateTimeText() + QStringLiteral(", Завершение работы Windows"));
+                  DateTimeText() + QStringLiteral(", Завершение работы системы"));
 }
 
 bool TfrmMain::refreshKeyAllowed() const
@@ -356,6 +365,7 @@ void TfrmMain::btnRefreshClick(bool fromMenu)
         setStatus(3, StopwatchText());
         setStatus(4, DbUserText(m_db.databaseName(), admin::CurrentUserName));
         getAllRingCount(fromMenu);
+        countUnboundCalls();
     } catch (const std::exception &e) {
         grMain->setUpdatesEnabled(true);
         setStatus(3, StopwatchText());
@@ -466,16 +476,25 @@ rating::JobHooks TfrmMain::jobHooks(int noticeSeconds)
     return hooks;
 }
 
-void TfrmMain::importNewCalls()
+void TfrmMain::importNewCalls(bool rate)
 {
     const QString keyField = QStringLiteral("id_phone");
     const int row = grMain->currentIndex().row();
     const QVariant key = row >= 0 && qrMain->isOpen() ? qrMain->value(row, keyField) : QVariant();
     auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
     rating::JobHooks hooks = jobHooks(10);
-    rating::RunImport(m_db, rating::ImportOptions::fromSettings(settings), hooks);
+    // The rating after a timed import asks for the rights "Тарификация" asks for, and tells
+    // its result in the status bar only: nobody waits at the screen for a timer.
+    rating::JobHooks ratingHooks = jobHooks(10);
+    ratingHooks.notice = {};
+    const rating::TimedImportResult done = rating::RunTimedImport(
+        m_db, admin::CurrentRight(), rating::ImportOptions::fromSettings(settings), rate, hooks, ratingHooks);
+    if (done.rated && done.rating.outcome == rating::RatingResult::Outcome::NotAdmin)
+        setStatus(2, QStringLiteral("Звонки не тарифицированы: нужны права администратора"));
     if (stack)
         stack->setCurrentWidget(clock);
+    setWindowTitle(TotalsCaption(ReadCallTotals(m_db)));
+    countUnboundCalls();
     if (qrMain->isOpen()) {
         qrMain->open();
         if (key.isValid()) {
@@ -505,7 +524,7 @@ bool TfrmMain::runImportJob(const std::function<void()> &job)
 
 void TfrmMain::importTick()
 {
-    runImportJob([this] { importNewCalls(); });
+    runImportJob([this] { importNewCalls(settings.rateAfterImport); });
 }
 
 void TfrmMain::newCallsCheck(bool fromButton)

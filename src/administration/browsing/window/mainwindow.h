@@ -41,6 +41,7 @@ class BalloonHint;
 struct ReportDescriptor;
 struct ReportRequest;
 class TfrmEditMain;
+class TfrmChartPeople;
 class TfrmPhoto;
 class TfrmSearch;
 class TfrmSelectedSotr;
@@ -70,6 +71,11 @@ public:
     QProgressBar *progressBar() const { return gauge; }
     QLabel *statusPanel(int index) const { return panel[index]; } // 0..4
     QMenu *periodPopup() const { return periodMenu; }
+    // The status bar's count of the period's calls that belong to no employee (hidden
+    // when there are none); a click lists them.
+    QToolButton *unboundCallsButton() const { return m_unbound; }
+    void countUnboundCalls();
+    void showUnboundCalls();
     // Ctrl and Alt were both held at the last key press in the window: the reports
     // chosen now open in the report designer.
     bool designerFlag() const { return m_designerFlag; }
@@ -83,6 +89,11 @@ public:
     // organisation), then runs it; the organisation is the selector's unless the report
     // has its own.
     void runMenuReport(const ReportDescriptor &report);
+    // "Звонки по сотрудникам/абонентам": the period dialog, then the per-employee chart
+    // window (its "Таблица" runs the report of the same period).
+    void openPeopleChart(const ReportDescriptor &report);
+    // Shows the chart window; exec() unless replaced (checks).
+    std::function<void(TfrmChartPeople &)> showPeopleChart;
 
     QDateTime periodStart;
     QDateTime periodEnd;
@@ -102,7 +113,8 @@ public:
     void periodMenuClick(int tag);
     // "Новые" (fromButton: with the count boxes) and F2.
     void newCallsCheck(bool fromButton);
-    // A tick of TimerRefrRings: the import alone (no counts, no beep, no boxes).
+    // A tick of TimerRefrRings: the import (no counts, no beep, no boxes), and the rating of
+    // what it brought when "Тарифицировать после импорта по таймеру" is on.
     void importTick();
     // Runs an import job unless one is running; false when it did not run. A failure puts the
     // clock back in place of the gauge before it goes on to the handler.
@@ -244,8 +256,9 @@ private:
     void followCurrentCall();
     // Status texts, gauge and boxes of an import or rating run; boxes close after noticeSeconds (0: stay).
     rating::JobHooks jobHooks(int noticeSeconds);
-    // The import, then the list reopened on the same call.
-    void importNewCalls();
+    // The import (and, when rate, the rating of the imported calls' days), then the list
+    // reopened on the same call and the caption's totals read again.
+    void importNewCalls(bool rate = false);
 
     Database &m_db;
     // Controls, named as in the window's design.
@@ -256,6 +269,7 @@ private:
     QProgressBar *gauge = nullptr;
     QLabel *panel[5] = {};
     QMenu *periodMenu = nullptr;
+    QToolButton *m_unbound = nullptr;
     QHash<int, QToolButton *> m_buttons;
     QHash<int, QAction *> m_buttonActions; // the toolbar's actions of the buttons
     bool m_arcTimeReported = false;

@@ -596,8 +596,10 @@ void TfrmMain::showPhoto(bool on, bool quiet)
                         photo->setChecked(false);
                     view.showPhoto = false;
                 });
-                const QPoint corner = geometry().topRight();
-                m_photo->move(corner.x() - m_photo->width() - 20, corner.y() + 80);
+                // In the lower right corner of the list, clear of its titles and the toolbar.
+                const QRect list(grMain->viewport()->mapTo(this, QPoint(0, 0)), grMain->viewport()->size());
+                const QPoint corner = mapToGlobal(list.bottomRight());
+                m_photo->move(corner.x() - m_photo->width() - 8, corner.y() - m_photo->height() - 8);
             }
             m_photo->show();
             m_photo->raise();
@@ -615,6 +617,21 @@ void TfrmMain::showPhoto(bool on, bool quiet)
         TimedMessageDlg(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ") + ErrorText(e), mtInformation, mbOK, false,
                         0);
     }
+}
+
+void TfrmMain::countUnboundCalls()
+{
+    const QString text = UnboundCallsText(UnboundCallCount(m_db, periodStart.date(), periodEnd.date()));
+    m_unbound->setText(text);
+    m_unbound->setVisible(!text.isEmpty());
+}
+
+void TfrmMain::showUnboundCalls()
+{
+    showSearch(UnboundCallListQuery(periodStart.date(), periodEnd.date()));
+    setStatus(2, QStringLiteral("Звонки без сотрудника с ") + periodStart.toString(QStringLiteral("dd.MM.yyyy")) +
+                     QStringLiteral(" по ") + periodEnd.toString(QStringLiteral("dd.MM.yyyy")) +
+                     QStringLiteral(" (F5 — весь список)"));
 }
 
 void TfrmMain::followPhoto()

@@ -6,6 +6,7 @@
 #include "administration/browsing/window/calendar.h"
 #include "administration/browsing/window/chartwindow.h"
 #include "administration/browsing/window/mainwindow.h"
+#include "administration/browsing/window/peoplechartwindow.h"
 #include "administration/browsing/window/printpeople.h"
 #include "administration/browsing/window/selectedsotr.h"
 #include "administration/reports/window/reportrunner.h"
@@ -64,7 +65,13 @@ void TfrmMain::buildPrintMenu(QMenu *print)
         const ReportDescriptor *report = FindReport(QString::fromLatin1(m.report));
         return addAction(
             menu, QString::fromLatin1(m.objectName), report ? report->caption : QString(), {},
-            [this, report] { runMenuReport(*report); }, !report);
+            [this, report] {
+                if (report && report->name == QLatin1String("people_kol_gr"))
+                    openPeopleChart(*report);
+                else
+                    runMenuReport(*report);
+            },
+            !report);
     };
     for (const MenuItem &m : kDetailed)
         item(print, m);
@@ -87,6 +94,35 @@ void TfrmMain::buildPrintMenu(QMenu *print)
         if (chart.load())
             chart.exec();
     });
+}
+
+void TfrmMain::openPeopleChart(const ReportDescriptor &report)
+{
+    QDate first, last;
+    MonthBounds(QDate::currentDate(), first, last);
+    QDateTime start(first, QTime(0, 0)), end(last, QTime(0, 0));
+    if (!askPeriod || !askPeriod(start, end))
+        return;
+    ReportRequest request;
+    request.start = start.date();
+    request.end = end.date();
+    request.orgKey = orgKey();
+    const QList<PeopleChartRow> rows = ReadPeopleChart(m_db, request.start, request.end, request.orgKey);
+    if (rows.isEmpty()) {
+        showEmpty(EmptyReportText(report, request));
+        return;
+    }
+    const QString orgName =
+        request.orgKey == QLatin1String(AllOrgKey) ? QString() : OrganisationName(m_db, request.orgKey);
+    TfrmChartPeople chart(QStringLiteral("с ") + request.start.toString(QStringLiteral("dd.MM.yyyy")) +
+                              QStringLiteral(" по ") + request.end.toString(QStringLiteral("dd.MM.yyyy")),
+                          orgName, this);
+    chart.setRows(rows);
+    chart.printTable = [this, &report, request] { runReport(report, request); };
+    if (showPeopleChart)
+        showPeopleChart(chart);
+    else
+        chart.exec();
 }
 
 void TfrmMain::runMenuReport(const ReportDescriptor &report)

@@ -24,6 +24,7 @@ void ProgramSettings::read(const IniFile &ini)
     holyDaysColor = colour("holyDaysColor", holyDaysColor);
     newRingTimer = ini.readInteger(QStringLiteral("Rings"), QStringLiteral("newRingTimer"), newRingTimer);
     autoRefrRings = ini.readBool(QStringLiteral("Rings"), QStringLiteral("autoRefrRings"), autoRefrRings);
+    rateAfterImport = ini.readBool(QStringLiteral("Rings"), QStringLiteral("rateAfterImport"), rateAfterImport);
     designer = ini.readBool(QStringLiteral("Print"), QStringLiteral("designer"), designer);
     arcDaily = ini.readBool(QStringLiteral("ARC"), QStringLiteral("arcDaily"), arcDaily);
     timeArcDaily = ini.readString(QStringLiteral("ARC"), QStringLiteral("timeArcDaily"), timeArcDaily);
@@ -52,6 +53,7 @@ bool ProgramSettings::write(IniFile &ini) const
     colour("holyDaysColor", holyDaysColor);
     ok = ini.writeInteger(QStringLiteral("Rings"), QStringLiteral("newRingTimer"), newRingTimer) && ok;
     ok = ini.writeBool(QStringLiteral("Rings"), QStringLiteral("autoRefrRings"), autoRefrRings) && ok;
+    ok = ini.writeBool(QStringLiteral("Rings"), QStringLiteral("rateAfterImport"), rateAfterImport) && ok;
     ok = ini.writeBool(QStringLiteral("Print"), QStringLiteral("designer"), designer) && ok;
     ok = ini.writeBool(QStringLiteral("ARC"), QStringLiteral("arcDaily"), arcDaily) && ok;
     ok = ini.writeString(QStringLiteral("ARC"), QStringLiteral("timeArcDaily"), timeArcDaily) && ok;

@@ -19,6 +19,9 @@ struct ProgramSettings {
     quint32 holyDaysColor = 15456255;
     int newRingTimer = 60;
     bool autoRefrRings = false;
+    // "Тарифицировать после импорта по таймеру": the timed import also rates the days of
+    // the calls it brought ([Rings] rateAfterImport).
+    bool rateAfterImport = false;
     bool designer = false;
     bool arcDaily = false;
     QString timeArcDaily = QStringLiteral("09:00");

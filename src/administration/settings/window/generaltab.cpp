@@ -66,6 +66,12 @@ GeneralTab::GeneralTab(const ProgramSettings &settings, const LogFile &log, QWid
     refresh->addWidget(new QLabel(QStringLiteral("мин."), this));
     refresh->addStretch(1);
     layout->addLayout(refresh);
+    chbRateAfterImport = new QCheckBox(QStringLiteral("Тарифицировать после импорта по таймеру"), this);
+    chbRateAfterImport->setObjectName(QStringLiteral("chbRateAfterImport"));
+    chbRateAfterImport->setToolTip(
+        QStringLiteral("Звонки, перенесённые по таймеру, сразу тарифицируются (нужны права администратора)"));
+    chbRateAfterImport->setChecked(settings.rateAfterImport);
+    layout->addWidget(chbRateAfterImport);
 
     auto *archive = new QHBoxLayout;
     chbArcDaily = new QCheckBox(QStringLiteral("Напоминать сделать архив каждый день в:"), this);
@@ -79,7 +85,7 @@ GeneralTab::GeneralTab(const ProgramSettings &settings, const LogFile &log, QWid
     archive->addStretch(1);
     layout->addLayout(archive);
 
-    auto *shortcuts = new QGroupBox(QStringLiteral("Ярлыки и автозагрузка: "), this);
+    auto *shortcuts = new QGroupBox(QStringLiteral("Ярлыки и автозапуск: "), this);
     shortcuts->setObjectName(QStringLiteral("gbShortcuts"));
     auto *boxes = new QVBoxLayout(shortcuts);
     const auto box = [&](const char *name, const QString &caption) {
@@ -88,7 +94,7 @@ GeneralTab::GeneralTab(const ProgramSettings &settings, const LogFile &log, QWid
         boxes->addWidget(b);
         return b;
     };
-    chbAutostart = box("chbAutostart", QStringLiteral("Старт с \"Windows\""));
+    chbAutostart = box("chbAutostart", QStringLiteral("Автозапуск при входе в систему"));
     chbAutostart->setToolTip(QStringLiteral("Запускать программу при входе в систему"));
     chbDesktop = box("chbDesktop", QStringLiteral("Ярлык на рабочий стол"));
     chbMenu = box("chbMenu", QStringLiteral("Ярлык в меню \"Программы\""));
@@ -128,6 +134,7 @@ void GeneralTab::store(ProgramSettings &settings) const
     settings.designer = chbDesigner->isChecked();
     settings.autoRefrRings = chbAutoRefr->isChecked();
     settings.newRingTimer = spnRefrMinutes->value();
+    settings.rateAfterImport = chbRateAfterImport->isChecked();
     settings.arcDaily = chbArcDaily->isChecked();
     settings.timeArcDaily = ArchiveTimeText(edtArcTime->time());
 }

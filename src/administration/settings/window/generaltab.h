@@ -27,10 +27,11 @@ public:
 
     QCheckBox *chbDesigner = nullptr;
     QCheckBox *chbAutoRefr = nullptr;
+    QCheckBox *chbRateAfterImport = nullptr;
     QSpinBox *spnRefrMinutes = nullptr;
     QCheckBox *chbArcDaily = nullptr;
     QTimeEdit *edtArcTime = nullptr;
-    // "Старт с \"Windows\"", "Ярлык на рабочий стол", "Ярлык в меню \"Программы\"" and
+    // "Автозапуск при входе в систему", "Ярлык на рабочий стол", "Ярлык в меню \"Программы\"" and
     // the quick launch bar, which the Linux desktops lack (always off).
     QCheckBox *chbAutostart = nullptr;
     QCheckBox *chbDesktop = nullptr;

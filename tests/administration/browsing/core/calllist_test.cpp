@@ -68,6 +68,33 @@ TEST_F(CallList, QueryForAllOrganisationsAndForOne)
     EXPECT_THROW(CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 1), "1 or 1=1"), AppError);
 }
 
+// Calls of an extension bound to nobody (owner 0, or an employee since deleted): counted
+// and listed for the period whatever their organisation, which is unknown too.
+TEST_F(CallList, CallsOfNoEmployeeAreCountedAndListed)
+{
+    db().ExecSql("insert into ats_phone (ats_DateTime, org, owner_ext, CallNumb, SpeakTimeSec) values "
+                 "('2010-03-01 00:00:00', 1, 7, '9001', 10), ('2010-03-02 10:00:00', 0, 0, '9002', 20), "
+                 "('2010-03-31 23:59:59', 2, 99, '9003', 30), ('2010-04-01 00:00:00', 0, 0, '9004', 40), "
+                 "('2010-02-28 23:59:59', 0, 0, '9005', 50)");
+    const struct {
+        QDate start, end;
+        qint64 count;
+        QStringList listed;
+    } cases[] = {
+        {QDate(2010, 3, 1), QDate(2010, 3, 31), 2, {"9002/\?\?\?/\?\?\?", "9003/Alpha/\?\?\?"}},
+        {QDate(2010, 3, 1), QDate(2010, 4, 1), 3, {"9002/\?\?\?/\?\?\?", "9003/Alpha/\?\?\?", "9004/\?\?\?/\?\?\?"}},
+        {QDate(2010, 3, 1), QDate(2010, 3, 1), 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.end.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(UnboundCallCount(db(), c.start, c.end), c.count);
+        EXPECT_EQ(numbers(UnboundCallListQuery(c.start, c.end)), c.listed);
+    }
+    EXPECT_EQ(UnboundCallsText(3), "Без сотрудника: 3");
+    EXPECT_EQ(UnboundCallsText(0), "");
+    db().ExecSql("delete from ats_phone where CallNumb like '900%'");
+}
+
 TEST_F(CallList, OrganisationListTotalsAndCaption)
 {
     const OrgList orgs = LoadOrgList(db());
@@ -252,11 +279,11 @@ TEST(ViewSettings, LayoutItemsReadInOrder)
     for (const Case &c : cases) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[general]\r\nshowPhoto=0\r\n[viewToolButtons]\r\n" + QByteArray(c.stored) + "\r\n");
+        f.write("[general]\r\nshowPhoto=1\r\n[viewToolButtons]\r\n" + QByteArray(c.stored) + "\r\n");
         f.close();
         ViewSettings view;
         view.read(IniFile(path));
-        EXPECT_FALSE(view.showPhoto);
+        EXPECT_TRUE(view.showPhoto);
         EXPECT_EQ(view.showCaptions, c.captions) << c.stored;
         EXPECT_EQ(view.showTBlist, c.list) << c.stored;
         EXPECT_EQ(view.showTBvert, c.vert) << c.stored;
@@ -266,17 +293,17 @@ TEST(ViewSettings, LayoutItemsReadInOrder)
     // Defaults without a file, and a written set read back.
     ViewSettings defaults;
     defaults.read(IniFile(dir.filePath("none.ini")));
-    EXPECT_TRUE(defaults.showPhoto);
+    EXPECT_FALSE(defaults.showPhoto); // the photo window is off until turned on
     EXPECT_EQ(defaults.layout(), tlCaptionUnder);
     ViewSettings written;
-    written.showPhoto = false;
+    written.showPhoto = true;
     written.setLayout(tlCaptionBeside);
     written.setLayout(7); // no such item: nothing changes
     IniFile out(dir.filePath("out.ini"), true);
     written.write(out);
     ViewSettings back;
     back.read(IniFile(dir.filePath("out.ini")));
-    EXPECT_FALSE(back.showPhoto);
+    EXPECT_TRUE(back.showPhoto);
     EXPECT_EQ(back.layout(), tlCaptionBeside);
     EXPECT_TRUE(back.showTBlist && !back.showCaptions && !back.showTBvert);
     EXPECT_EQ(QFile(dir.filePath("out.ini")).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);

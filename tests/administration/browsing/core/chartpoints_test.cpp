@@ -76,4 +76,33 @@ TEST(ChartPoints, TitleTexts)
     EXPECT_EQ(ChartMoneyText(1234567.125), "1 234 567.13р.");
 }
 
+// The per-employee chart: ordered by the chosen measure, largest first, equal values by
+// name; every name once, so that each employee keeps a bar of his own.
+TEST(ChartPoints, PeopleChartOrderByMeasure)
+{
+    const QList<PeopleChartRow> rows = {
+        {"Петров", 5, 1.5, 600}, {"Иванов", 5, 9.25, 60}, {"Не определено", 1, 0, 1200}, {"Не определено", 7, 2, 30}};
+    const struct {
+        ChartMeasure measure;
+        QStringList names;
+        QList<double> values;
+    } cases[] = {
+        {ChartMeasure::Calls, {"Не определено", "Иванов", "Петров", "Не определено (2)"}, {7, 5, 5, 1}},
+        {ChartMeasure::Minutes, {"Не определено", "Петров", "Иванов", "Не определено (2)"}, {20, 10, 1, 0.5}},
+        {ChartMeasure::Money, {"Иванов", "Не определено", "Петров", "Не определено (2)"}, {9.25, 2, 1.5, 0}},
+    };
+    for (const auto &c : cases) {
+        QStringList names;
+        QList<double> values;
+        for (const PeopleChartRow &r : PeopleChartOrder(rows, c.measure)) {
+            names << r.name;
+            values << ChartMeasureValue(r, c.measure);
+        }
+        EXPECT_EQ(names, c.names) << ChartMeasureName(c.measure).toStdString();
+        EXPECT_EQ(values, c.values) << ChartMeasureName(c.measure).toStdString();
+    }
+    EXPECT_EQ(ChartMeasureAxisTitle(ChartMeasure::Money), "Сумма, р.");
+    EXPECT_EQ(ChartMeasureDecimals(ChartMeasure::Minutes), 1);
+}
+
 } // namespace browsing

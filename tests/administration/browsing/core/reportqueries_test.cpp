@@ -1,6 +1,7 @@
 // The "Печать" menu's report queries on a real database: which calls each report counts,
 // the period's edges, the organisation, the year and per-employee temporary tables, and
 // that dialog texts stay literals.
+#include "administration/browsing/core/chartpoints.h"
 #include "administration/browsing/core/reportqueries.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
@@ -114,6 +115,23 @@ TEST_F(ReportQueries, EachPeriodReportCountsItsCalls)
     EXPECT_THROW(PeriodReportQuery("printYearRegion", {kMay1, kMay31, "100", 0}), AppError);
     EXPECT_THROW(PeriodReportQuery("printDep_sum", {kMay1, kMay31, "1 or 1=1", 0}), AppError);
     EXPECT_THROW(PeriodReportQuery("printDep_sum", {kMay1, QDate(), "100", 0}), AppError);
+}
+
+// The per-employee chart counts what its report counts (every mark but "I", both edges
+// of the period), with the minutes' seconds beside the money.
+TEST_F(ReportQueries, PeopleChartRowsPerEmployee)
+{
+    const auto read = [this](const QString &orgKey) {
+        QStringList out;
+        for (const PeopleChartRow &r : ReadPeopleChart(db(), kMay1, kMay31, orgKey))
+            out << QString("%1/%2/%3/%4").arg(r.name).arg(r.calls).arg(r.money).arg(r.seconds);
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(read("100"), QStringList({"Иванов/2/4.5/80", "Петров/1/2/30"}));
+    EXPECT_EQ(read("1"), QStringList({"Иванов/2/4.5/80"}));
+    EXPECT_TRUE(ReadPeopleChart(db(), QDate(2001, 1, 1), QDate(2001, 1, 31), "100").isEmpty());
+    EXPECT_THROW(ReadPeopleChart(db(), kMay1, kMay31, "1 or 1=1"), AppError);
 }
 
 TEST_F(ReportQueries, TheSummaryPeriodCanUseTheDateIndex)

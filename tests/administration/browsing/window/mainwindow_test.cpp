@@ -58,6 +58,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,101 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     EXPECT_EQ(snapshot(), fromWindow);
 }
 
+// The timed import prices what it brought only when "Тарифицировать после импорта по
+// таймеру" is on, with the rights "Тарификация" asks for; the caption's count follows
+// every import, the timer's and "Новые".
+// The calls of the period that belong to no employee are counted in the status bar
+// whatever organisation is selected, and a click lists them.
+TEST_F(MainWindow, CallsOfNoEmployeeAreCountedAndListedOnAClick)
+{
+    db().ExecSql("delete from ats_people");
+    db().ExecSql("insert into ats_people (id_people, name) values (5, 'Ivanov')");
+    db().ExecSql("update ats_phone set owner_ext=5");
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    QToolButton *unbound = w.unboundCallsButton();
+    ASSERT_NE(unbound, nullptr);
+    EXPECT_TRUE(unbound->isHidden()); // every call has its employee
+
+    db().ExecSql(QString("insert into ats_phone (ats_DateTime, org, owner_ext, CallNumb) values ('%1', 0, 0, '555'), "
+                         "('%2', 0, 0, '556')")
+                     .arg(today(), today(-400)));
+    w.orgSelector()->setCurrentIndex(2); // Beta: the call of nobody has no organisation either
+    w.btnRefreshClick();
+    EXPECT_FALSE(unbound->isHidden());
+    EXPECT_EQ(unbound->text(), "Без сотрудника: 1"); // the period's only
+    EXPECT_FALSE(rows(w).contains("555"));
+    unbound->click();
+    EXPECT_EQ(rows(w), QStringList({"555"}));
+    EXPECT_TRUE(w.statusPanel(2)->text().startsWith("Звонки без сотрудника с "));
+    w.periodMenuClick(ptAll);
+    EXPECT_EQ(unbound->text(), "Без сотрудника: 2");
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
+{
+    db().ExecSql("delete from ats_cdr");
+    db().ExecSql("delete from phonemask");
+    CodeRow code;
+    code.mask = "8017";
+    AddCode(db(), code);
+    int next = 0;
+    const auto addCalls = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) {
+            RawRow raw;
+            raw.dateTime = today(-(next % 3)); // three days
+            raw.callNumb = QString("80171234%1").arg(next, 3, 10, QChar('0'));
+            raw.seconds = 30 + next;
+            AddRaw(db(), raw);
+        }
+    };
+    const auto unpriced = [&] {
+        return db().SelectInt("select count(*) from ats_phone where id_ats_cdr>0 and DTarification is null");
+    };
+
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 3 ("));
+    EXPECT_FALSE(w.settings.rateAfterImport); // off unless turned on
+
+    // Off: the timer imports only.
+    addCalls(3);
+    w.importTick();
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 6 (")) << w.windowTitle().toStdString();
+    EXPECT_EQ(unpriced(), 3);
+
+    // On, for a user who is not an administrator: imported, not priced, and said so.
+    w.settings.rateAfterImport = true;
+    admin::CurrentUserIsAdmin = false;
+    addCalls(3);
+    w.importTick();
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 9 ("));
+    EXPECT_EQ(unpriced(), 6);
+    EXPECT_EQ(w.statusPanel(2)->text(), "Звонки не тарифицированы: нужны права администратора");
+
+    // On, for an administrator: the days of the new calls are priced (the earlier
+    // calls of those days too), with no box to answer.
+    admin::CurrentUserIsAdmin = true;
+    addCalls(3);
+    messages.shown.clear();
+    w.importTick();
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 12 ("));
+    EXPECT_EQ(unpriced(), 0);
+    EXPECT_EQ(db().SelectInt("select count(*) from ats_phone where id_ats_cdr>0 and ring_money>0"), 9);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+
+    // "Новые" brings the caption up to date as well.
+    addCalls(2);
+    w.newCallsCheck(true);
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 14 ("));
+    EXPECT_EQ(unpriced(), 2); // "Новые" imports only
+}
+
 TEST_F(MainWindow, RatingBoxesCloseThemselvesAfterTenSeconds)
 {
     const struct {
@@ -312,7 +408,7 @@ TEST_F(MainWindow, RatingBoxesCloseThemselvesAfterTenSeconds)
     }
 }
 
-TEST_F(MainWindow, TheImportTimerRunsTheImportAlone)
+TEST_F(MainWindow, TheImportTimerImportsWithoutCountsOrBoxes)
 {
     db().ExecSql("delete from ats_cdr");
     RawRow raw;
@@ -331,6 +427,7 @@ TEST_F(MainWindow, TheImportTimerRunsTheImportAlone)
     db().ExecSql("truncate table mysql.general_log");
     db().ExecSql("set global general_log=1");
     timer->setInterval(0);
+    timer->setSingleShot(true); // one tick
     timer->start();
     const bool imported = QTest::qWaitFor([&] { return db().SelectInt("select count(*) from ats_phone") == 4; }, 10000);
     timer->stop();
@@ -338,7 +435,10 @@ TEST_F(MainWindow, TheImportTimerRunsTheImportAlone)
     ASSERT_TRUE(imported);
     const qint64 counts = db().SelectInt("select count(*) from mysql.general_log where thread_id=" + connection +
                                          " and convert(argument using utf8mb4) like '%count(id_phone)%'");
-    EXPECT_EQ(counts, 0); // no counting (and so no beep): the import alone
+    // No counts before and after (and so no beep): only the caption's totals, read once
+    // the import is done, so that the caption follows it.
+    EXPECT_EQ(counts, 1);
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 4 ("));
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
@@ -410,7 +510,7 @@ TEST_F(MainWindow, CloseAsksUnlessTheSessionEnds)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = cp1251::decode(log.readAll());
     EXPECT_TRUE(text.contains(", Старт программы\r\n")) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(", Завершение работы Windows\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(", Завершение работы системы\r\n")) << text.toStdString();
 }
 
 TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
@@ -538,10 +638,21 @@ TEST_F(MainWindowParts, PhotoWindowFollowsTheCurrentCall)
     Messages messages;
     TfrmMain w(db());
     w.confirmClose = false;
-    w.startUp(); // showPhoto is on by default
+    w.resize(1000, 600);
+    w.show();
+    w.startUp();
+    // Off by default: nothing over the list at the first start.
+    EXPECT_EQ(w.photoWindow(), nullptr);
+    EXPECT_FALSE(w.menuAction("N_showPhoto")->isChecked());
     w.periodMenuClick(ptAll);
+    w.menuAction("N_showPhoto")->trigger();
     TfrmPhoto *photo = w.photoWindow();
     ASSERT_NE(photo, nullptr);
+    // Turned on, it covers neither the list's titles nor the toolbar.
+    const auto global = [](const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    EXPECT_FALSE(photo->frameGeometry().intersects(global(w.grid()->horizontalHeader())));
+    EXPECT_FALSE(photo->frameGeometry().intersects(global(w.toolBar())));
+    EXPECT_TRUE(global(w.grid()->viewport()).contains(photo->frameGeometry()));
     EXPECT_TRUE(photo->isVisible());
     EXPECT_EQ(photo->windowTitle(), "Фотография");
     EXPECT_EQ(photo->size(), QSize(130, 130));
@@ -621,6 +732,7 @@ TEST_F(MainWindowParts, ToolWindowsHideAndShowWithTheMinimisedWindow)
     w.confirmClose = false;
     w.show();
     w.startUp();
+    w.showPhoto(true);
     TfrmPhoto *photo = w.photoWindow();
     ASSERT_NE(photo, nullptr);
     TfrmSearch *search = w.openSearch(8);
@@ -825,9 +937,6 @@ TEST_F(MainWindowParts, RefreshKeyOnlyFromTheWindowOrTheList)
     w.confirmClose = false;
     w.show();
     w.startUp();
-    // The test platform activates every window it shows, the photo included.
-    ASSERT_NE(w.photoWindow(), nullptr);
-    w.photoWindow()->hide();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QAction *f5 = w.menuAction("key F5");

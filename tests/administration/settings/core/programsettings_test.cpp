@@ -37,7 +37,7 @@ TEST_F(ConstsIni, DefaultsWrittenAsBefore)
                           "holyDaysColor=15456255\r\nsebraColors=1\r\noddColor=16773360\r\n"
                           "evenColor=16777215\r\nselectedColor=14798534\r\n"
                           "focusedColor=14270903\r\n\r\n"
-                          "[Rings]\r\nnewRingTimer=60\r\nautoRefrRings=0\r\n\r\n"
+                          "[Rings]\r\nnewRingTimer=60\r\nautoRefrRings=0\r\nrateAfterImport=0\r\n\r\n"
                           "[Print]\r\ndesigner=0\r\n\r\n"
                           "[ARC]\r\narcDaily=0\r\ntimeArcDaily=09:00\r\n\r\n"
                           "[Lines]\r\nalowConvLines=0\r\n\r\n"));
@@ -51,6 +51,7 @@ TEST_F(ConstsIni, ValuesComeBackAndMissingKeysKeepTheirValues)
     changed.holyDaysColor = 255;
     changed.newRingTimer = 5;
     changed.autoRefrRings = changed.designer = changed.arcDaily = changed.alowConvLines = true;
+    changed.rateAfterImport = true;
     changed.timeArcDaily = QStringLiteral("18:30");
     changed.gridColors.sebraColors = false;
     changed.gridColors.focusedColor = 111;
@@ -62,6 +63,7 @@ TEST_F(ConstsIni, ValuesComeBackAndMissingKeysKeepTheirValues)
     EXPECT_EQ(read.holyDaysColor, 255u);
     EXPECT_EQ(read.newRingTimer, 5);
     EXPECT_TRUE(read.autoRefrRings && read.designer && read.arcDaily && read.alowConvLines);
+    EXPECT_TRUE(read.rateAfterImport);
     EXPECT_EQ(read.timeArcDaily, QStringLiteral("18:30"));
     EXPECT_FALSE(read.gridColors.sebraColors);
     EXPECT_EQ(read.gridColors.focusedColor, 111u);

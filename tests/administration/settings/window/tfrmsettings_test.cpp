@@ -141,6 +141,9 @@ TEST_F(SettingsWindow, ClosingStoresTheControlsAndWritesConstsIni)
         GeneralTab *g = w.generalTab();
         EXPECT_EQ(g->edtArcTime->time(), QTime(9, 0));
         EXPECT_EQ(g->spnRefrMinutes->value(), 60);
+        EXPECT_EQ(g->chbRateAfterImport->text(), "Тарифицировать после импорта по таймеру");
+        EXPECT_FALSE(g->chbRateAfterImport->isChecked()); // off by default
+        g->chbRateAfterImport->setChecked(true);
         g->chbDesigner->setChecked(true);
         g->chbAutoRefr->setChecked(true);
         g->spnRefrMinutes->setValue(7);
@@ -159,6 +162,7 @@ TEST_F(SettingsWindow, ClosingStoresTheControlsAndWritesConstsIni)
         for (const ProgramSettings *p : {&s, &file}) {
             EXPECT_TRUE(p->designer);
             EXPECT_TRUE(p->autoRefrRings);
+            EXPECT_TRUE(p->rateAfterImport);
             EXPECT_EQ(p->newRingTimer, 7);
             EXPECT_TRUE(p->arcDaily);
             EXPECT_EQ(p->timeArcDaily, "18:30");
