@@ -539,7 +539,7 @@ int runUpgradeDb(const QStringList &args, const LogFile &log)
     if (!connectDatabase(db))
         return 1;
     try {
-        schema::UpgradeRepair(db);
+        maintenance::UpgradeStructure(db, UserRight::Administrator);
         out(QStringLiteral("Обновление структуры базы данных: Выполнено!"));
         return 0;
     } catch (const std::exception &e) {

@@ -106,8 +106,10 @@ QString FailureText(const QString &message)
     return QStringLiteral("Ошибка ") + message;
 }
 
-QString RunChange(Database &db, const QString &statement)
+QString RunChange(Database &db, UserRight right, const QString &statement)
 {
+    if (right != UserRight::Administrator)
+        return NotAdministratorText();
     try {
         db.ExecSql(statement);
         return QString();

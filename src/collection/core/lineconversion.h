@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/core/gridsort.h"
+#include "shared/core/userright.h"
 
 #include <QList>
 #include <QString>
@@ -45,9 +46,10 @@ QString CheckEntry(const LineEntry &entry, int *field = nullptr);
 // The text shown after a failed add, edit or delete.
 QString FailureText(const QString &message);
 
-// Runs statement; on failure logs ", Ошибка № 359 " + message and returns the
-// message (empty on success).
-QString RunChange(Database &db, const QString &statement);
+// Runs statement for a caller of right; on failure logs ", Ошибка № 359 " + message and
+// returns the message (empty on success). A caller without the administrator right gets
+// NotAdministratorText() and nothing is sent.
+QString RunChange(Database &db, UserRight right, const QString &statement);
 
 } // namespace lineconv
 
