@@ -40,13 +40,14 @@ void prepareFormula(FormulaEvaluator &evaluator, const QString &formula)
     evaluator.setExpression(formula.toStdString());
 }
 
+// The prices go in as the four-decimal amounts they are, the result out as the nearest double.
 double evaluatePrepared(FormulaEvaluator &evaluator, double cena, double cenaMestn, qint64 seconds)
 {
-    evaluator.setVariable("cena", cena);
-    evaluator.setVariable("cenamestn", cenaMestn);
-    evaluator.setVariable("sec", FormulaEvaluator::Value(seconds));
+    evaluator.setVariable("cena", Decimal::fromMoney(cena));
+    evaluator.setVariable("cenamestn", Decimal::fromMoney(cenaMestn));
+    evaluator.setVariable("sec", Decimal::fromInteger(seconds));
     evaluator.evaluate();
-    return double(evaluator.result());
+    return evaluator.result().toDouble();
 }
 
 CallPrice priceWith(const CodeMatch *code, const QDate &date, const QTime &time, bool holiday, qint64 seconds,

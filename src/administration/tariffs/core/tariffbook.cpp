@@ -234,9 +234,9 @@ QString FormulaTryOut(const QString &formula, double dayPrice, double localPrice
     QStringList parts;
     for (int seconds : {60, 90}) {
         rating::FormulaEvaluator evaluator;
-        evaluator.setVariable("cena", dayPrice);
-        evaluator.setVariable("cenamestn", localPrice);
-        evaluator.setVariable("sec", seconds);
+        evaluator.setVariable("cena", rating::Decimal::fromMoney(dayPrice));
+        evaluator.setVariable("cenamestn", rating::Decimal::fromMoney(localPrice));
+        evaluator.setVariable("sec", rating::Decimal::fromInteger(seconds));
         if (!evaluator.setExpression(text) || !evaluator.evaluate()) {
             QString fault =
                 QStringLiteral("Ошибка в формуле: ") + QString::fromUtf8(rating::FormulaFaultText(evaluator.fault()));
@@ -244,7 +244,7 @@ QString FormulaTryOut(const QString &formula, double dayPrice, double localPrice
                 fault += QStringLiteral(" (позиция %1)").arg(evaluator.faultPosition() + 1);
             return fault;
         }
-        parts << QStringLiteral("%1 с: %2").arg(seconds).arg(SqlNumber(double(evaluator.result())));
+        parts << QStringLiteral("%1 с: %2").arg(seconds).arg(SqlNumber(evaluator.result().toDouble()));
     }
     return parts.join(QStringLiteral(";  "));
 }
