@@ -223,6 +223,18 @@ PlanCheckResult CheckPlan(Database &db, qint64 planId, const LogFile &log)
     return result;
 }
 
+QString ZoneChangeQuestion(const QString &planName, const QString &zoneName, const QStringList &titles)
+{
+    return QStringLiteral("Хотите изменить данные по тарифному плану \"") + planName + QStringLiteral("\" и зоне \"") +
+           zoneName + QStringLiteral("\"?\r\nУ всех кодов зоны будет изменено: ") + titles.join(QStringLiteral(", ")) +
+           QStringLiteral(".\r\nОстальные значения кодов останутся прежними.");
+}
+
+QString PlanCopyNote()
+{
+    return QStringLiteral("Коды копируются со всеми значениями, в том числе с формулами расчёта.");
+}
+
 QString NoErrorsText(const QString &planName)
 {
     return QStringLiteral("Ошибок по тарифному плану \"") + planName + QStringLiteral("\" не найдено");
