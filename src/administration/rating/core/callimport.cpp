@@ -489,7 +489,9 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
     else if (scope.org.isEmpty())
         bind += period + QLatin1Char(')');
     else
-        bind += period + QStringLiteral(" and ") + org + QStringLiteral("=") + scope.org + QLatin1Char(')');
+        // the organisation's calls and those of no organisation yet whose employee is its
+        bind += period + QStringLiteral(" and (") + org + QStringLiteral("=") + scope.org + QStringLiteral(" or (") +
+                org + QStringLiteral("=0 and p.org=") + scope.org + QStringLiteral(")))");
     // The employee columns take the employee's value where the call is bound and their
     // cleaned value otherwise; the change test below asks for the binding once per call.
     struct Bound {
@@ -507,11 +509,12 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
                QLatin1Char(')');
     };
     // Every written column: its name and its value after the statements.
-    const QString speakTimeMin =
-        scope.rating ? QStringLiteral("if(") + period +
-                           (scope.org.isEmpty() ? QString() : QStringLiteral(" and ph.org=") + scope.org) +
-                           QStringLiteral(", sec_to_time(ph.SpeakTimeSec), ph.SpeakTimeMin)")
-                     : QStringLiteral("ph.SpeakTimeMin");
+    const QString speakTimeMin = scope.rating ? QStringLiteral("if(") + period +
+                                                    (scope.org.isEmpty() ? QString()
+                                                                         : QStringLiteral(" and (ph.org=") + scope.org +
+                                                                               QStringLiteral(" or ph.org=0)")) +
+                                                    QStringLiteral(", sec_to_time(ph.SpeakTimeSec), ph.SpeakTimeMin)")
+                                              : QStringLiteral("ph.SpeakTimeMin");
     QList<std::pair<QString, QString>> columns;
     for (const Bound &b : employeeColumns)
         columns.append({b.name, bound(b.fromEmployee, b.otherwise)});
