@@ -36,12 +36,37 @@ inline U128 pow10(int n)
     return kPowers.p[n];
 }
 
+int bitLength(U128 x)
+{
+    const unsigned long long high = (unsigned long long)(x >> 64), low = (unsigned long long)x;
+    if (high != 0)
+        return 128 - __builtin_clzll(high);
+    return low == 0 ? 0 : 64 - __builtin_clzll(low);
+}
+
+// Decimal digits of x (1 for 0): from its bit length (log10(2) is about 1233 / 4096),
+// one comparison to settle it.
 int digitsOf(U128 x)
 {
-    int n = 1;
-    while (n < 39 && x >= pow10(n))
-        ++n;
-    return n;
+    if (x == 0)
+        return 1;
+    const int estimate = (bitLength(x) * 1233) >> 12; // floor or one below the digits
+    return estimate + (x >= pow10(estimate) ? 1 : 0);
+}
+
+// x / y and its remainder, the quotient known to fit 64 bits (x < y * 2^64).
+unsigned long long divide(U128 x, unsigned long long y, unsigned long long &remainder)
+{
+#if defined(__x86_64__)
+    unsigned long long q, r;
+    const unsigned long long high = (unsigned long long)(x >> 64), low = (unsigned long long)x;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(low), "d"(high), "rm"(y));
+    remainder = r;
+    return q;
+#else
+    remainder = (unsigned long long)(x % y);
+    return (unsigned long long)(x / y);
+#endif
 }
 
 // What lies below the last kept digit when r of d is dropped (0 <= r < d), with the
@@ -75,36 +100,55 @@ Decimal Decimal::notFinite()
 
 Decimal Decimal::make(bool negative, Magnitude magnitude, long long exponent, int tail)
 {
-    const int digits = digitsOf(magnitude);
+    // Down to kDigits digits; what is dropped decides the rounding. The magnitude then
+    // fits 64 bits, where the arithmetic is cheap.
+    int digits = digitsOf(magnitude);
+    unsigned long long kept;
     if (digits > kDigits) {
         const int drop = digits - kDigits;
-        const U128 d = pow10(drop);
-        const U128 r = magnitude % d;
-        magnitude /= d;
+        if (magnitude >> 64 == 0) {
+            const unsigned long long m = (unsigned long long)magnitude, d = (unsigned long long)pow10(drop);
+            kept = m / d;
+            tail = tailOf(m % d, d, tail);
+        } else if (drop <= 19) {
+            // the quotient has kDigits digits: it fits 64 bits, and so does 10^drop
+            const unsigned long long d = (unsigned long long)pow10(drop);
+            unsigned long long r = 0;
+            kept = divide(magnitude, d, r);
+            tail = tailOf(r, d, tail);
+        } else {
+            const U128 d = pow10(drop);
+            kept = (unsigned long long)(magnitude / d);
+            tail = tailOf(magnitude % d, d, tail);
+        }
         exponent += drop;
-        tail = tailOf(r, d, tail);
+        digits = kDigits;
+    } else {
+        kept = (unsigned long long)magnitude;
     }
-    if (tail == 3 || (tail == 2 && (magnitude & 1) != 0)) {
-        ++magnitude;
-        if (magnitude == pow10(kDigits)) {
-            magnitude = pow10(kDigits - 1);
+    if (tail == 3 || (tail == 2 && (kept & 1) != 0)) {
+        ++kept;
+        if (kept == (unsigned long long)pow10(kDigits)) {
+            kept = (unsigned long long)pow10(kDigits - 1);
             ++exponent;
+        } else if (kept == (unsigned long long)pow10(digits)) {
+            ++digits;
         }
     }
-    if (magnitude == 0)
+    if (kept == 0)
         return Decimal();
-    if (exponent + digitsOf(magnitude) - 1 > kMaxAdjusted)
+    if (exponent + digits - 1 > kMaxAdjusted)
         return notFinite();
-    if (exponent + digitsOf(magnitude) - 1 < kMinAdjusted)
+    if (exponent + digits - 1 < kMinAdjusted)
         return Decimal();
     // Trailing zeros are dropped while the exponent is negative: one spelling per value
     // for the usual numbers keeps the later sums cheap.
-    while (exponent < 0 && magnitude % 10 == 0) {
-        magnitude /= 10;
+    while (exponent < 0 && kept % 10 == 0) {
+        kept /= 10;
         ++exponent;
     }
     Decimal out;
-    out.m_coef = negative ? -I128(magnitude) : I128(magnitude);
+    out.m_coef = negative ? -I128(kept) : I128(kept);
     out.m_exp = int(exponent);
     return out;
 }
@@ -240,6 +284,21 @@ double Decimal::toDouble() const
     if (m_coef > -limit && m_coef < limit && m_exp >= -22 && m_exp <= 22) {
         const double c = double(m_coef);
         return m_exp < 0 ? c / double(pow10(-m_exp)) : c * double(pow10(m_exp));
+    }
+    // More digits: both exact in extended precision (64-bit significand), one correctly
+    // rounded operation there, then to double. That second rounding gives the nearest
+    // double unless the extended result lies exactly halfway between two doubles (only
+    // there can the value be on the other side): those go through the text.
+    if (m_exp >= -27 && m_exp <= 27) {
+        const long double c = (long double)m_coef;
+        const long double x = m_exp < 0 ? c / (long double)pow10(-m_exp) : c * (long double)pow10(m_exp);
+        const double d = double(x);
+        if (std::isfinite(d)) {
+            const long double next = (long double)std::nextafter(d, x > (long double)d ? HUGE_VAL : -HUGE_VAL);
+            const long double below = std::fabs(x - (long double)d), step = std::fabs(next - (long double)d);
+            if (below * 2 != step)
+                return d;
+        }
     }
     const std::string text = toString();
     double value = 0;
@@ -383,12 +442,13 @@ Decimal operator/(const Decimal &a, const Decimal &b)
     if (a.m_coef == 0)
         return Decimal();
     const bool negative = (a.m_coef < 0) != (b.m_coef < 0);
-    U128 x = a.m_coef < 0 ? U128(-a.m_coef) : U128(a.m_coef);
-    const U128 y = b.m_coef < 0 ? U128(-b.m_coef) : U128(b.m_coef);
-    // x widened to kWide digits: the quotient keeps at least kWide - kDigits >= 19 digits
-    const int widen = kWide - digitsOf(x);
-    x *= pow10(widen);
-    const U128 q = x / y, r = x % y;
+    const U128 x = a.m_coef < 0 ? U128(-a.m_coef) : U128(a.m_coef);
+    const unsigned long long y = (unsigned long long)(b.m_coef < 0 ? -b.m_coef : b.m_coef); // below 10^18
+    // x widened to kDigits digits more than y: the quotient has 18 or 19 digits (below
+    // 2^64), the remainder tells the rest
+    const int widen = digitsOf(y) + Decimal::kDigits - digitsOf(x);
+    unsigned long long r = 0;
+    const unsigned long long q = divide(x * pow10(widen), y, r);
     return Decimal::make(negative, q, (long long)a.m_exp - widen - b.m_exp, tailOf(r, y, 0));
 }
 

@@ -507,7 +507,7 @@ bool FormulaEvaluator::apply(const Token &t)
     const size_t base = m_stack.size() - argc;
     const Value a = m_stack[base];
     const Value b = argc > 1 ? m_stack[base + 1] : Value();
-    const Value one = Decimal::fromInteger(1);
+    static const Value one = Decimal::fromInteger(1);
     Value r;
     FormulaFault fault = FormulaFault::None;
     switch (t.op) {

@@ -390,6 +390,15 @@ TEST(FormulaMoney, DecimalReadsRoundsAndConverts)
     EXPECT_EQ((big + Decimal::fromScaled(4, 25)).toString(), "123456789012345678");
     EXPECT_EQ((big - Decimal::fromScaled(6, 1)).toString(), "123456789012345677");
     EXPECT_EQ((big + Decimal::fromScaled(5, 1)).toString(), "123456789012345678"); // halfway, even
+    // to double: the nearest one, as the text read by the library gives it
+    unsigned state = 7;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const long long units = (long long)(state >> 2) * 1000003LL + (long long)(state % 977); // up to 18 digits
+        const int decimals = int(state % 40);
+        const Decimal d = Decimal::fromScaled(units, decimals);
+        ASSERT_EQ(d.toDouble(), std::stod(d.toString())) << d.toString();
+    }
     Decimal huge;
     ASSERT_TRUE(Decimal::parse("9e4932", huge));
     EXPECT_FALSE((huge * huge).isFinite());
