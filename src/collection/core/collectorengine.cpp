@@ -488,7 +488,8 @@ void CollectorEngine::handleTcpText(const QByteArray &raw)
         if (!trimmed.isEmpty())
             m_logs.atsLog.tryLine(text);
         QString line;
-        if (!AcceptTcpText(text, &line)) {
+        // Headers and blocks shorter than the current template's shortest record go to trash.log.
+        if (!AcceptTcpText(text, &line, m_template.MinLineLength)) {
             if (trimmed.isEmpty())
                 return;
             if (raw.size() >= kTcpPieceBytes && !raw.contains('\r') && !raw.contains('\n')) {
@@ -624,10 +625,20 @@ bool CollectorEngine::spoolLine(const QString &line, SpoolCause cause, const QSt
     return false;
 }
 
-void CollectorEngine::failLine(const QString &line, const QString &message)
+bool CollectorEngine::failLine(const QString &line, const QString &message, QString *writeError)
 {
-    log(QStringLiteral(", Строка не подходит для внесения в базу ->") + line + QStringLiteral("<-") + message);
+    const QString text =
+        QStringLiteral(", Строка не подходит для внесения в базу ->") + line + QStringLiteral("<-") + message;
+    try {
+        m_logs.smdr.dated(text);
+    } catch (const std::exception &e) {
+        if (writeError)
+            *writeError = ErrorText(e);
+        return false;
+    }
+    emit logged(text.mid(2));
     emit memo(QStringLiteral("Ошибка в строке: \r\n") + line + QStringLiteral("\r\nКод ошибки: ") + message);
+    return true;
 }
 
 void CollectorEngine::reportNoTemplate()
@@ -642,11 +653,27 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
                                                       const QDate &today, const QDateTime &received)
 {
     ++ProcessedCount;
+    // A line that cannot be stored is given up only once its entry is in smdr.log. When not
+    // even that can be written, a line of the link is not answered but held (Unkept), and a
+    // spooled line stays in the spool (Waits), until the entry can be written.
+    const auto failed = [&](const QString &message) {
+        QString error;
+        if (failLine(line, message, &error)) {
+            ++FailedCount;
+            return LineEnd::Failed;
+        }
+        --ProcessedCount;
+        m_keepError = QStringLiteral("строка с ошибкой не записана в smdr.log: ") + error;
+        return spoolOnLoss ? LineEnd::Unkept : LineEnd::Waits;
+    };
     const MakeVariant variant = MakeVariantOf(atsName);
     if (variant == MakeVariant::None) {
         reportNoTemplate();
+        // Spooled lines wait until a template is chosen; a line of the link is a failed line
+        // (its make names no known PBX), never answered and forgotten without a word.
+        const LineEnd end = spoolOnLoss ? failed(kNoTemplate) : LineEnd::NoTemplate;
         emitCounters();
-        return LineEnd::NoTemplate;
+        return end;
     }
     ParsedLine parsed = m_parser.parse(line, variant, today);
     for (const ParseNote &note : std::as_const(parsed.notes)) {
@@ -659,8 +686,9 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
         return LineEnd::Skipped;
     LineEnd end = LineEnd::Failed;
     if (parsed.outcome == ParsedLine::Outcome::Failed) {
-        ++FailedCount;
-        failLine(line, parsed.error);
+        end = failed(parsed.error);
+        if (end != LineEnd::Failed)
+            return end;
     } else {
         const ParsedLine original = parsed;
         for (int attempt = 1;; ++attempt) {
@@ -705,8 +733,9 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
                             line + QStringLiteral("<-") + ErrorText(e));
                     return LineEnd::Waits;
                 }
-                ++FailedCount;
-                failLine(line, ErrorText(e));
+                end = failed(ErrorText(e));
+                if (end != LineEnd::Failed)
+                    return end;
                 break;
             }
         }

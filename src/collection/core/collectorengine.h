@@ -147,7 +147,9 @@ private:
     void takeLine(const QString &line, bool reply);
     void startHolding();
     void answerLine(quint64 connection);
-    void failLine(const QString &line, const QString &message);
+    // The failed line's entry in smdr.log and the memo; false (with the cause in writeError)
+    // when the entry could not be written.
+    bool failLine(const QString &line, const QString &message, QString *writeError = nullptr);
     void reportNoTemplate();
     void log(const QString &text); // dated smdr.log entry, also signalled
     void emitCounters();
