@@ -505,6 +505,11 @@ void CollectorEngine::handleTcpText(const QByteArray &raw)
             m_logs.trash.tryLine(trimmed);
             return;
         }
+        // Text after the line end (a PBX whose lines end otherwise than the setting says) is
+        // no record of this block: refused, it goes to trash.log too, not dropped unnamed.
+        const QString rest = text.mid(line.size() + 1).trimmed();
+        if (!rest.isEmpty())
+            m_logs.trash.tryLine(rest);
         emit lineShown(line);
         emit lineSignal();
         m_logs.real.tryLine(line);

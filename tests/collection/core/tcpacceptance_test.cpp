@@ -262,6 +262,25 @@ TEST_F(TcpAcceptance, EveryManualRecordOverTcpIsStoredAndHeadersAreNoFailures)
     EXPECT_GT(headerLines, 0);
 }
 
+// A PBX that ends its lines with LF while the setting says CR LF: the block's first line is
+// the record; the lines after it are refused into trash.log, not dropped without a word.
+TEST_F(TcpAcceptance, LinesAfterTheLineEndGoToTrash)
+{
+    useEntry(TestTemplateEntry(QStringLiteral("Panasonic"), QStringLiteral("0")));
+    const QString first = CallLine("01/31/2026", "10:15", "101", "5", "5551234", "10").leftJustified(70);
+    const QString second = CallLine("01/31/2026", "10:16", "101", "5", "5551235", "10").leftJustified(70);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *pbx = connectPbx(server);
+    ASSERT_NE(pbx, nullptr);
+    pbx->write(first.toLatin1() + "\n" + second.toLatin1() + "\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pbx->bytesAvailable() >= kReply.size(); }, 5000));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(fileLines(QStringLiteral("real.log")), QStringList{first});
+    EXPECT_EQ(fileLines(QStringLiteral("trash.log")), QStringList{second.trimmed()});
+    engine().stopLink();
+}
+
 // A make without a keyword: the line cannot be read. It is a failed line in smdr.log before
 // the PBX gets its reply; while smdr.log cannot take the entry, the line is not answered but
 // held, the link reads nothing more, and both go on once the entry is written.
