@@ -546,8 +546,11 @@ void CollectorEngine::startHolding()
     m_tcp.setPaused(true);
     m_serial.setHeld(true);
     const QString reason = m_keepError.isEmpty() ? QStringLiteral("нет места для строк") : m_keepError;
-    const QString text = QStringLiteral("Строку не принимают ни база данных, ни очередь \"smdr.spool\" (%1): "
-                                        "приём строк от АТС приостановлен, проверка каждые %2 с")
+    const QString text = (m_unloggedFailure ? QStringLiteral("Строка с ошибкой не записывается в smdr.log (%1): "
+                                                             "приём строк от АТС приостановлен, проверка каждые %2 с")
+                                            : QStringLiteral("Строку не принимают ни база данных, ни очередь "
+                                                             "\"smdr.spool\" (%1): приём строк от АТС приостановлен, "
+                                                             "проверка каждые %2 с"))
                              .arg(reason)
                              .arg(m_supervision.interval() / 1000);
     log(QStringLiteral(", ") + text);
@@ -615,6 +618,7 @@ bool CollectorEngine::spoolLine(const QString &line, SpoolCause cause, const QSt
     const QDateTime received = receivedAt.isValid() ? receivedAt : QDateTime::currentDateTime();
     if (m_spool.append(line, received, &writeError)) {
         m_keepError.clear();
+        m_unloggedFailure = false;
         ++SpooledCount;
         const QString queue = QStringLiteral("строка записана в очередь");
         const QString head = cause == SpoolCause::PassingError
@@ -627,6 +631,7 @@ bool CollectorEngine::spoolLine(const QString &line, SpoolCause cause, const QSt
         return true;
     }
     m_keepError = writeError;
+    m_unloggedFailure = false;
     return false;
 }
 
@@ -668,7 +673,8 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
             return LineEnd::Failed;
         }
         --ProcessedCount;
-        m_keepError = QStringLiteral("строка с ошибкой не записана в smdr.log: ") + error;
+        m_keepError = error;
+        m_unloggedFailure = true;
         return spoolOnLoss ? LineEnd::Unkept : LineEnd::Waits;
     };
     const MakeVariant variant = MakeVariantOf(atsName);

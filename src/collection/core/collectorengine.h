@@ -185,7 +185,9 @@ private:
         quint64 connection = 0;
     };
     QList<HeldLine> m_held;
-    QString m_keepError;  // why the spool refused the last line
+    QString m_keepError; // why the spool refused the last line
+    // The last line not kept failed, and its entry could not be written to smdr.log (why: m_keepError).
+    bool m_unloggedFailure = false;
     LogRepeats m_repeats; // smdr.log entries that come in floods (garbage on the link)
 };
 

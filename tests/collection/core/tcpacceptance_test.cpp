@@ -308,8 +308,13 @@ TEST_F(TcpAcceptance, LineWithoutTemplateIsLoggedBeforeItIsAnswered)
     // smdr.log cannot be written (here: a folder in its place).
     ASSERT_TRUE(QFile::rename(folder() + QStringLiteral("smdr.log"), folder() + QStringLiteral("smdr.old")));
     ASSERT_TRUE(QDir().mkdir(folder() + QStringLiteral("smdr.log")));
+    QStringList states;
+    QObject::connect(&engine(), &CollectorEngine::linkState, &engine(), [&](const QString &t) { states << t; });
     pbx->write(second.toLatin1() + "\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine().isHolding(); }, 5000));
+    EXPECT_TRUE(m_memo.filter(Utf("Строка с ошибкой не записывается в smdr.log (")).size() == 1)
+        << m_memo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(states.filter(Utf("Приём приостановлен: ")).size(), 1);
     QTest::qWait(200);
     EXPECT_EQ(pbx->bytesAvailable(), 0);
     EXPECT_EQ(engine().FailedCount, 1);
