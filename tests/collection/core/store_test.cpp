@@ -255,6 +255,13 @@ TEST_F(Storage, MissingTemplateIsToldOncePerRun)
     EXPECT_EQ(told, 1);
     EXPECT_EQ(engine().ProcessedCount, 2);
     EXPECT_EQ(count(), 0);
+    // Each line is a failed line of smdr.log, not dropped without a word.
+    EXPECT_EQ(fileLines(QStringLiteral("smdr.log"))
+                  .filter(Utf(", Строка не подходит для внесения в базу ->") + line +
+                          Utf("<-Не найден шаблон. Обратитесь к разработчику программы"))
+                  .size(),
+              2);
+    EXPECT_EQ(engine().FailedCount, 2);
 }
 
 namespace {
