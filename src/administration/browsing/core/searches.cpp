@@ -28,7 +28,7 @@ QString idNumber(qint64 id)
 
 QString likePrefix(const QString &prefix)
 {
-    return SqlQuote(prefix + QLatin1Char('%'));
+    return NumberPrefixPattern(prefix);
 }
 
 // Items of a comma list, trimmed, blanks dropped; prefix lists come last item first, upper-cased.
@@ -48,6 +48,14 @@ QStringList splitItems(const QString &text, bool prefixList)
 }
 
 } // namespace
+
+QString NumberPrefixPattern(const QString &prefix)
+{
+    // A backslash is LIKE's escape character: doubled, it stands for itself.
+    QString pattern = prefix;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return SqlQuote(pattern + QLatin1Char('%'));
+}
 
 QString DirectionCondition(CallDirection direction)
 {

@@ -19,7 +19,7 @@ namespace browsing {
 
 // The chart window ("График"): bars of the outgoing calls per day of a chosen month or
 // per month of a chosen year, with their totals in the title. Limited to the main
-// window's organisation unless its key is "100". Keeps its position and size.
+// window's organisation unless its key is AllOrgKey. Keeps its position and size.
 class TfrmChartGroup : public TfrmDialog {
     Q_OBJECT
 public:

@@ -349,6 +349,7 @@ void TfrmMain::btnRefreshClick(bool fromMenu)
     grMain->setUpdatesEnabled(false);
     try {
         qrMain->setSql(CallListQuery(periodStart.date(), periodEnd.date(), orgKey()));
+        m_searchTitle.reset();
         qrMain->close();
         qrMain->open();
         grMain->setUpdatesEnabled(true);
@@ -379,8 +380,9 @@ void TfrmMain::periodMenuClick(int tag)
         btnRefreshClick(true);
 }
 
-void TfrmMain::showSearch(const QString &sql)
+void TfrmMain::showSearch(const QString &sql, const SearchTitle &title)
 {
+    m_searchTitle = title;
     qrMain->close();
     qrMain->setSql(sql);
     qrMain->open();
@@ -758,7 +760,11 @@ TfrmSearch *TfrmMain::openSearch(int tag)
     if (!window) {
         window = new TfrmSearch(
             static_cast<SearchKind>(tag - 2), m_db, [this] { return orgKey(); },
-            [this](const QString &sql) { showSearch(sql); }, this);
+            [this, tag](const QString &sql) {
+                const QPointer<TfrmSearch> search = m_searches.value(tag);
+                showSearch(sql, search ? search->lastTitle() : SearchTitle{});
+            },
+            this);
         // Search errors carry their own numbers; they reach the program's handler
         // only after the search window added them.
         window->errorHandler = [this](const std::exception &e) { MyExcept(e); };

@@ -226,6 +226,7 @@ void TfrmMain::buildMenus()
             btnRefreshClick();
             periodStart = periodEnd = QDateTime::currentDateTime();
             qrMain->setSql(CallListQuery(periodStart.date(), periodEnd.date(), orgKey()));
+            m_searchTitle.reset();
             qrMain->open();
         };
         ReconnectTalvora(m_db, hooks);

@@ -46,7 +46,7 @@ protected:
         layoutSaveEnabled = true;
     }
 
-    std::unique_ptr<TfrmChartGroup> open(const QString &orgKey = QStringLiteral("100"),
+    std::unique_ptr<TfrmChartGroup> open(const QString &orgKey = QStringLiteral("all"),
                                          const QString &orgName = QString())
     {
         return std::make_unique<TfrmChartGroup>(db(), orgKey, orgName);

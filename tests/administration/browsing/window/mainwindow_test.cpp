@@ -29,8 +29,10 @@
 #include "support/ratingdata.h"
 #include "support/testdb.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QBuffer>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -269,7 +271,7 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     w.askRatingPeriod = [](QDate &from, QDate &to, QString &key, QString &) {
         from = QDate::currentDate().addDays(-10);
         to = QDate::currentDate();
-        key = "100";
+        key = "all";
         return true;
     };
     w.guarded([&] { w.btnObrabotClick(); });
@@ -302,7 +304,7 @@ TEST_F(MainWindow, RatingBoxesCloseThemselvesAfterTenSeconds)
         w.askRatingPeriod = [&](QDate &from, QDate &to, QString &key, QString &) {
             from = c.from;
             to = c.to;
-            key = "100";
+            key = "all";
             return true;
         };
         w.guarded([&] { w.btnObrabotClick(); });
@@ -474,9 +476,9 @@ TEST(PeriodDialog, OpensInTheModeOfItsPeriod)
     dialog.setPeriod(QDate(2009, 5, 7), QDate(2009, 5, 7));
     EXPECT_TRUE(dialog.rbDay->isChecked());
 
-    TfrmCalendar calendar({"<ВСЕ>", "Alpha"}, {"100", "1"});
+    TfrmCalendar calendar({"<ВСЕ>", "Alpha"}, {"all", "1"});
     EXPECT_EQ(calendar.dp1->date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
-    EXPECT_EQ(calendar.orgKey(), "100");
+    EXPECT_EQ(calendar.orgKey(), "all");
 }
 
 namespace {
@@ -1229,6 +1231,52 @@ TEST_F(MainWindowParts, MenuReportsAskTheirPeriodAndSayWhenNothingIsFound)
     EXPECT_EQ(messages.shown[0].caption, " Печать ");
     EXPECT_EQ(messages.shown[0].text.trimmed(), // the box sets its text off with a line break
               "За период c \"01.01.2000\" по \"01.01.2000\" записей по данному запросу не найдено");
+}
+
+// "Печать списка" titles the list it prints: the main period, or the period (none when it
+// had none) and criteria of the search whose result the list shows.
+TEST_F(MainWindowParts, ListPrintIsTitledWithTheSearchBehindTheList)
+{
+    Messages messages;
+    QDir().mkpath(GetAppDir() + "shablon");
+    QFile tpl(GetAppDir() + "shablon/mainGrid.frf");
+    ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
+    tpl.write("talvora-report 1\npage size=A4\nband title height=5\n"
+              "  text x=0 y=0 w=190 h=5 value=\"[dataS]/[dataPo]/[criteria]\"\n");
+    tpl.close();
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    const auto report = [&w] {
+        QString texts;
+        QTimer::singleShot(0, [&texts] {
+            if (auto *preview = qobject_cast<reports::ReportPreview *>(QApplication::activeModalWidget())) {
+                for (const reports::Page &page : preview->report().pages)
+                    texts += page.texts.join('|');
+                preview->close();
+            }
+        });
+        w.findChild<QAction *>("N22")->trigger();
+        return texts;
+    };
+    const QString period =
+        w.periodStart.date().toString("dd.MM.yyyy") + "/" + w.periodEnd.date().toString("dd.MM.yyyy") + "/";
+    EXPECT_EQ(report(), period);
+    TfrmSearch *duration = w.openSearch(8);
+    duration->cbPeriod->setChecked(false);
+    duration->seMinutes->setValue(10);
+    duration->rgDirection->button(0)->setChecked(true);
+    duration->btnFind->click();
+    EXPECT_EQ(report(), "//Длительность разговора: от 10 мин, исходящие");
+    duration->cbPeriod->setChecked(true);
+    duration->dp1->setDate(QDate(2009, 5, 1));
+    duration->dp2->setDate(QDate(2009, 5, 31));
+    duration->btnFind->click();
+    EXPECT_EQ(report(), "01.05.2009/31.05.2009/Длительность разговора: от 10 мин, исходящие");
+    // A refresh brings the period list back, and its title.
+    w.btnRefreshClick();
+    EXPECT_EQ(report(), period);
 }
 
 // "Настройки" (Ctrl+N, administrators only): closing the window sets TimerRefrRings at

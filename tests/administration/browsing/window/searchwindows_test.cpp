@@ -64,7 +64,7 @@ protected:
 
     // A window of the kind whose searches run on the test database; the calls found
     // by the last search are in found.
-    std::unique_ptr<TfrmSearch> open(SearchKind kind, const QString &org = QStringLiteral("100"))
+    std::unique_ptr<TfrmSearch> open(SearchKind kind, const QString &org = QStringLiteral("all"))
     {
         found.clear();
         searches = 0;
@@ -233,7 +233,7 @@ TEST_F(SearchWindows, ErrorsCarryTheirSearchNumber)
     };
     for (const Case &c : cases) {
         TfrmSearch w(
-            c.kind, db(), [] { return QStringLiteral("100"); },
+            c.kind, db(), [] { return QStringLiteral("all"); },
             [](const QString &) { throw AppError(QStringLiteral("сервер недоступен")); });
         if (w.checkList)
             w.checkList->item(0)->setCheckState(Qt::Checked);

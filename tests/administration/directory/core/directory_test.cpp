@@ -123,7 +123,7 @@ TEST_F(Directory, CallsOfADeletedBookRowShowUnknownNames)
     db().ExecSql("insert into ats_people (name, ext, departm) values ('Иванов', 101, 5)");
     const auto shown = [this] {
         QSqlQuery q = db().newQuery();
-        db().OpenSql(q, browsing::CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 31), "100"), true);
+        db().OpenSql(q, browsing::CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 31), "all"), true);
         EXPECT_TRUE(q.next());
         QStringList out;
         for (const char *field : {"dp_name", "do_name", "room", "departm", "doljnost"})
