@@ -91,8 +91,9 @@ QString PeopleListQuery(const QString &orgKey)
 
 QString PositionListQuery()
 {
-    return QStringLiteral("select distinct d.idDolj,d.Name,ifNull(Org,0) org from ats_doljnost d left outer join "
-                          "ats_people p on p.doljnost=d.idDolj  order by name");
+    // Each position once, however many organisations its employees work in.
+    return QStringLiteral("select d.idDolj,d.Name,ifNull(min(p.Org),0) org from ats_doljnost d left outer join "
+                          "ats_people p on p.doljnost=d.idDolj group by d.idDolj,d.Name order by d.Name, d.idDolj");
 }
 
 QString LinesListQuery()
