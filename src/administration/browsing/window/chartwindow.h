@@ -50,7 +50,9 @@ public:
     QString leftTitle() const;
 
 private:
-    void draw(const ChartData &data, const QStringList &labels, const QString &title, const QString &bottomTitle);
+    // axisLabels: the category labels when they differ from the bars' names (labels).
+    void draw(const ChartData &data, const QStringList &labels, const QString &title, const QString &bottomTitle,
+              const QStringList &axisLabels = {});
     QList<ChartRow> readRows(const QString &sql, const char *indexColumn);
     void placeValueLabels();
     void reportError(const char *number, const std::exception &e);

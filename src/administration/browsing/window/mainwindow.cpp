@@ -34,6 +34,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -140,11 +141,19 @@ void TfrmMain::buildGrid()
     grMain->setObjectName(QStringLiteral("grMain"));
     grMain->setLogFile(m_db.log());
     QList<GridColumn> columns;
+    // The design widths at least as wide as the bold titles with room for a sort mark, and
+    // the summed columns as their footers up to eight digits.
+    QFont titleFont = grMain->font();
+    titleFont.setBold(true);
+    const QFontMetrics titles(titleFont);
+    const QFontMetrics footers(grMain->font());
     for (const ColumnDef &def : kColumns) {
         GridColumn c;
         c.fieldName = QString::fromUtf8(def.field);
         c.caption = QString::fromUtf8(def.caption);
-        c.width = def.width;
+        c.width = std::max(def.width, titles.horizontalAdvance(c.caption) + 26);
+        if (c.fieldName == QLatin1String("SpeakTimeSec") || c.fieldName == QLatin1String("ring_money"))
+            c.width = std::max(c.width, footers.horizontalAdvance(QStringLiteral("99 999 999.0")) + 16);
         c.titleBold = true;
         c.alignment = def.align | Qt::AlignVCenter;
         c.displayFormat = QString::fromUtf8(def.format);

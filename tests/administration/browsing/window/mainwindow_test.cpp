@@ -31,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -39,6 +40,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -1047,6 +1049,46 @@ QStringList shownFields(const DataGrid &grid)
 
 } // namespace
 
+// The default columns show their whole bold titles beside a sort mark, the summed columns
+// their footers up to eight digits; the sorted column shows its mark; the layouts of "Вид"
+// are radio items of one group.
+TEST_F(MainWindowParts, CallListTitlesFootersAndMarksAreWhole)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.resize(1200, 500);
+    w.show();
+    w.startUp();
+    QFont bold = w.grid()->font();
+    bold.setBold(true);
+    const QFontMetrics titles(bold);
+    const QFontMetrics footers(w.grid()->font());
+    for (const GridColumn &c : w.grid()->columns()) {
+        if (!c.visible)
+            continue;
+        EXPECT_GE(c.width, titles.horizontalAdvance(c.caption) + 14 + 8) << c.caption.toStdString();
+    }
+    const GridColumn &seconds = w.grid()->columns()[w.grid()->columnIndexOf("SpeakTimeSec")];
+    EXPECT_GE(seconds.width, footers.horizontalAdvance("1 328 888") + 8);
+
+    const int section = w.query()->fieldIndex("SpeakTimeSec");
+    w.grid()->clickTitle(section, false);
+    QApplication::processEvents();
+    QHeaderView *header = w.grid()->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    const int right = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+    const QColor mark = image.pixelColor(right - 8, header->height() / 2);
+    EXPECT_EQ(mark, header->palette().buttonText().color()) << mark.name().toStdString();
+
+    QActionGroup *group = w.menuAction("N_showCaptions")->actionGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isExclusive());
+    for (const char *name : {"N_showTBlist", "N_showTBvert"})
+        EXPECT_EQ(w.menuAction(name)->actionGroup(), group) << name;
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 TEST_F(MainWindowParts, CallListShowsItsDesignColumnsOnly)
 {
     db().ExecSql("update ats_phone set ring_money=1234.5, IntNumb=201 where CallNumb='81001'");
@@ -1075,7 +1117,7 @@ TEST_F(MainWindowParts, CallListShowsItsDesignColumnsOnly)
     EXPECT_EQ(m->headerData(intNumb, Qt::Horizontal).toString(), "Внутренний номер");
     EXPECT_EQ(m->index(0, intNumb).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(m->index(0, lineNumb).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    EXPECT_EQ(w.grid()->horizontalHeader()->sectionSize(atsName), 85);
+    EXPECT_GE(w.grid()->horizontalHeader()->sectionSize(atsName), 85); // the design width, or the title's
 
     // Every refresh puts the current cell into the first shown column, at the left edge.
     for (int pass = 0; pass < 2; ++pass) {
