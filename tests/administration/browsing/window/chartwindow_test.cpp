@@ -131,7 +131,8 @@ TEST_F(ChartWindow, YearChartOfAnOrganisationNamesIt)
     EXPECT_EQ(all->barValues(), expected);
     EXPECT_EQ(all->barLabels().first(), "Янв");
     EXPECT_EQ(all->barLabels().last(), "Дек");
-    // Every month's label fits under its bar, at the size the window opens with.
+    // Every month's label fits under its bar, in a window of 640 × 400.
+    all->resize(640, 400);
     all->show();
     QApplication::processEvents();
     const auto *axis = qobject_cast<QBarCategoryAxis *>(all->chart()->axes(Qt::Horizontal).value(0));
