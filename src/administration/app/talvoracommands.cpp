@@ -469,6 +469,7 @@ int runReport(const QStringList &args, const LogFile &log)
         if (orgKey != QLatin1String(browsing::AllOrgKey))
             organization = db.SelectText(QStringLiteral("select NameOrg from ats_org where id=") + orgKey).trimmed();
         variables.set(QStringLiteral("organization"), organization);
+        variables.set(QStringLiteral("criteria"), QString()); // the call list's print: no search behind it
         variables.set(QStringLiteral("summa"), 0);
         variables.set(QStringLiteral("total"), 0);
         for (const auto &[name, value] : extra)

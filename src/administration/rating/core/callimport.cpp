@@ -230,8 +230,9 @@ void copyReference(Database &db, const ImportOptions &options, const JobHooks &h
             const CodeMatch code = IsFoundCode(db, c.callNumb.trimmed(), c.tarPlan, &hooks);
             QString line;
             if (options.alowConvLines)
-                line = db.SelectText(QStringLiteral("select n_number from ats_num_conversion where trim(n_line)=") +
-                                     SqlQuote(c.lineNumb.trimmed()))
+                line = db.SelectText(QStringLiteral("select n_number from ats_num_conversion where ") +
+                                     LineNumberCondition(QStringLiteral("trim(n_line)"), c.lineNumb) +
+                                     QStringLiteral(" order by id limit 1"))
                            .trimmed();
             if (line.isEmpty())
                 line = c.lineNumb.trimmed();
@@ -283,12 +284,12 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
         }
         q.finish();
     }
-    QHash<QString, QString> lines; // trimmed line (letter case ignored) -> external number
+    QHash<QString, QString> lines; // LineNumberKey of the line -> external number
     if (options.alowConvLines) {
         QSqlQuery q = db.newQuery();
         db.OpenSql(q, QStringLiteral("select n_line, n_number from ats_num_conversion order by id"), true);
         while (q.next()) {
-            const QString key = q.value(0).toString().trimmed().toLower();
+            const QString key = LineNumberKey(q.value(0).toString());
             if (!lines.contains(key))
                 lines.insert(key, q.value(1).toString().trimmed());
         }
@@ -389,7 +390,7 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
             const CodeMatch *code = codes.find(c.callNumb.trimmed(), c.tarPlan);
             QString line;
             if (options.alowConvLines)
-                line = lines.value(c.lineNumb.trimmed().toLower());
+                line = lines.value(LineNumberKey(c.lineNumb));
             if (line.isEmpty())
                 line = c.lineNumb.trimmed();
             if (bindNow)

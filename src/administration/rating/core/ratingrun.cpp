@@ -404,12 +404,13 @@ RatingResult RunRating(Database &db, UserRight right, const RatingOptions &optio
         result.outcome = RatingResult::Outcome::NotAdmin;
         return result;
     }
-    // The organisation key is a number, or "100" for all of them.
-    bool keyOk = false;
-    const qint64 org = options.orgKey.trimmed().toLongLong(&keyOk);
+    // The organisation key is a number, or kAllOrganisationsKey for all of them.
+    const bool all = options.orgKey == kAllOrganisationsKey;
+    bool keyOk = all;
+    const qint64 org = all ? 0 : options.orgKey.trimmed().toLongLong(&keyOk);
     if (!keyOk)
         throw AppError(QStringLiteral("Неверный код организации: ") + options.orgKey, ErrorKind::Conversion);
-    const QString key = QString::number(org);
+    const QString key = all ? kAllOrganisationsKey : QString::number(org);
     const QString d1 = SqlDate(options.from, &db.log());
     const QString d2 = SqlDate(options.to, &db.log());
 

@@ -40,12 +40,18 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// Up to ten decimals, trailing zeros dropped.
+constexpr const char *kPriceFormat = "0.##########";
+
 GridColumn column(const char *field, const char *caption, int width)
 {
     GridColumn c;
     c.fieldName = QString::fromLatin1(field);
     c.caption = QString::fromUtf8(caption);
     c.width = width;
+    // Prices as plain decimals, a small one too (0.00004, not 4e-05).
+    if (c.fieldName.startsWith(QLatin1String("cost")))
+        c.displayFormat = QString::fromLatin1(kPriceFormat);
     return c;
 }
 

@@ -46,6 +46,28 @@ protected:
     }
 };
 
+// A line converts when it is the line of the table as a number ("05" is line 5) or as the
+// same text (letter case aside); both paths alike.
+TEST_P(CallImport, LinesConvertAsNumbersWhereBothAreNumbers)
+{
+    db().ExecSql(QStringLiteral("insert into ats_num_conversion (n_line, n_number) values (\"5\", \"2345678\"), "
+                                "(\"A7\", \"777\"), (\"12\", \"1212\")"));
+    const struct {
+        const char *raw;
+        const char *stored;
+    } cases[] = {{"05", "2345678"}, {" 5", "2345678"}, {"005", "2345678"}, {"a7", "777"},
+                 {"012", "1212"},   {"6", "6"},        {"50", "50"},       {"A07", "A07"}};
+    QList<std::pair<qint64, const char *>> ids;
+    for (const auto &c : cases) {
+        RawRow r;
+        r.lineNumb = QString::fromLatin1(c.raw);
+        ids.append({AddRaw(db(), r), c.stored});
+    }
+    EXPECT_FALSE(import(true).failed);
+    for (const auto &[id, stored] : ids)
+        EXPECT_EQ(cell(db(), QStringLiteral("LineNumb"), id), QString::fromLatin1(stored)) << stored;
+}
+
 TEST_P(CallImport, CopiesNewRowsOnceWithOwnerCodeAndLine)
 {
     CodeRow mobile;

@@ -220,6 +220,24 @@ TEST_F(TariffWindows, BlackListSavesQuotesAndTellsTheCallListAfterAddAndEditOnly
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_blacklist")), 0);
 }
 
+// Prices show as plain decimals, a small one too.
+TEST_F(TariffWindows, SmallPricesShowAsDecimals)
+{
+    db().ExecSql(QStringLiteral("update phonemask set costDay=0.00004, costNight=0.1234 where mask=\"375\""));
+    std::unique_ptr<SettingsTab> made(MakeTariffTab(2, db(), nullptr));
+    auto *tab = qobject_cast<TariffsTab *>(made.get());
+    ASSERT_NE(tab, nullptr);
+    tab->activate();
+    const QAbstractItemModel *m = tab->panel->grid()->model();
+    const int row = tab->panel->query()->findRow(QStringLiteral("mask"), QStringLiteral("375"));
+    ASSERT_GE(row, 0);
+    const auto shown = [&](const char *field) {
+        return m->index(row, tab->panel->query()->fieldIndex(QString::fromLatin1(field))).data().toString();
+    };
+    EXPECT_EQ(shown("costDay"), QStringLiteral("0.00004"));
+    EXPECT_EQ(shown("costNight"), QStringLiteral("0.1234"));
+}
+
 TEST_F(TariffWindows, TheCodeListFiltersAndItsCommandsAct)
 {
     std::unique_ptr<SettingsTab> made(MakeTariffTab(2, db(), nullptr));
