@@ -45,7 +45,7 @@ GridColumn column(const QString &field, const QString &caption, int width, bool 
 GridColumn priceColumn(const QString &field, const QString &caption, int width)
 {
     GridColumn c = column(field, caption, width);
-    c.displayFormat = QStringLiteral("0.##########");
+    c.displayFormat = kPriceDisplayFormat;
     return c;
 }
 

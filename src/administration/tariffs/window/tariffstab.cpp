@@ -40,9 +40,6 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// Up to ten decimals, trailing zeros dropped.
-constexpr const char *kPriceFormat = "0.##########";
-
 GridColumn column(const char *field, const char *caption, int width)
 {
     GridColumn c;
@@ -51,7 +48,7 @@ GridColumn column(const char *field, const char *caption, int width)
     c.width = width;
     // Prices as plain decimals, a small one too (0.00004, not 4e-05).
     if (c.fieldName.startsWith(QLatin1String("cost")))
-        c.displayFormat = QString::fromLatin1(kPriceFormat);
+        c.displayFormat = kPriceDisplayFormat;
     return c;
 }
 

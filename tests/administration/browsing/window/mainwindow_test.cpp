@@ -526,6 +526,7 @@ TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
     db().ExecSql(
         "insert into phonemask (tarPlan, mask, pDirection, id_zone) values "
         "(1, '8017', 'Минск', 1), (1, '8029', 'Мобильные', 2), (1, '80', 'Межгород', 2), (2, '7', 'Другой', 1)");
+    db().ExecSql("update phonemask set costDay=0.00004 where mask='8017'");
     Messages messages;
     TfrmSprCodes w(db());
     const auto masks = [&] {
@@ -536,6 +537,9 @@ TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
         return out;
     };
     EXPECT_EQ(masks(), QStringList({"80", "8017", "8029"}));
+    const int minsk = w.query->findRow("mask", "8017");
+    ASSERT_GE(minsk, 0);
+    EXPECT_EQ(w.grid->model()->index(minsk, w.query->fieldIndex("costDay")).data().toString(), "0.00004");
     EXPECT_EQ(w.pnlCtrl->text(), "Тарифный план: ОСНОВНОЙ");
     EXPECT_EQ(w.lblCount->text(), "1/3 "); // row/rows after every move
     w.grid->setCurrentIndex(w.grid->model()->index(2, 0));
