@@ -130,11 +130,20 @@ void TMainForm::btnCstoreClick()
     error = saveGroup(ini, s, Group::Tcp);
     if (!error.isEmpty())
         log.tryDated(QStringLiteral(", Ошибка № 10-01 сохранения настроек ком порта ") + error);
+    else
+        m_link->passwordSaved(s.tcp.login.password);
     m_engine.setSettings(s);
 
-    const bool switched = s.tcpMode() != before.tcpMode();
+    // Another link type, or new settings of a listening or file link: the old link closes
+    // and the new one starts.
+    const bool switched =
+        s.linkKind() != before.linkKind() ||
+        (s.linkKind() == LinkKind::TcpServer &&
+         (s.tcp.listenAddress != before.tcp.listenAddress || s.tcp.listenPort != before.tcp.listenPort ||
+          s.tcp.allowedPeers != before.tcp.allowedPeers || s.tcp.ipAddress != before.tcp.ipAddress ||
+          s.tcp.eol != before.tcp.eol)) ||
+        (s.linkKind() == LinkKind::CdrFile && s.cdrFile.path != before.cdrFile.path);
     if (switched) {
-        // Another link type: the old link closes and the new one starts.
         if (!m_closing) {
             m_engine.stopLink();
             m_engine.startLink();
@@ -163,7 +172,7 @@ void TMainForm::btnCstoreClick()
         log.tryDated(QStringLiteral(", Ошибка № 1001 сохранения настроек ком порта ") + error);
         return;
     }
-    if (!s.tcpMode() && !switched && !m_closing && !m_engine.InitComm())
+    if (s.serialMode() && !switched && !m_closing && !m_engine.InitComm())
         showPortFailure();
     setStatus(2, QStringLiteral("Настройки сохранены"));
 }
