@@ -121,7 +121,9 @@ void TcpListenSource::takeConnection()
                                       QLatin1Char(')'));
                 continue;
             }
-            // The same PBX again: it counts the old connection dead. What it sent there is kept.
+            // The same PBX again: it counts the old connection dead. What it sent there is
+            // kept, also what is still on its way into the socket.
+            m_socket->waitForReadyRead(0);
             m_waiting << m_splitter.feed(m_socket->readAll());
             const QByteArray rest = m_splitter.takeRest();
             if (!rest.isEmpty())

@@ -16,6 +16,21 @@ qsizetype FindNoCase(const QByteArray &haystack, const QByteArray &needle)
     return needle.isEmpty() ? 0 : haystack.toLower().indexOf(needle.toLower());
 }
 
+// A prompt is the last thing the PBX sends before it waits for an answer: the text received
+// so far ends with it (blanks after it aside). A "-" inside a banner is no prompt.
+qsizetype PromptEnd(const QByteArray &received, const QByteArray &prompt)
+{
+    if (prompt.isEmpty())
+        return 0;
+    qsizetype end = received.size();
+    while (end > 0 && IsBlank(received[end - 1]))
+        --end;
+    const QByteArray p = prompt.trimmed().toLower();
+    if (end < p.size() || received.mid(end - p.size(), p.size()).toLower() != p)
+        return -1;
+    return received.size();
+}
+
 } // namespace
 
 void LoginExchange::start(const LoginSettings &settings)
@@ -56,10 +71,10 @@ void LoginExchange::run(Output &out)
     while (m_state == State::Waiting) {
         const LoginStep &step = m_settings.steps[m_step];
         const QByteArray wait = cp1251::encode(step.wait);
-        const qsizetype at = FindNoCase(m_buffer, wait);
-        if (at < 0)
+        const qsizetype end = PromptEnd(m_buffer, wait);
+        if (end < 0)
             return;
-        m_buffer.remove(0, at + wait.size());
+        m_buffer.remove(0, end);
         if (!step.send.isEmpty())
             out.send << answer(step);
         out.restartTimer = true;

@@ -10,6 +10,7 @@ namespace collection {
 
 // The login exchange at the start of a TCP connection to a PBX that gives its records
 // only after a login (Panasonic LAN SMDR: "-" → "SMDR", "Enter Password:" → the password).
+// A step's prompt counts once the text received so far ends with it (any case).
 // Everything the PBX sends until the login is through belongs to the login: it is never
 // handed on, logged or parsed. After the last answer the exchange settles: blank lines and
 // the echo of what was sent are dropped, the last prompt coming again means the answer was

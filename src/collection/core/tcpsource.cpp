@@ -23,6 +23,7 @@ TcpSource::TcpSource(QObject *parent) : QObject(parent)
     m_socket.setReadBufferSize(kReadBufferBytes);
     m_loginTimer.setSingleShot(true);
     m_silence.setSingleShot(true);
+    m_silence.setParent(this); // found by the link's tests, which make it run out
     connect(&m_loginTimer, &QTimer::timeout, this, [this] { applyLogin(m_login.expire()); });
     connect(&m_silence, &QTimer::timeout, this, [this] { emit noData(m_noDataMinutes); });
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpSource::readAvailable);
