@@ -134,6 +134,53 @@ TEST(LoginSettingsText, ScriptTextReadsBackAndSettingsKeepIt)
     EXPECT_EQ(back.cdrFile.path, s.cdrFile.path);
 }
 
+// The follower alone: a line handed on but never kept comes again after a restart (none
+// skipped); a paused follower reads nothing; kept lines do not come again (none twice).
+TEST(CdrFileFollowerAlone, OnlyKeptLinesMoveThePositionAndAPauseStopsTheReading)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/cdr.csv");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a,1\r\nb,2\nc,3\n");
+    }
+    QList<QByteArray> lines;
+    bool keep = true;
+    CdrFileFollower follower;
+    follower.setStatePath(dir.path() + QStringLiteral("/state"));
+    QObject::connect(&follower, &CdrFileFollower::lineRead, &follower, [&](const QByteArray &line) {
+        lines << line;
+        if (keep)
+            follower.lineKept(follower.session());
+        if (line == "b,2")
+            keep = false; // from here on nothing can keep a line
+    });
+    follower.start(path);
+    EXPECT_EQ(lines, (QList<QByteArray>{"a,1", "b,2", "c,3"}));
+    follower.stop();
+
+    lines.clear();
+    keep = true;
+    follower.start(path); // c was never kept: it comes again
+    EXPECT_EQ(lines, QList<QByteArray>{"c,3"});
+    follower.setPaused(true);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("d,4\n");
+    }
+    follower.poll();
+    EXPECT_EQ(lines, QList<QByteArray>{"c,3"});
+    follower.setPaused(false);
+    follower.poll();
+    EXPECT_EQ(lines, (QList<QByteArray>{"c,3", "d,4"}));
+    follower.stop();
+    lines.clear();
+    follower.start(path);
+    EXPECT_TRUE(lines.isEmpty());
+}
+
 // A PBX that gives its records only after "-" → "SMDR", "Enter Password:" → password.
 class StandInPbx : public QObject {
 public:
