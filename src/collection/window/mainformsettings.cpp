@@ -37,10 +37,13 @@ void TMainForm::wireSettingControls()
     for (QComboBox *c :
          {m_link->cbb_port, m_link->cbb_speed, m_link->cbb_dataBits, m_link->cbb_StopBits, m_link->cbb_parity})
         connect(c, &QComboBox::activated, this, linkChanged);
-    for (QLineEdit *e : {m_link->edtIP, m_link->edtTCPport, m_link->edtEOL})
+    for (QLineEdit *e : {m_link->edtIP, m_link->edtTCPport, m_link->edtEOL, m_link->edtLoginPassword,
+                         m_link->edtLoginTimeout, m_link->edtNoData, m_link->edtListenAddress, m_link->edtListenPort,
+                         m_link->edtAllowedPeers, m_link->edtCdrFile})
         connect(e, &QLineEdit::textEdited, this, linkChanged);
-    connect(m_link->rbTcp, &QRadioButton::clicked, this, linkChanged);
-    connect(m_link->rbComPort, &QRadioButton::clicked, this, linkChanged);
+    for (QRadioButton *r : {m_link->rbTcp, m_link->rbComPort, m_link->rbTcpServer, m_link->rbCdrFile})
+        connect(r, &QRadioButton::clicked, this, linkChanged);
+    connect(m_link->cbbLoginPreset, &QComboBox::activated, this, linkChanged);
 }
 
 void TMainForm::applyParserControls()
