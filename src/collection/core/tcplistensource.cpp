@@ -2,13 +2,18 @@
 
 #include "collection/core/linkcounter.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+
+#include <sys/socket.h>
 
 namespace collection {
 
 namespace {
 
 constexpr qint64 kReadBufferBytes = 64 * 1024;
+// How long a stopping link reads on what the PBX still sends.
+constexpr qint64 kCloseWaitMs = 500;
 
 } // namespace
 
@@ -79,7 +84,24 @@ void TcpListenSource::stop()
     m_server.close();
     m_silence.stop();
     if (m_socket) {
-        // What the PBX has sent already is still handed on, as the client link does.
+        // What the PBX has sent already is still handed on, as the client link does: the
+        // collector ends its own direction and reads what comes until the PBX hangs up
+        // too or kCloseWaitMs have passed (or the lines cannot be kept any more).
+        if (m_socket->state() == QAbstractSocket::ConnectedState && !m_paused) {
+            m_socket->flush();
+            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+            QElapsedTimer waited;
+            waited.start();
+            while (m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
+                   waited.elapsed() < kCloseWaitMs) {
+                readAvailable();
+                if (m_paused || !m_socket ||
+                    !m_socket->waitForReadyRead(int(std::max<qint64>(1, kCloseWaitMs - waited.elapsed()))))
+                    break;
+            }
+        }
+        if (!m_socket)
+            return;
         readAvailable();
         const QByteArray rest = m_splitter.takeRest();
         if (!rest.isEmpty())
