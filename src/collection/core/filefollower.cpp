@@ -263,7 +263,9 @@ void CdrFileFollower::lineKept(quint64 session)
     if (session != m_session || m_pending.isEmpty())
         return;
     m_kept = m_pending.dequeue();
-    if (m_pending.isEmpty() || ++m_unsaved >= kSaveEvery)
+    // Once per batch read (not per line: the file is written with a sync), and every
+    // kSaveEvery lines of a long one.
+    if ((m_pending.isEmpty() && m_waiting.isEmpty()) || ++m_unsaved >= kSaveEvery)
         saveState();
 }
 
