@@ -98,6 +98,9 @@ bool CdrFileFollower::openFile(const QString &path, qint64 position)
     if (::fstat(m_file.handle(), &st) == 0)
         m_identity = {qint64(st.st_dev), qint64(st.st_ino)};
     m_readPos = m_kept = position;
+    m_head.clear();
+    if (m_file.seek(0))
+        m_head = m_file.read(std::min(position, kFingerprintBytes));
     m_lastFailure.clear();
     return true;
 }
@@ -190,6 +193,26 @@ void CdrFileFollower::poll()
     qint64 device = 0, inode = 0, size = 0;
     const bool exists = StatPath(m_path, &device, &inode, &size);
     const bool rotated = exists && (device != m_identity.device || inode != m_identity.inode);
+    // Cut short, or emptied and written again beyond the position before this look (its
+    // first bytes are not those read before): read again from the start. Every line
+    // handed on is in the queue's hands by now (nothing waits, nothing pending).
+    if (!rotated && exists) {
+        bool replaced = m_file.size() < m_readPos;
+        if (!replaced && m_file.seek(0)) {
+            const QByteArray head = m_file.read(std::min(m_readPos, kFingerprintBytes));
+            replaced = !head.startsWith(m_head);
+            if (!replaced)
+                m_head = head;
+        }
+        if (replaced && m_pending.isEmpty()) {
+            emit notice(QStringLiteral("Файл записей о звонках \"%1\" обрезан: читается с начала").arg(m_path));
+            m_readPos = m_kept = 0;
+            m_head.clear();
+            saveState();
+        } else if (replaced) {
+            return; // once the lines handed on are kept
+        }
+    }
     while (readLines(rotated) && !m_paused)
         handOn();
     handOn();
@@ -199,17 +222,10 @@ void CdrFileFollower::poll()
         emit notice(QStringLiteral("Файл записей о звонках \"%1\" сменился (ротация): читается новый").arg(m_path));
         if (openFile(m_path, 0)) {
             saveState();
-            readLines(false);
+            while (readLines(false) && !m_paused)
+                handOn();
             handOn();
         }
-        return;
-    }
-    if (!rotated && exists && m_file.size() < m_readPos && m_pending.isEmpty() && m_waiting.isEmpty()) {
-        emit notice(QStringLiteral("Файл записей о звонках \"%1\" обрезан: читается с начала").arg(m_path));
-        m_readPos = m_kept = 0;
-        saveState();
-        readLines(false);
-        handOn();
     }
 }
 

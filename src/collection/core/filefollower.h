@@ -74,6 +74,7 @@ private:
     Identity m_identity;
     qint64 m_readPos = 0;                       // after the last line read
     qint64 m_kept = 0;                          // after the last line kept
+    QByteArray m_head;                          // the file's first bytes as read (up to the fingerprint's length)
     int m_unsaved = 0;                          // lines kept since the state was written
     QQueue<qint64> m_pending;                   // end offsets of the lines handed on, not yet kept
     QList<QPair<QByteArray, qint64>> m_waiting; // lines read, not handed on

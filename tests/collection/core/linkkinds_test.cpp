@@ -179,6 +179,15 @@ TEST(CdrFileFollowerAlone, OnlyKeptLinesMoveThePositionAndAPauseStopsTheReading)
     lines.clear();
     follower.start(path);
     EXPECT_TRUE(lines.isEmpty());
+
+    // Emptied and written again past the old position before the next look: from the start.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("x,10\ny,11\nz,12\nw,13\nv,14\n");
+    }
+    follower.poll();
+    EXPECT_EQ(lines, (QList<QByteArray>{"x,10", "y,11", "z,12", "w,13", "v,14"}));
 }
 
 // A PBX that gives its records only after "-" → "SMDR", "Enter Password:" → password.
