@@ -142,10 +142,11 @@ void TemplateWizard::loadReceived()
     const ReceivedLines r = m_context.logFolder.isEmpty()
                                 ? ReceivedLines()
                                 : LastReceivedLines(m_context.logFolder, m_context.tcpMode, kCheckedLines);
+    const int minLength = entry ? MinLineLengthOf(entry()) : kDefaultMinLineLength;
     for (auto it = r.lines.crbegin(); it != r.lines.crend(); ++it) {
         // A TCP block is offered as the line the collector takes from it; headers are left out.
-        QString line = *it;
-        if (r.tcpBlocks && !AcceptTcpText(*it + QStringLiteral("\r\n"), &line))
+        QString line;
+        if (!ReceivedRecord(*it, r.tcpBlocks, minLength, &line))
             continue;
         cbbReceived->addItem(line, line);
     }
