@@ -1,6 +1,7 @@
 // pbxsim: prints call lines the way a PBX of a chosen make does, to standard output,
 // a file, a TCP port it listens on, or a pseudo-terminal a serial port reader can open.
 #include "pbxsim/pbxlines.h"
+#include "pbxsim/simlinks.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -85,7 +86,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption numbered(
         QStringLiteral("numbered"),
         QStringLiteral("Put each line's serial number (1, 2, ...) in the account-code field."));
-    p.addOptions({make, count, rate, seed, start, output, listen, pty, link, wait, header, templ, numbered});
+    const QCommandLineOption connectTo(QStringLiteral("connect"),
+                                       QStringLiteral("Connect to a listening collector and push the lines to it."),
+                                       QStringLiteral("host:port"));
+    const QCommandLineOption login(QStringLiteral("login"),
+                                   QStringLiteral("With --listen: demand the Panasonic LAN SMDR login first."));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("The password of --login."),
+                                      QStringLiteral("text"), QStringLiteral("PCCSMDR"));
+    const QCommandLineOption growing(QStringLiteral("file"),
+                                     QStringLiteral("Append the lines to a growing call record file."),
+                                     QStringLiteral("path"));
+    const QCommandLineOption rotate(QStringLiteral("rotate-every"),
+                                    QStringLiteral("With --file: rotate the file after every n lines (0: never)."),
+                                    QStringLiteral("n"), QStringLiteral("0"));
+    p.addOptions({make, count, rate, seed, start, output, listen, pty, link, wait, header, templ, numbered, connectTo,
+                  login, password, growing, rotate});
     p.process(app);
 
     const pbxsim::Make *m = pbxsim::FindMake(p.value(make));
@@ -119,6 +134,12 @@ int main(int argc, char *argv[])
     Pacer pacer(p.value(rate).toDouble());
     // Lines go out in code page 1251 (the makes' texts are ASCII) with CR LF.
     auto lineBytes = [&] { return gen.next().toLatin1() + "\r\n"; };
+    const pbxsim::Pace pace = [&](qint64 sent) { pacer.wait(sent); };
+    if (p.isSet(connectTo))
+        return pbxsim::PushLines(p.value(connectTo), total, lineBytes, pace);
+    if (p.isSet(growing))
+        return pbxsim::WriteGrowingFile(
+            p.value(growing), total, p.value(rotate).toLongLong(), [&] { return gen.next().toLatin1() + "\n"; }, pace);
 
     if (p.isSet(listen)) {
         QTcpServer server;
@@ -134,6 +155,11 @@ int main(int argc, char *argv[])
                 continue;
             QTcpSocket *client = server.nextPendingConnection();
             err(QStringLiteral("pbxsim: connected ") + client->peerAddress().toString());
+            if (p.isSet(login) && !pbxsim::PanasonicLogin(*client, p.value(password))) {
+                client->disconnectFromHost();
+                delete client;
+                continue;
+            }
             if (p.isSet(header))
                 client->write(
                     "STATION MESSAGE DETAIL RECORDING (SMDR)  DATE  TIME  EXT  CO  DIAL NUMBER  DURATION\r\n");

@@ -26,6 +26,8 @@ constexpr int kMaxFileLine = 200;
 constexpr int kReplayChunk = 1000;
 // The longest piece of TCP data the link hands on without a line end (see TcpLineSplitter).
 constexpr qsizetype kTcpPieceBytes = 1023;
+// Longer lines of a followed call record file are not a call (they are logged).
+constexpr qsizetype kMaxCdrLine = 4000;
 
 // A failure the server may well not repeat: the line is kept for later, not given up.
 bool IsPassingFailure(const std::exception &e)
@@ -111,6 +113,63 @@ CollectorEngine::CollectorEngine(Database &db, const QString &folder, QObject *p
     connect(&m_tcp, &TcpSource::disconnected, this, [this](int code) {
         emit memo(code == 0 ? QStringLiteral("Disconnected") : QStringLiteral("Disconnected, error #%1").arg(code));
         emit linkState(QStringLiteral("Нет подключения"));
+    });
+    // The login's text and the password are never logged: only its outcome.
+    connect(&m_tcp, &TcpSource::loggedIn, this, [this] {
+        if (!m_settings.tcp.login.enabled())
+            return;
+        log(QStringLiteral(", Вход в АТС выполнен: ") + m_tcp.peer());
+        emit linkState(QStringLiteral("Подключено:") + m_tcp.peer());
+    });
+    connect(&m_tcp, &TcpSource::loginFailed, this, [this](const QString &reason) {
+        // Once per attempt; the supervision connects and logs in again.
+        const QString text = QStringLiteral("Ошибка входа в АТС: ") + reason;
+        log(QStringLiteral(", ") + text);
+        emit memo(text);
+        emit balloon(kTitle, text, true);
+        emit linkState(text);
+    });
+    const auto silent = [this](int minutes) {
+        const QString text =
+            QStringLiteral("Предупреждение: нет данных от АТС с момента подключения %1 мин").arg(minutes);
+        log(QStringLiteral(", ") + text);
+        emit memo(text);
+    };
+    connect(&m_tcp, &TcpSource::noData, this, silent);
+    connect(&m_listen, &TcpListenSource::noData, this, silent);
+
+    connect(&m_listen, &TcpListenSource::textReceived, this, &CollectorEngine::handleTcpText);
+    connect(&m_listen, &TcpListenSource::accepted, this, [this](const QString &peer, bool replaced) {
+        const QString text = (replaced ? QStringLiteral("АТС подключилась снова, старое соединение закрыто: ")
+                                       : QStringLiteral("АТС подключилась: ")) +
+                             peer;
+        log(QStringLiteral(", ") + text);
+        emit memo(QStringLiteral("Connected"));
+        emit linkState(QStringLiteral("Подключено:") + peer);
+    });
+    connect(&m_listen, &TcpListenSource::refused, this, [this](const QString &peer, const QString &reason) {
+        // A stranger knocking again and again: logged with a count.
+        const QString text = QStringLiteral("Отклонено подключение с адреса ") + peer + QStringLiteral(": ") + reason;
+        if (m_repeats.dated(QStringLiteral("listen-refused ") + peer, QStringLiteral(", ") + text))
+            emit logged(text);
+        emit memo(text);
+    });
+    connect(&m_listen, &TcpListenSource::disconnected, this, [this] {
+        emit memo(QStringLiteral("Disconnected"));
+        emit linkState(QStringLiteral("Ожидание подключения АТС, порт ") + m_settings.tcp.listenPort);
+    });
+
+    m_cdrFile.setStatePath(m_logs.folder + QStringLiteral("smdr.cdrfile.pos"));
+    connect(&m_cdrFile, &CdrFileFollower::lineRead, this, &CollectorEngine::handleFileLine);
+    connect(&m_cdrFile, &CdrFileFollower::notice, this, [this](const QString &text) {
+        log(QStringLiteral(", ") + text);
+        emit linkState(linkStateText());
+    });
+    connect(&m_cdrFile, &CdrFileFollower::failed, this, [this](const QString &text) {
+        log(QStringLiteral(", ") + text);
+        emit memo(text);
+        emit balloon(kTitle, text, true);
+        emit linkState(text);
     });
 }
 
@@ -302,7 +361,7 @@ bool CollectorEngine::CheckConnection()
     }
     if (!ok) {
         log(QStringLiteral(", Нет подключения: ") + error);
-        if (!m_settings.tcpMode() && m_serial.isOpen()) {
+        if (m_settings.serialMode() && m_serial.isOpen()) {
             m_serial.close();
             m_portClosedByCheck = true;
             m_supervision.start();
@@ -316,7 +375,7 @@ bool CollectorEngine::CheckConnection()
 void CollectorEngine::afterDatabaseAnswers()
 {
     // The serial port closed by a failed check (or not opened at start) opens again.
-    if (m_linkStarted && !m_settings.tcpMode() && !m_serial.isOpen()) {
+    if (m_linkStarted && m_settings.serialMode() && !m_serial.isOpen()) {
         QString error;
         if (m_serial.open(m_settings.serial, &error)) {
             m_portClosedByCheck = false;
@@ -375,6 +434,18 @@ void CollectorEngine::startLink()
         m_tcp.connectToPbx();
         emit memo(QStringLiteral("Порт: ") + m_settings.tcp.tcpPort + QStringLiteral(", Ok"));
         emit captionChanged(QStringLiteral("Phone Brenvik. порт: \"") + m_settings.tcp.tcpPort + QLatin1Char('"'));
+    } else if (m_settings.linkKind() == LinkKind::TcpServer) {
+        m_supervision.start();
+        m_lastListenError.clear();
+        startListening();
+        emit captionChanged(QStringLiteral("Phone Brenvik. приём на порту: \"") + m_settings.tcp.listenPort +
+                            QLatin1Char('"'));
+    } else if (m_settings.linkKind() == LinkKind::CdrFile) {
+        m_supervision.start();
+        m_cdrFile.start(m_settings.cdrFile.path);
+        emit memo(QStringLiteral("Файл: ") + m_settings.cdrFile.path);
+        emit linkState(linkStateText());
+        emit captionChanged(QStringLiteral("Phone Brenvik. файл: \"") + m_settings.cdrFile.path + QLatin1Char('"'));
     } else {
         InitComm();
         // A port that is closed is retried by the supervision when the database answers.
@@ -393,6 +464,65 @@ void CollectorEngine::stopLink()
         emit memo(QStringLiteral("Ком порт закрыт (или не доступен)"));
     }
     m_tcp.disconnectFromPbx();
+    m_listen.stop();
+    m_cdrFile.stop();
+}
+
+void CollectorEngine::startListening()
+{
+    TcpSettings &t = m_settings.tcp;
+    QString error;
+    if (m_listen.setup(t, &error) && m_listen.listen(&error)) {
+        if (!m_lastListenError.isEmpty() || !m_listen.isConnected()) {
+            log(QStringLiteral(", Приём подключений АТС: ") + t.listenAddress + QLatin1Char(':') + t.listenPort);
+            emit memo(QStringLiteral("Порт: ") + t.listenPort + QStringLiteral(", Ok"));
+            emit linkState(linkStateText());
+        }
+        m_lastListenError.clear();
+        return;
+    }
+    // Tried again by the supervision; told once per cause.
+    if (error != m_lastListenError) {
+        const QString text = QStringLiteral("Ошибка открытия порта для приёма подключений АТС: ") + error;
+        log(QStringLiteral(", ") + text);
+        emit balloon(kTitle, text, true);
+        emit memo(text);
+    }
+    m_lastListenError = error;
+    emit linkState(QStringLiteral("Нет приёма: ") + error);
+}
+
+QString CollectorEngine::linkStateText() const
+{
+    switch (m_settings.linkKind()) {
+    case LinkKind::TcpClient:
+        return m_tcp.isConnected() ? QStringLiteral("Подключено:") + m_tcp.peer() : QStringLiteral("Нет подключения");
+    case LinkKind::TcpServer:
+        return m_listen.isConnected() ? QStringLiteral("Подключено:") + m_listen.peer()
+                                      : QStringLiteral("Ожидание подключения АТС, порт ") + m_settings.tcp.listenPort;
+    case LinkKind::CdrFile:
+        return m_cdrFile.isOpen() ? QStringLiteral("Файл: ") + m_cdrFile.path()
+                                  : QStringLiteral("Нет файла: ") + m_settings.cdrFile.path;
+    case LinkKind::Serial:
+        break;
+    }
+    return m_serial.isOpen() ? QStringLiteral("ком %1 открыт").arg(m_settings.serial.portNumber())
+                             : QStringLiteral("ком %1 закрыт").arg(m_settings.serial.portNumber());
+}
+
+quint64 CollectorEngine::currentConnection() const
+{
+    switch (m_settings.linkKind()) {
+    case LinkKind::TcpClient:
+        return m_tcp.connectionNumber();
+    case LinkKind::TcpServer:
+        return m_listen.connectionNumber();
+    case LinkKind::CdrFile:
+        return m_cdrFile.session();
+    case LinkKind::Serial:
+        break;
+    }
+    return 0;
 }
 
 void CollectorEngine::supervise()
@@ -409,6 +539,12 @@ void CollectorEngine::supervise()
             m_reconnecting = true;
             m_tcp.connectToPbx();
         }
+    } else if (m_settings.linkKind() == LinkKind::TcpServer) {
+        CheckConnection();
+        if (m_linkStarted && !m_listen.isListening())
+            startListening();
+    } else if (m_settings.linkKind() == LinkKind::CdrFile) {
+        CheckConnection();
     } else if (m_portClosedByCheck || !m_serial.isOpen() || !m_spool.isEmpty()) {
         CheckConnection();
     }
@@ -519,9 +655,38 @@ void CollectorEngine::handleTcpText(const QByteArray &raw)
     }
 }
 
+void CollectorEngine::handleFileLine(const QByteArray &raw)
+{
+    const QString line = cp1251::looksLikeUtf8(raw) ? QString::fromUtf8(raw) : cp1251::decode(raw);
+    const quint64 session = m_cdrFile.session();
+    if (line.trimmed().isEmpty()) {
+        m_cdrFile.lineKept(session);
+        return;
+    }
+    m_logs.atsLog.tryLine(line);
+    if (line.size() > kMaxCdrLine) {
+        log(QStringLiteral(", Строка файла записей о звонках длиннее %1 символов (%2), не загружена: ->")
+                .arg(kMaxCdrLine)
+                .arg(line.size()) +
+            line.left(kMaxCdrLine) + QStringLiteral("...<-"));
+        m_cdrFile.lineKept(session);
+        return;
+    }
+    try {
+        emit lineShown(line);
+        emit lineSignal();
+        m_logs.real.tryLine(line);
+        takeLine(line, true);
+    } catch (const std::exception &e) {
+        // The line is in atsLog.log; the file is read on.
+        log(QStringLiteral(", Ошибка ..") + ErrorText(e));
+        m_cdrFile.lineKept(session);
+    }
+}
+
 void CollectorEngine::takeLine(const QString &line, bool reply)
 {
-    const quint64 connection = reply ? m_tcp.connectionNumber() : 0;
+    const quint64 connection = reply ? currentConnection() : 0;
     const QDateTime received = QDateTime::currentDateTime();
     // Behind lines that wait in memory a line waits too: the order stays.
     if (!isHolding() && write_to_mysql(line, m_template.ats_name, received)) {
@@ -536,14 +701,21 @@ void CollectorEngine::takeLine(const QString &line, bool reply)
 
 void CollectorEngine::answerLine(quint64 connection)
 {
-    // The PBX of another connection never sent this line: it gets no reply for it.
+    // The PBX of another connection never sent this line: it gets no reply for it. A line
+    // of the followed file moves the file's kept position on.
     if (connection == m_tcp.connectionNumber())
         m_tcp.sendLine(cp1251::encode(m_settings.tcp.eol));
+    else if (connection == m_listen.connectionNumber() && m_settings.tcp.listenReply)
+        m_listen.sendLine(cp1251::encode(m_settings.tcp.eol));
+    else if (connection == m_cdrFile.session())
+        m_cdrFile.lineKept(connection);
 }
 
 void CollectorEngine::startHolding()
 {
     m_tcp.setPaused(true);
+    m_listen.setPaused(true);
+    m_cdrFile.setPaused(true);
     m_serial.setHeld(true);
     const QString reason = m_keepError.isEmpty() ? QStringLiteral("нет места для строк") : m_keepError;
     const QString text = (m_unloggedFailure ? QStringLiteral("Строка с ошибкой не записывается в smdr.log (%1): "
@@ -576,12 +748,9 @@ bool CollectorEngine::retryHeld()
     log(QStringLiteral(", ") + text);
     emit memo(text);
     emit balloon(kTitle, text, false);
-    if (m_settings.tcpMode())
-        emit linkState(m_tcp.isConnected() ? QStringLiteral("Подключено:") + m_tcp.peer()
-                                           : QStringLiteral("Нет подключения"));
-    else
-        emit linkState(m_serial.isOpen() ? QStringLiteral("ком %1 открыт").arg(m_settings.serial.portNumber())
-                                         : QStringLiteral("ком %1 закрыт").arg(m_settings.serial.portNumber()));
+    emit linkState(linkStateText());
+    m_listen.setPaused(false);
+    m_cdrFile.setPaused(false);
     m_tcp.setPaused(false);
     m_serial.setHeld(false);
     return true;

@@ -3,10 +3,12 @@
 #include "collection/core/callstore.h"
 #include "collection/core/collectorlogs.h"
 #include "collection/core/collectorsettings.h"
+#include "collection/core/filefollower.h"
 #include "collection/core/lineparser.h"
 #include "collection/core/pbxtemplate.h"
 #include "collection/core/serialsource.h"
 #include "collection/core/spool.h"
+#include "collection/core/tcplistensource.h"
 #include "collection/core/tcpsource.h"
 
 #include <QObject>
@@ -69,6 +71,8 @@ public:
     bool InitComm();
     SerialSource &serial() { return m_serial; }
     TcpSource &tcp() { return m_tcp; }
+    TcpListenSource &listener() { return m_listen; }
+    CdrFileFollower &cdrFile() { return m_cdrFile; }
 
     // One received line: the database check, the parser, the checks and the insert, or the
     // spool. False when the line could be kept nowhere (the database away or refusing it for
@@ -80,6 +84,8 @@ public:
     // Serial bytes cut off because no line end came: logged, not parsed.
     void handleSerialCut(const QByteArray &raw);
     void handleTcpText(const QByteArray &raw);
+    // A line of the followed call record file.
+    void handleFileLine(const QByteArray &raw);
 
     // Loads a text file of saved PBX lines without asking.
     struct LoadResult {
@@ -146,6 +152,10 @@ private:
     // A line of the link: kept (and answered, reply) or, when it cannot be, held in memory.
     void takeLine(const QString &line, bool reply);
     void startHolding();
+    // The link state text of the link in use; its connection a line comes by.
+    QString linkStateText() const;
+    quint64 currentConnection() const;
+    void startListening();
     void answerLine(quint64 connection);
     // The failed line's entry in smdr.log and the memo; false (with the cause in writeError)
     // when the entry could not be written.
@@ -165,6 +175,9 @@ private:
     Spool m_spool;
     SerialSource m_serial;
     TcpSource m_tcp;
+    TcpListenSource m_listen;
+    CdrFileFollower m_cdrFile;
+    QString m_lastListenError;
     QTimer m_supervision;
     bool m_loading = false;
     bool m_stop = false;

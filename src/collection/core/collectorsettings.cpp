@@ -67,6 +67,41 @@ QString SerialSettings::description() const
         .join(QStringLiteral(", "));
 }
 
+QString LoginSettings::scriptText() const
+{
+    QStringList lines;
+    for (const LoginStep &step : steps)
+        lines << step.wait + QStringLiteral(" => ") + step.send;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<LoginStep> LoginSettings::parseScript(const QString &text)
+{
+    QList<LoginStep> out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype arrow = line.indexOf(QStringLiteral("=>"));
+        if (arrow < 0)
+            out.append({line.trimmed(), QString()});
+        else
+            out.append({line.left(arrow).trimmed(), line.mid(arrow + 2).trimmed()});
+    }
+    return out;
+}
+
+const QList<LoginPreset> &LoginPresets()
+{
+    // Panasonic KX-TDE, KX-NCP and KX-NS give their SMDR over the LAN (port 2300) after a
+    // login as for a terminal: user "SMDR" at the prompt "-", then the SMDR password.
+    static const QList<LoginPreset> presets = {{QStringLiteral("Panasonic LAN SMDR (KX-TDE, KX-NCP, KX-NS)"),
+                                                {{QStringLiteral("-"), QStringLiteral("SMDR")},
+                                                 {QStringLiteral("Enter Password:"), LoginSettings::kPasswordMark}},
+                                                QStringLiteral("PCCSMDR"),
+                                                QStringLiteral("2300")}};
+    return presets;
+}
+
 int CollectorSettings::connectDelayMs() const
 {
     bool ok = false;
@@ -112,10 +147,22 @@ CollectorSettings CollectorSettings::read(const IniFile &ini)
 
     const QString tcp = QStringLiteral("TCP");
     TcpSettings &t = s.tcp;
-    t.typeConnection = clampIndex(ini.readInteger(tcp, QStringLiteral("TypeConnection"), 0), 2, 0);
+    t.typeConnection = clampIndex(ini.readInteger(tcp, QStringLiteral("TypeConnection"), 0), 4, 0);
     t.tcpPort = ini.readString(tcp, QStringLiteral("tcpPort"), t.tcpPort).trimmed();
     t.ipAddress = ini.readString(tcp, QStringLiteral("ipAddress"), t.ipAddress).trimmed();
     t.eol = ini.readString(tcp, QStringLiteral("edtEOL"), t.eol).trimmed();
+    const int steps = std::clamp(ini.readInteger(tcp, QStringLiteral("LoginSteps"), 0), 0, 20);
+    for (int i = 1; i <= steps; ++i)
+        t.login.steps.append({ini.readString(tcp, QStringLiteral("LoginWait%1").arg(i)),
+                              ini.readString(tcp, QStringLiteral("LoginSend%1").arg(i))});
+    t.login.password = ini.readString(tcp, QStringLiteral("LoginPassword"));
+    t.login.timeoutSeconds = std::clamp(ini.readInteger(tcp, QStringLiteral("LoginTimeout"), 10), 1, 600);
+    t.noDataMinutes = std::clamp(ini.readInteger(tcp, QStringLiteral("NoDataMinutes"), 60), 0, 100000);
+    t.listenAddress = ini.readString(tcp, QStringLiteral("listenAddress"), t.listenAddress).trimmed();
+    t.listenPort = ini.readString(tcp, QStringLiteral("listenPort"), t.listenPort).trimmed();
+    t.allowedPeers = ini.readString(tcp, QStringLiteral("allowedPeers")).trimmed();
+    t.listenReply = ini.readBool(tcp, QStringLiteral("listenReply"), false);
+    s.cdrFile.path = ini.readString(QStringLiteral("CdrFile"), QStringLiteral("path")).trimmed();
     return s;
 }
 
@@ -137,12 +184,27 @@ bool CollectorSettings::writeGroup(IniFile &ini, Group group) const
     }
     case Group::DateFormat:
         return ini.writeInteger(QStringLiteral("DateFormat"), QStringLiteral("Date"), p.dateFormat);
-    case Group::Tcp:
-        return ini.writeValues(QStringLiteral("TCP"),
-                               {{QStringLiteral("TypeConnection"), QString::number(tcp.typeConnection)},
-                                {QStringLiteral("tcpPort"), tcp.tcpPort.trimmed()},
-                                {QStringLiteral("ipAddress"), tcp.ipAddress.trimmed()},
-                                {QStringLiteral("edtEOL"), tcp.eol.trimmed()}});
+    case Group::Tcp: {
+        QList<QPair<QString, QString>> values = {
+            {QStringLiteral("TypeConnection"), QString::number(tcp.typeConnection)},
+            {QStringLiteral("tcpPort"), tcp.tcpPort.trimmed()},
+            {QStringLiteral("ipAddress"), tcp.ipAddress.trimmed()},
+            {QStringLiteral("edtEOL"), tcp.eol.trimmed()},
+            {QStringLiteral("LoginSteps"), QString::number(tcp.login.steps.size())},
+            {QStringLiteral("LoginPassword"), tcp.login.password},
+            {QStringLiteral("LoginTimeout"), QString::number(tcp.login.timeoutSeconds)},
+            {QStringLiteral("NoDataMinutes"), QString::number(tcp.noDataMinutes)},
+            {QStringLiteral("listenAddress"), tcp.listenAddress.trimmed()},
+            {QStringLiteral("listenPort"), tcp.listenPort.trimmed()},
+            {QStringLiteral("allowedPeers"), tcp.allowedPeers.trimmed()},
+            {QStringLiteral("listenReply"), tcp.listenReply ? QStringLiteral("1") : QStringLiteral("0")}};
+        for (int i = 0; i < tcp.login.steps.size(); ++i) {
+            values.append({QStringLiteral("LoginWait%1").arg(i + 1), tcp.login.steps[i].wait});
+            values.append({QStringLiteral("LoginSend%1").arg(i + 1), tcp.login.steps[i].send});
+        }
+        return ini.writeValues(QStringLiteral("TCP"), values) &&
+               ini.writeValues(QStringLiteral("CdrFile"), {{QStringLiteral("path"), cdrFile.path.trimmed()}});
+    }
     case Group::ComPort: {
         QList<QPair<QString, QString>> com = {{QStringLiteral("ComPort"), QString::number(serial.comPort)},
                                               {QStringLiteral("BaudRate"), QString::number(serial.baudRate)},

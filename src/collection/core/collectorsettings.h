@@ -2,6 +2,7 @@
 
 #include "shared/core/database.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -47,12 +48,60 @@ struct SerialSettings {
     QString description() const;
 };
 
-// TCP client settings (section `TCP`).
+// One step of a login exchange: wait until the PBX has sent `wait` (any case; empty: at
+// once), then send `send` with the link's line end. kPasswordMark in `send` stands for the
+// password, which is kept apart and never logged or shown.
+struct LoginStep {
+    QString wait;
+    QString send;
+    bool operator==(const LoginStep &o) const { return wait == o.wait && send == o.send; }
+};
+
+struct LoginSettings {
+    static inline const QString kPasswordMark = QStringLiteral("{password}");
+    QList<LoginStep> steps; // empty: no login, the records follow the connect
+    QString password;
+    int timeoutSeconds = 10; // each prompt must come within this time
+
+    bool enabled() const { return !steps.isEmpty(); }
+    // One step a line, "wait => send"; and back (lines without "=>" are waits with nothing to send).
+    QString scriptText() const;
+    static QList<LoginStep> parseScript(const QString &text);
+};
+
+// Ready login scripts of known PBXes.
+struct LoginPreset {
+    QString name;
+    QList<LoginStep> steps;
+    QString defaultPassword;
+    QString port;
+};
+const QList<LoginPreset> &LoginPresets();
+
+// The link kinds of `TypeConnection`.
+enum class LinkKind { Serial = 0, TcpClient = 1, TcpServer = 2, CdrFile = 3 };
+
+// TCP settings (section `TCP`): the client link to the PBX, its login, the listening link.
 struct TcpSettings {
-    int typeConnection = 0; // 0 serial port, 1 TCP
+    int typeConnection = 0; // a LinkKind
     QString tcpPort = QStringLiteral("5100");
     QString ipAddress = QStringLiteral("192.168.0.100");
     QString eol = QStringLiteral("#13#10");
+    LoginSettings login;
+    // A warning in smdr.log when a connection brought no data for this long; 0: none.
+    int noDataMinutes = 60;
+    // Listening ("TCP-сервер"): the collector's address and port; the PBXes allowed to
+    // connect (addresses or address/prefix, separated by commas or blanks; empty: only
+    // ipAddress); whether each accepted line is answered as on the client link.
+    QString listenAddress = QStringLiteral("0.0.0.0");
+    QString listenPort = QStringLiteral("1150");
+    QString allowedPeers;
+    bool listenReply = false;
+};
+
+// A call record file followed as it grows (section `CdrFile`).
+struct CdrFileSettings {
+    QString path;
 };
 
 // Everything the collector reads from `Setting/admin.ini`.
@@ -62,13 +111,17 @@ struct CollectorSettings {
     ParserSettings parser;
     SerialSettings serial;
     TcpSettings tcp;
+    CdrFileSettings cdrFile;
     bool startCollapsed = false;
     int alphaBlend = 255;
     // `[Calls] template`: the make text of this collector's template, for several
     // collectors (one per PBX) on one database; empty: the template marked current.
     QString templateName;
 
-    bool tcpMode() const { return tcp.typeConnection == 1; }
+    LinkKind linkKind() const { return LinkKind(tcp.typeConnection); }
+    bool serialMode() const { return linkKind() == LinkKind::Serial; }
+    // The TCP client link.
+    bool tcpMode() const { return linkKind() == LinkKind::TcpClient; }
     // The delay in milliseconds; text that is not a number counts 0.
     int connectDelayMs() const;
 
@@ -78,7 +131,7 @@ struct CollectorSettings {
     enum class Group {
         Calls,      // Calls, startUp, Form
         DateFormat, // DateFormat
-        Tcp,        // TCP
+        Tcp,        // TCP and CdrFile: the link
         ComPort,    // comPort
     };
     // Writes the keys of one group. False when saving failed (the file's lastError tells why).

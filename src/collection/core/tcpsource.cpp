@@ -1,5 +1,7 @@
 #include "collection/core/tcpsource.h"
 
+#include "collection/core/linkcounter.h"
+
 #include <QElapsedTimer>
 
 #include <sys/socket.h>
@@ -19,14 +21,33 @@ constexpr qint64 kReadBufferBytes = 64 * 1024;
 TcpSource::TcpSource(QObject *parent) : QObject(parent)
 {
     m_socket.setReadBufferSize(kReadBufferBytes);
+    m_loginTimer.setSingleShot(true);
+    m_silence.setSingleShot(true);
+    m_silence.setParent(this); // found by the link's tests, which make it run out
+    connect(&m_loginTimer, &QTimer::timeout, this, [this] { applyLogin(m_login.expire()); });
+    connect(&m_silence, &QTimer::timeout, this, [this] { emit noData(m_noDataMinutes); });
     connect(&m_socket, &QTcpSocket::readyRead, this, &TcpSource::readAvailable);
     connect(&m_socket, &QTcpSocket::connected, this, [this] {
         m_connecting = false;
-        ++m_connectionNumber;
+        m_connectionNumber = NextLinkConnection();
         m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        if (m_noDataMinutes > 0)
+            m_silence.start(m_noDataMinutes * 60000);
+        m_login.start(m_loginSettings);
         emit connected();
+        if (m_login.inProgress())
+            m_loginTimer.start(m_login.timerMs());
     });
     connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+        m_silence.stop();
+        m_loginTimer.stop();
+        if (m_login.inProgress()) {
+            // The PBX hung up before the login was through (many do after a wrong password).
+            m_login.reset();
+            emit disconnected(0);
+            emit loginFailed(QStringLiteral("АТС закрыла соединение до окончания входа"));
+            return;
+        }
         const QByteArray rest = m_splitter.takeRest();
         if (!rest.isEmpty())
             m_waiting << rest;
@@ -57,6 +78,8 @@ bool TcpSource::setup(TcpSettings &settings, QString *error)
     QString normalized;
     m_splitter.setLineEnd(LineEndOf(settings.eol, m_splitter.lineEnd(), &normalized));
     settings.eol = normalized;
+    m_loginSettings = settings.login;
+    m_noDataMinutes = settings.noDataMinutes;
     m_host = settings.ipAddress.trimmed();
     bool ok = false;
     const uint port = settings.tcpPort.trimmed().toUInt(&ok);
@@ -89,6 +112,9 @@ void TcpSource::connectToPbx()
 void TcpSource::disconnectFromPbx()
 {
     m_connecting = false;
+    m_loginTimer.stop();
+    m_silence.stop();
+    m_login.reset();
     if (m_socket.state() == QAbstractSocket::ConnectedState && !m_paused) {
         // Lines the PBX has sent already may still wait in the socket, unread by the event
         // loop (a stop or a database outage keeps it busy), or be on their way: closing at
@@ -133,11 +159,50 @@ void TcpSource::setPaused(bool paused)
         QMetaObject::invokeMethod(this, &TcpSource::readAvailable, Qt::QueuedConnection);
 }
 
+void TcpSource::applyLogin(const LoginExchange::Output &out)
+{
+    for (const QByteArray &answer : out.send)
+        sendLine(answer);
+    if (m_login.state() == LoginExchange::State::Failed) {
+        failLogin();
+        return;
+    }
+    if (m_login.state() == LoginExchange::State::Done) {
+        m_loginTimer.stop();
+        emit loggedIn();
+        if (!out.data.isEmpty()) {
+            m_silence.stop();
+            m_waiting << m_splitter.feed(out.data);
+        }
+        handOn();
+        return;
+    }
+    if (out.restartTimer)
+        m_loginTimer.start(m_login.timerMs());
+}
+
+void TcpSource::failLogin()
+{
+    const QString reason = m_login.failure();
+    m_loginTimer.stop();
+    m_login.reset();
+    m_socket.abort();
+    emit loginFailed(reason);
+}
+
 void TcpSource::readAvailable()
 {
+    if (m_login.inProgress()) {
+        if (m_socket.bytesAvailable() > 0)
+            applyLogin(m_login.feed(m_socket.readAll()));
+        if (m_login.inProgress() || !m_socket.isOpen())
+            return;
+    }
     // Nothing more is read while earlier pieces wait: what the memory holds stays bounded.
-    if (!m_paused && m_waiting.isEmpty() && m_socket.bytesAvailable() > 0)
+    if (!m_paused && m_waiting.isEmpty() && m_socket.bytesAvailable() > 0) {
+        m_silence.stop();
         m_waiting << m_splitter.feed(m_socket.readAll());
+    }
     handOn();
 }
 

@@ -2,9 +2,11 @@
 
 #include "collection/core/collectorsettings.h"
 #include "collection/core/lineassembly.h"
+#include "collection/core/tcploginscript.h"
 
 #include <QObject>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace collection {
 
@@ -16,6 +18,11 @@ namespace collection {
 // PBX sends meanwhile stays in a small read buffer and then in the system's socket
 // buffers, and once they are full the PBX holds its records, as it does for a slow
 // reader. A resumed link hands on the waiting lines first and reads on.
+//
+// With a login script (TcpSettings::login) each connection begins with the login exchange;
+// its text is never handed on. A failed login (a refused answer, a prompt that does not
+// come in time, the PBX hanging up) ends the connection with loginFailed; the caller's
+// reconnect tries again.
 class TcpSource : public QObject {
     Q_OBJECT
 public:
@@ -40,16 +47,23 @@ public:
     quint64 connectionNumber() const { return m_connectionNumber; }
     // The socket's text for its last error.
     QString lastErrorText() const { return m_socket.errorString(); }
+    bool loggingIn() const { return m_login.inProgress(); }
 
 signals:
     void textReceived(const QByteArray &text);
     void connected();
     void disconnected(int errorCode);
     void connectFailed(const QString &message);
+    void loggedIn();
+    void loginFailed(const QString &reason);
+    // The connection brought no data for this many minutes since it was made (once).
+    void noData(int minutes);
 
 private:
     void readAvailable();
     void handOn();
+    void applyLogin(const LoginExchange::Output &out);
+    void failLogin();
 
     QTcpSocket m_socket;
     TcpLineSplitter m_splitter;
@@ -60,6 +74,11 @@ private:
     bool m_paused = false;
     quint64 m_connectionNumber = 0;
     QList<QByteArray> m_waiting; // pieces read but not handed on
+    LoginSettings m_loginSettings;
+    LoginExchange m_login;
+    QTimer m_loginTimer;
+    QTimer m_silence;
+    int m_noDataMinutes = 0;
 };
 
 } // namespace collection

@@ -7,7 +7,9 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -31,15 +33,21 @@ QComboBox *combo(QWidget *parent, const QString &name, const QStringList &items)
 
 LinkTab::LinkTab(QWidget *parent) : QWidget(parent)
 {
-    auto *linkLayout = new QHBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    auto *linkLayout = new QHBoxLayout;
+    outer->addLayout(linkLayout);
     auto *type = new QGroupBox(QStringLiteral("Тип подключения"), this);
     type->setObjectName(QStringLiteral("rgTypeConnection"));
     auto *typeLayout = new QVBoxLayout(type);
     rbComPort = new QRadioButton(QStringLiteral("Ком порт"), type);
     rbTcp = new QRadioButton(QStringLiteral("TCP/IP"), type);
+    rbTcpServer = new QRadioButton(QStringLiteral("TCP-сервер"), type);
+    rbCdrFile = new QRadioButton(QStringLiteral("Файл CDR"), type);
     rbComPort->setChecked(true);
     typeLayout->addWidget(rbComPort);
     typeLayout->addWidget(rbTcp);
+    typeLayout->addWidget(rbTcpServer);
+    typeLayout->addWidget(rbCdrFile);
     typeLayout->addStretch(1);
     linkLayout->addWidget(type);
     auto *serial = new QFormLayout;
@@ -87,6 +95,94 @@ LinkTab::LinkTab(QWidget *parent) : QWidget(parent)
     buttons->addWidget(btnCstore);
     tcp->addRow(buttons);
     linkLayout->addLayout(tcp, 1);
+
+    auto *more = new QHBoxLayout;
+    outer->addLayout(more);
+    auto *login = new QGroupBox(QStringLiteral("Вход в АТС (TCP/IP)"), this);
+    auto *loginLayout = new QFormLayout(login);
+    cbbLoginPreset = new QComboBox(login);
+    cbbLoginPreset->setObjectName(QStringLiteral("cbbLoginPreset"));
+    cbbLoginPreset->addItem(QStringLiteral("Без входа"));
+    for (const LoginPreset &preset : LoginPresets())
+        cbbLoginPreset->addItem(preset.name);
+    cbbLoginPreset->addItem(QStringLiteral("Свой сценарий"));
+    edtLoginScript = new QPlainTextEdit(login);
+    edtLoginScript->setObjectName(QStringLiteral("edtLoginScript"));
+    edtLoginScript->setToolTip(QStringLiteral("По строке на шаг: «ожидать => отправить»; {password} — пароль"));
+    edtLoginScript->setMaximumHeight(70);
+    edtLoginPassword = new QLineEdit(login);
+    edtLoginPassword->setObjectName(QStringLiteral("edtLoginPassword"));
+    edtLoginPassword->setEchoMode(QLineEdit::Password);
+    edtLoginTimeout = new QLineEdit(QStringLiteral("10"), login);
+    edtLoginTimeout->setObjectName(QStringLiteral("edtLoginTimeout"));
+    edtLoginTimeout->setValidator(new QIntValidator(1, 600, edtLoginTimeout));
+    loginLayout->addRow(QStringLiteral("Сценарий"), cbbLoginPreset);
+    loginLayout->addRow(edtLoginScript);
+    loginLayout->addRow(QStringLiteral("Пароль"), edtLoginPassword);
+    loginLayout->addRow(QStringLiteral("Ждать приглашение (сек.)"), edtLoginTimeout);
+    connect(cbbLoginPreset, &QComboBox::activated, this, &LinkTab::applyPreset);
+    more->addWidget(login);
+
+    auto *server = new QGroupBox(QStringLiteral("TCP-сервер"), this);
+    auto *serverLayout = new QFormLayout(server);
+    edtListenAddress = new QLineEdit(QStringLiteral("0.0.0.0"), server);
+    edtListenAddress->setObjectName(QStringLiteral("edtListenAddress"));
+    edtListenPort = new QLineEdit(QStringLiteral("1150"), server);
+    edtListenPort->setObjectName(QStringLiteral("edtListenPort"));
+    edtListenPort->setToolTip(QStringLiteral("Порт не ниже 1024"));
+    edtAllowedPeers = new QLineEdit(server);
+    edtAllowedPeers->setObjectName(QStringLiteral("edtAllowedPeers"));
+    edtAllowedPeers->setPlaceholderText(QStringLiteral("пусто: только «IP АТС»"));
+    chbListenReply = new QCheckBox(QStringLiteral("Отвечать на каждую строку"), server);
+    chbListenReply->setObjectName(QStringLiteral("chbListenReply"));
+    edtNoData = new QLineEdit(QStringLiteral("60"), server);
+    edtNoData->setObjectName(QStringLiteral("edtNoData"));
+    edtNoData->setValidator(new QIntValidator(0, 100000, edtNoData));
+    serverLayout->addRow(QStringLiteral("Адрес приёма"), edtListenAddress);
+    serverLayout->addRow(QStringLiteral("Порт приёма"), edtListenPort);
+    serverLayout->addRow(QStringLiteral("Адреса АТС"), edtAllowedPeers);
+    serverLayout->addRow(chbListenReply);
+    serverLayout->addRow(QStringLiteral("Нет данных, предупредить через (мин.)"), edtNoData);
+    more->addWidget(server);
+
+    auto *file = new QGroupBox(QStringLiteral("Файл CDR"), this);
+    auto *fileLayout = new QFormLayout(file);
+    edtCdrFile = new QLineEdit(file);
+    edtCdrFile->setObjectName(QStringLiteral("edtCdrFile"));
+    edtCdrFile->setPlaceholderText(QStringLiteral("/var/log/asterisk/cdr-csv/Master.csv"));
+    fileLayout->addRow(QStringLiteral("Файл"), edtCdrFile);
+    more->addWidget(file, 1);
+}
+
+void LinkTab::applyPreset(int index)
+{
+    const QList<LoginPreset> &presets = LoginPresets();
+    if (index == 0) {
+        edtLoginScript->clear();
+    } else if (index <= presets.size()) {
+        const LoginPreset &preset = presets[index - 1];
+        LoginSettings login;
+        login.steps = preset.steps;
+        edtLoginScript->setPlainText(login.scriptText());
+        edtTCPport->setText(preset.port);
+        m_presetPassword = preset.defaultPassword;
+        showPasswordState();
+    }
+}
+
+void LinkTab::passwordSaved(const QString &password)
+{
+    m_keptPassword = password;
+    m_presetPassword.clear();
+    showPasswordState();
+}
+
+void LinkTab::showPasswordState()
+{
+    edtLoginPassword->clear();
+    edtLoginPassword->setPlaceholderText(!m_keptPassword.isEmpty() ? QStringLiteral("пароль сохранён")
+                                         : !m_presetPassword.isEmpty() ? QStringLiteral("пароль АТС по умолчанию")
+                                                                       : QStringLiteral("нет пароля"));
 }
 
 bool LinkTab::serialChosen() const
@@ -101,10 +197,28 @@ void LinkTab::showSettings(const CollectorSettings &s)
     cbb_dataBits->setCurrentIndex(s.serial.dataBits);
     cbb_parity->setCurrentIndex(s.serial.parity);
     cbb_StopBits->setCurrentIndex(s.serial.stopBits);
-    (s.tcpMode() ? rbTcp : rbComPort)->setChecked(true);
+    const QList<QRadioButton *> kinds{rbComPort, rbTcp, rbTcpServer, rbCdrFile};
+    kinds.value(s.tcp.typeConnection, rbComPort)->setChecked(true);
     edtTCPport->setText(s.tcp.tcpPort);
     edtIP->setText(s.tcp.ipAddress);
     edtEOL->setText(s.tcp.eol);
+    const LoginSettings &login = s.tcp.login;
+    int preset = login.enabled() ? cbbLoginPreset->count() - 1 : 0;
+    for (int i = 0; i < LoginPresets().size(); ++i)
+        if (login.enabled() && LoginPresets()[i].steps == login.steps)
+            preset = i + 1;
+    cbbLoginPreset->setCurrentIndex(preset);
+    edtLoginScript->setPlainText(login.scriptText());
+    m_keptPassword = login.password;
+    m_presetPassword.clear();
+    showPasswordState();
+    edtLoginTimeout->setText(QString::number(login.timeoutSeconds));
+    edtNoData->setText(QString::number(s.tcp.noDataMinutes));
+    edtListenAddress->setText(s.tcp.listenAddress);
+    edtListenPort->setText(s.tcp.listenPort);
+    edtAllowedPeers->setText(s.tcp.allowedPeers);
+    chbListenReply->setChecked(s.tcp.listenReply);
+    edtCdrFile->setText(s.cdrFile.path);
 }
 
 void LinkTab::readInto(CollectorSettings &s) const
@@ -114,10 +228,29 @@ void LinkTab::readInto(CollectorSettings &s) const
     s.serial.dataBits = cbb_dataBits->currentIndex();
     s.serial.parity = cbb_parity->currentIndex();
     s.serial.stopBits = cbb_StopBits->currentIndex();
-    s.tcp.typeConnection = rbTcp->isChecked() ? 1 : 0;
+    s.tcp.typeConnection = rbTcp->isChecked() ? 1 : rbTcpServer->isChecked() ? 2 : rbCdrFile->isChecked() ? 3 : 0;
     s.tcp.tcpPort = edtTCPport->text().trimmed();
     s.tcp.ipAddress = edtIP->text().trimmed();
     s.tcp.eol = edtEOL->text().trimmed();
+    LoginSettings &login = s.tcp.login;
+    login.steps = LoginSettings::parseScript(edtLoginScript->toPlainText());
+    // A typed password replaces the kept one; an empty box keeps it (or a preset's default).
+    if (!edtLoginPassword->text().isEmpty())
+        login.password = edtLoginPassword->text();
+    else if (!m_keptPassword.isEmpty())
+        login.password = m_keptPassword;
+    else if (!m_presetPassword.isEmpty())
+        login.password = m_presetPassword;
+    bool ok = false;
+    const int timeout = edtLoginTimeout->text().trimmed().toInt(&ok);
+    login.timeoutSeconds = ok ? std::clamp(timeout, 1, 600) : 10;
+    const int noData = edtNoData->text().trimmed().toInt(&ok);
+    s.tcp.noDataMinutes = ok ? std::max(0, noData) : 60;
+    s.tcp.listenAddress = edtListenAddress->text().trimmed();
+    s.tcp.listenPort = edtListenPort->text().trimmed();
+    s.tcp.allowedPeers = edtAllowedPeers->text().trimmed();
+    s.tcp.listenReply = chbListenReply->isChecked();
+    s.cdrFile.path = edtCdrFile->text().trimmed();
 }
 
 // --- "Общие" ---------------------------------------------------------------------------

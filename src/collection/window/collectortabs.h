@@ -6,6 +6,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -17,7 +18,10 @@ struct CollectorSettings;
 // the main window saves and applies them.
 
 // "Ком порт": the link type, the serial port and the PBX's TCP address, with
-// "Подключение", "Отключение" and "Сохранить" (the main window wires them).
+// "Подключение", "Отключение" and "Сохранить" (the main window wires them); the login
+// script of the TCP link, the listening link ("TCP-сервер") and the followed call record
+// file. The login password is never shown: its box stays empty (a placeholder says
+// whether one is kept) and an empty box keeps the password kept.
 class LinkTab : public QWidget {
     Q_OBJECT
 public:
@@ -27,9 +31,13 @@ public:
     // The link type, serial and TCP boxes into s.
     void readInto(CollectorSettings &s) const;
     bool serialChosen() const;
+    // The password is saved: the box is emptied and its placeholder says one is kept.
+    void passwordSaved(const QString &password);
 
-    QRadioButton *rbComPort = nullptr; // rgTypeConnection item 0
-    QRadioButton *rbTcp = nullptr;     // rgTypeConnection item 1
+    QRadioButton *rbComPort = nullptr;   // rgTypeConnection item 0
+    QRadioButton *rbTcp = nullptr;       // rgTypeConnection item 1
+    QRadioButton *rbTcpServer = nullptr; // item 2 "TCP-сервер"
+    QRadioButton *rbCdrFile = nullptr;   // item 3 "Файл CDR"
     QComboBox *cbb_port = nullptr;
     QComboBox *cbb_speed = nullptr;
     QComboBox *cbb_dataBits = nullptr;
@@ -38,9 +46,25 @@ public:
     QLineEdit *edtIP = nullptr;
     QLineEdit *edtTCPport = nullptr;
     QLineEdit *edtEOL = nullptr;
+    QComboBox *cbbLoginPreset = nullptr; // "Без входа", the presets, "Свой сценарий"
+    QPlainTextEdit *edtLoginScript = nullptr;
+    QLineEdit *edtLoginPassword = nullptr;
+    QLineEdit *edtLoginTimeout = nullptr;
+    QLineEdit *edtNoData = nullptr;
+    QLineEdit *edtListenAddress = nullptr;
+    QLineEdit *edtListenPort = nullptr;
+    QLineEdit *edtAllowedPeers = nullptr;
+    QCheckBox *chbListenReply = nullptr;
+    QLineEdit *edtCdrFile = nullptr;
     QPushButton *btnCconnect = nullptr;
     QPushButton *btnCdisconnect = nullptr;
     QPushButton *btnCstore = nullptr;
+
+private:
+    void applyPreset(int index);
+    void showPasswordState();
+    QString m_keptPassword;   // the password of the settings shown
+    QString m_presetPassword; // a preset's default password, used while none is kept
 };
 
 // "Общие": incoming calls, the start-up delay, zero-length calls, the shortest number

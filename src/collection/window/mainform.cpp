@@ -345,7 +345,7 @@ void TMainForm::showPortFailure()
 
 void TMainForm::checkSerialOpened()
 {
-    if (!m_engine.settings().tcpMode() && !m_engine.serial().isOpen())
+    if (m_engine.settings().serialMode() && !m_engine.serial().isOpen())
         showPortFailure();
 }
 

@@ -37,10 +37,13 @@ void TMainForm::wireSettingControls()
     for (QComboBox *c :
          {m_link->cbb_port, m_link->cbb_speed, m_link->cbb_dataBits, m_link->cbb_StopBits, m_link->cbb_parity})
         connect(c, &QComboBox::activated, this, linkChanged);
-    for (QLineEdit *e : {m_link->edtIP, m_link->edtTCPport, m_link->edtEOL})
+    for (QLineEdit *e : {m_link->edtIP, m_link->edtTCPport, m_link->edtEOL, m_link->edtLoginPassword,
+                         m_link->edtLoginTimeout, m_link->edtNoData, m_link->edtListenAddress, m_link->edtListenPort,
+                         m_link->edtAllowedPeers, m_link->edtCdrFile})
         connect(e, &QLineEdit::textEdited, this, linkChanged);
-    connect(m_link->rbTcp, &QRadioButton::clicked, this, linkChanged);
-    connect(m_link->rbComPort, &QRadioButton::clicked, this, linkChanged);
+    for (QRadioButton *r : {m_link->rbTcp, m_link->rbComPort, m_link->rbTcpServer, m_link->rbCdrFile})
+        connect(r, &QRadioButton::clicked, this, linkChanged);
+    connect(m_link->cbbLoginPreset, &QComboBox::activated, this, linkChanged);
 }
 
 void TMainForm::applyParserControls()
@@ -130,11 +133,20 @@ void TMainForm::btnCstoreClick()
     error = saveGroup(ini, s, Group::Tcp);
     if (!error.isEmpty())
         log.tryDated(QStringLiteral(", Ошибка № 10-01 сохранения настроек ком порта ") + error);
+    else
+        m_link->passwordSaved(s.tcp.login.password);
     m_engine.setSettings(s);
 
-    const bool switched = s.tcpMode() != before.tcpMode();
+    // Another link type, or new settings of a listening or file link: the old link closes
+    // and the new one starts.
+    const bool switched =
+        s.linkKind() != before.linkKind() ||
+        (s.linkKind() == LinkKind::TcpServer &&
+         (s.tcp.listenAddress != before.tcp.listenAddress || s.tcp.listenPort != before.tcp.listenPort ||
+          s.tcp.allowedPeers != before.tcp.allowedPeers || s.tcp.ipAddress != before.tcp.ipAddress ||
+          s.tcp.eol != before.tcp.eol)) ||
+        (s.linkKind() == LinkKind::CdrFile && s.cdrFile.path != before.cdrFile.path);
     if (switched) {
-        // Another link type: the old link closes and the new one starts.
         if (!m_closing) {
             m_engine.stopLink();
             m_engine.startLink();
@@ -163,7 +175,7 @@ void TMainForm::btnCstoreClick()
         log.tryDated(QStringLiteral(", Ошибка № 1001 сохранения настроек ком порта ") + error);
         return;
     }
-    if (!s.tcpMode() && !switched && !m_closing && !m_engine.InitComm())
+    if (s.serialMode() && !switched && !m_closing && !m_engine.InitComm())
         showPortFailure();
     setStatus(2, QStringLiteral("Настройки сохранены"));
 }

@@ -343,7 +343,7 @@ void TemplateTab::editRow(int row)
     TemplateWizard::Context context;
     context.settings = m_engine.settings().parser;
     context.logFolder = m_engine.logs().folder;
-    context.tcpMode = m_engine.settings().tcpMode();
+    context.tcpMode = !m_engine.settings().serialMode();
     auto store = std::make_shared<CallStore>(db, m_engine.logs());
     context.lookup = [store](int line) { return store->lookupLine(line); };
     try {
