@@ -17,7 +17,9 @@ mariadb_stock_options=(--character-set-server=utf8mb4 --collation-server=utf8mb4
 mariadb_free_port() {
   local port
   for _ in $(seq 1 200); do
-    port=$((20000 + RANDOM % 30000))
+    # Below the kernel's ephemeral range (32768 and up), where client connections take
+    # their local ports and could take a chosen port before the server binds it.
+    port=$((20000 + RANDOM % 12700))
     if ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
       echo "$port"
       return 0
