@@ -488,7 +488,9 @@ void CollectorEngine::handleTcpText(const QByteArray &raw)
         if (!trimmed.isEmpty())
             m_logs.atsLog.tryLine(text);
         QString line;
-        if (!AcceptTcpText(text, &line)) {
+        // A delimited record has its own acceptance: no fixed length, "=" allowed.
+        if (!(m_parser.currentTemplate().isDelimited() ? AcceptDelimitedText(text, &line)
+                                                       : AcceptTcpText(text, &line))) {
             if (trimmed.isEmpty())
                 return;
             if (raw.size() >= kTcpPieceBytes && !raw.contains('\r') && !raw.contains('\n')) {
@@ -642,7 +644,8 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
                                                       const QDate &today, const QDateTime &received)
 {
     ++ProcessedCount;
-    const MakeVariant variant = MakeVariantOf(atsName);
+    const MakeVariant variant =
+        m_parser.currentTemplate().isDelimited() ? MakeVariant::Delimited : MakeVariantOf(atsName);
     if (variant == MakeVariant::None) {
         reportNoTemplate();
         emitCounters();
@@ -842,7 +845,8 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
 void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
 {
     const QString atsName = m_template.ats_name;
-    const MakeVariant variant = MakeVariantOf(atsName);
+    const MakeVariant variant =
+        m_parser.currentTemplate().isDelimited() ? MakeVariant::Delimited : MakeVariantOf(atsName);
     const QDate today = QDate::currentDate();
     QList<CallStore::Item> items;
     for (const QString &line : lines) {
