@@ -54,7 +54,8 @@ int main(int argc, char *argv[])
     p.setApplicationDescription(QStringLiteral("PBX simulator: call lines (SMDR) of a chosen make."));
     p.addHelpOption();
     const QCommandLineOption make(QStringLiteral("make"),
-                                  QStringLiteral("panasonic, samsung, partner, ldk, alcatel, parus or harris."),
+                                  QStringLiteral("panasonic, samsung, partner, ldk, alcatel, parus or harris; "
+                                                 "delimited records (CSV): ipoffice, asterisk, freeswitch, 3cx."),
                                   QStringLiteral("make"), QStringLiteral("panasonic"));
     const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("Lines to send (0: no end)."),
                                    QStringLiteral("n"), QStringLiteral("10"));

@@ -89,10 +89,12 @@ const DelimitedLayout kDelimited[] = {
      "1", "1", "12", "14", "6/4", "5", "2", "8", "0",
      0, "I", "O", "",
      "Avaya IP Office Manager, SMDR Fields and SMDR Examples (ipofficekb.avaya.com)"},
-    // Master.csv of cdr_csv: the extension is the channel of an outgoing call and the
-    // destination channel of an incoming one ("SIP/101-0000000a"); the line the other one.
+    // Master.csv of cdr_csv: the extension is the source of an outgoing call and the
+    // destination channel of an incoming one ("SIP/101-0000000a", also when the dialled
+    // extension is "s" or a queue); the line the other channel. Not the source channel: a
+    // DAHDI trunk's channel "DAHDI/16-1" would look like a two-digit extension.
     {"asterisk-cdr-csv", "Asterisk / FreePBX cdr-csv (Master.csv)", "Asterisk cdr-csv", ",",
-     "10", "10", "6/7", "7/6", "3/2", "0", "14", "1", "0",
+     "10", "10", "2/7", "7/6", "3/2", "0", "14", "1", "0",
      1, "", "", "2-5",
      "Asterisk documentation, CDR Variables and cdr_csv column order (accountcode, src, dst, dcontext, clid, "
      "channel, dstchannel, lastapp, lastdata, start, answer, end, duration, billsec, disposition, amaflags)"},

@@ -3,7 +3,10 @@
 #include "collection/core/lineassembly.h"
 #include "collection/core/lineparser.h"
 #include "collection/core/templateediting.h"
+#include "collection/core/templatepresets.h"
 #include "collection/core/templatepreview.h"
+#include "pbxsim/pbxlines.h"
+#include "pbxsim/simtemplate.h"
 
 #include <QDateTime>
 
@@ -265,6 +268,39 @@ TEST(DelimitedRecord, TemplateChecksAndStatement)
     const PbxTemplate t = templatepreview::TemplateOfEntry(e);
     EXPECT_TRUE(t.isDelimited());
     EXPECT_EQ(t.separatorChar(), QLatin1Char('\t'));
+}
+
+// The simulated IP PBXes print what the collector's presets read: every record a call, both
+// directions, the extension and the account code where they were printed.
+TEST(DelimitedRecord, SimulatedRecordsOfEveryIpPbxReadWithTheirPresets)
+{
+    for (const pbxsim::Make &make : pbxsim::DelimitedMakes()) {
+        SCOPED_TRACE(make.key.toStdString());
+        const templateediting::TemplatePreset *preset = templateediting::FindTemplatePreset(make.preset);
+        ASSERT_NE(preset, nullptr);
+        for (const PbxTemplate &tpl : {templatepreview::TemplateOfEntry(preset->entry), pbxsim::TemplateOf(make)}) {
+            LineParser parser;
+            parser.setTemplate(tpl);
+            ParserSettings settings;
+            settings.roundMode = 0;
+            parser.setSettings(settings);
+            pbxsim::CallGenerator gen(make, 11, QDateTime(QDate(2027, 1, 4), QTime(8, 0)));
+            gen.numberLines();
+            int incoming = 0;
+            for (int i = 1; i <= 300; ++i) {
+                const QString line = gen.next();
+                const ParsedLine p = parser.parse(line, TemplateVariant(tpl), kToday);
+                ASSERT_EQ(p.outcome, ParsedLine::Outcome::Parsed) << line.toStdString() << " " << p.error.toStdString();
+                EXPECT_GE(p.record.IntNumb, 101);
+                EXPECT_LE(p.record.IntNumb, 160);
+                EXPECT_EQ(p.record.accountCode, QString::number(i));
+                EXPECT_GE(p.record.CallNumb.size(), 7);
+                incoming += p.record.IncomingMark == QLatin1String("I");
+            }
+            EXPECT_GT(incoming, 0);
+            EXPECT_LT(incoming, 300);
+        }
+    }
 }
 
 } // namespace collection
