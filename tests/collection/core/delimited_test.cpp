@@ -5,6 +5,7 @@
 #include "collection/core/templateediting.h"
 #include "collection/core/templatepresets.h"
 #include "collection/core/templatepreview.h"
+#include "enginefixture.h"
 #include "pbxsim/pbxlines.h"
 #include "pbxsim/simtemplate.h"
 
@@ -301,6 +302,45 @@ TEST(DelimitedRecord, SimulatedRecordsOfEveryIpPbxReadWithTheirPresets)
             EXPECT_LT(incoming, 300);
         }
     }
+}
+
+// The IP Office preset as the template dialog saves it, over the collector's TCP link: a
+// record shorter than a fixed-column line and with "=" in a name is stored; one cut short
+// fails with its text in smdr.log and stays out of trash.log.
+class DelimitedEngine : public EngineSuite {};
+
+TEST_F(DelimitedEngine, TcpRecordsAreStoredOrFailWithTheirText)
+{
+    const templateediting::TemplatePreset *preset =
+        templateediting::FindTemplatePreset(QStringLiteral("ipoffice-smdr"));
+    ASSERT_NE(preset, nullptr);
+    db().ExecSql(templateediting::NewTemplateSql());
+    templateediting::TemplateEntry e = preset->entry;
+    e.current = true;
+    db().ExecSql(templateediting::UpdateSql(e, db().LastInsertId()));
+    engine().loadCurrentTemplate();
+    setParser([](ParserSettings &p) {
+        p.allowIncoming = true;
+        p.roundMode = 0;
+    });
+
+    const QString good = QStringLiteral("2027/01/04 09:00:00,65,2,201,O,8123,8123,,0,7,0,E201,A=B,T9");
+    ASSERT_LT(good.size(), 60);
+    engine().handleTcpText((good + QStringLiteral("\r\n")).toLatin1());
+    EXPECT_EQ(rows(QStringLiteral("date_format(ats_DateTime,\"%Y-%m-%d %H:%i:%s\"),IntNumb,LineNumb,CallNumb,"
+                                  "IncomingMark,secFromATS")),
+              (QStringList{QStringLiteral("2027-01-04 09:00:00|201|9|8123||65")}));
+
+    const QString cut = QStringLiteral("2027/01/04 09:05:00,00:00:10,0,84951234567,I");
+    engine().handleTcpText((cut + QStringLiteral("\r\n")).toLatin1());
+    EXPECT_EQ(count(), 1);
+    const QStringList log = fileLines(QStringLiteral("smdr.log"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().endsWith(Utf(", Строка не подходит для внесения в базу ->") + cut +
+                                    Utf("<-В записи 5 полей, а шаблон читает поле 14")))
+        << log.last().toStdString();
+    EXPECT_TRUE(fileLines(QStringLiteral("trash.log")).isEmpty());
+    EXPECT_EQ(fileLines(QStringLiteral("real.log")), (QStringList{good, cut}));
 }
 
 } // namespace collection
