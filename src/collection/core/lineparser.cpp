@@ -572,7 +572,8 @@ bool matchesAny(QStringView text, const QStringList &patterns)
 
 // "YYYY-MM-DD HH:MM:SS" or "YYYY/MM/DD HH:MM:SS" ("T" between them too; the time may be
 // missing where another field holds it; fractions of a second and a zone after it are
-// passed over), or seconds since 1970 (the computer's local time). False when not a date.
+// passed over), or seconds since 1970 (the computer's local time; fractions passed over).
+// False when not a date.
 bool readDateTime(QStringView t, QDate &date, QTime &time, bool &hasTime)
 {
     hasTime = false;
@@ -581,8 +582,9 @@ bool readDateTime(QStringView t, QDate &date, QTime &time, bool &hasTime)
     qsizetype digitsEnd = 0;
     while (digitsEnd < t.size() && t[digitsEnd] >= QLatin1Char('0') && t[digitsEnd] <= QLatin1Char('9'))
         ++digitsEnd;
-    if (digitsEnd == t.size() || (digitsEnd > 0 && t[digitsEnd] == QLatin1Char('.') && digitsEnd >= 9)) {
-        if (digitsEnd > 12)
+    if (digitsEnd == t.size() || (digitsEnd > 0 && t[digitsEnd] == QLatin1Char('.'))) {
+        // nine digits and more: from 1973 on; a shorter number ("20270104") is no moment of a call
+        if (digitsEnd < 9 || digitsEnd > 12)
             return false;
         qint64 seconds = 0;
         for (qsizetype i = 0; i < digitsEnd; ++i)
