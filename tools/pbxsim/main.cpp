@@ -95,9 +95,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     if (p.isSet(templ)) {
-        QByteArray out = QStringLiteral("-- %1: the collector needs [DateFormat] Date=%2 in Setting/admin.ini\n")
-                             .arg(m->atsName)
-                             .arg(m->dateFormat)
+        QByteArray out = (m->record.isEmpty()
+                              ? QStringLiteral("-- %1: the collector needs [DateFormat] Date=%2 in Setting/admin.ini\n")
+                                    .arg(m->atsName)
+                                    .arg(m->dateFormat)
+                              : QStringLiteral("-- %1: delimited records, the columns of the preset %2\n")
+                                    .arg(m->atsName, m->preset))
                              .toUtf8();
         for (const QString &sql : pbxsim::TemplateSql(*m))
             out += sql.toUtf8() + ";\n";

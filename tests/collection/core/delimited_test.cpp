@@ -354,4 +354,30 @@ TEST_F(DelimitedEngine, TcpRecordsAreStoredOrFailWithTheirText)
     EXPECT_EQ(fileLines(QStringLiteral("real.log")), (QStringList{good, cut}));
 }
 
+// pbxsim's template statements of each IP PBX, as the benchmarks load them: every
+// simulated record is stored once.
+TEST_F(DelimitedEngine, SimulatorTemplatesStoreEverySimulatedRecord)
+{
+    setParser([](ParserSettings &p) {
+        p.allowIncoming = true;
+        p.minLength = 0;
+    });
+    for (const pbxsim::Make &make : pbxsim::DelimitedMakes()) {
+        SCOPED_TRACE(make.key.toStdString());
+        db().ExecSql(QStringLiteral("delete from ats_cdr"));
+        db().ExecSql(QStringLiteral("delete from ats_template"));
+        const QStringList statements = pbxsim::TemplateSql(make);
+        ASSERT_FALSE(statements.isEmpty());
+        for (const QString &sql : statements)
+            db().ExecSql(sql);
+        engine().loadCurrentTemplate();
+        pbxsim::CallGenerator gen(make, 5, QDateTime(QDate(2027, 1, 4), QTime(8, 0)));
+        gen.numberLines();
+        for (int i = 0; i < 50; ++i)
+            engine().write_to_mysql(gen.next(), make.atsName);
+        EXPECT_EQ(count(), 50);
+        EXPECT_EQ(db().SelectInt(QStringLiteral("select count(distinct accountCode) from ats_cdr")), 50);
+    }
+}
+
 } // namespace collection
