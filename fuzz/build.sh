@@ -11,6 +11,7 @@ mkdir -p "$out/corpus"
 cp -n "$here"/corpus/* "$out/corpus/" 2>/dev/null || true
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src" \
-  "$root/src/administration/rating/core/formula.cpp" "$here/formula_fuzz.cpp" -o "$out/formula_fuzz"
+  "$root/src/administration/rating/core/decimal.cpp" "$root/src/administration/rating/core/formula.cpp" \
+  "$here/formula_fuzz.cpp" -o "$out/formula_fuzz"
 cd "$out"
 ./formula_fuzz -max_total_time="$seconds" -max_len=512 -dict="$here/formula.dict" "$@" corpus

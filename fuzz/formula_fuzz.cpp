@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool evaluated = evaluator.evaluate();
     const rating::FormulaEvaluator::Value result = evaluator.result();
     // The result rule: a rejected expression gives 0; whatever is on the stack is a finite number.
-    if (!parsed && result != 0)
+    if (!parsed && !result.isZero())
         std::abort();
-    if (!std::isfinite(result))
+    if (!result.isFinite() || !std::isfinite(result.toDouble()))
         std::abort();
     if (evaluated != (evaluator.fault() == rating::FormulaFault::None))
         std::abort();

@@ -78,7 +78,7 @@ void RegisterBrowsingSnapshots()
     });
     RegisterSnapshot(QStringLiteral("TfrmCalendar"), [](SnapshotContext &) -> QWidget * {
         return new browsing::TfrmCalendar({QStringLiteral("<ВСЕ>"), QStringLiteral("Организация")},
-                                          {QStringLiteral("100"), QStringLiteral("1")});
+                                          {QString::fromLatin1(browsing::AllOrgKey), QStringLiteral("1")});
     });
     RegisterSnapshot(QStringLiteral("TfrmSprCodes"),
                      [](SnapshotContext &ctx) -> QWidget * { return new browsing::TfrmSprCodes(ctx.db); });
@@ -88,7 +88,7 @@ void RegisterBrowsingSnapshots()
     for (int i = 0; i < 10; ++i)
         RegisterSnapshot(QString::fromLatin1(names[i]), [i](SnapshotContext &ctx) -> QWidget * {
             auto *w = new browsing::TfrmSearch(
-                static_cast<browsing::SearchKind>(i), ctx.db, [] { return QStringLiteral("100"); },
+                static_cast<browsing::SearchKind>(i), ctx.db, [] { return QString::fromLatin1(browsing::AllOrgKey); },
                 [](const QString &) {});
             w->setAttribute(Qt::WA_DeleteOnClose, false);
             return w;
@@ -152,7 +152,7 @@ void RegisterBrowsingSnapshots()
         ctx.db.ExecSql(QStringLiteral("insert into ats_phone (ats_name, ats_DateTime, IntNumb, CallNumb, "
                                       "IncomingMark, SpeakTimeSec, ring_money) values ") +
                        rows.join(QStringLiteral(", ")));
-        auto *w = new browsing::TfrmChartGroup(ctx.db, QStringLiteral("100"), QString());
+        auto *w = new browsing::TfrmChartGroup(ctx.db, QString::fromLatin1(browsing::AllOrgKey), QString());
         w->resize(1000, 560);
         if (w->load()) {
             w->years()->setCurrentIndex(w->years()->findData(2023));

@@ -20,7 +20,7 @@ void noPrint(const QString &, const QString &, const reports::ReportVariables &)
 void RegisterPrintDialogSnapshots()
 {
     RegisterSnapshot(QStringLiteral("TfrmPrintPeople"), [](SnapshotContext &ctx) -> QWidget * {
-        auto *w = new browsing::TfrmPrintPeople(ctx.db, QStringLiteral("100"), QString(), noPrint);
+        auto *w = new browsing::TfrmPrintPeople(ctx.db, QString::fromLatin1(browsing::AllOrgKey), QString(), noPrint);
         // The employee list and one chosen line, as a user sets them.
         w->chbAllSotr->setChecked(false);
         w->chbAllLines->setChecked(false);
@@ -29,7 +29,7 @@ void RegisterPrintDialogSnapshots()
         return w;
     });
     RegisterSnapshot(QStringLiteral("TfrmPrintLines"), [](SnapshotContext &ctx) -> QWidget * {
-        return new browsing::TfrmPrintLines(ctx.db, QStringLiteral("100"), QString(), noPrint);
+        return new browsing::TfrmPrintLines(ctx.db, QString::fromLatin1(browsing::AllOrgKey), QString(), noPrint);
     });
     RegisterSnapshot(QStringLiteral("TfrmSelectedSotr"), [](SnapshotContext &ctx) -> QWidget * {
         auto *w = new browsing::TfrmSelectedSotr(ctx.db, noPrint);

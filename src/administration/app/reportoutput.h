@@ -30,7 +30,7 @@ std::optional<ReportFileType> ReportFileTypeOf(const QString &path);
 QString ReportTemplatePath(const QString &name);
 
 // The printed call list of a period: the call list's select over the outgoing calls of
-// the whole days from..to, of one organisation unless the key is "100", in time order.
+// the whole days from..to, of one organisation unless the key is browsing::AllOrgKey, in time order.
 // Raises AppError for an organisation key that is not a number.
 QString CallListReportQuery(const QDate &from, const QDate &to, const QString &orgKey);
 

@@ -32,7 +32,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 #include <QStringList>
 
@@ -153,11 +152,12 @@ int evalFormula(const QStringList &args)
     rating::FormulaEvaluator evaluator;
     for (int i = 1; i < args.size(); ++i) {
         const qsizetype eq = args[i].indexOf(QLatin1Char('='));
-        bool ok = false;
-        const double value =
-            eq > 0
-                ? QLocale::c().toDouble(args[i].mid(eq + 1).trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &ok)
-                : 0.0;
+        // the value read as the decimal it is written as (0,7 and 0.7 are 0.7 exactly)
+        rating::Decimal value;
+        const bool ok =
+            eq > 0 &&
+            rating::Decimal::parse(
+                args[i].mid(eq + 1).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString(), value);
         if (!ok) {
             err(QStringLiteral("eval-formula: not name=value: ") + args[i]);
             return 2;
@@ -166,7 +166,7 @@ int evalFormula(const QStringList &args)
     }
     if (evaluator.setExpression(args[0].toStdString()))
         evaluator.evaluate();
-    out(SqlNumber(double(evaluator.result())));
+    out(SqlNumber(evaluator.result().toDouble()));
     if (evaluator.fault() != rating::FormulaFault::None) {
         QString text = QString::fromUtf8(rating::FormulaFaultText(evaluator.fault()));
         if (evaluator.faultPosition() >= 0)
@@ -469,6 +469,7 @@ int runReport(const QStringList &args, const LogFile &log)
         if (orgKey != QLatin1String(browsing::AllOrgKey))
             organization = db.SelectText(QStringLiteral("select NameOrg from ats_org where id=") + orgKey).trimmed();
         variables.set(QStringLiteral("organization"), organization);
+        variables.set(QStringLiteral("criteria"), QString()); // the call list's print: no search behind it
         variables.set(QStringLiteral("summa"), 0);
         variables.set(QStringLiteral("total"), 0);
         for (const auto &[name, value] : extra)
@@ -539,7 +540,7 @@ int runUpgradeDb(const QStringList &args, const LogFile &log)
     if (!connectDatabase(db))
         return 1;
     try {
-        schema::UpgradeRepair(db);
+        maintenance::UpgradeStructure(db, UserRight::Administrator);
         out(QStringLiteral("Обновление структуры базы данных: Выполнено!"));
         return 0;
     } catch (const std::exception &e) {

@@ -488,9 +488,10 @@ void CollectorEngine::handleTcpText(const QByteArray &raw)
         if (!trimmed.isEmpty())
             m_logs.atsLog.tryLine(text);
         QString line;
-        // A delimited record has its own acceptance: no fixed length, "=" allowed.
+        // A delimited record has its own acceptance: no fixed length, "=" allowed. Headers and
+        // blocks shorter than the current template's shortest record go to trash.log.
         if (!(m_parser.currentTemplate().isDelimited() ? AcceptDelimitedText(text, &line)
-                                                       : AcceptTcpText(text, &line))) {
+                                                       : AcceptTcpText(text, &line, m_template.MinLineLength))) {
             if (trimmed.isEmpty())
                 return;
             if (raw.size() >= kTcpPieceBytes && !raw.contains('\r') && !raw.contains('\n')) {
@@ -506,6 +507,11 @@ void CollectorEngine::handleTcpText(const QByteArray &raw)
             m_logs.trash.tryLine(trimmed);
             return;
         }
+        // Text after the line end (a PBX whose lines end otherwise than the setting says) is
+        // no record of this block: refused, it goes to trash.log too, not dropped unnamed.
+        const QString rest = text.mid(line.size() + 1).trimmed();
+        if (!rest.isEmpty())
+            m_logs.trash.tryLine(rest);
         emit lineShown(line);
         emit lineSignal();
         m_logs.real.tryLine(line);
@@ -542,8 +548,11 @@ void CollectorEngine::startHolding()
     m_tcp.setPaused(true);
     m_serial.setHeld(true);
     const QString reason = m_keepError.isEmpty() ? QStringLiteral("нет места для строк") : m_keepError;
-    const QString text = QStringLiteral("Строку не принимают ни база данных, ни очередь \"smdr.spool\" (%1): "
-                                        "приём строк от АТС приостановлен, проверка каждые %2 с")
+    const QString text = (m_unloggedFailure ? QStringLiteral("Строка с ошибкой не записывается в smdr.log (%1): "
+                                                             "приём строк от АТС приостановлен, проверка каждые %2 с")
+                                            : QStringLiteral("Строку не принимают ни база данных, ни очередь "
+                                                             "\"smdr.spool\" (%1): приём строк от АТС приостановлен, "
+                                                             "проверка каждые %2 с"))
                              .arg(reason)
                              .arg(m_supervision.interval() / 1000);
     log(QStringLiteral(", ") + text);
@@ -611,6 +620,7 @@ bool CollectorEngine::spoolLine(const QString &line, SpoolCause cause, const QSt
     const QDateTime received = receivedAt.isValid() ? receivedAt : QDateTime::currentDateTime();
     if (m_spool.append(line, received, &writeError)) {
         m_keepError.clear();
+        m_unloggedFailure = false;
         ++SpooledCount;
         const QString queue = QStringLiteral("строка записана в очередь");
         const QString head = cause == SpoolCause::PassingError
@@ -623,13 +633,24 @@ bool CollectorEngine::spoolLine(const QString &line, SpoolCause cause, const QSt
         return true;
     }
     m_keepError = writeError;
+    m_unloggedFailure = false;
     return false;
 }
 
-void CollectorEngine::failLine(const QString &line, const QString &message)
+bool CollectorEngine::failLine(const QString &line, const QString &message, QString *writeError)
 {
-    log(QStringLiteral(", Строка не подходит для внесения в базу ->") + line + QStringLiteral("<-") + message);
+    const QString text =
+        QStringLiteral(", Строка не подходит для внесения в базу ->") + line + QStringLiteral("<-") + message;
+    try {
+        m_logs.smdr.dated(text);
+    } catch (const std::exception &e) {
+        if (writeError)
+            *writeError = ErrorText(e);
+        return false;
+    }
+    emit logged(text.mid(2));
     emit memo(QStringLiteral("Ошибка в строке: \r\n") + line + QStringLiteral("\r\nКод ошибки: ") + message);
+    return true;
 }
 
 void CollectorEngine::reportNoTemplate()
@@ -644,12 +665,29 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
                                                       const QDate &today, const QDateTime &received)
 {
     ++ProcessedCount;
+    // A line that cannot be stored is given up only once its entry is in smdr.log. When not
+    // even that can be written, a line of the link is not answered but held (Unkept), and a
+    // spooled line stays in the spool (Waits), until the entry can be written.
+    const auto failed = [&](const QString &message) {
+        QString error;
+        if (failLine(line, message, &error)) {
+            ++FailedCount;
+            return LineEnd::Failed;
+        }
+        --ProcessedCount;
+        m_keepError = error;
+        m_unloggedFailure = true;
+        return spoolOnLoss ? LineEnd::Unkept : LineEnd::Waits;
+    };
     const MakeVariant variant =
         m_parser.currentTemplate().isDelimited() ? MakeVariant::Delimited : MakeVariantOf(atsName);
     if (variant == MakeVariant::None) {
         reportNoTemplate();
+        // Spooled lines wait until a template is chosen; a line of the link is a failed line
+        // (its make names no known PBX), never answered and forgotten without a word.
+        const LineEnd end = spoolOnLoss ? failed(kNoTemplate) : LineEnd::NoTemplate;
         emitCounters();
-        return LineEnd::NoTemplate;
+        return end;
     }
     ParsedLine parsed = m_parser.parse(line, variant, today);
     for (const ParseNote &note : std::as_const(parsed.notes)) {
@@ -662,8 +700,9 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
         return LineEnd::Skipped;
     LineEnd end = LineEnd::Failed;
     if (parsed.outcome == ParsedLine::Outcome::Failed) {
-        ++FailedCount;
-        failLine(line, parsed.error);
+        end = failed(parsed.error);
+        if (end != LineEnd::Failed)
+            return end;
     } else {
         const ParsedLine original = parsed;
         for (int attempt = 1;; ++attempt) {
@@ -708,8 +747,9 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
                             line + QStringLiteral("<-") + ErrorText(e));
                     return LineEnd::Waits;
                 }
-                ++FailedCount;
-                failLine(line, ErrorText(e));
+                end = failed(ErrorText(e));
+                if (end != LineEnd::Failed)
+                    return end;
                 break;
             }
         }

@@ -147,7 +147,9 @@ private:
     void takeLine(const QString &line, bool reply);
     void startHolding();
     void answerLine(quint64 connection);
-    void failLine(const QString &line, const QString &message);
+    // The failed line's entry in smdr.log and the memo; false (with the cause in writeError)
+    // when the entry could not be written.
+    bool failLine(const QString &line, const QString &message, QString *writeError = nullptr);
     void reportNoTemplate();
     void log(const QString &text); // dated smdr.log entry, also signalled
     void emitCounters();
@@ -183,7 +185,9 @@ private:
         quint64 connection = 0;
     };
     QList<HeldLine> m_held;
-    QString m_keepError;  // why the spool refused the last line
+    QString m_keepError; // why the spool refused the last line
+    // The last line not kept failed, and its entry could not be written to smdr.log (why: m_keepError).
+    bool m_unloggedFailure = false;
     LogRepeats m_repeats; // smdr.log entries that come in floods (garbage on the link)
 };
 

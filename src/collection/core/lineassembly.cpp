@@ -1,5 +1,7 @@
 #include "collection/core/lineassembly.h"
 
+#include <algorithm>
+
 namespace collection {
 
 QList<QByteArray> SerialLineAssembler::feed(const QByteArray &bytes, qint64 now)
@@ -137,22 +139,30 @@ QByteArray LineEndOf(const QString &setting, const QByteArray &current, QString 
     return current;
 }
 
-bool AcceptTcpText(const QString &text, QString *line)
+bool IsTcpHeaderText(const QString &text)
 {
-    qsizetype position = 0; // 1-based position of the first CR or LF
-    if (text.size() >= 60) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n')) {
-                position = i + 1;
-                break;
-            }
-        }
-    }
-    if (position < 61 || text.contains(QLatin1Char('=')) || text.contains(QLatin1String("DURATION")) ||
-        text.contains(QLatin1String("SMDR")))
+    if (text.contains(QLatin1String("DURATION"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("SMDR"), Qt::CaseInsensitive))
+        return true;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+bool AcceptTcpText(const QString &text, QString *line, int minLength)
+{
+    qsizetype end = -1; // the first CR or LF
+    for (qsizetype i = 0; i < text.size() && end < 0; ++i)
+        if (text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n'))
+            end = i;
+    if (end < 0 || end < std::max(1, minLength))
+        return false;
+    const QString record = text.left(end);
+    if (IsTcpHeaderText(record))
         return false;
     if (line)
-        *line = text.left(position).trimmed();
+        *line = record;
     return true;
 }
 

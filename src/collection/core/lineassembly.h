@@ -60,9 +60,19 @@ private:
 // receives it); any other text keeps current.
 QByteArray LineEndOf(const QString &setting, const QByteArray &current, QString *normalized = nullptr);
 
-// Decides on one block of TCP text: accepted when it has at least 60 characters before
-// its first CR or LF and holds none of "=", "DURATION", "SMDR". An accepted text is cut
-// after that line end character and trimmed into line.
-bool AcceptTcpText(const QString &text, QString *line);
+// The shortest record a template takes when it names none (the template's MinLineLength).
+constexpr int kDefaultMinLineLength = 60;
+
+// A page header, a summary or a rule line of the PBX, not a call: the text holds "DURATION"
+// or "SMDR" in any case (Panasonic's header says "Duration"), or no letter or digit at all
+// ("-----", "====="). A "=" among digits is part of a dialled number ("9=0924...": a call
+// through a host PBX) and makes no header.
+bool IsTcpHeaderText(const QString &text);
+
+// Decides on one block of TCP text: accepted when it has at least minLength characters
+// (1 at least) before its first CR or LF and is no header (IsTcpHeaderText). An accepted
+// text is cut before that line end into line, leading and trailing blanks kept as they came,
+// so that the line reads as the same line loaded from a file.
+bool AcceptTcpText(const QString &text, QString *line, int minLength = kDefaultMinLineLength);
 
 } // namespace collection

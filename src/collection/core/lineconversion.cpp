@@ -17,7 +17,7 @@ const QStringList &listLines()
     static const QStringList lines{QStringLiteral("select anc.*,tp.idPlan,tp.NameTarPlan,tp.PrimTarPlan "),
                                    QStringLiteral("from ats_num_conversion anc"),
                                    QStringLiteral("left outer join ats_tarplan tp on tp.idPlan=anc.tarPlan "),
-                                   QStringLiteral("order by anc.n_line")};
+                                   QStringLiteral("order by ") + LineNumberOrder(QStringLiteral("anc.n_line"))};
     return lines;
 }
 
@@ -53,8 +53,15 @@ bool IsSortField(const QString &fieldName)
 QString SortClause(const QList<SortMark> &marks)
 {
     QString clause;
-    for (const SortMark &m : marks)
-        clause += m.fieldName + (m.descending ? QStringLiteral(" DESC ") : QStringLiteral(" ASC "));
+    for (const SortMark &m : marks) {
+        if (!clause.isEmpty())
+            clause += QStringLiteral(", ");
+        // Lines sort by number: 1, 2, 10, not 1, 10, 2.
+        if (m.fieldName.compare(QLatin1String("n_line"), Qt::CaseInsensitive) == 0)
+            clause += LineNumberOrder(QStringLiteral("anc.n_line"), m.descending) + QLatin1Char(' ');
+        else
+            clause += m.fieldName + (m.descending ? QStringLiteral(" DESC ") : QStringLiteral(" ASC "));
+    }
     return clause.isEmpty() ? clause : QStringLiteral(" ORDER BY ") + clause;
 }
 
@@ -106,8 +113,10 @@ QString FailureText(const QString &message)
     return QStringLiteral("Ошибка ") + message;
 }
 
-QString RunChange(Database &db, const QString &statement)
+QString RunChange(Database &db, UserRight right, const QString &statement)
 {
+    if (right != UserRight::Administrator)
+        return NotAdministratorText();
     try {
         db.ExecSql(statement);
         return QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/core/gridsort.h"
+#include "shared/core/userright.h"
 
 #include <QList>
 #include <QString>
@@ -21,14 +22,16 @@ struct LineEntry {
     QString tarPlan;  // idPlan of the tariff plan, as text; empty = none chosen
 };
 
-// The list: conversion rows with their tariff plan's name and note, ordered by line.
+// The list: conversion rows with their tariff plan's name and note, ordered by line
+// number (1, 2, 10; lines that are no numbers after them).
 QString ListSql();
 // The list with another last line (an ORDER BY clause or nothing).
 QString ListSqlOrderedBy(const QString &orderClause);
 // The list sorts by these columns only: "n_line", "n_number", "NameTarPlan", "Descr".
 bool IsSortField(const QString &fieldName);
 // The last line of the list for the sort marks, in their order: " ORDER BY " and each
-// field followed by " ASC " or " DESC "; empty (no order) without marks.
+// field followed by " ASC " or " DESC " (the line by number), joined by ", "; empty (no
+// order) without marks.
 QString SortClause(const QList<SortMark> &marks);
 // The plans of the dialog's list.
 QString PlanSql();
@@ -45,9 +48,10 @@ QString CheckEntry(const LineEntry &entry, int *field = nullptr);
 // The text shown after a failed add, edit or delete.
 QString FailureText(const QString &message);
 
-// Runs statement; on failure logs ", Ошибка № 359 " + message and returns the
-// message (empty on success).
-QString RunChange(Database &db, const QString &statement);
+// Runs statement for a caller of right; on failure logs ", Ошибка № 359 " + message and
+// returns the message (empty on success). A caller without the administrator right gets
+// NotAdministratorText() and nothing is sent.
+QString RunChange(Database &db, UserRight right, const QString &statement);
 
 } // namespace lineconv
 

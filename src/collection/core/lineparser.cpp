@@ -667,11 +667,11 @@ bool AcceptDelimitedText(const QString &text, QString *line)
     qsizetype end = 0;
     while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
         ++end;
-    const QStringView record = trimmed(QStringView(text).left(end));
-    if (record.isEmpty())
+    // a record ends at its line end, and is taken as it came (the parser trims its fields)
+    if (end == text.size() || trimmed(QStringView(text).left(end)).isEmpty())
         return false;
     if (line)
-        *line = record.toString();
+        *line = text.left(end);
     return true;
 }
 

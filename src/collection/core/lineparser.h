@@ -26,9 +26,10 @@ MakeVariant MakeVariantOf(const QString &atsName);
 // The variant a template's lines are read with: Delimited for a template of delimited
 // records, else the one of its make text.
 MakeVariant TemplateVariant(const PbxTemplate &tpl);
-// Decides on one block of TCP text for a template of delimited records: accepted when
-// the text before its first CR or LF holds more than blanks; the line is that text,
-// trimmed. The parser judges the fields (a record it cannot read goes to the failed lines).
+// Decides on one block of TCP text for a template of delimited records: accepted when it
+// has a CR or LF and the text before the first one holds more than blanks; the line is
+// that text as it came. Any length, "=" and header words are allowed: the parser judges
+// the fields (a record it cannot read goes to the failed lines with its text).
 bool AcceptDelimitedText(const QString &text, QString *line);
 
 // The fields of a delimited record as the parser cuts them (quotes taken off, doubled

@@ -113,7 +113,7 @@ PbxTemplate TemplateOfEntry(const TemplateEntry &e, const QSqlRecord &stored)
     put("OutgoingMarks", e.OutgoingMarks.trimmed());
     put("DdiMarks", e.DdiMarks.trimmed());
     put("DateFormat", e.DateFormat);
-    put("MinLineLength", templateediting::IsLineLengthText(e.MinLineLength) ? e.MinLineLength.trimmed().toInt() : 60);
+    put("MinLineLength", MinLineLengthOf(e));
     put("TimeIsEnd", e.TimeIsEnd ? 1 : 0);
     put("RecordKind", e.RecordKind == 1 ? 1 : 0);
     put("FieldSeparator", e.FieldSeparator.size() == 1 ? e.FieldSeparator : e.FieldSeparator.trimmed());
@@ -343,16 +343,31 @@ ReceivedLines LastReceivedLines(const QString &folder, bool tcpMode, int count)
     return out;
 }
 
+int MinLineLengthOf(const templateediting::TemplateEntry &entry)
+{
+    return templateediting::IsLineLengthText(entry.MinLineLength) ? entry.MinLineLength.trimmed().toInt()
+                                                                  : kDefaultMinLineLength;
+}
+
+bool ReceivedRecord(const QString &received, bool tcpBlock, int minLineLength, QString *line, bool delimited)
+{
+    if (!tcpBlock) {
+        *line = received;
+        return true;
+    }
+    // The log keeps a block without its line end; the acceptance looks for it.
+    const QString block = received + QStringLiteral("\r\n");
+    return delimited ? AcceptDelimitedText(block, line) : AcceptTcpText(block, line, minLineLength);
+}
+
 TemplateCheck CheckTemplateOnLines(const PbxTemplate &tpl, const ParserSettings &settings, const QStringList &lines,
                                    bool tcpBlocks, const QDate &today, int examples)
 {
     TemplateCheck check;
     for (const QString &received : lines) {
         ++check.lines;
-        QString line = received;
-        // The log keeps a block without its line end; the acceptance looks for it.
-        const QString block = received + QStringLiteral("\r\n");
-        if (tcpBlocks && !(tpl.isDelimited() ? AcceptDelimitedText(block, &line) : AcceptTcpText(block, &line))) {
+        QString line;
+        if (!ReceivedRecord(received, tcpBlocks, tpl.MinLineLength, &line, tpl.isDelimited())) {
             ++check.headers;
             continue;
         }

@@ -82,6 +82,14 @@ struct ReceivedLines {
 };
 ReceivedLines LastReceivedLines(const QString &folder, bool tcpMode, int count);
 
+// The shortest record of the dialog's box, the default when the box is not a length.
+int MinLineLengthOf(const templateediting::TemplateEntry &entry);
+// The record the collector takes from one received line: a TCP block (kept in atsLog.log
+// without its line end) passes the TCP acceptance with the template's shortest record
+// first; false for a header, a summary or a block too short.
+// A delimited template's block: its own acceptance (any length, "=" allowed).
+bool ReceivedRecord(const QString &received, bool tcpBlock, int minLineLength, QString *line, bool delimited = false);
+
 // The template over a list of received lines.
 struct TemplateCheck {
     int lines = 0;

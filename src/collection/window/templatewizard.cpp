@@ -154,12 +154,12 @@ void TemplateWizard::loadReceived()
     const ReceivedLines r = m_context.logFolder.isEmpty()
                                 ? ReceivedLines()
                                 : LastReceivedLines(m_context.logFolder, m_context.tcpMode, kCheckedLines);
+    const int minLength = entry ? MinLineLengthOf(entry()) : kDefaultMinLineLength;
     const bool delimited = entry && entry().RecordKind == PbxTemplate::Delimited;
     for (auto it = r.lines.crbegin(); it != r.lines.crend(); ++it) {
         // A TCP block is offered as the line the collector takes from it; headers are left out.
-        QString line = *it;
-        const QString block = *it + QStringLiteral("\r\n");
-        if (r.tcpBlocks && !(delimited ? AcceptDelimitedText(block, &line) : AcceptTcpText(block, &line)))
+        QString line;
+        if (!ReceivedRecord(*it, r.tcpBlocks, minLength, &line, delimited))
             continue;
         cbbReceived->addItem(line, line);
     }

@@ -214,7 +214,7 @@ void LineConvPanel::fail(const QString &message)
 
 bool LineConvPanel::save(const QString &statement)
 {
-    const QString error = lineconv::RunChange(database(), statement);
+    const QString error = lineconv::RunChange(database(), right(), statement);
     if (!error.isEmpty())
         fail(error);
     return error.isEmpty();

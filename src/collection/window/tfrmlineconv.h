@@ -70,6 +70,10 @@ public:
 
     // Shows the dialog modally; true on OK. Checks replace it.
     std::function<bool(TfrmLineConv &)> runDialog;
+    // The right the changes are made with. The collector has no login (its owner-only
+    // program folder is the gate): an administrator's; the administration program gives
+    // its logged-in user's.
+    std::function<UserRight()> right = [] { return UserRight::Administrator; };
 
 protected:
     void addRow() override;

@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace schema {
 namespace {
 
@@ -293,6 +295,22 @@ void runSteps(Database &db, const QList<Step> &steps)
     }
 }
 
+// The tables of this database on which the connection's own account holds rights of its
+// own (lower case); empty for an account with rights on the whole database or server.
+QStringList tablesGrantedOneByOne(Database &db)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q,
+               QStringLiteral("select distinct lower(TABLE_NAME) from information_schema.TABLE_PRIVILEGES where "
+                              "TABLE_SCHEMA=database() and GRANTEE=concat(\"'\", substring_index(current_user(), "
+                              "'@', 1), \"'@'\", substring_index(current_user(), '@', -1), \"'\")"),
+               true);
+    QStringList tables;
+    while (q.next())
+        tables << q.value(0).toString();
+    return tables;
+}
+
 } // namespace
 
 bool UpgradeAtStart(Database &db)
@@ -314,8 +332,21 @@ bool UpgradeCollector(Database &db)
     try {
         // The columns the collector writes come before the key, which may take long on a
         // large table: should the key fail, the calls are still stored.
-        runSteps(db, QList<Step>{templateClip(), cdrDisa(), templateDisa(), phoneDisa()} + templatePositionWidths() +
-                         templateMarks() + templateDelimited() + cdrPrintedExtension() + QList<Step>{cdrCallOnce()});
+        QList<Step> steps = QList<Step>{templateClip(), cdrDisa(), templateDisa(), phoneDisa()} +
+                            templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
+                            QList<Step>{cdrCallOnce()};
+        // The collector's own account is granted table by table: a step on a table it was
+        // not granted (the calls of the administration program) is left to that program's
+        // upgrade. An account with rights on the whole database runs every step.
+        const QStringList granted = tablesGrantedOneByOne(db);
+        if (!granted.isEmpty())
+            steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                       [&granted](const Step &step) {
+                                           return step.when != Step::When::TableMissing &&
+                                                  !granted.contains(QString::fromLatin1(step.table).toLower());
+                                       }),
+                        steps.end());
+        runSteps(db, steps);
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 488-500 ") + e.text());

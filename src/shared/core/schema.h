@@ -14,7 +14,8 @@ namespace schema {
 bool UpgradeAtStart(Database &db);
 
 // Upgrade of the collector each time it has connected. The first failing step ends
-// it with the log line ", Ошибка № 488-500 " + message; false then.
+// it with the log line ", Ошибка № 488-500 " + message; false then. Steps on tables the
+// connection's account cannot see are passed over (the collector's own account).
 bool UpgradeCollector(Database &db);
 
 // Upgrade of the repair window. The first failing step raises

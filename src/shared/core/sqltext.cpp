@@ -2,6 +2,7 @@
 
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
+#include "shared/core/textutils.h"
 
 #include <cmath>
 
@@ -51,6 +52,24 @@ QString SqlLikeLiteral(const QString &value)
     pattern.replace(QLatin1Char('%'), QLatin1String("\\%"));
     pattern.replace(QLatin1Char('_'), QLatin1String("\\_"));
     return SqlEscape(pattern);
+}
+
+QString LineNumberCondition(const QString &column, const QString &line)
+{
+    const QString t = line.trimmed();
+    QString sql = QStringLiteral("(") + column + QStringLiteral("=") + SqlQuote(t);
+    if (IsDigits(t) && t.size() <= 18)
+        sql += QStringLiteral(" or (") + column + QStringLiteral(" regexp \"^[0-9]{1,18}$\" and cast(") + column +
+               QStringLiteral(" as unsigned)=") + QString::number(t.toULongLong()) + QStringLiteral(")");
+    return sql + QStringLiteral(")");
+}
+
+QString LineNumberOrder(const QString &column, bool descending)
+{
+    const QString number = column + QStringLiteral(" regexp \"^[0-9]{1,18}$\"");
+    const QString way = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    return QStringLiteral("not ") + number + way + QStringLiteral(", if(") + number + QStringLiteral(", cast(") +
+           column + QStringLiteral(" as unsigned), 0)") + way + QStringLiteral(", ") + column + way;
 }
 
 QString SqlIdentifier(const QString &name)

@@ -18,6 +18,14 @@ QString SqlQuote(const QString &value);
 // escaped for LIKE, then the whole escaped as by SqlEscape).
 QString SqlLikeLiteral(const QString &value);
 
+// The condition on a text column of line numbers that matches line as LineNumberKey
+// (textutils.h) does: the same text, or both numbers of one value ("05" is line 5);
+// column e.g. "trim(n_line)".
+QString LineNumberCondition(const QString &column, const QString &line);
+// An ORDER BY list of a column of line numbers: the numbers first, by value (1, 2, 10),
+// then the other texts (descending: the exact reverse).
+QString LineNumberOrder(const QString &column, bool descending = false);
+
 // An identifier in backquotes, for names that are not fixed in the code.
 QString SqlIdentifier(const QString &name);
 

@@ -78,6 +78,14 @@ QString ReplaceAll(const QString &text, const QString &oldText, const QString &n
     return out;
 }
 
+QString LineNumberKey(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (IsDigits(t) && t.size() <= 18)
+        return QString::number(t.toULongLong());
+    return t.toLower();
+}
+
 bool IsDigits(const QString &text)
 {
     const QString t = text.trimmed();

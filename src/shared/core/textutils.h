@@ -20,6 +20,9 @@ QString ReplaceAll(const QString &text, const QString &oldText, const QString &n
 
 // Trimmed text is not empty and holds only the digits 0 to 9.
 bool IsDigits(const QString &text);
+// A line number as lines are looked up by: trimmed and in lower case; a number without
+// its leading zeros ("05" and "5" are one line). Numbers of more than 18 digits stay text.
+QString LineNumberKey(const QString &line);
 // 1-based position of sub in text from start (1 = plain search); 0 when absent.
 int PosFrom(const QString &sub, const QString &text, int start);
 // The n-th (from 1) field of text split at delimiter; empty when missing.

@@ -111,11 +111,11 @@ TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *
 {
     const bool admin = variant == ConnectionVariant::Talvora;
     setWindowTitle(QStringLiteral("Соединение с базой данных"));
-    if (!admin) {
-        // the collector's dialog is a plain one: no key filter, no stored position
-        setKeyFilterEnabled(false);
-        setStoredProperties(0);
-    }
+    // Host, user and password may hold ":", "\" and "'" ("127.0.0.1:3307", a password):
+    // the key filter of text boxes is not for these boxes.
+    setKeyFilterEnabled(false);
+    if (!admin)
+        setStoredProperties(0); // the collector's dialog is a plain one: no stored position
     auto *form = new QFormLayout;
     auto edit = [this](const QString &name) {
         auto *e = new QLineEdit(body());
@@ -126,13 +126,14 @@ TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *
     edDbName = edit(QStringLiteral("edDbName"));
     edUser = edit(admin ? QStringLiteral("edtUser") : QStringLiteral("edUser"));
     edPass = edit(admin ? QStringLiteral("edtPwd") : QStringLiteral("edPass"));
+    edPort = edit(QStringLiteral("edPort"));
     if (admin) {
         form->addRow(QStringLiteral("Хост или IP сервера MySql:"), edHost);
         form->addRow(QStringLiteral("Имя базы данных:"), edDbName);
+        form->addRow(QStringLiteral("Порт:"), edPort);
         form->addRow(QStringLiteral("Пользователь:"), edUser);
         form->addRow(QStringLiteral("Пароль:"), edPass);
     } else {
-        edPort = edit(QStringLiteral("edPort"));
         edPass->setEchoMode(QLineEdit::Password);
         form->addRow(QStringLiteral("Хост или IP"), edHost);
         form->addRow(QStringLiteral("Имя базы данных"), edDbName);
@@ -174,14 +175,13 @@ TfrmChangeConnection::TfrmChangeConnection(ConnectionVariant variant, Database *
     }
     edHost->setText(ini.readString(kConnect, QStringLiteral("host"), QStringLiteral("localhost")));
     edDbName->setText(ini.readString(kConnect, QStringLiteral("db"), QStringLiteral("cdr")));
-    if (edPort)
-        edPort->setText(ini.readString(kConnect, QStringLiteral("port"), QStringLiteral("3306")));
+    edPort->setText(ini.readString(kConnect, QStringLiteral("port"), QStringLiteral("3306")));
     const QString accountSection = AccountSection(m_variant, ini);
     edUser->setText(ini.readString(accountSection, QStringLiteral("user"), QStringLiteral("userAdmin")));
     edPass->setText(ini.readString(accountSection, QStringLiteral("password")));
     if (admin)
         fillDatabaseList(db);
-    resize(admin ? 360 : 300, admin ? 380 : 220);
+    resize(admin ? 360 : 300, admin ? 400 : 220);
 }
 
 void TfrmChangeConnection::fillDatabaseList(Database *db)
@@ -214,28 +214,27 @@ ConnectionSettings TfrmChangeConnection::enteredSettings() const
     s.database = edDbName->text().trimmed();
     s.user = edUser->text().trimmed();
     s.password = edPass->text().trimmed();
-    s.port = edPort ? edPort->text().trimmed().toInt() : 3306;
+    s.port = edPort->text().trimmed().toInt();
     IniFile ini(m_iniPath, true);
     s.socket = ini.readString(kConnect, QStringLiteral("socket"));
-    if (!edPort)
-        s.port = ini.readInteger(kConnect, QStringLiteral("port"), 3306);
     return s;
 }
 
 bool TfrmChangeConnection::writeSettings()
 {
     IniFile ini(m_iniPath, true);
-    if (m_variant == ConnectionVariant::Talvora) {
-        return ini.writeValues(kConnect, {{QStringLiteral("host"), edHost->text()},
-                                          {QStringLiteral("db"), edDbName->text()},
-                                          {QStringLiteral("user"), edUser->text()},
-                                          {QStringLiteral("password"), edPass->text()}});
-    }
     bool ok = false;
     const int port = edPort->text().trimmed().toInt(&ok);
     if (!ok || port <= 0 || port > 65535) {
         ShowPlainMessage(this, QStringLiteral("\"") + edPort->text() + QStringLiteral("\" - недопустимый номер порта"));
         return false;
+    }
+    if (m_variant == ConnectionVariant::Talvora) {
+        return ini.writeValues(kConnect, {{QStringLiteral("host"), edHost->text()},
+                                          {QStringLiteral("db"), edDbName->text()},
+                                          {QStringLiteral("port"), QString::number(port)},
+                                          {QStringLiteral("user"), edUser->text()},
+                                          {QStringLiteral("password"), edPass->text()}});
     }
     // The collector's own account, when it has one, stays in its section: [CONNECT]'s
     // account is the administration program's.

@@ -13,7 +13,8 @@ class QSpinBox;
 class QToolButton;
 
 // Which program's connection dialog: the administration program's (database list,
-// archive date panel) or the collector's (port box, masked password).
+// archive date panel) or the collector's (masked password). Both have a port box, and
+// neither filters ":", "\" and "'" out of its boxes.
 enum class ConnectionVariant { Talvora, Brenvik };
 
 // "Дата: dd.mm.yy hh:mm" from the ten digits of an archive database name
@@ -38,7 +39,7 @@ public:
 
     QLineEdit *edHost = nullptr;
     QLineEdit *edDbName = nullptr;
-    QLineEdit *edPort = nullptr;    // collector only
+    QLineEdit *edPort = nullptr;
     QLineEdit *edUser = nullptr;    // edtUser in the administration program
     QLineEdit *edPass = nullptr;    // edtPwd in the administration program
     QListWidget *lbBases = nullptr; // administration program only

@@ -161,6 +161,12 @@ protected:
             if (marks[i].fieldName.compare(field, Qt::CaseInsensitive) != 0)
                 continue;
             painter->save();
+            // The mark gets a place of its own at the right end of the title: a title that
+            // does not fit goes under it, never over it.
+            const int room = marks.size() > 1 ? 24 : 14;
+            const QRect place(rect.right() - room, rect.top() + 2, room - 1, rect.height() - 4);
+            if (place.left() > rect.left())
+                painter->fillRect(place, palette().button());
             painter->setRenderHint(QPainter::Antialiasing);
             const int s = 4;
             const QPoint c(rect.right() - 8, rect.center().y());
@@ -171,7 +177,7 @@ protected:
             else
                 tri << QPoint(c.x() - s, c.y() - s / 2) << QPoint(c.x() + s, c.y() - s / 2)
                     << QPoint(c.x(), c.y() + s / 2 + 1);
-            painter->setBrush(Qt::darkGray);
+            painter->setBrush(palette().buttonText());
             painter->setPen(Qt::NoPen);
             painter->drawPolygon(tri);
             if (marks.size() > 1) {

@@ -30,6 +30,10 @@ struct GridColumn {
     QString displayFormat;   // number pattern of FormatFloat for numeric values; empty = as read
 };
 
+// The display format of a price column: a plain decimal of up to ten places, a small one
+// too (0.00004, not 4e-05).
+inline const QString kPriceDisplayFormat = QStringLiteral("0.##########");
+
 // A column of a field with its caption and width in pixels; check boxes centred.
 GridColumn MakeColumn(const QString &field, const QString &caption, int width, bool checkBoxes = false);
 

@@ -39,6 +39,15 @@ TEST(TalvoraCommandLine, EvalFormulaPrintsTheNumberTheRatingWrites)
          0,
          ""},
         {{QStringLiteral("1/3")}, "0.333333333333333", 0, ""},
+        // the values as the decimals they are written as
+        {{QStringLiteral("int(cena*ceil(sec/60)*10)/10"), QStringLiteral("cena=0,70"), QStringLiteral("sec=45")},
+         "0.7",
+         0,
+         ""},
+        {{QStringLiteral("roundto(cena*sec/60;-2)"), QStringLiteral("cena=0.1"), QStringLiteral("sec=15")},
+         "0.02",
+         0,
+         ""},
         {{QStringLiteral("0.0000012")}, "1.2E-6", 0, ""},
         {{QStringLiteral("cena + x*2"), QStringLiteral("cena=0.5")}, "0.5", 1, "неизвестная переменная"},
         {{QStringLiteral("sin 2")}, "0", 1, "синтаксическая ошибка"},
@@ -126,6 +135,25 @@ TEST_F(TalvoraJobs, ImportThenRateFromTheCommandLine)
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("rated calls: 2\ntime: "))) << r.out.toStdString();
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_phone where ring_money=1.38")), 2);
+
+    // A call of a number nobody has yet, imported statement by statement, then its new
+    // employee: a rating of his organisation binds the call first and prices it.
+    RawRow fresh;
+    fresh.intNumb = 556;
+    const qint64 freshId = AddRaw(db(), fresh);
+    r = talvora({QStringLiteral("import"), QStringLiteral("--home"), home, QStringLiteral("--reference")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const qint64 org = db().SelectInt(QStringLiteral("select min(id) from ats_org"));
+    db().ExecSql(QStringLiteral("insert into ats_people (name, ext, org) values (\"Новый\", 556, ") +
+                 QString::number(org) + QLatin1Char(')'));
+    r = talvora({QStringLiteral("rate"), QStringLiteral("--from"), QStringLiteral("2026-12-14"), QStringLiteral("--to"),
+                 QStringLiteral("2026-12-14"), QStringLiteral("--org"), QString::number(org), QStringLiteral("--home"),
+                 home});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("rated calls: 1\n"))) << r.out.toStdString();
+    EXPECT_EQ(db().SelectText(QStringLiteral("select concat(org, ' ', ring_money) from ats_phone where id_ats_cdr=") +
+                              QString::number(freshId)),
+              QString::number(org) + QStringLiteral(" 1.38"));
 
     r = talvora({QStringLiteral("rate"), QStringLiteral("--from"), QStringLiteral("14.12.2026"), QStringLiteral("--to"),
                  QStringLiteral("2026-12-14"), QStringLiteral("--home"), home});

@@ -227,6 +227,9 @@ TEST(DelimitedRecord, TcpAcceptanceAndTheWizardsColumns)
     EXPECT_TRUE(AcceptDelimitedText(QStringLiteral("a=1,b\r\n"), &line));
     EXPECT_EQ(line, QStringLiteral("a=1,b"));
     EXPECT_FALSE(AcceptDelimitedText(QStringLiteral("  \r\n"), &line));
+    EXPECT_FALSE(AcceptDelimitedText(QStringLiteral("a,b"), &line)); // no line end yet
+    EXPECT_TRUE(AcceptDelimitedText(QStringLiteral(" a,b \n"), &line));
+    EXPECT_EQ(line, QStringLiteral(" a,b "));                        // as it came
     EXPECT_FALSE(AcceptTcpText(QStringLiteral("a=1,b\r\n"), &line)); // a fixed-column template refuses it
 
     const QStringList fields = SplitDelimitedRecord(QStringLiteral("1,\"a,\"\"b\"\"\",,x"), QLatin1Char(','));

@@ -20,7 +20,9 @@ TEST(LineConvStatements, TextsAreQuotedAndTrimmed)
     EXPECT_TRUE(lineconv::InsertSql({QStringLiteral("1"), QStringLiteral("2"), QString(), QStringLiteral("1;drop")})
                     .endsWith(QStringLiteral(", 0)")));
     EXPECT_TRUE(lineconv::ListSqlOrderedBy(QString()).endsWith(QStringLiteral("anc.tarPlan \n")));
-    EXPECT_TRUE(lineconv::ListSql().endsWith(QStringLiteral("\norder by anc.n_line")));
+    EXPECT_TRUE(lineconv::ListSql().endsWith(QStringLiteral("\norder by not anc.n_line regexp \"^[0-9]{1,18}$\" ASC, "
+                                                            "if(anc.n_line regexp \"^[0-9]{1,18}$\", cast(anc.n_line "
+                                                            "as unsigned), 0) ASC, anc.n_line ASC")));
 
     EXPECT_EQ(lineconv::FailureText(QStringLiteral("Duplicate entry '1' for key 'n_line'")),
               QStringLiteral("Ошибка. Возможно есть дублирующие значения Duplicate entry '1' for key 'n_line'"));

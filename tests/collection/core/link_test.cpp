@@ -94,24 +94,42 @@ TEST(LineAssembly, SerialBufferIsCapped)
 TEST(LineAssembly, TcpAcceptanceRules)
 {
     const QString sixty(60, QLatin1Char('1'));
+    const QString blank = QStringLiteral(" ");
     struct Case {
         QString text;
+        int minLength;
         bool accepted;
         QString line;
     } cases[] = {
-        {sixty.left(59) + QStringLiteral("\r\n"), false, {}},
-        {sixty + QStringLiteral("\r\n"), true, sixty},
-        {QStringLiteral("  ") + sixty + QStringLiteral("\nrest"), true, sixty},
-        {sixty, false, {}}, // no line end
-        {sixty + QStringLiteral("=\r\n"), false, {}},
-        {QStringLiteral("DURATION") + sixty + QStringLiteral("\r\n"), false, {}},
-        {QStringLiteral("SMDR") + sixty + QStringLiteral("\r\n"), false, {}},
+        {sixty.left(59) + QStringLiteral("\r\n"), 60, false, {}},
+        {sixty + QStringLiteral("\r\n"), 60, true, sixty},
+        // Leading (and trailing) blanks stay where they came: columns do not move.
+        {QStringLiteral("  ") + sixty + QStringLiteral("\nrest"), 60, true, QStringLiteral("  ") + sixty},
+        {blank + sixty + QStringLiteral("  \r\n"), 60, true, blank + sixty + QStringLiteral("  ")},
+        {sixty, 60, false, {}}, // no line end
+        // The template's shortest record.
+        {sixty.left(30) + QStringLiteral("\r\n"), 30, true, sixty.left(30)},
+        {sixty.left(29) + QStringLiteral("\r\n"), 30, false, {}},
+        {QStringLiteral("1\r\n"), 0, true, QStringLiteral("1")},
+        {QStringLiteral("\r\n"), 0, false, {}},
+        // Headers, summaries and rule lines, in any case.
+        {QStringLiteral("DURATION") + sixty + QStringLiteral("\r\n"), 60, false, {}},
+        {QStringLiteral("Duration") + sixty + QStringLiteral("\r\n"), 60, false, {}},
+        {QStringLiteral("SMDR") + sixty + QStringLiteral("\r\n"), 60, false, {}},
+        {QStringLiteral("smdr report") + sixty + QStringLiteral("\r\n"), 60, false, {}},
+        {QString(80, QLatin1Char('-')) + QStringLiteral("\r\n"), 60, false, {}},
+        {QString(80, QLatin1Char('=')) + QStringLiteral("\r\n"), 60, false, {}},
+        {QString(80, QLatin1Char(' ')) + QStringLiteral("\r\n"), 60, false, {}},
+        // "=" in a dialled number (through a host PBX) is a call.
+        {sixty + QStringLiteral("=\r\n"), 60, true, sixty + QStringLiteral("=")},
+        {QStringLiteral("12/31/05   2:27PM 108  03 9=0924567123                     00:13'55\" ....\r\n"), 60, true,
+         QStringLiteral("12/31/05   2:27PM 108  03 9=0924567123                     00:13'55\" ....")},
     };
     for (const Case &c : cases) {
         QString line;
-        EXPECT_EQ(AcceptTcpText(c.text, &line), c.accepted) << c.text.toStdString();
+        EXPECT_EQ(AcceptTcpText(c.text, &line, c.minLength), c.accepted) << c.text.toStdString();
         if (c.accepted) {
-            EXPECT_EQ(line, c.line);
+            EXPECT_EQ(line, c.line) << c.text.toStdString();
         }
     }
 

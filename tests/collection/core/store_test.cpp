@@ -3,6 +3,7 @@
 #include "enginefixture.h"
 #include "shared/core/apperror.h"
 #include "shared/core/dbsetup.h"
+#include "shared/core/schema.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -193,6 +194,8 @@ TEST_F(Storage, CollectorAccountStoresCallsAndNothingElse)
     EXPECT_EQ(fileLines(QStringLiteral("notInserted.log")).size(), 1);
 
     Database &own = *ownConn;
+    // The collector's upgrade at each connection passes over the tables it cannot see.
+    EXPECT_TRUE(schema::UpgradeCollector(own));
     // Its windows' books.
     own.ExecSql(QStringLiteral("update ats_num_conversion set Descr=\"x\" where n_line=\"5\""));
     own.ExecSql(QStringLiteral("update ats_template set trimSec=1"));
@@ -252,6 +255,13 @@ TEST_F(Storage, MissingTemplateIsToldOncePerRun)
     EXPECT_EQ(told, 1);
     EXPECT_EQ(engine().ProcessedCount, 2);
     EXPECT_EQ(count(), 0);
+    // Each line is a failed line of smdr.log, not dropped without a word.
+    EXPECT_EQ(fileLines(QStringLiteral("smdr.log"))
+                  .filter(Utf(", Строка не подходит для внесения в базу ->") + line +
+                          Utf("<-Не найден шаблон. Обратитесь к разработчику программы"))
+                  .size(),
+              2);
+    EXPECT_EQ(engine().FailedCount, 2);
 }
 
 namespace {

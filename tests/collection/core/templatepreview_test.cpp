@@ -278,7 +278,8 @@ TEST_F(TemplatePreviewEngine, CheckAgreesWithTheEngine)
 {
     useTemplate(s("Panasonic TDA200"), 5);
     // A template row saved with empty DISA and CLIP boxes works as "0,0".
-    db().ExecSql(s("update ats_template set disa_sec='',clip=''"));
+    // The PBX's shortest record is 40 characters.
+    db().ExecSql(s("update ats_template set disa_sec='',clip='',MinLineLength=40"));
     engine().loadCurrentTemplate();
     setParser([](ParserSettings &p) { p.dontWriteNul = true; });
     const QStringList blocks{
@@ -290,6 +291,10 @@ TEST_F(TemplatePreviewEngine, CheckAgreesWithTheEngine)
         call("09:20", "1234567", "0:04"), // 4 s less 5 not counted: zero, skipped by the setting
         call("09:30", "7654321", "0:30"),
         call("09:40", "123", "1:00", "D"),
+        s("Date       Time     Ext   CO  Dial number          Duration       Acc code"), // any case
+        call("09:50", "5557777", "0:30").left(59),                                       // short, but not for this PBX
+        call("09:55", "9=0924567123", "0:40"),                                           // through a host PBX
+        call("09:58", "5558888", "0:30").left(39),                                       // too short even here
     };
     for (const QString &b : blocks)
         engine().handleTcpText((b + QStringLiteral("\r\n")).toLatin1());
@@ -300,12 +305,13 @@ TEST_F(TemplatePreviewEngine, CheckAgreesWithTheEngine)
     const TemplateCheck c = CheckTemplateOnLines(engine().CurrentTemplate(), engine().settings().parser, raw.lines,
                                                  true, QDate::currentDate());
     EXPECT_EQ(c.stored, engine().AddedCount);
-    EXPECT_EQ(c.stored, 2);
+    EXPECT_EQ(c.stored, 4);
     EXPECT_EQ(c.failed, engine().FailedCount);
     EXPECT_EQ(c.failed, 1);
-    EXPECT_EQ(c.headers, 1);
+    EXPECT_EQ(c.headers, 3);
     EXPECT_EQ(c.lines - c.headers, processed);
-    EXPECT_EQ(db().SelectInt(s("select count(*) from ats_cdr")), 2);
+    EXPECT_EQ(db().SelectInt(s("select count(*) from ats_cdr")), 4);
+    EXPECT_EQ(db().SelectInt(s("select count(*) from ats_cdr where CallNumb='90924567123'")), 1);
 }
 
 } // namespace collection

@@ -216,6 +216,29 @@ TEST_F(LineConv, TitleClicksOrderTheListByOneColumn)
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
+// Lines sort by number, both as the list opens and by their title; lines that are no
+// numbers come after them.
+TEST_F(LineConv, LinesSortByNumber)
+{
+    Messages boxes;
+    for (const char *line : {"10", "2", "B", "1", "11", "A"})
+        add(QString::fromLatin1(line), QStringLiteral("9"));
+    const auto lines = [&] {
+        QStringList out;
+        for (const QString &r : rows())
+            out << r.section(QLatin1Char('|'), 0, 0);
+        return out.join(QLatin1Char(','));
+    };
+    panel->refresh();
+    EXPECT_EQ(lines(), QStringLiteral("1,2,10,11,A,B"));
+    DataGrid *g = panel->grConvertLine;
+    g->clickTitle(panel->query()->fieldIndex(QStringLiteral("n_line")), false);
+    EXPECT_EQ(lines(), QStringLiteral("1,2,10,11,A,B"));
+    g->clickTitle(panel->query()->fieldIndex(QStringLiteral("n_line")), false);
+    EXPECT_EQ(lines(), QStringLiteral("B,A,11,10,2,1"));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
 TEST_F(LineConv, SortMarksOrderTheList)
 {
     Messages boxes;

@@ -51,7 +51,7 @@ TEST(ConnectionDialog, DefaultsRoundTripAndTrimming)
         EXPECT_EQ(dlg.edUser->objectName(), QStringLiteral("edtUser"));
         EXPECT_EQ(dlg.edUser->text(), QStringLiteral("userAdmin"));
         EXPECT_EQ(dlg.edPass->text(), QString());
-        EXPECT_EQ(dlg.edPort, nullptr);
+        EXPECT_EQ(dlg.edPort->text(), QStringLiteral("3306"));
         dlg.edHost->setText(QStringLiteral("db.local"));
         dlg.edPass->setText(QStringLiteral(" pw1 "));
         ASSERT_TRUE(dlg.writeSettings());
@@ -82,6 +82,48 @@ TEST(ConnectionDialog, DefaultsRoundTripAndTrimming)
         SetMessageInterceptor({});
     }
     EXPECT_EQ(IniFile(ini).readString(QStringLiteral("CONNECT"), QStringLiteral("host")), QStringLiteral("db.local"));
+}
+
+// The administration program's boxes keep what is typed, ":", "\" and "'" included, and
+// its port box shows and writes the port of admin.ini.
+TEST(ConnectionDialog, TalvoraKeepsTypedTextAndEditsThePort)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("admin.ini"));
+    {
+        IniFile file(ini, true);
+        ASSERT_TRUE(file.writeValues(QStringLiteral("CONNECT"), {{QStringLiteral("port"), QStringLiteral("3310")}}));
+    }
+    {
+        TfrmChangeConnection dlg(ConnectionVariant::Talvora, nullptr, ini);
+        dlg.show();
+        ASSERT_NE(dlg.edPort, nullptr);
+        EXPECT_EQ(dlg.edPort->text(), QStringLiteral("3310"));
+        EXPECT_EQ(dlg.enteredSettings().port, 3310);
+        for (QLineEdit *e : {dlg.edHost, dlg.edUser, dlg.edPass, dlg.edPort})
+            e->clear();
+        QTest::keyClicks(dlg.edHost, QStringLiteral("127.0.0.1:59741"));
+        QTest::keyClicks(dlg.edUser, QStringLiteral("dom\\op"));
+        QTest::keyClicks(dlg.edPass, QStringLiteral("p'a:s\\w"));
+        QTest::keyClicks(dlg.edPort, QStringLiteral("3307"));
+        EXPECT_EQ(dlg.edHost->text(), QStringLiteral("127.0.0.1:59741"));
+        EXPECT_EQ(dlg.edUser->text(), QStringLiteral("dom\\op"));
+        EXPECT_EQ(dlg.edPass->text(), QStringLiteral("p'a:s\\w"));
+        ASSERT_TRUE(dlg.writeSettings());
+        EXPECT_EQ(dlg.enteredSettings().port, 3307);
+    }
+    const IniFile after(ini);
+    EXPECT_EQ(after.readString(QStringLiteral("CONNECT"), QStringLiteral("host")), QStringLiteral("127.0.0.1:59741"));
+    EXPECT_EQ(after.readString(QStringLiteral("CONNECT"), QStringLiteral("port")), QStringLiteral("3307"));
+    EXPECT_EQ(after.readString(QStringLiteral("CONNECT"), QStringLiteral("password")), QStringLiteral("p'a:s\\w"));
+    {
+        SetMessageInterceptor([](const MessageRequest &) { return int(mrOk); });
+        TfrmChangeConnection dlg(ConnectionVariant::Talvora, nullptr, ini);
+        dlg.edPort->setText(QStringLiteral("0"));
+        EXPECT_FALSE(dlg.writeSettings());
+        SetMessageInterceptor({});
+    }
+    EXPECT_EQ(IniFile(ini).readString(QStringLiteral("CONNECT"), QStringLiteral("port")), QStringLiteral("3307"));
 }
 
 // The collector's own account ([COLLECTOR], made by the installation) is the one its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "administration/browsing/core/searches.h"
 #include "shared/core/userright.h"
 
 #include <QByteArray>
@@ -19,14 +20,12 @@ namespace browsing {
 
 // The call list of the main window: its query, periods, organisations and totals.
 
-// The organisation key that stands for all organisations.
-inline constexpr const char *AllOrgKey = "100";
 inline constexpr const char *AllOrgName = "<ВСЕ>";
 
 // The select list and joins of the call list (the searches reuse it).
 QString CallListSelect();
 
-// " and ph.org=" + key unless the key is "100" (then empty). Raises AppError for a key that is not a number.
+// " and ph.org=" + key unless the key is AllOrgKey (then empty). Raises AppError for a key that is not a number.
 QString OrgCondition(const QString &orgKey);
 
 // The same whole days as a range on ph.ats_DateTime itself, so that its index serves:
@@ -54,7 +53,7 @@ bool PeriodMenuBounds(int tag, const QDateTime &now, QDateTime &start, QDateTime
 // The start of the current month and now: the period at start.
 void StartPeriod(const QDateTime &now, QDateTime &start, QDateTime &end);
 
-// The organisation selector: names and keys, entry 0 "<ВСЕ>" / "100".
+// The organisation selector: names and keys, entry 0 "<ВСЕ>" / AllOrgKey.
 struct OrgList {
     QStringList names;
     QStringList keys;

@@ -44,6 +44,15 @@ QString ChartSecondsText(qint64 seconds)
     return two(seconds / 3600) + QLatin1Char(':') + two(seconds / 60 % 60) + QLatin1Char(':') + two(seconds % 60);
 }
 
+QString ChartMonthShortName(int month)
+{
+    static const std::array<const char *, 12> names = {"Янв", "Фев", "Мар", "Апр", "Май", "Июн",
+                                                       "Июл", "Авг", "Сен", "Окт", "Ноя", "Дек"};
+    if (month < 1 || month > 12)
+        return {};
+    return QString::fromUtf8(names[size_t(month - 1)]);
+}
+
 QString ChartMonthName(int month)
 {
     static const std::array<const char *, 12> names = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",

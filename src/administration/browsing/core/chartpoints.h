@@ -46,6 +46,8 @@ ChartData AggregateChart(int count, const QList<ChartRow> &rows);
 QString ChartSecondsText(qint64 seconds);
 // "Январь" … "Декабрь"; empty outside 1..12.
 QString ChartMonthName(int month);
+// Its three-letter form ("Янв"), the labels of the year chart, which fit under twelve bars.
+QString ChartMonthShortName(int month);
 // The money of the title: "1 234.56р.".
 QString ChartMoneyText(double money);
 // The first line of the title after the period's text: "Звонков: 3, на сумму: 1.50р.,   \"00:05:00\" часов.".

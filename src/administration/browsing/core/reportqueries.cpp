@@ -55,15 +55,27 @@ QString printDialogQuery(const PrintDialogFilter &f, const QString &ordering)
         QStringList quoted;
         for (const QString &line : f.lines)
             quoted << SqlQuote(line);
-        sql += QStringLiteral(" and ph.LineNumb in (") + quoted.join(QLatin1Char(',')) + QStringLiteral(") ");
+        sql += ExternalLinesCondition(quoted.join(QLatin1Char(',')));
     }
     const QString prefix = f.prefix.trimmed();
     if (!f.allNumbers && !prefix.isEmpty())
-        sql += QStringLiteral(" and ph.CallNumb like \"") + SqlLikeLiteral(prefix) + QStringLiteral("%\" ");
+        sql += QStringLiteral(" and ph.CallNumb like ") + NumberPrefixPattern(prefix) + QStringLiteral(" ");
     return sql + DirectionCondition(f.direction) + orgPart(f.orgKey) + ordering;
 }
 
 } // namespace
+
+QString ExternalLinesCondition(const QString &quotedNumbers)
+{
+    // A call keeps the external number where the line was converted at import, and the
+    // PBX's own line otherwise: the line table leads from one to the other. Lines that
+    // are both numbers compare as numbers ("05" is line 5).
+    return QStringLiteral(" and (ph.LineNumb in (") + quotedNumbers +
+           QStringLiteral(") or exists (select 1 from ats_num_conversion nc where nc.n_number in (") + quotedNumbers +
+           QStringLiteral(") and (nc.n_line = ph.LineNumb or (trim(nc.n_line) regexp \"^[0-9]+$\" and "
+                          "trim(ph.LineNumb) regexp \"^[0-9]+$\" and cast(trim(nc.n_line) as unsigned) = "
+                          "cast(trim(ph.LineNumb) as unsigned))))) ");
+}
 
 const QList<ReportDescriptor> &ReportDescriptors()
 {
@@ -152,7 +164,7 @@ QString DepartmentDetailQuery(const QDate &start, const QDate &end, const QStrin
 QString DivisionDetailQuery(const QDate &start, const QDate &end, const QString &orgKey)
 {
     return CallListSelect() + periodWhere(start, end) + QStringLiteral("and trim(ph.IncomingMark) = \"\" ") +
-           orgPart(orgKey) + QStringLiteral(" order by ph.division ");
+           orgPart(orgKey) + QStringLiteral(" order by ph.division, ph.ats_DateTime ");
 }
 
 QString SummaryQuery(int type, const QDate &start, const QDate &end, const QString &orgKey)
@@ -179,12 +191,14 @@ QString RegionQuery(const QDate &start, const QDate &end, const QString &orgKey)
 {
     return QStringLiteral(
                "select count(ph.LineNumb) kol,sum(ring_money) ring_money,ph.intNumb,sum(SpeakTimeSec) sec, dp.name "
-               "dp_name, dv.name dv_name, pe.name pe_name, pm.pDirection, pH.owner_ext from ats_phone ph left outer "
+               "dp_name, dv.name dv_name, pe.name pe_name, pm.pDirection, pH.owner_ext, "
+               "concat(ifnull(pe.id_people,0),\"/\",if(pe.id_people is null,ph.intNumb,\"\")) grp from ats_phone ph "
+               "left outer "
                "join ats_departm dp on dp.id_dep=ph.departm left outer join ats_division dv on dv.id_div=ph.division "
                "left outer join ats_people pe on pe.id_people=ph.owner_ext left outer join phoneMask pm on "
                "pm.idMask=ph.id_mask") +
            periodWhere(start, end) + QStringLiteral("and trim(ph.IncomingMark) = \"\" ") + orgPart(orgKey) +
-           QStringLiteral(" group by ph.owner_ext,ph.division,ph.departm,pm.pDirection order by pe_name");
+           QStringLiteral(" group by ph.owner_ext,grp,ph.division,ph.departm,pm.pDirection order by pe_name,grp");
 }
 
 QString MobileQuery(const QDate &start, const QDate &end)
@@ -440,7 +454,7 @@ ReportStatements EmployeePrefixStatements(const EmployeePrefixRequest &r)
     QStringList conditions;
     for (const QString &p : r.prefixes)
         if (!p.trimmed().isEmpty())
-            conditions << QStringLiteral(" CallNumb like \"") + SqlLikeLiteral(p.trimmed()) + QStringLiteral("%\" ");
+            conditions << QStringLiteral(" CallNumb like ") + NumberPrefixPattern(p.trimmed()) + QStringLiteral(" ");
     if (conditions.isEmpty())
         throw AppError(QStringLiteral("Укажите хотя бы один номер или его часть"), ErrorKind::Conversion);
     QString selection =
@@ -484,6 +498,8 @@ QList<std::pair<QString, QVariant>> ReportVariableValues(const ReportDescriptor 
         v.append({QStringLiteral("dataS"), r.start.toString(format)});
         v.append({QStringLiteral("dataPo"), r.end.toString(format)});
     }
+    if (report.input == ReportInput::CurrentList)
+        v.append({QStringLiteral("criteria"), r.criteria});
     if (mobile) {
         v.append({QStringLiteral("D1"), r.start.toString(kShortYearDate)});
         v.append({QStringLiteral("D2"), r.end.toString(kShortYearDate)});

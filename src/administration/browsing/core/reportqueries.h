@@ -50,22 +50,25 @@ QString PeriodCondition(const QDate &start, const QDate &end);
 struct ReportRequest {
     QDate start;
     QDate end;
-    QString orgKey = QStringLiteral("100"); // the organisation ("100": all); rooms: its dialog's selector
-    int year = 0;                           // year report
+    QString orgKey = QString::fromLatin1(AllOrgKey); // the organisation (AllOrgKey: all); rooms: its dialog's selector
+    int year = 0;                                    // year report
+    QString criteria; // the print of the list: what the search behind it looked for (empty: none)
 };
 
 // The query of a period report (input Period) by its name. Raises AppError for a report
 // that is not a period report and for a faulty organisation key or date.
 QString PeriodReportQuery(const QString &name, const ReportRequest &request);
 
-// Detailed reports of the outgoing calls (empty mark) by department and by division.
+// Detailed reports of the outgoing calls (empty mark) by department and by division (the
+// division's calls in a row by its id, so that divisions of one name stay apart).
 QString DepartmentDetailQuery(const QDate &start, const QDate &end, const QString &orgKey);
 QString DivisionDetailQuery(const QDate &start, const QDate &end, const QString &orgKey);
 
 // The summaries of every call but the incoming ones: 1 departments, 2 divisions,
 // 3 employees, 4 positions.
 QString SummaryQuery(int type, const QDate &start, const QDate &end, const QString &orgKey);
-// Outgoing calls per employee and direction.
+// Outgoing calls per employee and direction; `grp` keys the employee's group: the
+// employee, or for calls bound to no employee each extension on its own.
 QString RegionQuery(const QDate &start, const QDate &end, const QString &orgKey);
 // Calls to mobiles per tariff plan and direction, of every organisation.
 QString MobileQuery(const QDate &start, const QDate &end);
@@ -135,8 +138,12 @@ struct PrintDialogFilter {
     bool allNumbers = true;
     QString prefix; // dialled numbers beginning with it (unless allNumbers or blank)
     CallDirection direction = CallDirection::All;
-    QString orgKey = QStringLiteral("100");
+    QString orgKey = QString::fromLatin1(AllOrgKey);
 };
+// " and (...) ": the calls of the external lines given as quoted, comma-separated
+// numbers (ats_num_conversion.n_number), whether a call holds the number itself or the
+// PBX's line of it.
+QString ExternalLinesCondition(const QString &quotedNumbers);
 // The employee list of the employee dialog.
 QString PrintPeopleListQuery(const QString &orgKey);
 // The external lines of both dialogs.
@@ -175,7 +182,7 @@ struct EmptyReportMessage {
 };
 EmptyReportMessage EmptyReportText(const ReportDescriptor &report, const ReportRequest &request);
 
-// The name of an organisation (ats_org.NameOrg, trimmed); empty for "100".
+// The name of an organisation (ats_org.NameOrg, trimmed); empty for AllOrgKey.
 QString OrganisationName(Database &db, const QString &orgKey);
 
 } // namespace browsing

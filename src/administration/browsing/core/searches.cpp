@@ -28,7 +28,7 @@ QString idNumber(qint64 id)
 
 QString likePrefix(const QString &prefix)
 {
-    return SqlQuote(prefix + QLatin1Char('%'));
+    return NumberPrefixPattern(prefix);
 }
 
 // Items of a comma list, trimmed, blanks dropped; prefix lists come last item first, upper-cased.
@@ -48,6 +48,14 @@ QStringList splitItems(const QString &text, bool prefixList)
 }
 
 } // namespace
+
+QString NumberPrefixPattern(const QString &prefix)
+{
+    // A backslash is LIKE's escape character: doubled, it stands for itself.
+    QString pattern = prefix;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return SqlQuote(pattern + QLatin1Char('%'));
+}
 
 QString DirectionCondition(CallDirection direction)
 {
@@ -83,8 +91,9 @@ QString PeopleListQuery(const QString &orgKey)
 
 QString PositionListQuery()
 {
-    return QStringLiteral("select distinct d.idDolj,d.Name,ifNull(Org,0) org from ats_doljnost d left outer join "
-                          "ats_people p on p.doljnost=d.idDolj  order by name");
+    // Each position once, however many organisations its employees work in.
+    return QStringLiteral("select d.idDolj,d.Name,ifNull(min(p.Org),0) org from ats_doljnost d left outer join "
+                          "ats_people p on p.doljnost=d.idDolj group by d.idDolj,d.Name order by d.Name, d.idDolj");
 }
 
 QString LinesListQuery()

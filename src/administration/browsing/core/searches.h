@@ -17,6 +17,16 @@ enum class CallDirection { Outgoing, Incoming, All };
 // shared by the searches and the reports' dialogs.
 QString DirectionCondition(CallDirection direction);
 
+// The quoted LIKE pattern of the numbers beginning with a prefix, the one rule of every
+// number prefix the user types (searches, print dialogs, the prefix report): "%" stands
+// for any run of characters and "_" for any one character; everything else, a backslash
+// too, for itself.
+QString NumberPrefixPattern(const QString &prefix);
+
+// The organisation key that stands for all organisations. It is no number, so that no
+// real organisation (an id is a number) can be taken for "all".
+inline constexpr const char *AllOrgKey = "all";
+
 // What every search window shares: the period check box with its two dates, the
 // direction and the main window's organisation key.
 struct SearchCommon {
@@ -24,7 +34,15 @@ struct SearchCommon {
     QDate dp1;
     QDate dp2;
     CallDirection direction = CallDirection::All;
-    QString orgKey = QStringLiteral("100");
+    QString orgKey = QString::fromLatin1(AllOrgKey);
+};
+
+// What a search's result is, for the title of its print: its period (none when the
+// search is not limited to one) and its criteria, e.g. "Отделы: Опт".
+struct SearchTitle {
+    QDate start;
+    QDate end;
+    QString criteria;
 };
 
 namespace search {

@@ -1,6 +1,7 @@
 #include "administration/browsing/window/calendar.h"
 
 #include "administration/browsing/core/periods.h"
+#include "administration/browsing/core/searches.h"
 #include "administration/browsing/window/perioddialog.h"
 #include "shared/core/helptopics.h"
 #include "shared/core/textutils.h"
@@ -58,7 +59,7 @@ TfrmCalendar::TfrmCalendar(const QStringList &names, const QStringList &keys, QW
 
 QString TfrmCalendar::orgKey() const
 {
-    return m_keys.value(cbbOrg->currentIndex(), QStringLiteral("100"));
+    return m_keys.value(cbbOrg->currentIndex(), QString::fromLatin1(AllOrgKey));
 }
 
 bool AskRatingPeriod(QWidget *parent, QComboBox *mainSelector, const QStringList &keys, QDate &from, QDate &to,
@@ -72,7 +73,7 @@ bool AskRatingPeriod(QWidget *parent, QComboBox *mainSelector, const QStringList
     }
     QStringList allKeys = keys;
     if (allKeys.isEmpty())
-        allKeys << QStringLiteral("100");
+        allKeys << QString::fromLatin1(AllOrgKey);
     TfrmCalendar dialog(names, allKeys, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;

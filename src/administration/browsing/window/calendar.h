@@ -16,7 +16,7 @@ namespace browsing {
 class TfrmCalendar : public TfrmDialog {
     Q_OBJECT
 public:
-    // names/keys: the main window's organisation selector ("<ВСЕ>" / "100" first).
+    // names/keys: the main window's organisation selector ("<ВСЕ>" / AllOrgKey first).
     TfrmCalendar(const QStringList &names, const QStringList &keys, QWidget *parent = nullptr);
 
     QLabel *lblInfo = nullptr;

@@ -185,16 +185,19 @@ void TfrmChartGroup::showYearChart()
             return;
         const ChartData data = AggregateChart(YearChartPoints, rows);
         QStringList labels;
-        for (int month = 1; month <= YearChartPoints; ++month)
+        QStringList shortLabels;
+        for (int month = 1; month <= YearChartPoints; ++month) {
             labels << ChartMonthName(month);
-        draw(data, labels, m_years2->currentText() + QStringLiteral("  "), QStringLiteral("Месяцы"));
+            shortLabels << ChartMonthShortName(month);
+        }
+        draw(data, labels, m_years2->currentText() + QStringLiteral("  "), QStringLiteral("Месяцы"), shortLabels);
     } catch (const std::exception &e) {
         reportError("3451", e);
     }
 }
 
 void TfrmChartGroup::draw(const ChartData &data, const QStringList &labels, const QString &title,
-                          const QString &bottomTitle)
+                          const QString &bottomTitle, const QStringList &axisLabels)
 {
     m_chart->removeAllSeries();
     // A removed axis is the caller's again, its labels still in the scene until it goes.
@@ -225,7 +228,7 @@ void TfrmChartGroup::draw(const ChartData &data, const QStringList &labels, cons
     m_chart->addSeries(m_series);
 
     auto *categories = new QBarCategoryAxis;
-    categories->append(labels);
+    categories->append(axisLabels.isEmpty() ? labels : axisLabels);
     categories->setTitleText(bottomTitle);
     // 31 days in a narrow window: a smaller font keeps "10".."31" whole instead of "..."
     if (labels.size() > 12) {

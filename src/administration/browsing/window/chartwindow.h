@@ -19,7 +19,7 @@ namespace browsing {
 
 // The chart window ("График"): bars of the outgoing calls per day of a chosen month or
 // per month of a chosen year, with their totals in the title. Limited to the main
-// window's organisation unless its key is "100". Keeps its position and size.
+// window's organisation unless its key is AllOrgKey. Keeps its position and size.
 class TfrmChartGroup : public TfrmDialog {
     Q_OBJECT
 public:
@@ -50,7 +50,9 @@ public:
     QString leftTitle() const;
 
 private:
-    void draw(const ChartData &data, const QStringList &labels, const QString &title, const QString &bottomTitle);
+    // axisLabels: the category labels when they differ from the bars' names (labels).
+    void draw(const ChartData &data, const QStringList &labels, const QString &title, const QString &bottomTitle,
+              const QStringList &axisLabels = {});
     QList<ChartRow> readRows(const QString &sql, const char *indexColumn);
     void placeValueLabels();
     void reportError(const char *number, const std::exception &e);

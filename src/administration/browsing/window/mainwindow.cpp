@@ -35,6 +35,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -141,11 +142,19 @@ void TfrmMain::buildGrid()
     grMain->setObjectName(QStringLiteral("grMain"));
     grMain->setLogFile(m_db.log());
     QList<GridColumn> columns;
+    // The design widths at least as wide as the bold titles with room for a sort mark, and
+    // the summed columns as their footers up to eight digits.
+    QFont titleFont = grMain->font();
+    titleFont.setBold(true);
+    const QFontMetrics titles(titleFont);
+    const QFontMetrics footers(grMain->font());
     for (const ColumnDef &def : kColumns) {
         GridColumn c;
         c.fieldName = QString::fromUtf8(def.field);
         c.caption = QString::fromUtf8(def.caption);
-        c.width = def.width;
+        c.width = std::max(def.width, titles.horizontalAdvance(c.caption) + 26);
+        if (c.fieldName == QLatin1String("SpeakTimeSec") || c.fieldName == QLatin1String("ring_money"))
+            c.width = std::max(c.width, footers.horizontalAdvance(QStringLiteral("99 999 999.0")) + 16);
         c.titleBold = true;
         c.alignment = def.align | Qt::AlignVCenter;
         c.displayFormat = QString::fromUtf8(def.format);
@@ -358,6 +367,7 @@ void TfrmMain::btnRefreshClick(bool fromMenu)
     grMain->setUpdatesEnabled(false);
     try {
         qrMain->setSql(CallListQuery(periodStart.date(), periodEnd.date(), orgKey()));
+        m_searchTitle.reset();
         qrMain->close();
         qrMain->open();
         grMain->setUpdatesEnabled(true);
@@ -389,8 +399,9 @@ void TfrmMain::periodMenuClick(int tag)
         btnRefreshClick(true);
 }
 
-void TfrmMain::showSearch(const QString &sql)
+void TfrmMain::showSearch(const QString &sql, const SearchTitle &title)
 {
+    m_searchTitle = title;
     qrMain->close();
     qrMain->setSql(sql);
     qrMain->open();
@@ -777,7 +788,11 @@ TfrmSearch *TfrmMain::openSearch(int tag)
     if (!window) {
         window = new TfrmSearch(
             static_cast<SearchKind>(tag - 2), m_db, [this] { return orgKey(); },
-            [this](const QString &sql) { showSearch(sql); }, this);
+            [this, tag](const QString &sql) {
+                const QPointer<TfrmSearch> search = m_searches.value(tag);
+                showSearch(sql, search ? search->lastTitle() : SearchTitle{});
+            },
+            this);
         // Search errors carry their own numbers; they reach the program's handler
         // only after the search window added them.
         window->errorHandler = [this](const std::exception &e) { MyExcept(e); };

@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class Database;
 class DataGrid;
@@ -103,7 +104,7 @@ public:
     // Keys parallel to cbbOrg's entries.
     QStringList orgKeys;
 
-    // The key of the selected organisation ("100" for all; empty when the selector is empty).
+    // The key of the selected organisation (AllOrgKey for all; empty when the selector is empty).
     QString orgKey() const;
     // Rebuilds the call list query for the period and organisation and opens it.
     void btnRefreshClick(bool fromMenu = false);
@@ -132,7 +133,7 @@ public:
     // "Сервисные функции": the maintenance window, modal, for administrators.
     void openServiceWindow();
     // Replaces the list's query by a search's text and opens it (the period stays).
-    void showSearch(const QString &sql);
+    void showSearch(const QString &sql, const SearchTitle &title = {});
 
     // The handler of every error no window handled: logs the line of its kind, shows
     // its box and, when the server connection was lost, connects again and reopens
@@ -287,6 +288,7 @@ private:
     QPointer<TfrmPhoto> m_photo;
     QList<QPointer<QWidget>> m_collapsed; // hidden with the minimised window
     QHash<int, QPointer<TfrmSearch>> m_searches;
+    std::optional<SearchTitle> m_searchTitle; // set while a search's result fills the list
     QTimer *m_timerHint = nullptr;
     BalloonHint *m_balloon = nullptr;
     QString m_hintTitle;

@@ -45,6 +45,7 @@
 #include "shared/window/timedmessage.h"
 #include "shared/window/windowlayout.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -226,6 +227,7 @@ void TfrmMain::buildMenus()
             btnRefreshClick();
             periodStart = periodEnd = QDateTime::currentDateTime();
             qrMain->setSql(CallListQuery(periodStart.date(), periodEnd.date(), orgKey()));
+            m_searchTitle.reset();
             qrMain->open();
         };
         ReconnectTalvora(m_db, hooks);
@@ -265,6 +267,9 @@ void TfrmMain::buildMenus()
     const char *layouts[][2] = {{"N_showCaptions", "Без надписей"},
                                 {"N_showTBlist", "Горизонтально с надписями"},
                                 {"N_showTBvert", "Вертикально с надписями"}};
+    // One layout at a time: radio items.
+    auto *layoutGroup = new QActionGroup(viewMenu);
+    layoutGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (int i = 0; i < 3; ++i) {
         const int tag = i + 1;
         QAction *item =
@@ -274,6 +279,7 @@ void TfrmMain::buildMenus()
             });
         item->setCheckable(true);
         item->setData(tag);
+        layoutGroup->addAction(item);
     }
     syncLayoutChecks();
     addAction(viewMenu, QStringLiteral("N_visButtons"), QStringLiteral("Настройка главной панели кнопок"), {},

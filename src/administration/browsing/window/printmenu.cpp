@@ -154,8 +154,10 @@ void TfrmMain::runMenuReport(const ReportDescriptor &report)
         return;
     }
     case ReportInput::CurrentList:
-        request.start = periodStart.date();
-        request.end = periodEnd.date();
+        // A search's result is titled with the search's own period and criteria.
+        request.start = m_searchTitle ? m_searchTitle->start : periodStart.date();
+        request.end = m_searchTitle ? m_searchTitle->end : periodEnd.date();
+        request.criteria = m_searchTitle ? m_searchTitle->criteria : QString();
         request.orgKey = orgKey();
         break;
     case ReportInput::Dialog:

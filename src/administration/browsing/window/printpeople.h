@@ -39,7 +39,7 @@ class TfrmPrintPeople : public TfrmDialog {
 public:
     enum class Mode { People, Lines };
 
-    // orgKey and orgName: the main window's organisation ("100": all).
+    // orgKey and orgName: the main window's organisation (AllOrgKey: all).
     TfrmPrintPeople(Database &db, const QString &orgKey, const QString &orgName, PrintHook print,
                     QWidget *parent = nullptr);
     ~TfrmPrintPeople() override;

@@ -340,6 +340,55 @@ SearchCommon TfrmSearch::common() const
     return c;
 }
 
+SearchTitle TfrmSearch::title() const
+{
+    SearchTitle t;
+    const SearchCommon c = common();
+    if (c.byPeriod) {
+        t.start = c.dp1;
+        t.end = c.dp2;
+    }
+    QString choice;
+    switch (m_kind) {
+    case SearchKind::Department:
+    case SearchKind::Division:
+    case SearchKind::People:
+    case SearchKind::Position:
+    case SearchKind::Lines:
+        choice = cbList->currentText().trimmed();
+        break;
+    case SearchKind::Duration:
+        choice = QStringLiteral("от ") + QString::number(seMinutes->value()) + QStringLiteral(" мин");
+        break;
+    case SearchKind::DialledNumbers:
+        choice = edText->text().trimmed();
+        break;
+    case SearchKind::InternalNumbers:
+        choice = search::SplitInternalNumbers(memo->toPlainText()).join(QStringLiteral(", "));
+        if (!edText->text().trimmed().isEmpty())
+            choice += QStringLiteral("; ") + edText->text().trimmed();
+        break;
+    case SearchKind::TarPlans:
+    case SearchKind::Mobiles: {
+        QStringList names;
+        for (int i = 0; i < checkList->count(); ++i)
+            if (checkList->item(i)->checkState() == Qt::Checked)
+                names << checkList->item(i)->text();
+        choice = names.join(QStringLiteral(", "));
+        break;
+    }
+    }
+    const QString caption = m_kind == SearchKind::TarPlans  ? QStringLiteral("Тарифные планы")
+                            : m_kind == SearchKind::Mobiles ? QStringLiteral("Мобильные операторы")
+                                                            : QString::fromUtf8(infoOf(m_kind).caption);
+    t.criteria = caption + QStringLiteral(": ") + choice;
+    if (c.direction == CallDirection::Outgoing)
+        t.criteria += QStringLiteral(", исходящие");
+    else if (c.direction == CallDirection::Incoming)
+        t.criteria += QStringLiteral(", входящие");
+    return t;
+}
+
 QString TfrmSearch::searchText()
 {
     const SearchCommon c = common();
@@ -418,6 +467,7 @@ void TfrmSearch::runSearch()
         if (sql.isEmpty() || !m_apply)
             return;
         const BusyCursor busy;
+        m_title = title();
         m_apply(sql);
     } catch (const std::exception &e) {
         const QString prefix = errorPrefix(m_kind);

@@ -68,6 +68,8 @@ public:
     // The row of the list query located for the selected entry (employee and
     // position searches); empty before the first selection change.
     QSqlRecord locatedRow() const { return m_rows.value(m_located); }
+    // The period and criteria of the last search handed to the main window.
+    const SearchTitle &lastTitle() const { return m_title; }
 
     QDateEdit *dp1 = nullptr;
     QDateEdit *dp2 = nullptr;
@@ -89,6 +91,7 @@ private:
     void fillList();
     void listChanged(int index);
     SearchCommon common() const;
+    SearchTitle title() const;
     void loadControls();
 
     SearchKind m_kind;
@@ -98,6 +101,7 @@ private:
     QList<qint64> m_ids;      // ids parallel to cbList / checkList
     QList<QSqlRecord> m_rows; // employee and position: the list query's rows
     int m_located = -1;
+    SearchTitle m_title;
 };
 
 } // namespace browsing

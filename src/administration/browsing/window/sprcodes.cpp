@@ -53,8 +53,17 @@ TfrmSprCodes::TfrmSprCodes(Database &db, QWidget *parent) : TfrmDialog(parent), 
                                 {"costMestNight", "Местный льготный"},
                                 {"formula", "Расчет"},
                                 {"zone", "Зона"}};
-    for (const auto &c : columns)
-        grid->addColumn(QString::fromLatin1(c[0]), QString::fromUtf8(c[1]));
+    QList<GridColumn> gridColumns;
+    for (const auto &c : columns) {
+        GridColumn column;
+        column.fieldName = QString::fromLatin1(c[0]);
+        column.caption = QString::fromUtf8(c[1]);
+        // Prices as plain decimals, a small one too.
+        if (column.fieldName.startsWith(QLatin1String("cost")))
+            column.displayFormat = kPriceDisplayFormat;
+        gridColumns << column;
+    }
+    grid->setColumns(gridColumns);
     query = new SqlGridModel(db, this);
     query->setName(QStringLiteral("qrCodes"));
     grid->setDataModel(query);

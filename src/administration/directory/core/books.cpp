@@ -3,6 +3,8 @@
 #include "shared/core/database.h"
 #include "shared/core/sqltext.h"
 
+#include <QSqlQuery>
+
 namespace directory {
 
 namespace {
@@ -189,6 +191,24 @@ qint64 RenameRoom(Database &db, UserRight right, const QString &name, qint64 key
     }
     const qint64 other = db.SelectInt(RoomKeyByNameSql(name));
     return other > 0 ? other : key;
+}
+
+QStringList SaveOrganisation(Database &db, UserRight right, const BookEntry &entry, qint64 key, bool added)
+{
+    RequireAdministrator(right);
+    QStringList others;
+    if (entry.current) {
+        const QString where = QStringLiteral(" from ats_org where Current<>0 and id<>") + Key(key);
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, QStringLiteral("select NameOrg") + where + QStringLiteral(" order by NameOrg"), true);
+        while (q.next())
+            others << q.value(0).toString().trimmed();
+        q.finish();
+        if (!others.isEmpty())
+            db.ExecSql(QStringLiteral("update ats_org set Current=0 where Current<>0 and id<>") + Key(key));
+    }
+    db.ExecSql(UpdateSql(Book::Organisations, entry, key, added));
+    return others;
 }
 
 } // namespace directory

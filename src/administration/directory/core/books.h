@@ -72,4 +72,9 @@ qint64 AddPlaceholder(Database &db, UserRight right, Book book, bool *existed);
 // name is the room's own) when nothing was written.
 qint64 RenameRoom(Database &db, UserRight right, const QString &name, qint64 key, bool *renamed = nullptr);
 
+// Organisations: saves the row (UpdateSql). Only one organisation is "Моя организация":
+// marking this one switches the mark off on every other; their names (trimmed) are
+// returned so that the window can say so. Raises AppError when a statement fails.
+QStringList SaveOrganisation(Database &db, UserRight right, const BookEntry &entry, qint64 key, bool added);
+
 } // namespace directory

@@ -110,6 +110,13 @@ QString CheckPerson(const PersonEntry &e, int *field)
             *field = 2;
         return QStringLiteral("Введите внутренний номер телефона сотрудника");
     }
+    // An administrator who may not log in could never use his right.
+    if (e.isAdmin && !e.alowLogin) {
+        if (field)
+            *field = 3;
+        return QStringLiteral("Администратор должен иметь право входа: отметьте \"Разрешен вход\" или снимите "
+                              "\"Администратор\"");
+    }
     return QString();
 }
 
@@ -126,6 +133,10 @@ bool MayDeletePerson(Database &db, qint64 key)
 qint64 SavePerson(Database &db, UserRight right, const PersonEntry &entry, qint64 key)
 {
     RequireAdministrator(right);
+    if (entry.isAdmin && !entry.alowLogin) {
+        int field = 0;
+        throw AppError(CheckPerson(entry, &field), ErrorKind::Conversion);
+    }
     const QString typed = entry.newPassword.trimmed();
     QString hash;
     if (!typed.isEmpty()) {

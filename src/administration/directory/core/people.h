@@ -52,7 +52,7 @@ QString AdminCountSql();
 QString IsAdminSql(qint64 key);
 
 // The dialog's checks on OK: empty when the entry may be saved, else the message;
-// *field gets 1 (name) or 2 (internal number).
+// *field gets 1 (name), 2 (internal number) or 3 (an administrator without "Разрешен вход").
 QString CheckPerson(const PersonEntry &entry, int *field = nullptr);
 
 // The administrator rules. Whether the administrator flag may be taken from an
@@ -63,7 +63,8 @@ bool MayDropAdmin(Database &db);
 bool MayDeletePerson(Database &db, qint64 key);
 
 // Saves the employee: a typed password is stored as its hash (the pwd column widened
-// first when too short). key 0 inserts; returns the key. Raises AppError.
+// first when too short). key 0 inserts; returns the key. Raises AppError, also (nothing
+// saved) for an administrator without "Разрешен вход".
 qint64 SavePerson(Database &db, UserRight right, const PersonEntry &entry, qint64 key);
 
 // The report "Печать всех".

@@ -302,7 +302,13 @@ void BookPanel::openEditor(qint64 key, bool added)
             show = found;
     } else if (m_book == Book::Organisations) {
         try {
-            ExecChange(database(), admin::CurrentRight(), UpdateSql(m_book, changed, key, added));
+            const QStringList others = SaveOrganisation(database(), admin::CurrentRight(), changed, key, added);
+            if (!others.isEmpty())
+                TimedMessageDlg(QStringLiteral("Моя организация"),
+                                QStringLiteral("\"Моя организация\" теперь \"") + changed.name.trimmed() +
+                                    QStringLiteral("\". Отметка снята с: \"") + others.join(QStringLiteral("\", \"")) +
+                                    QStringLiteral("\""),
+                                mtInformation, mbOK, false, 0);
         } catch (const std::exception &e) {
             log().tryDated((added ? QStringLiteral(", Ошибка № 2491 ") : QStringLiteral(", Ошибка № 248 ")) +
                            ErrorText(e));

@@ -229,7 +229,10 @@ bool TfrmPeopleEdit::FormCloseQuery()
     const QString message = CheckPerson(entry(), &field);
     if (!message.isEmpty()) {
         ShowPlainMessage(this, message);
-        (field == 1 ? edtName : edtExt)->setFocus();
+        QWidget *focus = field == 1 ? static_cast<QWidget *>(edtName) : edtExt;
+        if (field == 3)
+            focus = alowLogin;
+        focus->setFocus();
         return false;
     }
     if (m_wasAdmin && !chbIsAdmin->isChecked()) {

@@ -2,6 +2,7 @@
 
 #include "administration/browsing/core/calllist.h"
 #include "shared/core/database.h"
+#include "shared/core/schema.h"
 #include "shared/core/sqltext.h"
 
 #include <QSqlQuery>
@@ -164,6 +165,12 @@ void ClearAllCallTables(Database &db, UserRight right)
 void ClearWorkTable(Database &db, UserRight right)
 {
     browsing::EmptyCallTable(db, right);
+}
+
+void UpgradeStructure(Database &db, UserRight right)
+{
+    RequireAdministrator(right);
+    schema::UpgradeRepair(db);
 }
 
 } // namespace maintenance

@@ -66,5 +66,8 @@ CheckReport CheckDatabase(Database &db, UserRight right, const std::function<voi
 void ClearAllCallTables(Database &db, UserRight right);
 // "truncate table ats_phone": the raw calls stay, the next import brings them back unrated.
 void ClearWorkTable(Database &db, UserRight right);
+// The database structure brought up to this version (schema::UpgradeRepair), for an
+// administrator only. Raises AppError.
+void UpgradeStructure(Database &db, UserRight right);
 
 } // namespace maintenance

@@ -166,7 +166,7 @@ void TfrmRepair::btnUpdateBaseClick()
         return;
     try {
         WaitCursor wait;
-        schema::UpgradeRepair(m_db);
+        maintenance::UpgradeStructure(m_db, admin::CurrentRight());
     } catch (const std::exception &e) {
         reportError(e);
         return;

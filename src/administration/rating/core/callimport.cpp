@@ -37,8 +37,11 @@ const char *const kBindingStatements[7] = {
 
 namespace {
 
+// The date-times also as the server's text: a date it keeps but the program cannot read
+// (day 0 of a month) goes into the call as it is, on both paths.
 const QString kSelectNew = QStringLiteral(
-    "SELECT * FROM ats_cdr cdr WHERE not EXISTS (SELECT * FROM ats_phone ph WHERE ph.id_ats_cdr = cdr.id_cdr)");
+    "SELECT cdr.*, cast(cdr.ats_DateTime as char) dateTimeText, cast(cdr.curr_DateTime as char) currDateTimeText "
+    "FROM ats_cdr cdr WHERE not EXISTS (SELECT * FROM ats_phone ph WHERE ph.id_ats_cdr = cdr.id_cdr)");
 const QString kNotImported =
     QStringLiteral(" not EXISTS (SELECT * FROM ats_phone ph WHERE ph.id_ats_cdr = cdr.id_cdr)");
 const QString kInsertHead = QStringLiteral(
@@ -76,12 +79,12 @@ struct RawCall {
     double disaSec = 0;
 };
 
-// A date-time column as the statements write it; a zero or unreadable one stays zero
-// (the column's own default) instead of stopping the import at that row for ever.
-QString dateTimeText(const QVariant &value)
+// A date-time column as the statements write it: the server's own text (cast as char),
+// a missing one zero (the column's own default).
+QString dateTimeText(const QVariant &serverText)
 {
-    const QDateTime t = value.toDateTime();
-    return t.isValid() ? SqlDateTime(t) : kZeroDateTime;
+    const QString text = serverText.toString();
+    return text.isEmpty() ? kZeroDateTime : text;
 }
 
 // The columns of kInsertHead and kBoundInsertHead, for the load files.
@@ -193,10 +196,11 @@ void copyReference(Database &db, const ImportOptions &options, const JobHooks &h
         hooks.setProgress(0, result.found);
         const QSqlRecord r = q.record();
         auto at = [&](const char *name) { return r.indexOf(QLatin1String(name)); };
-        const int iName = at("ats_name"), iDt = at("ats_DateTime"), iCurr = at("curr_DateTime"), iInt = at("IntNumb"),
-                  iLine = at("LineNumb"), iPlan = at("tarPlan"), iCall = at("CallNumb"), iIn = at("IncomingMark"),
-                  iSec = at("SpeakTimeSec"), iAcc = at("accountCode"), iMoney = at("ats_money"), iTrim = at("trimSec"),
-                  iTpl = at("idTemplate"), iId = at("id_cdr"), iDisa = at("disa_sec");
+        const int iName = at("ats_name"), iDt = at("dateTimeText"), iCurr = at("currDateTimeText"),
+                  iInt = at("IntNumb"), iLine = at("LineNumb"), iPlan = at("tarPlan"), iCall = at("CallNumb"),
+                  iIn = at("IncomingMark"), iSec = at("SpeakTimeSec"), iAcc = at("accountCode"),
+                  iMoney = at("ats_money"), iTrim = at("trimSec"), iTpl = at("idTemplate"), iId = at("id_cdr"),
+                  iDisa = at("disa_sec");
         qint64 row = 0;
         while (q.next()) {
             if (hooks.isCancelled()) {
@@ -226,8 +230,9 @@ void copyReference(Database &db, const ImportOptions &options, const JobHooks &h
             const CodeMatch code = IsFoundCode(db, c.callNumb.trimmed(), c.tarPlan, &hooks);
             QString line;
             if (options.alowConvLines)
-                line = db.SelectText(QStringLiteral("select n_number from ats_num_conversion where trim(n_line)=") +
-                                     SqlQuote(c.lineNumb.trimmed()))
+                line = db.SelectText(QStringLiteral("select n_number from ats_num_conversion where ") +
+                                     LineNumberCondition(QStringLiteral("trim(n_line)"), c.lineNumb) +
+                                     QStringLiteral(" order by id limit 1"))
                            .trimmed();
             if (line.isEmpty())
                 line = c.lineNumb.trimmed();
@@ -279,12 +284,12 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
         }
         q.finish();
     }
-    QHash<QString, QString> lines; // trimmed line (letter case ignored) -> external number
+    QHash<QString, QString> lines; // LineNumberKey of the line -> external number
     if (options.alowConvLines) {
         QSqlQuery q = db.newQuery();
         db.OpenSql(q, QStringLiteral("select n_line, n_number from ats_num_conversion order by id"), true);
         while (q.next()) {
-            const QString key = q.value(0).toString().trimmed().toLower();
+            const QString key = LineNumberKey(q.value(0).toString());
             if (!lines.contains(key))
                 lines.insert(key, q.value(1).toString().trimmed());
         }
@@ -344,12 +349,8 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
             RawCall c;
             c.idCdr = q.value(0).toLongLong();
             c.atsName = q.value(1).toString();
-            c.dateTime = q.value(2).toString();
-            c.currDateTime = q.value(3).toString();
-            if (c.dateTime.isEmpty())
-                c.dateTime = kZeroDateTime;
-            if (c.currDateTime.isEmpty())
-                c.currDateTime = kZeroDateTime;
+            c.dateTime = dateTimeText(q.value(2));
+            c.currDateTime = dateTimeText(q.value(3));
             c.intNumb = q.value(4).toLongLong();
             c.lineNumb = q.value(5).toString();
             c.tarPlan = q.value(6).toLongLong();
@@ -389,7 +390,7 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
             const CodeMatch *code = codes.find(c.callNumb.trimmed(), c.tarPlan);
             QString line;
             if (options.alowConvLines)
-                line = lines.value(c.lineNumb.trimmed().toLower());
+                line = lines.value(LineNumberKey(c.lineNumb));
             if (line.isEmpty())
                 line = c.lineNumb.trimmed();
             if (bindNow)
@@ -489,7 +490,9 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
     else if (scope.org.isEmpty())
         bind += period + QLatin1Char(')');
     else
-        bind += period + QStringLiteral(" and ") + org + QStringLiteral("=") + scope.org + QLatin1Char(')');
+        // the organisation's calls and those of no organisation yet whose employee is its
+        bind += period + QStringLiteral(" and (") + org + QStringLiteral("=") + scope.org + QStringLiteral(" or (") +
+                org + QStringLiteral("=0 and p.org=") + scope.org + QStringLiteral(")))");
     // The employee columns take the employee's value where the call is bound and their
     // cleaned value otherwise; the change test below asks for the binding once per call.
     struct Bound {
@@ -507,11 +510,12 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
                QLatin1Char(')');
     };
     // Every written column: its name and its value after the statements.
-    const QString speakTimeMin =
-        scope.rating ? QStringLiteral("if(") + period +
-                           (scope.org.isEmpty() ? QString() : QStringLiteral(" and ph.org=") + scope.org) +
-                           QStringLiteral(", sec_to_time(ph.SpeakTimeSec), ph.SpeakTimeMin)")
-                     : QStringLiteral("ph.SpeakTimeMin");
+    const QString speakTimeMin = scope.rating ? QStringLiteral("if(") + period +
+                                                    (scope.org.isEmpty() ? QString()
+                                                                         : QStringLiteral(" and (ph.org=") + scope.org +
+                                                                               QStringLiteral(" or ph.org=0)")) +
+                                                    QStringLiteral(", sec_to_time(ph.SpeakTimeSec), ph.SpeakTimeMin)")
+                                              : QStringLiteral("ph.SpeakTimeMin");
     QList<std::pair<QString, QString>> columns;
     for (const Bound &b : employeeColumns)
         columns.append({b.name, bound(b.fromEmployee, b.otherwise)});

@@ -47,7 +47,8 @@ QString PeriodRange(const QString &from, const QString &to, const QString &colum
 
 // The calls one binding pass covers. The import: every call (statements 1 to 7).
 // The rating run: the reference clean-ups for every call, the durations and the
-// employee binding for the calls of a period, optionally of one organisation only.
+// employee binding for the calls of a period, optionally of one organisation only (its
+// calls and those of no organisation yet, org 0, whose employee belongs to it).
 struct BindingScope {
     bool rating = false;
     QString from, to; // the period's SqlDate texts (rating)

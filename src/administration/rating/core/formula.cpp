@@ -1,6 +1,5 @@
 #include "administration/rating/core/formula.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -95,10 +94,55 @@ bool startsOperand(Kind k)
     return k == Kind::Number || k == Kind::Variable || k == Kind::Function || k == Kind::Open;
 }
 
-// Rounds to the nearest whole number, halves to the even one (the processor's default).
-Value roundEven(Value x)
+// A function computed in extended binary floating point, its result as a decimal.
+Value binary(long double (*f)(long double), const Value &x)
 {
-    return std::nearbyint(x);
+    return Decimal::fromLongDouble(f(x.toLongDouble()));
+}
+
+long double cosL(long double x)
+{
+    return std::cos(x);
+}
+long double sinL(long double x)
+{
+    return std::sin(x);
+}
+long double tanL(long double x)
+{
+    return std::tan(x);
+}
+long double asinL(long double x)
+{
+    return std::asin(x);
+}
+long double acosL(long double x)
+{
+    return std::acos(x);
+}
+long double atanL(long double x)
+{
+    return std::atan(x);
+}
+long double expL(long double x)
+{
+    return std::exp(x);
+}
+long double lnL(long double x)
+{
+    return std::log(x);
+}
+long double log10L(long double x)
+{
+    return std::log10(x);
+}
+long double sqrtL(long double x)
+{
+    return std::sqrt(x);
+}
+long double log1pL(long double x)
+{
+    return std::log1p(x);
 }
 
 } // namespace
@@ -244,9 +288,8 @@ bool FormulaEvaluator::tokenize(std::string_view text, std::vector<Token> &out)
             }
             if (separators > 1 || digits == 0)
                 return fail(FormulaFault::InvalidNumber, pos);
-            Value value = 0;
-            const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-            if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value))
+            Value value;
+            if (!Decimal::parse(number, value))
                 return fail(FormulaFault::InvalidNumber, pos);
             Token t = makeToken(Kind::Number, pos);
             t.number = value;
@@ -258,7 +301,7 @@ bool FormulaEvaluator::tokenize(std::string_view text, std::vector<Token> &out)
             if (c == 'e' && i + 1 < n && (isDigit(text[i + 1]) || text[i + 1] == ' ')) {
                 out.push_back(makeOperator(OpMul, pos));
                 Token ten = makeToken(Kind::Number, pos);
-                ten.number = 10;
+                ten.number = Decimal::fromInteger(10);
                 out.push_back(std::move(ten));
                 out.push_back(makeOperator(OpPow, pos));
                 ++i;
@@ -444,7 +487,7 @@ bool FormulaEvaluator::evaluate()
             }
             if (!found)
                 return fail(FormulaFault::UnknownVariable);
-            if (!std::isfinite(found->second))
+            if (!found->second.isFinite())
                 return fail(FormulaFault::InvalidOperation);
             m_stack.push_back(found->second);
         } else if (!apply(t)) {
@@ -463,33 +506,37 @@ bool FormulaEvaluator::apply(const Token &t)
         return fail(FormulaFault::MissingOperand);
     const size_t base = m_stack.size() - argc;
     const Value a = m_stack[base];
-    const Value b = argc > 1 ? m_stack[base + 1] : Value(0);
-    Value r = 0;
+    const Value b = argc > 1 ? m_stack[base + 1] : Value();
+    static const Value one = Decimal::fromInteger(1);
+    Value r;
     FormulaFault fault = FormulaFault::None;
     switch (t.op) {
     case OpNeg:
         r = -a;
         break;
     case OpPow:
-        if (a < 0 && b != std::trunc(b))
+        if (b.isInteger() && b.abs() < Decimal::fromScaled(1, -18)) {
+            r = powInteger(a, b.toClampedInteger(std::numeric_limits<long long>::max()));
+        } else if (a.sign() < 0 && !b.isInteger()) {
             fault = FormulaFault::Domain;
-        else
-            r = std::pow(a, b);
+        } else {
+            r = Decimal::fromLongDouble(std::pow(a.toLongDouble(), b.toLongDouble()));
+        }
         break;
     case OpMul:
         r = a * b;
         break;
     case OpDiv:
-        if (b == 0)
+        if (b.isZero())
             fault = FormulaFault::DivisionByZero;
         else
             r = a / b;
         break;
     case OpMod:
-        if (b == 0)
+        if (b.isZero())
             fault = FormulaFault::DivisionByZero;
         else
-            r = a - b * std::trunc(a / b);
+            r = remainder(a, b);
         break;
     case OpAdd:
         r = a + b;
@@ -498,125 +545,110 @@ bool FormulaEvaluator::apply(const Token &t)
         r = a - b;
         break;
     case FnCos:
-        r = std::cos(a);
+        r = binary(cosL, a);
         break;
     case FnSin:
-        r = std::sin(a);
+        r = binary(sinL, a);
         break;
     case FnTan:
-        r = std::tan(a);
+        r = binary(tanL, a);
         break;
     case FnLog:
-        if (a <= 0)
+        if (a.sign() <= 0)
             fault = FormulaFault::Domain;
         else
-            r = std::log10(a);
+            r = binary(log10L, a);
         break;
     case FnLn:
-        if (a <= 0)
+        if (a.sign() <= 0)
             fault = FormulaFault::Domain;
         else
-            r = std::log(a);
+            r = binary(lnL, a);
         break;
     case FnAsin:
     case FnAcos:
-        if (a < -1 || a > 1)
+        if (a < -one || a > one)
             fault = FormulaFault::Domain;
         else
-            r = t.op == FnAsin ? std::asin(a) : std::acos(a);
+            r = binary(t.op == FnAsin ? asinL : acosL, a);
         break;
     case FnAtan:
-        r = std::atan(a);
+        r = binary(atanL, a);
         break;
     case FnExp:
-        r = std::exp(a);
+        r = binary(expL, a);
         break;
     case FnSqrt:
-        if (a < 0)
+        if (a.sign() < 0)
             fault = FormulaFault::Domain;
         else
-            r = std::sqrt(a);
+            r = binary(sqrtL, a);
         break;
     case FnSqr:
         r = a * a;
         break;
     case FnLogn: // logn(base; x)
-        if (a <= 0 || b <= 0 || a == 1)
+        if (a.sign() <= 0 || b.sign() <= 0 || a == one)
             fault = FormulaFault::Domain;
         else
-            r = std::log(b) / std::log(a);
+            r = Decimal::fromLongDouble(std::log(b.toLongDouble()) / std::log(a.toLongDouble()));
         break;
     case FnInt:
-        r = std::trunc(a);
+        r = a.trunc();
         break;
     case FnFrac:
-        r = a - std::trunc(a);
+        r = a - a.trunc();
         break;
     case FnAbs:
-        r = std::fabs(a);
+        r = a.abs();
         break;
     case FnCeil:
     case FnFloor: {
-        const Value w = t.op == FnCeil ? std::ceil(a) : std::floor(a);
+        const Value w = t.op == FnCeil ? a.ceil() : a.floor();
         // The result is a 32-bit integer; anything outside that range is an invalid operation.
-        if (!(w >= Value(std::numeric_limits<int32_t>::min()) && w <= Value(std::numeric_limits<int32_t>::max())))
+        if (!(w >= Decimal::fromInteger(std::numeric_limits<int32_t>::min()) &&
+              w <= Decimal::fromInteger(std::numeric_limits<int32_t>::max())))
             fault = FormulaFault::InvalidOperation;
         else
             r = w;
         break;
     }
-    case FnLdexp: { // ldexp(x; p)
-        Value p = roundEven(b);
-        if (p > 100000)
-            p = 100000;
-        if (p < -100000)
-            p = -100000;
-        r = std::ldexp(a, int(p));
+    case FnLdexp: // ldexp(x; p): x times 2 to the whole power p
+        r = a.isZero() ? a : a * powInteger(Decimal::fromInteger(2), b.toClampedInteger(100000));
         break;
-    }
     case FnLnxp1:
-        if (a <= -1)
+        if (a <= -one)
             fault = FormulaFault::Domain;
         else
-            r = std::log1p(a);
+            r = binary(log1pL, a);
         break;
     case FnMax:
     case FnMin:
     case FnSum: {
         r = m_stack[base];
         for (size_t k = base + 1; k < m_stack.size(); ++k) {
-            const Value v = m_stack[k];
+            const Value &v = m_stack[k];
             if (t.op == FnMax)
                 r = v > r ? v : r;
             else if (t.op == FnMin)
                 r = v < r ? v : r;
             else
-                r += v;
+                r = r + v;
         }
         break;
     }
-    case FnRoundto: { // roundto(x; d): to a multiple of 10^d, halves to even
-        Value d = roundEven(b);
-        if (d > 5000)
-            d = 5000;
-        if (d < -5000)
-            d = -5000;
-        const Value factor = std::pow(Value(10), d);
-        if (factor == 0 || !std::isfinite(factor))
-            fault = FormulaFault::InvalidOperation;
-        else
-            r = roundEven(a / factor) * factor;
+    case FnRoundto: // roundto(x; d): to a multiple of 10^d, halves to even
+        r = a.roundToPower(int(b.toClampedInteger(5000)));
         break;
-    }
     case FnSign:
-        r = a > 0 ? 1 : (a < 0 ? -1 : 0);
+        r = Decimal::fromInteger(a.sign());
         break;
     case OpNone:
         fault = FormulaFault::Syntax;
         break;
     }
     m_stack.resize(base);
-    if (fault == FormulaFault::None && !std::isfinite(r))
+    if (fault == FormulaFault::None && !r.isFinite())
         fault = FormulaFault::InvalidOperation;
     if (fault != FormulaFault::None)
         return fail(fault);
@@ -627,14 +659,14 @@ bool FormulaEvaluator::apply(const Token &t)
 double EvaluateCallFormula(std::string_view formula, double cena, double cenaMestn, double sec, FormulaFault *fault)
 {
     FormulaEvaluator evaluator;
-    evaluator.setVariable("cena", cena);
-    evaluator.setVariable("cenamestn", cenaMestn);
-    evaluator.setVariable("sec", sec);
+    evaluator.setVariable("cena", Decimal::fromMoney(cena));
+    evaluator.setVariable("cenamestn", Decimal::fromMoney(cenaMestn));
+    evaluator.setVariable("sec", Decimal::fromDouble(sec));
     if (evaluator.setExpression(formula))
         evaluator.evaluate();
     if (fault)
         *fault = evaluator.fault();
-    return double(evaluator.result());
+    return evaluator.result().toDouble();
 }
 
 } // namespace rating

@@ -5,6 +5,17 @@
 // Plain C++ (no Qt) so that it can be built alone, e.g. for the fuzz target.
 // It never throws and never crashes: every fault only sets the fault state, and
 // the result follows one rule (see result()).
+//
+// Numbers are decimal (Decimal: 18 significant digits, halves to even): the money
+// amounts and the numbers of a formula are held exactly, sums, differences and
+// products of them are exact, and a quotient that is no finite decimal is rounded to
+// 18 significant digits. int, frac, ceil, floor, %, roundto, abs, sign, max, min, sum
+// and a power with a whole exponent work on the decimal value; the other functions
+// (cos, sin, tan, asin, acos, atan, exp, ln, log, logn, sqrt, lnxp1, a power with a
+// fractional exponent) are computed in extended binary floating point and their result
+// taken to 18 significant digits.
+
+#include "administration/rating/core/decimal.h"
 
 #include <cstddef>
 #include <string>
@@ -34,17 +45,19 @@ const char *FormulaFaultText(FormulaFault fault);
 
 class FormulaEvaluator {
 public:
-    using Value = long double;
+    using Value = Decimal;
 
     // Stores value under the lower-cased name, replacing an existing one.
     void setVariable(std::string_view name, Value value);
+    // The same with the shortest decimal that reads back as value (0.7 as 0.7).
+    void setVariable(std::string_view name, double value) { setVariable(name, Decimal::fromDouble(value)); }
     // Tokenises, checks and converts text to postfix order; false when a fault was found
     // (then the expression is not evaluated and the result is 0).
     bool setExpression(std::string_view text);
     // Runs the postfix form; false on a fault (the values already on the stack stay).
     bool evaluate();
     // The bottom value of the stack, or 0 when the stack is empty.
-    Value result() const { return m_stack.empty() ? Value(0) : m_stack.front(); }
+    Value result() const { return m_stack.empty() ? Value() : m_stack.front(); }
 
     FormulaFault fault() const { return m_fault; }
     // Position (0-based, in the text) near which a tokenising or checking fault was found; -1 otherwise.
@@ -89,7 +102,7 @@ public:
     struct Token {
         Kind kind = Kind::Number;
         Op op = OpNone;
-        Value number = 0;
+        Value number;
         std::string name; // variables
         int argc = 0;     // functions and operators
         long pos = 0;
@@ -111,7 +124,8 @@ private:
 };
 
 // Convenience for the rating: the price of one call by the formula text with the
-// three variables `cena`, `cenaMestn` and `sec`. Faults give the result rule's value.
+// three variables `cena`, `cenaMestn` (money: taken as their four-decimal values) and
+// `sec`; the result as the nearest double. Faults give the result rule's value.
 double EvaluateCallFormula(std::string_view formula, double cena, double cenaMestn, double sec,
                            FormulaFault *fault = nullptr);
 

@@ -40,13 +40,14 @@ void prepareFormula(FormulaEvaluator &evaluator, const QString &formula)
     evaluator.setExpression(formula.toStdString());
 }
 
+// The prices go in as the four-decimal amounts they are, the result out as the nearest double.
 double evaluatePrepared(FormulaEvaluator &evaluator, double cena, double cenaMestn, qint64 seconds)
 {
-    evaluator.setVariable("cena", cena);
-    evaluator.setVariable("cenamestn", cenaMestn);
-    evaluator.setVariable("sec", FormulaEvaluator::Value(seconds));
+    evaluator.setVariable("cena", Decimal::fromMoney(cena));
+    evaluator.setVariable("cenamestn", Decimal::fromMoney(cenaMestn));
+    evaluator.setVariable("sec", Decimal::fromInteger(seconds));
     evaluator.evaluate();
-    return double(evaluator.result());
+    return evaluator.result().toDouble();
 }
 
 CallPrice priceWith(const CodeMatch *code, const QDate &date, const QTime &time, bool holiday, qint64 seconds,
@@ -59,9 +60,12 @@ CallPrice priceWith(const CodeMatch *code, const QDate &date, const QTime &time,
     p.found = true;
     p.isMobile = code->isMobile;
     p.direction = code->direction;
+    // The main period from its start up to its end; one whose end is before its start
+    // crosses midnight (20:00 to 08:00: from 20:00 on and before 08:00).
     const int s = secondsOfDay(time);
-    const bool day =
-        secondsOfDay(code->dayStart) <= s && s < secondsOfDay(code->dayEnd) && s != secondsOfDay(code->nightStart);
+    const int start = secondsOfDay(code->dayStart), end = secondsOfDay(code->dayEnd);
+    const bool inMain = end < start ? (s >= start || s < end) : (start <= s && s < end);
+    const bool day = inMain && s != secondsOfDay(code->nightStart);
     const bool reduced = !day || (code->weekendReduced == 1 && p.holidayFlag == 1);
     const double cena = reduced ? code->costNight : code->costDay;
     const double cenaMestn = reduced ? code->costMestNight : code->costMestDay;
@@ -107,23 +111,23 @@ void logUnreadableDate(Database &db, qint64 id, const QString &text)
                    QStringLiteral("\" (id_phone ") + QString::number(id) + QLatin1Char(')'));
 }
 
-QString organisationFilter(const QString &prefix, const QString &key)
-{
-    return key == kAllOrganisationsKey ? QString() : prefix + key;
-}
-
 // Steps 4 and 5 as statements: durations as time, the reference clean-ups and the
-// employee binding of the period.
+// employee binding of the period. With one organisation chosen, the calls not bound to
+// any organisation yet (org 0) are bound first too, when their employee belongs to it:
+// they are its calls and are priced with them.
 void bindPeriod(Database &db, const QString &d1, const QString &d2, const QString &key, const JobHooks &hooks)
 {
+    const bool one = key != kAllOrganisationsKey;
     db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where ") +
                PeriodRange(d1, d2, QStringLiteral("ats_DateTime")) +
-               organisationFilter(QStringLiteral(" and org="), key));
+               (one ? QStringLiteral(" and (org=") + key + QStringLiteral(" or org=0)") : QString()));
     hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
     for (int i = 0; i < 4; ++i)
         db.ExecSql(QString::fromLatin1(kBindingStatements[i]));
     db.ExecSql(QString::fromLatin1(kBindingStatements[4]) + PeriodRange(d1, d2) +
-               organisationFilter(QStringLiteral(" and ph.org="), key));
+               (one ? QStringLiteral(" and (ph.org=") + key + QStringLiteral(" or (ph.org=0 and p.org=") + key +
+                          QStringLiteral("))")
+                    : QString()));
 }
 
 // The update of one call without a code, and with one (statements 9 and 10).
@@ -400,12 +404,13 @@ RatingResult RunRating(Database &db, UserRight right, const RatingOptions &optio
         result.outcome = RatingResult::Outcome::NotAdmin;
         return result;
     }
-    // The organisation key is a number, or "100" for all of them.
-    bool keyOk = false;
-    const qint64 org = options.orgKey.trimmed().toLongLong(&keyOk);
+    // The organisation key is a number, or kAllOrganisationsKey for all of them.
+    const bool all = options.orgKey == kAllOrganisationsKey;
+    bool keyOk = all;
+    const qint64 org = all ? 0 : options.orgKey.trimmed().toLongLong(&keyOk);
     if (!keyOk)
         throw AppError(QStringLiteral("Неверный код организации: ") + options.orgKey, ErrorKind::Conversion);
-    const QString key = QString::number(org);
+    const QString key = all ? kAllOrganisationsKey : QString::number(org);
     const QString d1 = SqlDate(options.from, &db.log());
     const QString d2 = SqlDate(options.to, &db.log());
 

@@ -16,11 +16,11 @@ class Database;
 namespace rating {
 
 // The key of the organisation selector's first item "<ВСЕ>": every organisation.
-inline const QString kAllOrganisationsKey = QStringLiteral("100");
+inline const QString kAllOrganisationsKey = QStringLiteral("all"); // no number: never a real id
 
 struct RatingOptions {
     QDate from, to;                            // the period, whole days
-    QString orgKey = kAllOrganisationsKey;     // an organisation's id, or "100" for all
+    QString orgKey = kAllOrganisationsKey;     // an organisation's id, or kAllOrganisationsKey for all
     QString orgText = QStringLiteral("<ВСЕ>"); // its name, for the status text
     // true: codes and holidays read once and prices written in batches;
     // false: the statement-by-statement path (one lookup and two updates per call).
@@ -56,7 +56,7 @@ CallPrice PriceCall(const CodeMatch *code, const QDateTime &t, bool holiday, qin
 
 // The calls a rating of the period [from, to] (whole days) reads, from "from" on:
 // " from ats_phone ph where" the outgoing calls of the period, of organisation key
-// unless it is "100". The period is a range on ats_DateTime itself, so its index serves.
+// unless it is kAllOrganisationsKey. The period is a range on ats_DateTime itself, so its index serves.
 QString RatingCallsFrom(const QDate &from, const QDate &to, const QString &key);
 
 // Runs the rating. Raises AppError: a failure before pricing (already logged by the

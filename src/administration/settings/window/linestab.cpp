@@ -18,6 +18,7 @@ namespace settings {
 LinesPanel::LinesPanel(Database &db, QWidget *parent)
     : collection::LineConvPanel(db, db.log(), collection::LineConvVariant::Talvora, parent)
 {
+    right = [] { return admin::CurrentRight(); };
     btnPrint = addButton(QStringLiteral("btnPrint"), QStringLiteral("Печать"), QStringLiteral("Печать списка линий"));
     btnPrint->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QList<GridColumn> columns;

@@ -223,6 +223,18 @@ PlanCheckResult CheckPlan(Database &db, qint64 planId, const LogFile &log)
     return result;
 }
 
+QString ZoneChangeQuestion(const QString &planName, const QString &zoneName, const QStringList &titles)
+{
+    return QStringLiteral("Хотите изменить данные по тарифному плану \"") + planName + QStringLiteral("\" и зоне \"") +
+           zoneName + QStringLiteral("\"?\r\nУ всех кодов зоны будет изменено: ") + titles.join(QStringLiteral(", ")) +
+           QStringLiteral(".\r\nОстальные значения кодов останутся прежними.");
+}
+
+QString PlanCopyNote()
+{
+    return QStringLiteral("Коды копируются со всеми значениями, в том числе с формулами расчёта.");
+}
+
 QString NoErrorsText(const QString &planName)
 {
     return QStringLiteral("Ошибок по тарифному плану \"") + planName + QStringLiteral("\" не найдено");
@@ -234,9 +246,9 @@ QString FormulaTryOut(const QString &formula, double dayPrice, double localPrice
     QStringList parts;
     for (int seconds : {60, 90}) {
         rating::FormulaEvaluator evaluator;
-        evaluator.setVariable("cena", dayPrice);
-        evaluator.setVariable("cenamestn", localPrice);
-        evaluator.setVariable("sec", seconds);
+        evaluator.setVariable("cena", rating::Decimal::fromMoney(dayPrice));
+        evaluator.setVariable("cenamestn", rating::Decimal::fromMoney(localPrice));
+        evaluator.setVariable("sec", rating::Decimal::fromInteger(seconds));
         if (!evaluator.setExpression(text) || !evaluator.evaluate()) {
             QString fault =
                 QStringLiteral("Ошибка в формуле: ") + QString::fromUtf8(rating::FormulaFaultText(evaluator.fault()));
@@ -244,7 +256,7 @@ QString FormulaTryOut(const QString &formula, double dayPrice, double localPrice
                 fault += QStringLiteral(" (позиция %1)").arg(evaluator.faultPosition() + 1);
             return fault;
         }
-        parts << QStringLiteral("%1 с: %2").arg(seconds).arg(SqlNumber(double(evaluator.result())));
+        parts << QStringLiteral("%1 с: %2").arg(seconds).arg(SqlNumber(evaluator.result().toDouble()));
     }
     return parts.join(QStringLiteral(";  "));
 }

@@ -26,7 +26,7 @@ namespace tariffs {
 enum class PlanEntryField { None, Name, Source };
 QString CheckPlanEntry(const QString &name, qint64 sourcePlanId, bool isNew, PlanEntryField *field = nullptr);
 
-// Makes a plan and copies the source plan's codes into it (with the default formula).
+// Makes a plan and copies the source plan's codes into it, each with its own formula.
 // Returns the new plan's id. Raises "Ошибка № 50" when the new id is not the largest one
 // (the plan row then stays, without codes).
 qint64 CreatePlan(Database &db, UserRight right, const QString &name, const QString &note, qint64 sourcePlanId);
@@ -76,6 +76,11 @@ QString ScopeText(Database &db, qint64 planId, int listedRows);
 QString FormulaQuestion(const QString &formula, const QString &scope, const QString &planName);
 QString TimesQuestion(const QString &scope, const QString &planName);
 QString MoveQuestion(int selectedRows, const QString &singleDirection);
+// The question before "Изменить тариф для зон" sets the changed values (their titles)
+// on every code of the zone.
+QString ZoneChangeQuestion(const QString &planName, const QString &zoneName, const QStringList &titles);
+// What the plan dialog says of the copy.
+QString PlanCopyNote();
 
 // The plan check: what it found, one summary per query that found rows; every row found
 // is logged to log with the date first.

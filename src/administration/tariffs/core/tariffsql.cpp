@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace tariffs {
 
 namespace {
@@ -91,10 +95,10 @@ QString CopyPlanCodesSql(qint64 newPlanId, qint64 sourcePlanId)
 {
     return QStringLiteral("insert into phonemask (mask,pDirection,kontrol,costDay,costNight,costMestDay,"
                           "costMestNight,time1_tar1,time2_tar1,time1_tar2,time2_tar2,nds,nadb_50_ot_1_min,lgotaVyh,"
-                          "tarPlan,ismobile,id_zone) select ct.mask,ct.pDirection,ct.kontrol,ct.costDay,ct.costNight,"
-                          "ct.costMestDay,ct.costMestNight,ct.time1_tar1,ct.time2_tar1,ct.time1_tar2,ct.time2_tar2,"
-                          "ct.nds,ct.nadb_50_ot_1_min,ct.lgotaVyh,") +
-           num(newPlanId) + QStringLiteral(",ct.ismobile,ct.id_zone from phonemask ct where ct.tarPlan=") +
+                          "tarPlan,ismobile,id_zone,formula) select ct.mask,ct.pDirection,ct.kontrol,ct.costDay,"
+                          "ct.costNight,ct.costMestDay,ct.costMestNight,ct.time1_tar1,ct.time2_tar1,ct.time1_tar2,"
+                          "ct.time2_tar2,ct.nds,ct.nadb_50_ot_1_min,ct.lgotaVyh,") +
+           num(newPlanId) + QStringLiteral(",ct.ismobile,ct.id_zone,ct.formula from phonemask ct where ct.tarPlan=") +
            num(sourcePlanId);
 }
 
@@ -234,13 +238,19 @@ QString DistinctFormulasSql()
     return QStringLiteral("select distinct formula from phonemask");
 }
 
+QString DefaultCodeFormula()
+{
+    return QStringLiteral("((Cena/60)*sec+(cenaMestn/60)*sec+(Cena/2))*1.2");
+}
+
 QString InsertCodeSql(const CodeRow &r)
 {
+    const QString formula = r.formula.trimmed().isEmpty() ? DefaultCodeFormula() : r.formula.trimmed();
     // The second tariff starts where the first ends.
     return QStringLiteral("insert into phoneMask (id_zone,formula,mask,pDirection,Kontrol,costDay,costNight,"
                           "costMestDay,costMestNight,time1_tar1,time2_tar1,time1_tar2,time2_tar2,nds,"
                           "nadb_50_ot_1_min,lgotaVyh,isMobile,tarPlan) values (") +
-           num(r.zoneId) + QStringLiteral(", ") + SqlQuote(r.formula.trimmed()) + QStringLiteral(", ") +
+           num(r.zoneId) + QStringLiteral(", ") + SqlQuote(formula) + QStringLiteral(", ") +
            SqlQuote(r.mask.trimmed()) + QStringLiteral(", ") + SqlQuote(r.direction.trimmed()) + QStringLiteral(", ") +
            num(r.kontrol) + QStringLiteral(", ") + SqlNumber(r.costDay) + QStringLiteral(", ") +
            SqlNumber(r.costNight) + QStringLiteral(", ") + SqlNumber(r.costMestDay) + QStringLiteral(", ") +
@@ -263,10 +273,88 @@ QString DeleteCodeSql(qint64 codeId)
     return QStringLiteral("delete from phoneMask where idMask=") + num(codeId);
 }
 
-QString UpdateZoneCodesSql(const CodeRow &row, qint64 zoneId, qint64 planId)
+namespace {
+
+// One value of a code the zone change may set: its title, its assignment, whether two rows differ in it.
+struct ZoneField {
+    const char *title;
+    std::function<QString(const CodeRow &)> assignment;
+    std::function<bool(const CodeRow &, const CodeRow &)> differs;
+};
+
+const std::vector<ZoneField> &zoneFields()
 {
-    return QStringLiteral("update phoneMask set ") + sharedAssignments(row) + QStringLiteral(" where id_zone=") +
-           num(zoneId) + QStringLiteral(" and tarPlan=") + num(planId);
+    auto price = [](const char *column, double CodeRow::*field) {
+        return std::make_pair(std::function<QString(const CodeRow &)>([column, field](const CodeRow &r) {
+                                  return QLatin1String(column) + QLatin1Char('=') + SqlNumber(r.*field);
+                              }),
+                              std::function<bool(const CodeRow &, const CodeRow &)>(
+                                  [field](const CodeRow &a, const CodeRow &b) { return a.*field != b.*field; }));
+    };
+    auto flag = [](const char *column, int CodeRow::*field) {
+        return std::make_pair(std::function<QString(const CodeRow &)>([column, field](const CodeRow &r) {
+                                  return QLatin1String(column) + QLatin1Char('=') + num(r.*field);
+                              }),
+                              std::function<bool(const CodeRow &, const CodeRow &)>(
+                                  [field](const CodeRow &a, const CodeRow &b) { return a.*field != b.*field; }));
+    };
+    // times compare as hours:minutes, as the dialog edits them
+    auto time = [](const char *column, QString CodeRow::*field) {
+        return std::make_pair(
+            std::function<QString(const CodeRow &)>([column, field](const CodeRow &r) {
+                return QLatin1String(column) + QLatin1Char('=') + SqlQuote((r.*field).trimmed());
+            }),
+            std::function<bool(const CodeRow &, const CodeRow &)>([field](const CodeRow &a, const CodeRow &b) {
+                return (a.*field).trimmed().left(5) != (b.*field).trimmed().left(5);
+            }));
+    };
+    static const std::vector<ZoneField> fields = [&] {
+        std::vector<ZoneField> list;
+        auto add = [&list](const char *title, const auto &pair) { list.push_back({title, pair.first, pair.second}); };
+        add("Тариф основной", price("costDay", &CodeRow::costDay));
+        add("Тариф льготный", price("costNight", &CodeRow::costNight));
+        add("Тариф местный основной", price("costMestDay", &CodeRow::costMestDay));
+        add("Тариф местный льготный", price("costMestNight", &CodeRow::costMestNight));
+        add("Время Т1 с", time("time1_tar1", &CodeRow::t1Start));
+        add("Время Т1 по", time("time2_tar1", &CodeRow::t1End));
+        add("Время Т2 с", time("time1_tar2", &CodeRow::t2Start));
+        add("Время Т2 по", time("time2_tar2", &CodeRow::t2End));
+        add("Контроль", flag("Kontrol", &CodeRow::kontrol));
+        add("Льготный тариф в выходные и праздники", flag("lgotaVyh", &CodeRow::lgotaVyh));
+        add("Мобильный", flag("isMobile", &CodeRow::isMobile));
+        add("НДС", price("nds", &CodeRow::nds));
+        add("Надбавка", price("nadb_50_ot_1_min", &CodeRow::nadb));
+        list.push_back({"Расчет",
+                        [](const CodeRow &r) { return QStringLiteral("formula=") + SqlQuote(r.formula.trimmed()); },
+                        [](const CodeRow &a, const CodeRow &b) { return a.formula.trimmed() != b.formula.trimmed(); }});
+        return list;
+    }();
+    return fields;
+}
+
+} // namespace
+
+QStringList ZoneChangeTitles(const CodeRow &shown, const CodeRow &changed)
+{
+    QStringList titles;
+    for (const ZoneField &f : zoneFields()) {
+        if (f.differs(shown, changed))
+            titles << QString::fromUtf8(f.title);
+    }
+    return titles;
+}
+
+QString UpdateZoneCodesSql(const CodeRow &shown, const CodeRow &changed, qint64 zoneId, qint64 planId)
+{
+    QStringList assignments;
+    for (const ZoneField &f : zoneFields()) {
+        if (f.differs(shown, changed))
+            assignments << f.assignment(changed);
+    }
+    if (assignments.isEmpty())
+        return QString();
+    return QStringLiteral("update phoneMask set ") + assignments.join(QStringLiteral(", ")) +
+           QStringLiteral(" where id_zone=") + num(zoneId) + QStringLiteral(" and tarPlan=") + num(planId);
 }
 
 QString UpdateLocalFeesSql(double dayFee, double nightFee, qint64 zoneId, qint64 planId)

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The statements of the tariff book: plans, zones, dialling codes, holidays and the
 // black list. One builder per statement; every value typed by a user or read from a
@@ -19,8 +20,7 @@ QString PlanNameSql(qint64 planId);
 QString PlanUseCountSql(qint64 planId);
 QString InsertPlanSql(const QString &name, const QString &note);
 QString UpdatePlanSql(qint64 planId, const QString &name, const QString &note);
-// The source plan's codes into the new plan; the formula is not copied, so the copies
-// take the column's default formula.
+// The source plan's codes into the new plan, each with all its values, its formula too.
 QString CopyPlanCodesSql(qint64 newPlanId, qint64 sourcePlanId);
 QString DeletePlanCodesSql(qint64 planId);
 QString DeletePlanSql(qint64 planId);
@@ -99,11 +99,19 @@ struct TariffTimes {
     QString t1Start, t1End, t2Start, t2End;
 };
 
+// The cost formula a new code starts with: the column's default.
+QString DefaultCodeFormula();
+// A new code; a blank formula is saved as the default one (a code without a formula
+// would price every call 0).
 QString InsertCodeSql(const CodeRow &row);
 QString UpdateCodeSql(const CodeRow &row);
 QString DeleteCodeSql(qint64 codeId);
-// Every code of zone zoneId in plan planId takes the row's values (all but code, direction, plan).
-QString UpdateZoneCodesSql(const CodeRow &row, qint64 zoneId, qint64 planId);
+// "Изменить тариф для зон": the values the dialog changed against the row it showed
+// (prices, times, flags, extras, formula), by their titles in the code list.
+QStringList ZoneChangeTitles(const CodeRow &shown, const CodeRow &changed);
+// Every code of zone zoneId in plan planId takes those changed values, and only those;
+// empty when nothing was changed.
+QString UpdateZoneCodesSql(const CodeRow &shown, const CodeRow &changed, qint64 zoneId, qint64 planId);
 // The local-network fees of a zone's codes in the plan, or of the whole plan when zoneId is 0.
 QString UpdateLocalFeesSql(double dayFee, double nightFee, qint64 zoneId, qint64 planId);
 // Bulk changes of listed codes (the ids joined into one "in (...)" list).

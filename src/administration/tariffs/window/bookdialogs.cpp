@@ -49,6 +49,12 @@ TfrmCreatePlan::TfrmCreatePlan(Database &db, bool isNew, qint64 planId, QWidget 
     for (QWidget *w : {static_cast<QWidget *>(lblName), static_cast<QWidget *>(edtName),
                        static_cast<QWidget *>(lblbCurrName), static_cast<QWidget *>(cbbTarPlan)})
         layout->addWidget(w);
+    // The copy keeps every value of the codes, their formulas too: the dialog says so.
+    lblCopyNote = new QLabel(PlanCopyNote(), body());
+    lblCopyNote->setObjectName(QStringLiteral("lblCopyNote"));
+    lblCopyNote->setWordWrap(true);
+    lblCopyNote->setVisible(isNew);
+    layout->addWidget(lblCopyNote);
     layout->addWidget(new QLabel(QStringLiteral("Примечание:"), body()));
     layout->addWidget(memNote);
     try {

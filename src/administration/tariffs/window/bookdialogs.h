@@ -28,6 +28,7 @@ public:
     QLabel *lblName = nullptr;
     QLineEdit *edtName = nullptr;
     QLabel *lblbCurrName = nullptr;
+    QLabel *lblCopyNote = nullptr; // says that the copies keep their formulas
     QComboBox *cbbTarPlan = nullptr;
     QPlainTextEdit *memNote = nullptr;
 

@@ -41,6 +41,14 @@ GridColumn column(const QString &field, const QString &caption, int width, bool 
     return c;
 }
 
+// A price as a plain decimal, a small one too (0.00004, not 4e-05).
+GridColumn priceColumn(const QString &field, const QString &caption, int width)
+{
+    GridColumn c = column(field, caption, width);
+    c.displayFormat = kPriceDisplayFormat;
+    return c;
+}
+
 QVBoxLayout *plainLayout(QWidget *w)
 {
     auto *l = new QVBoxLayout(w);
@@ -279,8 +287,8 @@ ZonesTab::ZonesTab(Database &db, QWidget *parent) : SettingsTab(parent), m_db(db
     GridZoneDetail->setLogFile(db.log());
     GridZoneDetail->setColumns({column(QStringLiteral("mask"), QStringLiteral("Код"), 90),
                                 column(QStringLiteral("pDirection"), QStringLiteral("Направление"), 220),
-                                column(QStringLiteral("costDay"), QStringLiteral("Основн."), 80),
-                                column(QStringLiteral("costNight"), QStringLiteral("Льготн."), 80)});
+                                priceColumn(QStringLiteral("costDay"), QStringLiteral("Основн."), 80),
+                                priceColumn(QStringLiteral("costNight"), QStringLiteral("Льготн."), 80)});
     GridZoneDetail->setExtraFieldsHidden(true);
     dl->addWidget(GridZoneDetail, 1);
     layout->addWidget(split, 1);

@@ -46,6 +46,9 @@ GridColumn column(const char *field, const char *caption, int width)
     c.fieldName = QString::fromLatin1(field);
     c.caption = QString::fromUtf8(caption);
     c.width = width;
+    // Prices as plain decimals, a small one too (0.00004, not 4e-05).
+    if (c.fieldName.startsWith(QLatin1String("cost")))
+        c.displayFormat = kPriceDisplayFormat;
     return c;
 }
 
@@ -128,7 +131,7 @@ void CodePanel::addRow()
         row.nadb = current.nadb;
     }
     row.direction = QStringLiteral("Не определён");
-    row.formula.clear();
+    row.formula = DefaultCodeFormula();
     row.planId = m_tab->planId();
     TfrmPhoneControl dialog(database(), TfrmPhoneControl::Mode::Code, window());
     dialog.setWindowTitle(QStringLiteral("Добавление шаблона тарифа"));
@@ -467,15 +470,18 @@ void TariffsTab::changeZonePrices()
         dialog.setRow(original);
         if (!runCodeDialog(dialog))
             return;
-        if (TimedMessageDlg(QStringLiteral("Изменение тарифа"),
-                            QStringLiteral("Хотите изменить данные по тарифному плану \"") + planName() +
-                                QStringLiteral("\" и зоне \"") + dialog.sprZone->text() + QStringLiteral("\"?"),
-                            mtConfirmation, mbYes | mbNo, false, 0) != mrYes)
-            return;
+        // Only the values changed in the dialog go to the zone's codes, and the question lists them.
         const CodeRow changed = dialog.row();
-        if (!same(original, changed)) {
+        const QStringList titles = ZoneChangeTitles(original, changed);
+        if (titles.isEmpty())
+            return;
+        if (TimedMessageDlg(QStringLiteral("Изменение тарифа"),
+                            ZoneChangeQuestion(planName(), dialog.sprZone->text(), titles), mtConfirmation,
+                            mbYes | mbNo, false, 0) != mrYes)
+            return;
+        {
             WaitCursor wait;
-            ExecChange(m_db, admin::CurrentRight(), UpdateZoneCodesSql(changed, changed.zoneId, planId()));
+            ExecChange(m_db, admin::CurrentRight(), UpdateZoneCodesSql(original, changed, changed.zoneId, planId()));
         }
         reopenKeepingRow();
         TimedMessageDlg(QStringLiteral("Изменение тарифов"), QStringLiteral("\r\n Изменение тарифов выполнено "),

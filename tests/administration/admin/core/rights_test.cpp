@@ -8,6 +8,7 @@
 #include "administration/settings/core/settingsdata.h"
 #include "administration/tariffs/core/tariffbook.h"
 #include "administration/tariffs/core/zoneprices.h"
+#include "collection/core/lineconversion.h"
 #include "shared/core/applog.h"
 #include "shared/core/database.h"
 #include "shared/core/userright.h"
@@ -72,6 +73,21 @@ TEST_F(Rights, OnlyAnAdministratorChangesData)
     const QString folder = m_dir.path() + "/";
     const qint64 room = m_room;
     const RightCase cases[] = {
+        // First: the column the upgrade brings back is dropped below, and no case after it needs it.
+        {"UpgradeStructure", [](Database &db, UserRight r) { maintenance::UpgradeStructure(db, r); },
+         "select count(*) from information_schema.columns where table_schema=database() and "
+         "table_name='ats_phone' and column_name='moneyTarif'"},
+        {"lineconv::RunChange",
+         [](Database &db, UserRight r) {
+             collection::lineconv::LineEntry line;
+             line.n_line = "7";
+             line.n_number = "5550107";
+             const QString error = collection::lineconv::RunChange(db, r, collection::lineconv::InsertSql(line));
+             if (error == NotAdministratorText())
+                 throw NotAdministrator(); // the panel shows the refusal it answers
+             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+         },
+         "select count(*) from ats_num_conversion"},
         {"EmptyCallTable", [](Database &db, UserRight r) { browsing::EmptyCallTable(db, r); },
          "select count(*) from ats_phone"},
         {"ClearWorkTable", [](Database &db, UserRight r) { maintenance::ClearWorkTable(db, r); },
@@ -144,6 +160,7 @@ TEST_F(Rights, OnlyAnAdministratorChangesData)
          },
          "select f_name from ats_firm"},
     };
+    db().ExecSql("alter table ats_phone drop column moneyTarif");
     // The price file prices the codes of zone 3: the move puts the code there first.
     db().ExecSql("update phonemask set id_zone=3 where idMask=9");
     for (const RightCase &c : cases) {

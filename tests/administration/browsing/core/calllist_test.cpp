@@ -54,7 +54,7 @@ protected:
 
 TEST_F(CallList, QueryForAllOrganisationsAndForOne)
 {
-    const QString all = CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 31), "100");
+    const QString all = CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 31), "all");
     EXPECT_EQ(all, CallListSelect() +
                        " where date(ph.ats_DateTime) between \"2009-05-01\" and \"2009-05-31\" "
                        "and ph.ats_DateTime >= \"2009-05-01\" and ph.ats_DateTime < \"2009-06-01\"  \r\n\r\n");
@@ -66,6 +66,10 @@ TEST_F(CallList, QueryForAllOrganisationsAndForOne)
     EXPECT_TRUE(one.endsWith("< \"2009-07-01\"  and ph.org=1 \r\n\r\n"));
     EXPECT_EQ(numbers(one), QStringList({"8101/Beta  /Ivanov", "8103/Beta  /Ivanov"}));
     EXPECT_THROW(CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 1), "1 or 1=1"), AppError);
+    // An organisation whose id is 100 is that organisation, not "<ВСЕ>".
+    const QString hundred = CallListQuery(QDate(2009, 5, 1), QDate(2009, 6, 30), "100");
+    EXPECT_TRUE(hundred.endsWith(" and ph.org=100 \r\n\r\n"));
+    EXPECT_EQ(numbers(hundred), QStringList());
 }
 
 // Calls of an extension bound to nobody (owner 0, or an employee since deleted): counted
@@ -99,7 +103,7 @@ TEST_F(CallList, OrganisationListTotalsAndCaption)
 {
     const OrgList orgs = LoadOrgList(db());
     EXPECT_EQ(orgs.names, QStringList({"<ВСЕ>", "Alpha", "Beta", "Gamma"}));
-    EXPECT_EQ(orgs.keys, QStringList({"100", "2", "1", "3"}));
+    EXPECT_EQ(orgs.keys, QStringList({"all", "2", "1", "3"}));
     EXPECT_EQ(orgs.selected, 1);
 
     const CallTotals totals = ReadCallTotals(db());

@@ -1,6 +1,6 @@
 // The "Печать" menu's report queries on a real database: which calls each report counts,
 // the period's edges, the organisation, the year and per-employee temporary tables, and
-// that dialog texts stay literals.
+// that dialog texts stay quoted.
 #include "administration/browsing/core/chartpoints.h"
 #include "administration/browsing/core/reportqueries.h"
 #include "shared/core/apperror.h"
@@ -89,32 +89,35 @@ TEST_F(ReportQueries, EachPeriodReportCountsItsCalls)
         QStringList expected;
     } cases[] = {
         // detail reports: the empty mark only, both edges of the period
-        {"printGroupDeps", "100", {"CallNumb", "dp_name"}, {"8017111/Продажи", "8029222/Склад"}},
+        {"printGroupDeps", "all", {"CallNumb", "dp_name"}, {"8017111/Продажи", "8029222/Склад"}},
         {"printGroupDeps", "1", {"CallNumb"}, {"8017111"}},
-        {"printGroupDiv", "100", {"CallNumb", "dv_name"}, {"8017111/Опт", "8029222/Опт"}},
+        {"printGroupDiv", "all", {"CallNumb", "dv_name"}, {"8017111/Опт", "8029222/Опт"}},
         // summaries: every mark but "I"
-        {"printDep_sum", "100", {"dp_name", "pe_name", "kol", "sec"}, {"Продажи/Иванов/2/80", "Склад/Петров/1/30"}},
+        {"printDep_sum", "all", {"dp_name", "pe_name", "kol", "sec"}, {"Продажи/Иванов/2/80", "Склад/Петров/1/30"}},
         {"printDep_sum", "2", {"dp_name", "kol"}, {"Склад/1"}},
-        {"printSotr_sum", "100", {"pe_name", "kol", "sum_money"}, {"Иванов/2/4.5", "Петров/1/2"}},
+        // an organisation with id 100 (none here) is that organisation, not all of them
+        {"printDep_sum", "100", {"dp_name", "kol"}, {}},
+        {"deps_kol_gr", "100", {"dp_name", "kol"}, {}},
+        {"printSotr_sum", "all", {"pe_name", "kol", "sum_money"}, {"Иванов/2/4.5", "Петров/1/2"}},
         {"printDoljn_sum", "1", {"dp_name", "doljn_name", "kol"}, {"Продажи/Менеджер/2"}},
-        {"printSotrReg", "100", {"pe_name", "pDirection", "kol"}, {"Иванов/Минск/1", "Петров/Минск/1"}},
+        {"printSotrReg", "all", {"pe_name", "pDirection", "kol"}, {"Иванов/Минск/1", "Петров/Минск/1"}},
         // mobiles of every organisation, whatever the key
         {"printMobile", "1", {"NameTarPlan", "CallNumb", "rings"}, {"Городской/8029222/1"}},
         // rooms: both directions
-        {"rooms", "100", {"room", "fio", "dojn", "ring_money"}, {"101/Иванов/Менеджер/4.5", "101/Петров/Менеджер/2"}},
+        {"rooms", "all", {"room", "fio", "dojn", "ring_money"}, {"101/Иванов/Менеджер/4.5", "101/Петров/Менеджер/2"}},
         {"rooms", "1", {"fio", "speakTimeSec"}, {"Иванов/90"}},
-        {"deps_kol_gr", "100", {"dp_name", "kol"}, {"Склад/1", "Продажи/2"}},
+        {"deps_kol_gr", "all", {"dp_name", "kol"}, {"Склад/1", "Продажи/2"}},
         {"people_kol_gr", "1", {"pe_name", "kol", "summa"}, {"Иванов/2/4.5"}},
-        {"ringRegion_kol", "100", {"direction", "kol"}, {"Минск/1", "Минск/2"}},
-        {"zagrLines_g", "100", {"LineNumb", "kol", "summa"}, {"1/1/1.5", "2/1/2"}},
+        {"ringRegion_kol", "all", {"direction", "kol"}, {"Минск/1", "Минск/2"}},
+        {"zagrLines_g", "all", {"LineNumb", "kol", "summa"}, {"1/1/1.5", "2/1/2"}},
     };
     for (const auto &c : cases) {
-        ReportRequest request{kMay1, kMay31, c.orgKey, 0};
+        ReportRequest request{kMay1, kMay31, c.orgKey, 0, {}};
         EXPECT_EQ(rows(PeriodReportQuery(c.report, request), c.columns), c.expected) << c.report << " " << c.orgKey;
     }
-    EXPECT_THROW(PeriodReportQuery("printYearRegion", {kMay1, kMay31, "100", 0}), AppError);
-    EXPECT_THROW(PeriodReportQuery("printDep_sum", {kMay1, kMay31, "1 or 1=1", 0}), AppError);
-    EXPECT_THROW(PeriodReportQuery("printDep_sum", {kMay1, QDate(), "100", 0}), AppError);
+    EXPECT_THROW(PeriodReportQuery("printYearRegion", {kMay1, kMay31, "all", 0, {}}), AppError);
+    EXPECT_THROW(PeriodReportQuery("printDep_sum", {kMay1, kMay31, "1 or 1=1", 0, {}}), AppError);
+    EXPECT_THROW(PeriodReportQuery("printDep_sum", {kMay1, QDate(), "all", 0, {}}), AppError);
 }
 
 // The per-employee chart counts what its report counts (every mark but "I", both edges
@@ -128,9 +131,9 @@ TEST_F(ReportQueries, PeopleChartRowsPerEmployee)
         out.sort();
         return out;
     };
-    EXPECT_EQ(read("100"), QStringList({"Иванов/2/4.5/80", "Петров/1/2/30"}));
+    EXPECT_EQ(read("all"), QStringList({"Иванов/2/4.5/80", "Петров/1/2/30"}));
     EXPECT_EQ(read("1"), QStringList({"Иванов/2/4.5/80"}));
-    EXPECT_TRUE(ReadPeopleChart(db(), QDate(2001, 1, 1), QDate(2001, 1, 31), "100").isEmpty());
+    EXPECT_TRUE(ReadPeopleChart(db(), QDate(2001, 1, 1), QDate(2001, 1, 31), "all").isEmpty());
     EXPECT_THROW(ReadPeopleChart(db(), kMay1, kMay31, "1 or 1=1"), AppError);
 }
 
@@ -144,7 +147,7 @@ TEST_F(ReportQueries, TheSummaryPeriodCanUseTheDateIndex)
                 return q.value("possible_keys").toString();
         return QString("no ph");
     };
-    const QString sql = SummaryQuery(1, kMay1, kMay31, "100");
+    const QString sql = SummaryQuery(1, kMay1, kMay31, "all");
     EXPECT_TRUE(sql.contains(
         "where ph.ats_DateTime >= \"2009-05-01\" and ph.ats_DateTime < \"2009-06-01\" and ph.IncomingMark <> \"I\" "));
     EXPECT_TRUE(possibleKeys(sql).contains("ats_DateTime")) << possibleKeys(sql).toStdString();
@@ -179,7 +182,7 @@ TEST_F(ReportQueries, ChartListsFollowTheNewestOutgoingCalls)
         QStringList years;
         QStringList months;
     } cases[] = {
-        {"100", {"2010", "2009"}, {"3", "6", "5", "4"}},
+        {"all", {"2010", "2009"}, {"3", "6", "5", "4"}},
         {"1", {"2009"}, {"6", "5"}},
         {"2", {"2010", "2009"}, {"3", "5", "4"}},
     };
@@ -189,20 +192,20 @@ TEST_F(ReportQueries, ChartListsFollowTheNewestOutgoingCalls)
     }
     // Decades apart: the grouped queries themselves.
     db().ExecSql("insert into ats_phone (ats_DateTime, org, IncomingMark) values ('1980-01-15 10:00:00', 1, '')");
-    EXPECT_EQ(read("100"), std::pair(QStringList{"2010", "2009", "1980"}, QStringList{"3", "6", "5", "4", "1"}));
+    EXPECT_EQ(read("all"), std::pair(QStringList{"2010", "2009", "1980"}, QStringList{"3", "6", "5", "4", "1"}));
     EXPECT_EQ(read("1"), grouped("1"));
     db().ExecSql("delete from ats_phone where year(ats_DateTime) in (0, 1980, 2010)");
-    EXPECT_EQ(read("100"), grouped("100"));
+    EXPECT_EQ(read("all"), grouped("all"));
 }
 
 TEST_F(ReportQueries, TheYearReportNamesItsMonthsAndDropsItsTable)
 {
-    EXPECT_EQ(rows(YearListQuery("100"), {"year"}), QStringList({"2009"}));
+    EXPECT_EQ(rows(YearListQuery("all"), {"year"}), QStringList({"2009"}));
     const struct {
         const char *orgKey;
         QStringList expected;
     } cases[] = {
-        {"100", {"АПРЕЛЬ/4/1/50", "МАЙ/5/2/90", "ИЮНЬ/6/1/40"}},
+        {"all", {"АПРЕЛЬ/4/1/50", "МАЙ/5/2/90", "ИЮНЬ/6/1/40"}},
         {"1", {"МАЙ/5/1/60", "ИЮНЬ/6/1/40"}},
     };
     for (const auto &c : cases) {
@@ -218,7 +221,7 @@ TEST_F(ReportQueries, TheYearReportNamesItsMonthsAndDropsItsTable)
 
 TEST_F(ReportQueries, TemporaryTablesAreDroppedAfterAnError)
 {
-    ReportStatements failingPrepare = YearReportStatements(2009, "100");
+    ReportStatements failingPrepare = YearReportStatements(2009, "all");
     failingPrepare.prepare << "update tmp_yearReg set nosuch=1";
     ReportStatements prefixes = EmployeePrefixStatements({7, {"8017"}, false, {}, {}});
     const struct {
@@ -226,7 +229,7 @@ TEST_F(ReportQueries, TemporaryTablesAreDroppedAfterAnError)
         const char *table;
         bool useFails;
     } cases[] = {
-        {YearReportStatements(2009, "100"), "tmp_yearReg", true},
+        {YearReportStatements(2009, "all"), "tmp_yearReg", true},
         {failingPrepare, "tmp_yearReg", false},
         {prefixes, "tmp_sotr", true},
     };
@@ -244,7 +247,7 @@ TEST_F(ReportQueries, TemporaryTablesAreDroppedAfterAnError)
     }
 }
 
-TEST_F(ReportQueries, PrefixesAndLinesStayLiterals)
+TEST_F(ReportQueries, PrefixesArePatternsAndTextsStayQuoted)
 {
     const auto prefixRows = [this](const EmployeePrefixRequest &request) {
         QStringList got;
@@ -256,7 +259,9 @@ TEST_F(ReportQueries, PrefixesAndLinesStayLiterals)
     // every call but the incoming one, in the period or not
     EXPECT_EQ(prefixRows({7, {"8017", "", "8' or 1=1 --"}, false, {}, {}}), QStringList({"Иванов/8017/2/Минск"}));
     EXPECT_EQ(prefixRows({7, {"8029"}, true, kMay1, kMay31}), QStringList());
-    EXPECT_EQ(prefixRows({7, {"8\" or 1=1 -- ", "%"}, false, {}, {}}), QStringList());
+    EXPECT_EQ(prefixRows({7, {"8\" or 1=1 -- "}, false, {}, {}}), QStringList());
+    // "_" and "%" are pattern characters, as in the dialled-number search
+    EXPECT_EQ(prefixRows({7, {"8_17", "%333"}, false, {}, {}}), QStringList({"Иванов/8017/2/Минск"}));
     EXPECT_EQ(PrefixNumbersText({" 8017 ", "", "2"}), "8017,2");
     EXPECT_THROW(EmployeePrefixStatements({7, {" ", ""}, false, {}, {}}), AppError);
 
@@ -292,7 +297,7 @@ TEST_F(ReportQueries, VariablesOfEachKindOfReport)
             out << n + "=" + v.toString();
         return out.join(' ');
     };
-    const ReportRequest may{kMay1, kMay31, "1", 2009};
+    const ReportRequest may{kMay1, kMay31, "1", 2009, {}};
     EXPECT_EQ(values("printGroupDeps", may, "Север"),
               "organization=Север dataS=01.05.2009 dataPo=31.05.2009 summa=0 total=0");
     EXPECT_EQ(values("printDep_sum", may, ""), "organization= dataS=01.05.2009 dataPo=31.05.2009");
@@ -325,7 +330,7 @@ TEST_F(ReportQueries, VariablesOfEachKindOfReport)
     }
 
     EXPECT_EQ(OrganisationName(db(), "1"), "Север");
-    EXPECT_EQ(OrganisationName(db(), "100"), "");
+    EXPECT_EQ(OrganisationName(db(), "all"), "");
     EXPECT_EQ(FindReport("PRINTDEP_SUM")->templateFile, "printDep_sum.frf");
     EXPECT_EQ(FindReport("nosuch"), nullptr);
 }
@@ -348,7 +353,7 @@ TEST_F(ReportQueriesOnAStockServer, YearAndSummaryReportsKeepTheirRussianTexts)
                  "ring_money) values ('2009-05-01 00:00:00', 1, 7, '', '8017111', 60, 1.5), "
                  "('2009-05-31 23:59:59', 1, 7, '', '8017222', 30, 2)");
     QStringList months;
-    RunReportStatements(db(), YearReportStatements(2009, "100"), [&](const QString &select) {
+    RunReportStatements(db(), YearReportStatements(2009, "all"), [&](const QString &select) {
         QSqlQuery q = db().newQuery();
         db().OpenSql(q, select, true);
         while (q.next())
@@ -357,7 +362,7 @@ TEST_F(ReportQueriesOnAStockServer, YearAndSummaryReportsKeepTheirRussianTexts)
     EXPECT_EQ(months, QStringList({"МАЙ/2"}));
 
     QSqlQuery q = db().newQuery();
-    db().OpenSql(q, SummaryQuery(3, kMay1, kMay31, "100"), true);
+    db().OpenSql(q, SummaryQuery(3, kMay1, kMay31, "all"), true);
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value("pe_name").toString(), "Иванов");
     EXPECT_EQ(q.value("dp_name").toString(), "Не указан");

@@ -12,7 +12,7 @@ namespace browsing {
 
 namespace {
 
-SearchCommon may2009(CallDirection direction = CallDirection::All, QString org = "100")
+SearchCommon may2009(CallDirection direction = CallDirection::All, QString org = "all")
 {
     SearchCommon c;
     c.dp1 = QDate(2009, 5, 1);
@@ -56,7 +56,7 @@ TEST(SearchText, ConditionsAndCommonParts)
         ASSERT_TRUE(c.got.startsWith(CallListSelect())) << c.got.toStdString();
         EXPECT_EQ(c.got.mid(CallListSelect().size()), c.condition);
     }
-    EXPECT_EQ(search::PeopleListQuery("100"), "select distinct * from ats_people  order by name");
+    EXPECT_EQ(search::PeopleListQuery("all"), "select distinct * from ats_people  order by name");
     EXPECT_EQ(search::PeopleListQuery("2"), "select distinct * from ats_people where org=2 order by name");
 }
 

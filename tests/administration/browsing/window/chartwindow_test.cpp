@@ -6,8 +6,11 @@
 #include "support/messagerecorder.h"
 #include "support/testdb.h"
 
+#include <QApplication>
+#include <QBarCategoryAxis>
 #include <QChart>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -46,7 +49,7 @@ protected:
         layoutSaveEnabled = true;
     }
 
-    std::unique_ptr<TfrmChartGroup> open(const QString &orgKey = QStringLiteral("100"),
+    std::unique_ptr<TfrmChartGroup> open(const QString &orgKey = QStringLiteral("all"),
                                          const QString &orgName = QString())
     {
         return std::make_unique<TfrmChartGroup>(db(), orgKey, orgName);
@@ -126,8 +129,18 @@ TEST_F(ChartWindow, YearChartOfAnOrganisationNamesIt)
     expected[4] = 4;
     expected[5] = 1;
     EXPECT_EQ(all->barValues(), expected);
-    EXPECT_EQ(all->barLabels().first(), "Январь");
-    EXPECT_EQ(all->barLabels().last(), "Декабрь");
+    EXPECT_EQ(all->barLabels().first(), "Янв");
+    EXPECT_EQ(all->barLabels().last(), "Дек");
+    // Every month's label fits under its bar, in a window of 640 × 400.
+    all->resize(640, 400);
+    all->show();
+    QApplication::processEvents();
+    const auto *axis = qobject_cast<QBarCategoryAxis *>(all->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    const QFontMetrics metrics(axis->labelsFont());
+    const qreal room = all->chart()->plotArea().width() / 12;
+    for (const QString &label : all->barLabels())
+        EXPECT_LT(metrics.horizontalAdvance(label), room) << label.toStdString() << " in " << room;
     EXPECT_EQ(all->bottomTitle(), "Месяцы");
     EXPECT_TRUE(all->chart()->title().startsWith("2009 год  Звонков: 5, на сумму: 6.00р."));
 

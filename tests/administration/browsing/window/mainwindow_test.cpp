@@ -29,14 +29,18 @@
 #include "support/ratingdata.h"
 #include "support/testdb.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QBuffer>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -270,7 +274,7 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     w.askRatingPeriod = [](QDate &from, QDate &to, QString &key, QString &) {
         from = QDate::currentDate().addDays(-10);
         to = QDate::currentDate();
-        key = "100";
+        key = "all";
         return true;
     };
     w.guarded([&] { w.btnObrabotClick(); });
@@ -398,7 +402,7 @@ TEST_F(MainWindow, RatingBoxesCloseThemselvesAfterTenSeconds)
         w.askRatingPeriod = [&](QDate &from, QDate &to, QString &key, QString &) {
             from = c.from;
             to = c.to;
-            key = "100";
+            key = "all";
             return true;
         };
         w.guarded([&] { w.btnObrabotClick(); });
@@ -522,6 +526,7 @@ TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
     db().ExecSql(
         "insert into phonemask (tarPlan, mask, pDirection, id_zone) values "
         "(1, '8017', 'Минск', 1), (1, '8029', 'Мобильные', 2), (1, '80', 'Межгород', 2), (2, '7', 'Другой', 1)");
+    db().ExecSql("update phonemask set costDay=0.00004 where mask='8017'");
     Messages messages;
     TfrmSprCodes w(db());
     const auto masks = [&] {
@@ -532,6 +537,9 @@ TEST_F(MainWindow, CodeReferenceByPlanZoneAndSearches)
         return out;
     };
     EXPECT_EQ(masks(), QStringList({"80", "8017", "8029"}));
+    const int minsk = w.query->findRow("mask", "8017");
+    ASSERT_GE(minsk, 0);
+    EXPECT_EQ(w.grid->model()->index(minsk, w.query->fieldIndex("costDay")).data().toString(), "0.00004");
     EXPECT_EQ(w.pnlCtrl->text(), "Тарифный план: ОСНОВНОЙ");
     EXPECT_EQ(w.lblCount->text(), "1/3 "); // row/rows after every move
     w.grid->setCurrentIndex(w.grid->model()->index(2, 0));
@@ -574,9 +582,9 @@ TEST(PeriodDialog, OpensInTheModeOfItsPeriod)
     dialog.setPeriod(QDate(2009, 5, 7), QDate(2009, 5, 7));
     EXPECT_TRUE(dialog.rbDay->isChecked());
 
-    TfrmCalendar calendar({"<ВСЕ>", "Alpha"}, {"100", "1"});
+    TfrmCalendar calendar({"<ВСЕ>", "Alpha"}, {"all", "1"});
     EXPECT_EQ(calendar.dp1->date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
-    EXPECT_EQ(calendar.orgKey(), "100");
+    EXPECT_EQ(calendar.orgKey(), "all");
 }
 
 namespace {
@@ -1154,6 +1162,46 @@ QStringList shownFields(const DataGrid &grid)
 
 } // namespace
 
+// The default columns show their whole bold titles beside a sort mark, the summed columns
+// their footers up to eight digits; the sorted column shows its mark; the layouts of "Вид"
+// are radio items of one group.
+TEST_F(MainWindowParts, CallListTitlesFootersAndMarksAreWhole)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.resize(1200, 500);
+    w.show();
+    w.startUp();
+    QFont bold = w.grid()->font();
+    bold.setBold(true);
+    const QFontMetrics titles(bold);
+    const QFontMetrics footers(w.grid()->font());
+    for (const GridColumn &c : w.grid()->columns()) {
+        if (!c.visible)
+            continue;
+        EXPECT_GE(c.width, titles.horizontalAdvance(c.caption) + 14 + 8) << c.caption.toStdString();
+    }
+    const GridColumn &seconds = w.grid()->columns()[w.grid()->columnIndexOf("SpeakTimeSec")];
+    EXPECT_GE(seconds.width, footers.horizontalAdvance("1 328 888") + 8);
+
+    const int section = w.query()->fieldIndex("SpeakTimeSec");
+    w.grid()->clickTitle(section, false);
+    QApplication::processEvents();
+    QHeaderView *header = w.grid()->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    const int right = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+    const QColor mark = image.pixelColor(right - 8, header->height() / 2);
+    EXPECT_EQ(mark, header->palette().buttonText().color()) << mark.name().toStdString();
+
+    QActionGroup *group = w.menuAction("N_showCaptions")->actionGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isExclusive());
+    for (const char *name : {"N_showTBlist", "N_showTBvert"})
+        EXPECT_EQ(w.menuAction(name)->actionGroup(), group) << name;
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 TEST_F(MainWindowParts, CallListShowsItsDesignColumnsOnly)
 {
     db().ExecSql("update ats_phone set ring_money=1234.5, IntNumb=201 where CallNumb='81001'");
@@ -1182,7 +1230,7 @@ TEST_F(MainWindowParts, CallListShowsItsDesignColumnsOnly)
     EXPECT_EQ(m->headerData(intNumb, Qt::Horizontal).toString(), "Внутренний номер");
     EXPECT_EQ(m->index(0, intNumb).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(m->index(0, lineNumb).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    EXPECT_EQ(w.grid()->horizontalHeader()->sectionSize(atsName), 85);
+    EXPECT_GE(w.grid()->horizontalHeader()->sectionSize(atsName), 85); // the design width, or the title's
 
     // Every refresh puts the current cell into the first shown column, at the left edge.
     for (int pass = 0; pass < 2; ++pass) {
@@ -1338,6 +1386,52 @@ TEST_F(MainWindowParts, MenuReportsAskTheirPeriodAndSayWhenNothingIsFound)
     EXPECT_EQ(messages.shown[0].caption, " Печать ");
     EXPECT_EQ(messages.shown[0].text.trimmed(), // the box sets its text off with a line break
               "За период c \"01.01.2000\" по \"01.01.2000\" записей по данному запросу не найдено");
+}
+
+// "Печать списка" titles the list it prints: the main period, or the period (none when it
+// had none) and criteria of the search whose result the list shows.
+TEST_F(MainWindowParts, ListPrintIsTitledWithTheSearchBehindTheList)
+{
+    Messages messages;
+    QDir().mkpath(GetAppDir() + "shablon");
+    QFile tpl(GetAppDir() + "shablon/mainGrid.frf");
+    ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
+    tpl.write("talvora-report 1\npage size=A4\nband title height=5\n"
+              "  text x=0 y=0 w=190 h=5 value=\"[dataS]/[dataPo]/[criteria]\"\n");
+    tpl.close();
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.show();
+    w.startUp();
+    const auto report = [&w] {
+        QString texts;
+        QTimer::singleShot(0, [&texts] {
+            if (auto *preview = qobject_cast<reports::ReportPreview *>(QApplication::activeModalWidget())) {
+                for (const reports::Page &page : preview->report().pages)
+                    texts += page.texts.join('|');
+                preview->close();
+            }
+        });
+        w.findChild<QAction *>("N22")->trigger();
+        return texts;
+    };
+    const QString period =
+        w.periodStart.date().toString("dd.MM.yyyy") + "/" + w.periodEnd.date().toString("dd.MM.yyyy") + "/";
+    EXPECT_EQ(report(), period);
+    TfrmSearch *duration = w.openSearch(8);
+    duration->cbPeriod->setChecked(false);
+    duration->seMinutes->setValue(10);
+    duration->rgDirection->button(0)->setChecked(true);
+    duration->btnFind->click();
+    EXPECT_EQ(report(), "//Длительность разговора: от 10 мин, исходящие");
+    duration->cbPeriod->setChecked(true);
+    duration->dp1->setDate(QDate(2009, 5, 1));
+    duration->dp2->setDate(QDate(2009, 5, 31));
+    duration->btnFind->click();
+    EXPECT_EQ(report(), "01.05.2009/31.05.2009/Длительность разговора: от 10 мин, исходящие");
+    // A refresh brings the period list back, and its title.
+    w.btnRefreshClick();
+    EXPECT_EQ(report(), period);
 }
 
 // "Настройки" (Ctrl+N, administrators only): closing the window sets TimerRefrRings at

@@ -99,7 +99,7 @@ protected:
         };
     }
 
-    template <class Dialog> std::unique_ptr<Dialog> open(const QString &org = "100", const QString &orgName = {})
+    template <class Dialog> std::unique_ptr<Dialog> open(const QString &org = "all", const QString &orgName = {})
     {
         auto w = std::make_unique<Dialog>(db(), org, orgName, hook());
         w->dp1->setDate(QDate(2009, 5, 1));
@@ -147,39 +147,46 @@ TEST_F(PrintDialogs, EmployeeDialogPrintsTheCallsItsControlsChoose)
         QStringList numbers;
     };
     const QList<Case> cases = {
-        {"all", [](TfrmPrintPeople &) {}, "100", {"17", "1_7", "80291", "80441"}},
+        {"all", [](TfrmPrintPeople &) {}, "all", {"17", "1_7", "80291", "80441"}},
         {"employee",
          [](TfrmPrintPeople &w) {
              w.chbAllSotr->setChecked(false);
              w.cbbSotr->setCurrentIndex(w.cbbSotr->findText("Петров"));
          },
-         "100",
+         "all",
          {"17", "1_7", "80291"}},
         {"line",
          [](TfrmPrintPeople &w) {
              w.chbAllLines->setChecked(false);
              checkLine(w.chbLb, "2560597");
          },
-         "100",
+         "all",
          {"1_7", "80441"}},
         // No line checked: the lines do not limit the report.
         {"no line checked",
          [](TfrmPrintPeople &w) { w.chbAllLines->setChecked(false); },
-         "100",
+         "all",
          {"17", "1_7", "80291", "80441"}},
-        // The underscore of a prefix is a plain character.
+        // "_" of a prefix stands for any one character and "%" for any run, as in the searches.
         {"prefix",
          [](TfrmPrintPeople &w) {
              w.chbAllNumbers->setChecked(false);
              w.edPrefix->setText(" 1_ ");
          },
-         "100",
-         {"1_7"}},
+         "all",
+         {"17", "1_7"}},
+        {"prefix with %",
+         [](TfrmPrintPeople &w) {
+             w.chbAllNumbers->setChecked(false);
+             w.edPrefix->setText("8%1");
+         },
+         "all",
+         {"80291", "80441"}},
         {"outgoing",
          [](TfrmPrintPeople &w) { w.rgDirection->button(0)->setChecked(true); },
-         "100",
+         "all",
          {"1_7", "80291", "80441"}},
-        {"incoming", [](TfrmPrintPeople &w) { w.rgDirection->button(1)->setChecked(true); }, "100", {"17"}},
+        {"incoming", [](TfrmPrintPeople &w) { w.rgDirection->button(1)->setChecked(true); }, "all", {"17"}},
         {"organisation", [](TfrmPrintPeople &) {}, "2", {"80441"}},
     };
     for (const Case &c : cases) {
@@ -222,6 +229,30 @@ TEST_F(PrintDialogs, LineDialogHasNoEmployeesAndOrdersByLine)
     EXPECT_TRUE(printed[0].sql.endsWith(" order by ph.lineNumb, ph.ats_DateTime"));
     EXPECT_EQ(printed[0].numbers, QStringList({"17", "80291"}));
     EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// A line chosen by its external number also finds the calls that keep the PBX's own line
+// (imported without line conversion), "02" as line 2 too.
+TEST_F(PrintDialogs, ExternalLinesMatchThroughTheLineTable)
+{
+    db().ExecSql("insert into ats_phone (ats_DateTime, IntNumb, LineNumb, CallNumb, SpeakTimeSec, owner_ext, org, "
+                 "IncomingMark, id_mask, ring_money) values "
+                 "('2009-05-06 10:00:00', 201, '2', '555', 60, 11, 1, '', 1, 1), "
+                 "('2009-05-07 10:00:00', 201, '02', '556', 60, 11, 1, '', 1, 1), "
+                 "('2009-05-08 10:00:00', 201, '1', '557', 60, 11, 1, '', 1, 1)");
+    MessageRecorder boxes;
+    auto lines = open<TfrmPrintLines>();
+    lines->chbAllLines->setChecked(false);
+    checkLine(lines->chbLb, "2560597");
+    lines->btnPrint->click();
+    auto people = open<TfrmPrintPeople>();
+    people->chbAllLines->setChecked(false);
+    checkLine(people->chbLb, "2560596");
+    people->btnPrint->click();
+    db().ExecSql("delete from ats_phone where CallNumb in ('555', '556', '557')");
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(printed[0].numbers, QStringList({"1_7", "555", "556", "80441"}));
+    EXPECT_EQ(printed[1].numbers, QStringList({"17", "557", "80291"}));
 }
 
 TEST_F(PrintDialogs, NothingFoundShowsTheBoxAndStillPrints)

@@ -40,7 +40,7 @@ protected:
         db().ExecSql("insert into ats_departm (id_dep, name) values (1, 'Сбыт'), (2, 'Бухгалтерия')");
         db().ExecSql("insert into ats_division (id_div, name) values (3, 'Склад'), (4, 'Касса')");
         db().ExecSql("insert into ats_doljnost (idDolj, name) values (5, 'Инженер'), (6, 'Директор'), (7, 'Водитель')");
-        // The engineer has employees in two organisations, so he is listed twice.
+        // The engineer has employees in two organisations (and is listed once).
         db().ExecSql("insert into ats_people (id_people, name, ext, org, doljnost) values "
                      "(11, 'Петров', 201, 1, 5), (12, 'Иванов', 202, 2, 5), (13, 'Сидоров', 203, 1, 6)");
         db().ExecSql("insert into ats_tarplan (idPlan, NameTarPlan) values (1, 'Основной'), (2, ' Льготный ')");
@@ -64,7 +64,7 @@ protected:
 
     // A window of the kind whose searches run on the test database; the calls found
     // by the last search are in found.
-    std::unique_ptr<TfrmSearch> open(SearchKind kind, const QString &org = QStringLiteral("100"))
+    std::unique_ptr<TfrmSearch> open(SearchKind kind, const QString &org = QStringLiteral("all"))
     {
         found.clear();
         searches = 0;
@@ -112,10 +112,13 @@ TEST_F(SearchWindows, EmployeeAndPositionLocateTheChosenRowAndLabelIt)
     EXPECT_EQ(ofSecond->cbList->itemText(0), "Иванов");
 
     auto positions = open(SearchKind::Position);
-    // Driver, director, engineer once per organisation of its employees.
-    ASSERT_EQ(positions->cbList->count(), 4);
+    // Driver, director, engineer: each position once, whatever the organisations of its employees.
+    QStringList names;
+    for (int i = 0; i < positions->cbList->count(); ++i)
+        names << positions->cbList->itemText(i);
+    EXPECT_EQ(names, QStringList({"Водитель", "Директор", "Инженер"}));
     EXPECT_EQ(positions->lblInfo->text(), "Должность/статус:");
-    positions->cbList->setCurrentIndex(3); // the engineer's second entry
+    positions->cbList->setCurrentIndex(2);
     EXPECT_EQ(positions->cbList->currentText(), "Инженер");
     EXPECT_EQ(positions->locatedRow().value("idDolj").toInt(), 5);
     EXPECT_EQ(positions->lblInfo->text(), "Должность/статус: \"Инженер\"");
@@ -233,7 +236,7 @@ TEST_F(SearchWindows, ErrorsCarryTheirSearchNumber)
     };
     for (const Case &c : cases) {
         TfrmSearch w(
-            c.kind, db(), [] { return QStringLiteral("100"); },
+            c.kind, db(), [] { return QStringLiteral("all"); },
             [](const QString &) { throw AppError(QStringLiteral("сервер недоступен")); });
         if (w.checkList)
             w.checkList->item(0)->setCheckState(Qt::Checked);

@@ -4,6 +4,7 @@
 #include "administration/directory/core/books.h"
 #include "administration/directory/core/people.h"
 #include "administration/directory/core/warehouse.h"
+#include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/passwords.h"
 #include "support/testdb.h"
@@ -123,7 +124,7 @@ TEST_F(Directory, CallsOfADeletedBookRowShowUnknownNames)
     db().ExecSql("insert into ats_people (name, ext, departm) values ('Иванов', 101, 5)");
     const auto shown = [this] {
         QSqlQuery q = db().newQuery();
-        db().OpenSql(q, browsing::CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 31), "100"), true);
+        db().OpenSql(q, browsing::CallListQuery(QDate(2009, 5, 1), QDate(2009, 5, 31), "all"), true);
         EXPECT_TRUE(q.next());
         QStringList out;
         for (const char *field : {"dp_name", "do_name", "room", "departm", "doljnost"})
@@ -219,6 +220,43 @@ TEST_F(Directory, TheLastAdministratorKeepsTheFlagAndNoAdministratorIsDeleted)
     const qint64 second = person("Second", "102", true);
     EXPECT_TRUE(MayDropAdmin(db()));
     EXPECT_FALSE(MayDeletePerson(db(), second));
+}
+
+// An administrator who may not log in could never use his right: refused.
+TEST_F(Directory, AnAdministratorMustBeAllowedToLogIn)
+{
+    PersonEntry e;
+    e.name = "Admin";
+    e.ext = "100";
+    e.isAdmin = true;
+    int field = 0;
+    EXPECT_EQ(CheckPerson(e, &field),
+              "Администратор должен иметь право входа: отметьте \"Разрешен вход\" или снимите \"Администратор\"");
+    EXPECT_EQ(field, 3);
+    EXPECT_THROW(SavePerson(db(), UserRight::Administrator, e, 0), AppError);
+    EXPECT_EQ(db().SelectInt("select count(*) from ats_people"), 0);
+    e.alowLogin = true;
+    EXPECT_EQ(CheckPerson(e, &field), "");
+    EXPECT_GT(SavePerson(db(), UserRight::Administrator, e, 0), 0);
+}
+
+// Only one organisation is "Моя организация": marking another switches the old mark off
+// and names it; saving without the mark leaves the others alone.
+TEST_F(Directory, OneOrganisationIsMine)
+{
+    db().ExecSql("delete from ats_org");
+    db().ExecSql("insert into ats_org (id, NameOrg, current) values (1, 'Alpha', 1), (2, 'Beta', 0), (3, 'Gamma', 0)");
+    const auto mine = [this] { return column("select NameOrg from ats_org where current<>0", "NameOrg"); };
+    BookEntry beta{"Beta", true, true, 0};
+    EXPECT_EQ(SaveOrganisation(db(), UserRight::Administrator, beta, 2, false), QStringList({"Alpha"}));
+    EXPECT_EQ(mine(), QStringList({"Beta"}));
+    EXPECT_EQ(SaveOrganisation(db(), UserRight::Administrator, beta, 2, false), QStringList());
+    BookEntry gamma{"Gamma 2", true, false, 0};
+    EXPECT_EQ(SaveOrganisation(db(), UserRight::Administrator, gamma, 3, false), QStringList());
+    EXPECT_EQ(mine(), QStringList({"Beta"}));
+    EXPECT_EQ(column("select NameOrg from ats_org where id=3", "NameOrg"), QStringList({"Gamma 2"}));
+    EXPECT_THROW(SaveOrganisation(db(), UserRight::User, gamma, 3, false), AppError);
+    db().ExecSql("delete from ats_org");
 }
 
 TEST_F(Directory, PasswordsAreStoredAsHashesAndAnEmptyBoxKeepsThem)

@@ -137,6 +137,27 @@ TEST_F(DirectoryWindows, TheLastAdministratorCannotLoseTheFlag)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST_F(DirectoryWindows, ANewAdministratorWithoutLoginIsRefused)
+{
+    MessageRecorder messages(mrOk);
+    TfrmPeopleEdit dialog(db(), true);
+    PersonEntry clerk;
+    clerk.name = "Clerk";
+    clerk.ext = "105";
+    dialog.setEntry(clerk, QString(), false);
+    dialog.show();
+    dialog.chbIsAdmin->setChecked(true);
+    dialog.alowLogin->setChecked(false);
+    dialog.btnOk()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains("Администратор должен иметь право входа"))
+        << messages.shown[0].text.toStdString();
+    dialog.alowLogin->setChecked(true);
+    dialog.btnOk()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 TEST_F(DirectoryWindows, AnAdministratorIsNotDeletedAndAClerkIs)
 {
     MessageRecorder messages(mrYes);

@@ -46,6 +46,28 @@ protected:
     }
 };
 
+// A line converts when it is the line of the table as a number ("05" is line 5) or as the
+// same text (letter case aside); both paths alike.
+TEST_P(CallImport, LinesConvertAsNumbersWhereBothAreNumbers)
+{
+    db().ExecSql(QStringLiteral("insert into ats_num_conversion (n_line, n_number) values (\"5\", \"2345678\"), "
+                                "(\"A7\", \"777\"), (\"12\", \"1212\")"));
+    const struct {
+        const char *raw;
+        const char *stored;
+    } cases[] = {{"05", "2345678"}, {" 5", "2345678"}, {"005", "2345678"}, {"a7", "777"},
+                 {"012", "1212"},   {"6", "6"},        {"50", "50"},       {"A07", "A07"}};
+    QList<std::pair<qint64, const char *>> ids;
+    for (const auto &c : cases) {
+        RawRow r;
+        r.lineNumb = QString::fromLatin1(c.raw);
+        ids.append({AddRaw(db(), r), c.stored});
+    }
+    EXPECT_FALSE(import(true).failed);
+    for (const auto &[id, stored] : ids)
+        EXPECT_EQ(cell(db(), QStringLiteral("LineNumb"), id), QString::fromLatin1(stored)) << stored;
+}
+
 TEST_P(CallImport, CopiesNewRowsOnceWithOwnerCodeAndLine)
 {
     CodeRow mobile;
@@ -119,6 +141,43 @@ TEST_P(CallImport, CopiesNewRowsOnceWithOwnerCodeAndLine)
     import(false);
     EXPECT_EQ(cell(db(), QStringLiteral("LineNumb"), plain), QStringLiteral("5"));
     EXPECT_TRUE(tdb().logLines().isEmpty()) << tdb().logLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// A date the server keeps but no calendar has (day 0 of a month, as a non-strict server
+// stores it): both paths keep it as it is, and the call is bound to its employee.
+TEST_P(CallImport, ADateThatCannotBeReadIsKeptAsItIsAndBound)
+{
+    db().ExecSql(QStringLiteral("insert into ats_people (name, ext, org, departm, division, doljnost, id_room) "
+                                "values (\"Иванов\", 101, 1, 2, 3, 4, 5)"));
+    const qint64 idPeople = db().LastInsertId();
+    const struct {
+        const char *dateTime;
+        const char *kept;
+        bool bound;
+    } cases[] = {
+        {"2026-12-00 12:00:00", "2026-12-00 12:00:00", true},
+        {"2026-00-14 08:30:00", "2026-00-14 08:30:00", true},
+        {"0000-00-00 00:00:00", "0000-00-00 00:00:00", false}, // no date: not bound (statement 5)
+    };
+    std::vector<qint64> ids;
+    for (const auto &c : cases) {
+        RawRow r;
+        r.dateTime = QString::fromLatin1(c.dateTime);
+        ids.push_back(AddRaw(db(), r));
+    }
+    const ImportResult result = import();
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(result.inserted, qint64(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cell(db(), QStringLiteral("cast(ats_DateTime as char)"), ids[i]), QLatin1String(cases[i].kept))
+            << cases[i].dateTime;
+        EXPECT_EQ(cell(db(), QStringLiteral("org"), ids[i]), cases[i].bound ? QStringLiteral("1") : QStringLiteral("0"))
+            << cases[i].dateTime;
+        EXPECT_EQ(cell(db(), QStringLiteral("division"), ids[i]),
+                  cases[i].bound ? QStringLiteral("3") : QStringLiteral("0"))
+            << cases[i].dateTime;
+        EXPECT_EQ(cell(db(), QStringLiteral("owner_ext"), ids[i]), QString::number(idPeople)) << cases[i].dateTime;
+    }
 }
 
 TEST_P(CallImport, ADeletedDivisionIsRefilledFromTheEmployee)

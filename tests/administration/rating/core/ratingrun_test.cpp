@@ -61,7 +61,7 @@ protected:
     {
         DatabaseSuite::SetUp();
         db().ExecSql(QStringLiteral("drop trigger if exists refuse_price"));
-        for (const char *table : {"ats_phone", "phonemask", "holidays"})
+        for (const char *table : {"ats_phone", "phonemask", "holidays", "ats_people"})
             db().ExecSql(QStringLiteral("delete from ") + QString::fromLatin1(table));
         db().ExecSql(QStringLiteral("delete from ats_tarplan where idPlan<>1"));
         tdb().clearLog();
@@ -97,6 +97,16 @@ TEST_P(RatingRun, PricesEachCallByPeriodWeekendHolidayAndCode)
     CodeRow gone = main; // a plan that no longer exists
     gone.plan = 7;
     AddCode(db(), gone);
+    CodeRow overnight = main; // the main tariff from 20:00 to 08:00, across midnight
+    overnight.mask = QStringLiteral("8044");
+    overnight.t1 = QStringLiteral("20:00:00");
+    overnight.t2 = overnight.t3 = QStringLiteral("08:00:00");
+    AddCode(db(), overnight);
+    CodeRow tenths = main; // whole tenths of the begun minutes: 0.70 x 2 x 10 is 14 exactly
+    tenths.mask = QStringLiteral("8033");
+    tenths.costDay = 0.70;
+    tenths.formula = QStringLiteral("int(cena*ceil(sec/60)*10)/10");
+    AddCode(db(), tenths);
     db().ExecSql(QStringLiteral("insert into holidays (data_hol) values (\"2026-12-16\")"));
 
     // day: ((0.5/60)*90 + (0.1/60)*90 + 0.5/2) * 1.2 = 1.38; night: ((0.2/60)*90 + (0.05/60)*90 + 0.2/2) * 1.2 = 0.57
@@ -119,6 +129,13 @@ TEST_P(RatingRun, PricesEachCallByPeriodWeekendHolidayAndCode)
         {"2026-12-16 12:00:00", "80291111111", 1, "0.57", "0.2", "1", "МТС", "1"},   // a holiday
         {"2026-12-16 12:00:00", "99999", 1, "0", "9", "1", "", "0"},                 // no code
         {"2026-12-15 12:00:00", "80171111111", 7, "0", "9", "0", "", "0"},           // plan gone
+        {"2026-12-14 20:00:00", "80441111111", 1, "1.38", "0.5", "0", "Минск", "0"}, // across midnight: main
+        {"2026-12-14 23:59:59", "80441111111", 1, "1.38", "0.5", "0", "Минск", "0"},
+        {"2026-12-15 00:00:00", "80441111111", 1, "1.38", "0.5", "0", "Минск", "0"},
+        {"2026-12-15 07:59:59", "80441111111", 1, "1.38", "0.5", "0", "Минск", "0"},
+        {"2026-12-15 08:00:00", "80441111111", 1, "0.57", "0.2", "0", "Минск", "0"}, // reduced by day
+        {"2026-12-15 19:59:59", "80441111111", 1, "0.57", "0.2", "0", "Минск", "0"},
+        {"2026-12-15 12:00:00", "80331111111", 1, "1.4", "0.7", "0", "Минск", "0"}, // exact money
     };
     std::vector<qint64> ids;
     for (const auto &c : cases)
@@ -165,9 +182,25 @@ TEST_P(RatingRun, OneOrganisationEmptyPeriodAndTheAdministratorGate)
     const qint64 org2 =
         AddPhone(db(), {QStringLiteral("2026-12-14 12:00:00"), QStringLiteral("8017123"), 1, {}, 60, 2});
 
-    EXPECT_EQ(rate(QDate(2026, 12, 14), QDate(2026, 12, 14), QStringLiteral("2")).rows, 1);
+    // A new employee of organisation 2 whose call is not bound to any organisation yet
+    // (org 0): bound first and priced with the organisation's calls. A call of nobody's
+    // number stays as it is.
+    db().ExecSql(QStringLiteral("insert into ats_people (name, ext, org, departm, division, doljnost) values "
+                                "(\"Новый\", \"555\", 2, 0, 0, 0)"));
+    const qint64 unbound =
+        AddPhone(db(), {QStringLiteral("2026-12-14 13:00:00"), QStringLiteral("8017123"), 1, {}, 120, 0});
+    const qint64 nobodys =
+        AddPhone(db(), {QStringLiteral("2026-12-14 14:00:00"), QStringLiteral("8017123"), 1, {}, 60, 0});
+    db().ExecSql(QStringLiteral("update ats_phone set IntNumb=\"556\" where id_phone=") + QString::number(nobodys));
+
+    EXPECT_EQ(rate(QDate(2026, 12, 14), QDate(2026, 12, 14), QStringLiteral("2")).rows, 2);
     EXPECT_EQ(value(db(), "ring_money", org1), QStringLiteral("7"));
+    EXPECT_EQ(value(db(), "org", org1), QStringLiteral("1")) << "another organisation's call is not bound here";
     EXPECT_EQ(value(db(), "ring_money", org2), QStringLiteral("0.5"));
+    EXPECT_EQ(value(db(), "ring_money", unbound), QStringLiteral("1"));
+    EXPECT_EQ(value(db(), "org", unbound), QStringLiteral("2"));
+    EXPECT_EQ(value(db(), "ring_money", nobodys), QStringLiteral("7"));
+    EXPECT_EQ(value(db(), "org", nobodys), QStringLiteral("0"));
 
     QStringList notices;
     const RatingResult empty = rate(QDate(2026, 11, 1), QDate(2026, 11, 30), kAllOrganisationsKey, &notices);

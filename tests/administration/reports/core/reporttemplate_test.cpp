@@ -141,17 +141,18 @@ QDateTime At(const char *text)
 }
 
 // The call list: the columns of ats_phone the templates read and the joined names.
-const QStringList kCallColumns{"ats_DateTime", "IntNumb",    "LineNumb", "CallNumb", "Direction", "IncomingMark",
-                               "SpeakTimeSec", "ring_money", "dp_name",  "dv_name",  "pe_name",   "org_name"};
+const QStringList kCallColumns{"ats_DateTime", "IntNumb",      "LineNumb",   "CallNumb", "Direction",
+                               "IncomingMark", "SpeakTimeSec", "ring_money", "dp_name",  "dv_name",
+                               "pe_name",      "org_name",     "division"};
 
 std::vector<std::vector<QVariant>> CallRows()
 {
     return {{At("2009-05-04 09:15:00"), "201", "3", "80291234567", "Минск", "", 3725, 12.5, "Бухгалтерия", "Расчёты",
-             "Иванов И.И.", "ООО Ромашка"},
+             "Иванов И.И.", "ООО Ромашка", 1},
             {At("2009-05-04 10:00:00"), "201", "3", "84951234567", "Москва", "I", 60, 0, "Бухгалтерия", "Расчёты",
-             "Иванов И.И.", "ООО Ромашка"},
+             "Иванов И.И.", "ООО Ромашка", 1},
             {At("2009-05-05 11:30:00"), "305", "4", "2223344", "Город", "", 125, 1234, "Сбыт", "Склад", "Петров П.П.",
-             "ООО Ромашка"}};
+             "ООО Ромашка", 2}};
 }
 
 const QStringList kSummaryColumns{"kol", "sum_money", "sec", "dp_name", "dv_name", "pe_name", "doljn_name"};
@@ -176,7 +177,11 @@ std::vector<ShippedReport> ShippedReports()
             file, {"kol", "summa", QString::fromLatin1(name)}, {{1, 0.5, a}, {3, 1234, b}}, kPeriod, "1 234.50"};
     };
     return {
-        {"mainGrid.frf", kCallColumns, CallRows(), kPeriod, "1 246.50"},
+        {"mainGrid.frf",
+         kCallColumns,
+         CallRows(),
+         {{"organization", ""}, {"dataS", ""}, {"dataPo", ""}, {"criteria", "Отделы: Расчёты"}},
+         "Список звонков. Отделы: Расчёты"},
         {"printGroupDeps.frf", kCallColumns, CallRows(), kPeriod, "01:03:05"},
         {"printGroupDiv.frf", kCallColumns, CallRows(), kPeriod, "Итого по отделу Склад"},
         {"printGroupSotr.frf", kCallColumns, CallRows(), kPeriod, "Итого по сотруднику Иванов И.И."},
@@ -188,10 +193,10 @@ std::vector<ShippedReport> ShippedReports()
         {"printDoljn_sum.frf", kSummaryColumns, SummaryRows(), kPeriod, "01:03:15"},
         // A sum of whole numbers may come from the server as decimal text.
         {"printSotrReg.frf",
-         {"kol", "ring_money", "intNumb", "sec", "dp_name", "dv_name", "pe_name", "pDirection", "owner_ext"},
-         {{2, 12.5, "201", "3785", "Бухгалтерия", "Расчёты", "Иванов И.И.", "Минск", 7},
-          {1, 3, "201", 5, "Бухгалтерия", "Расчёты", "Иванов И.И.", QVariant(), 7},
-          {1, 1234, "305", 125, "Сбыт", "Склад", QVariant(), "Город", 0}},
+         {"kol", "ring_money", "intNumb", "sec", "dp_name", "dv_name", "pe_name", "pDirection", "owner_ext", "grp"},
+         {{2, 12.5, "201", "3785", "Бухгалтерия", "Расчёты", "Иванов И.И.", "Минск", 7, "7/"},
+          {1, 3, "201", 5, "Бухгалтерия", "Расчёты", "Иванов И.И.", QVariant(), 7, "7/"},
+          {1, 1234, "305", 125, "Сбыт", "Склад", QVariant(), "Город", 0, "0/305"}},
          kPeriod,
          "01:05:15"},
         {"printYearRegion.frf",
@@ -322,6 +327,50 @@ TEST(Templates, TheShippedTemplatesLayOutOverTheirReportsColumns)
                   .join(QLatin1Char(' '))
                   .toStdString(),
               covered.join(QLatin1Char(' ')).toStdString());
+}
+
+// Groups follow keys, not names: two divisions of one name in different departments, and
+// the calls of extensions bound to no employee, each extension on its own.
+TEST(Templates, GroupsOfOneNameStayApart)
+{
+    const QDir shablon(QStringLiteral(PBX_SOURCE_DIR "/shablon"));
+    QTemporaryDir dir;
+    const LogFile log(dir.filePath(QStringLiteral("groups.log")));
+    ReportVariables variables;
+    for (const QString &firm : FirmVariableNames())
+        variables.set(firm, QString());
+    variables.set(QStringLiteral("curr_date"), QStringLiteral("14.12.26"));
+    variables.set(QStringLiteral("curr_date_time"), QStringLiteral("14.12.26 21:50"));
+    for (const auto &[variable, value] : kPeriod)
+        variables.set(QString::fromLatin1(variable), value);
+    const auto texts = [&](const char *file, const QStringList &columns, const std::vector<std::vector<QVariant>> &r) {
+        VectorRowSource rows(columns, r);
+        QStringList out;
+        for (const Page &page :
+             LayOutReport(LoadTemplate(shablon.filePath(QString::fromLatin1(file))), rows, variables, log).pages)
+            out << page.texts;
+        return out;
+    };
+    const QStringList divisions =
+        texts("printGroupDiv.frf", kCallColumns,
+              {{At("2009-05-04 09:15:00"), "201", "3", "8029", "Минск", "", 60, 1, "Продажи", "Опт", "Иванов", "", 1},
+               {At("2009-05-04 10:15:00"), "305", "3", "8017", "Минск", "", 60, 2, "Склад", "Опт", "Петров", "", 2}});
+    EXPECT_TRUE(divisions.contains(" Отдел: Опт (Продажи)")) << divisions.join('\n').toStdString();
+    EXPECT_TRUE(divisions.contains(" Отдел: Опт (Склад)")) << divisions.join('\n').toStdString();
+    EXPECT_EQ(divisions.count(" Итого по отделу Опт: звонков 1"), 2) << divisions.join('\n').toStdString();
+
+    const QStringList regions = texts(
+        "printSotrReg.frf",
+        {"kol", "ring_money", "intNumb", "sec", "dp_name", "dv_name", "pe_name", "pDirection", "owner_ext", "grp"},
+        {{1, 1, "203", 60, QVariant(), QVariant(), QVariant(), "Минск", 0, "0/203"},
+         {2, 2, "204", 60, QVariant(), QVariant(), QVariant(), "Минск", 0, "0/204"},
+         {1, 3, "201", 60, "Продажи", "Опт", "Иванов", "Минск", 7, "7/"}});
+    for (const char *heading :
+         {" Сотрудник не указан, внутр. 203", " Сотрудник не указан, внутр. 204", " Иванов, внутр. 201"})
+        EXPECT_TRUE(regions.contains(QString::fromUtf8(heading))) << heading << "\n"
+                                                                  << regions.join('\n').toStdString();
+    QFile faults(log.path());
+    EXPECT_FALSE(faults.exists()) << (faults.open(QIODevice::ReadOnly) ? faults.readAll().toStdString() : "");
 }
 
 TEST(Templates, TheExamplesOfTheDescriptionAreValid)

@@ -427,9 +427,12 @@ TEST_F(SettingsWindow, LineListAndItsPrint)
     w.pages()->setCurrentIndex(TfrmSettings::tabLines);
     LinesPanel *panel = w.linesTab()->panel();
     ASSERT_NE(panel->query(), nullptr);
+    // the lines by number (1, 2, 10)
     EXPECT_EQ(panel->query()->sql(),
               "select anc.*,tp.idPlan,tp.NameTarPlan,tp.PrimTarPlan \nfrom ats_num_conversion anc\n"
-              "left outer join ats_tarplan tp on tp.idPlan=anc.tarPlan \norder by anc.n_line");
+              "left outer join ats_tarplan tp on tp.idPlan=anc.tarPlan \norder by not anc.n_line regexp "
+              "\"^[0-9]{1,18}$\" ASC, if(anc.n_line regexp \"^[0-9]{1,18}$\", cast(anc.n_line as unsigned), 0) ASC, "
+              "anc.n_line ASC");
     ASSERT_EQ(panel->query()->rowCount(), 1);
     QStringList shown;
     for (const GridColumn &c : panel->grConvertLine->columns())

@@ -72,26 +72,39 @@ TEST_F(TariffBook, PlanOneAndTheLastPlanAreNeverDeletedAUsedPlanIsSeen)
     EXPECT_FALSE(PlanDeletable(db(), 1)) << "the last plan";
 }
 
-TEST_F(TariffBook, ACopiedPlanTakesTheCodesWithTheDefaultFormula)
+TEST_F(TariffBook, ACopiedPlanTakesTheCodesWithTheirFormulas)
 {
     CodeRow own = codeRow(1, QStringLiteral("8029"), 4);
     own.formula = QStringLiteral("cena*2");
     own.kontrol = 1;
     addCode(db(), own);
-    addCode(db(), codeRow(1, QStringLiteral("8017"), 4));
+    CodeRow free = codeRow(1, QStringLiteral("8017"), 4);
+    free.formula = QStringLiteral("0");
+    addCode(db(), free);
+    addCode(db(), codeRow(1, QStringLiteral("8015"), 4));
     const qint64 plan =
         CreatePlan(db(), UserRight::Administrator, QStringLiteral("Копия"), QStringLiteral("из основного"), 1);
-    EXPECT_EQ(db().SelectInt(PlanCodeCountSql(plan)), 2);
+    EXPECT_EQ(db().SelectInt(PlanCodeCountSql(plan)), 3);
+    const struct {
+        const char *mask;
+        const char *formula;
+    } copies[] = {{"8029", "cena*2"}, {"8017", "0"}, {"8015", "cena*sec/60"}};
+    for (const auto &c : copies) {
+        EXPECT_EQ(text(db(), QStringLiteral("select formula from phonemask where tarPlan=") + QString::number(plan) +
+                                 QStringLiteral(" and mask=") + SqlQuote(QLatin1String(c.mask))),
+                  QLatin1String(c.formula))
+            << c.mask;
+    }
     QSqlQuery q = db().newQuery();
     db().OpenSql(q,
-                 QStringLiteral("select formula, kontrol, id_zone, costDay from phonemask where tarPlan=") +
+                 QStringLiteral("select kontrol, id_zone, costDay from phonemask where tarPlan=") +
                      QString::number(plan) + QStringLiteral(" and mask=\"8029\""),
                  true);
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), QStringLiteral("((Cena/60)*sec+(cenaMestn/60)*sec+(Cena/2))*1.2"));
-    EXPECT_EQ(q.value(1).toInt(), 1);
-    EXPECT_EQ(q.value(2).toInt(), 4);
-    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 1.5);
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 4);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 1.5);
+    EXPECT_TRUE(PlanCopyNote().contains(QStringLiteral("формулами")));
 
     // The plan dialog's checks.
     const struct {
@@ -110,6 +123,27 @@ TEST_F(TariffBook, ACopiedPlanTakesTheCodesWithTheDefaultFormula)
         EXPECT_EQ(field, c.field) << c.name << " " << c.source;
         EXPECT_EQ(message.isEmpty(), c.field == PlanEntryField::None);
     }
+}
+
+// The manual's promise: a new code is priced by the default formula, not by an empty one.
+TEST_F(TariffBook, ANewCodeWithoutAFormulaGetsTheDefaultOne)
+{
+    for (const char *formula : {"", "   "}) {
+        CodeRow row = codeRow(1, QStringLiteral("8044"));
+        row.formula = QString::fromLatin1(formula);
+        const qint64 id = addCode(db(), row);
+        EXPECT_EQ(text(db(), QStringLiteral("select formula from phonemask where idMask=") + QString::number(id)),
+                  QStringLiteral("((Cena/60)*sec+(cenaMestn/60)*sec+(Cena/2))*1.2"));
+    }
+    EXPECT_EQ(DefaultCodeFormula(), text(db(), QStringLiteral("select column_default from information_schema.columns "
+                                                              "where table_schema=database() and "
+                                                              "table_name=\"phonemask\" and column_name=\"formula\""))
+                                        .remove(QLatin1Char('\'')));
+    CodeRow own = codeRow(1, QStringLiteral("8045"));
+    own.formula = QStringLiteral(" 0 ");
+    EXPECT_EQ(
+        text(db(), QStringLiteral("select formula from phonemask where idMask=") + QString::number(addCode(db(), own))),
+        QStringLiteral("0"));
 }
 
 TEST_F(TariffBook, ZoneNamesAreComparedWithoutLetterCase)
@@ -251,21 +285,55 @@ TEST_F(TariffBook, ZoneAndLocalFeeChangesStayInTheirPlanAndZone)
     CodeRow base = codeRow(1, QStringLiteral("1"), 3);
     const qint64 plan2 = CreatePlan(db(), UserRight::Administrator, QStringLiteral("Второй"), QString(), 1);
     addCode(db(), codeRow(plan2, QStringLiteral("1"), 3));
-    addCode(db(), codeRow(plan2, QStringLiteral("2"), 3));
+    // a code of the zone edited before: its own formula, times and flags
+    CodeRow edited = codeRow(plan2, QStringLiteral("2"), 3);
+    edited.formula = QStringLiteral("0");
+    edited.t1Start = QStringLiteral("09:00");
+    edited.kontrol = 1;
+    edited.lgotaVyh = 0;
+    addCode(db(), edited);
     addCode(db(), codeRow(plan2, QStringLiteral("3"), 4));
     addCode(db(), base);
     CodeRow change = base;
     change.costDay = 9;
     change.isMobile = 1;
-    change.kontrol = 1;
-    change.formula = QStringLiteral("sec");
-    db().ExecSql(UpdateZoneCodesSql(change, 3, plan2));
+    change.t2Start = QStringLiteral("20:00:00"); // the same time as shown
+    EXPECT_EQ(ZoneChangeTitles(base, change),
+              (QStringList{QStringLiteral("Тариф основной"), QStringLiteral("Мобильный")}));
+    EXPECT_TRUE(UpdateZoneCodesSql(base, base, 3, plan2).isEmpty()) << "nothing changed, nothing to send";
+    db().ExecSql(UpdateZoneCodesSql(base, change, 3, plan2));
     const auto count = [&](const QString &where) {
         return db().SelectInt(QStringLiteral("select count(*) from phonemask where ") + where);
     };
-    EXPECT_EQ(count(QStringLiteral("costDay=9 and isMobile=1 and kontrol=1 and formula=\"sec\"")), 2);
+    EXPECT_EQ(count(QStringLiteral("costDay=9 and isMobile=1")), 2);
     EXPECT_EQ(
         count(QStringLiteral("costDay=9 and tarPlan=") + QString::number(plan2) + QStringLiteral(" and id_zone=3")), 2);
+    // only what was changed: the edited code keeps its formula, times and flags
+    EXPECT_EQ(count(QStringLiteral("mask=\"2\" and costDay=9 and formula=\"0\" and time1_tar1=\"09:00:00\" and "
+                                   "kontrol=1 and lgotaVyh=0")),
+              1);
+
+    // every value the dialog edits has its title
+    CodeRow all = base;
+    all.costNight = 1;
+    all.costMestDay = 0.1;
+    all.costMestNight = 0.1;
+    all.t1Start = QStringLiteral("07:00");
+    all.t1End = QStringLiteral("21:00");
+    all.t2Start = QStringLiteral("21:00");
+    all.t2End = QStringLiteral("07:00");
+    all.kontrol = 1;
+    all.lgotaVyh = 0;
+    all.nds = 20;
+    all.nadb = 5;
+    all.formula = QStringLiteral("sec");
+    EXPECT_EQ(ZoneChangeTitles(base, all).size(), 12);
+    db().ExecSql(UpdateZoneCodesSql(base, all, 4, plan2));
+    EXPECT_EQ(count(QStringLiteral("mask=\"3\" and costNight=1 and costMestDay=0.1 and costMestNight=0.1 and "
+                                   "time1_tar1=\"07:00:00\" and time2_tar1=\"21:00:00\" and time1_tar2=\"21:00:00\" "
+                                   "and time2_tar2=\"07:00:00\" and kontrol=1 and lgotaVyh=0 and nds=20 and "
+                                   "nadb_50_ot_1_min=5 and formula=\"sec\" and costDay=1.5")),
+              1);
 
     db().ExecSql(UpdateLocalFeesSql(0.1, 0.05, 0, plan2));
     EXPECT_EQ(count(QStringLiteral("costMestDay=0.1 and costMestNight=0.05")), 3) << "every code of the plan";
@@ -354,6 +422,11 @@ TEST(TariffRules, TimesTryOutAndQuestions)
               QStringLiteral("Перевести в другую тарифную зону записи в кол-ве: (1) (\"Минск\")?"));
     EXPECT_EQ(MoveQuestion(3, QStringLiteral("Минск")),
               QStringLiteral("Перевести в другую тарифную зону записи в кол-ве: (3)?"));
+    EXPECT_EQ(ZoneChangeQuestion(QStringLiteral("Основной"), QStringLiteral("Север"),
+                                 {QStringLiteral("Тариф основной"), QStringLiteral("Мобильный")}),
+              QStringLiteral("Хотите изменить данные по тарифному плану \"Основной\" и зоне \"Север\"?\r\nУ всех кодов "
+                             "зоны будет изменено: Тариф основной, Мобильный.\r\nОстальные значения кодов останутся "
+                             "прежними."));
     EXPECT_EQ(PlanFailureText(QStringLiteral("Duplicate entry 'x'")),
               QStringLiteral("Ошибка. Возможно есть дублирующие значения Duplicate entry 'x'"));
 }

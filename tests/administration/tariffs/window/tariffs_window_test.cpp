@@ -2,6 +2,7 @@
 // plans, zones and the black list, the code list's filters and commands, the formula
 // try-out, the zone price file and the zone picker.
 #include "administration/admin/core/login.h"
+#include "administration/tariffs/core/tariffbook.h"
 #include "administration/tariffs/core/tariffsql.h"
 #include "administration/tariffs/window/bookdialogs.h"
 #include "administration/tariffs/window/booktabs.h"
@@ -94,7 +95,8 @@ TEST_F(TariffWindows, PlanGuardsAskAndRefuseAsTheyShould)
     {
         MessageRecorder boxes;
         p->runDialog = [](TfrmCreatePlan &d) {
-            d.btnOk()->click(); // no name
+            EXPECT_EQ(d.lblCopyNote->text(), PlanCopyNote()); // the copies keep their formulas
+            d.btnOk()->click();                               // no name
             d.edtName->setText(QStringLiteral("Третий \"новый\""));
             d.btnOk()->click(); // no source plan
             d.cbbTarPlan->setCurrentIndex(d.cbbTarPlan->findData(1));
@@ -108,6 +110,9 @@ TEST_F(TariffWindows, PlanGuardsAskAndRefuseAsTheyShould)
                                              QStringLiteral("Новый тарифный план \"Третий \"новый\"\" создан")}));
         const qint64 id = db().SelectInt(QStringLiteral("select max(idPlan) from ats_tarplan"));
         EXPECT_EQ(db().SelectInt(PlanCodeCountSql(id)), 3);
+        EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from phonemask where tarPlan=") + QString::number(id) +
+                                 QStringLiteral(" and formula=\"sec\"")),
+                  2);
         EXPECT_EQ(p->query()->value(p->currentRow(), QStringLiteral("idPlan")).toLongLong(), id);
     }
     // A plan that calls use: two questions, then the plan and its codes go.
@@ -215,6 +220,24 @@ TEST_F(TariffWindows, BlackListSavesQuotesAndTellsTheCallListAfterAddAndEditOnly
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from ats_blacklist")), 0);
 }
 
+// Prices show as plain decimals, a small one too.
+TEST_F(TariffWindows, SmallPricesShowAsDecimals)
+{
+    db().ExecSql(QStringLiteral("update phonemask set costDay=0.00004, costNight=0.1234 where mask=\"375\""));
+    std::unique_ptr<SettingsTab> made(MakeTariffTab(2, db(), nullptr));
+    auto *tab = qobject_cast<TariffsTab *>(made.get());
+    ASSERT_NE(tab, nullptr);
+    tab->activate();
+    const QAbstractItemModel *m = tab->panel->grid()->model();
+    const int row = tab->panel->query()->findRow(QStringLiteral("mask"), QStringLiteral("375"));
+    ASSERT_GE(row, 0);
+    const auto shown = [&](const char *field) {
+        return m->index(row, tab->panel->query()->fieldIndex(QString::fromLatin1(field))).data().toString();
+    };
+    EXPECT_EQ(shown("costDay"), QStringLiteral("0.00004"));
+    EXPECT_EQ(shown("costNight"), QStringLiteral("0.1234"));
+}
+
 TEST_F(TariffWindows, TheCodeListFiltersAndItsCommandsAct)
 {
     std::unique_ptr<SettingsTab> made(MakeTariffTab(2, db(), nullptr));
@@ -246,8 +269,9 @@ TEST_F(TariffWindows, TheCodeListFiltersAndItsCommandsAct)
 
     // A new code: the try-out follows the typed formula; a quote in the direction saves.
     MessageRecorder boxes;
-    QString tryOut;
+    QString tryOut, newFormula;
     tab->runCodeDialog = [&](TfrmPhoneControl &d) {
+        newFormula = d.edtFormula->text();
         d.edtShablon->setText(QStringLiteral("8017"));
         d.edtPdirection->setText(QStringLiteral("Минск \"центр\""));
         d.edtDay->setText(QStringLiteral("1,5"));
@@ -261,6 +285,7 @@ TEST_F(TariffWindows, TheCodeListFiltersAndItsCommandsAct)
         return d.result() == QDialog::Accepted;
     };
     tab->panel->dispatch(referencebook::BookAction::Add);
+    EXPECT_EQ(newFormula, DefaultCodeFormula()) << "a new code starts with the default formula";
     EXPECT_EQ(tryOut, QStringLiteral("60 с: 1.5;  90 с: 2.25"));
     EXPECT_TRUE(boxes.shown.isEmpty()) << texts(boxes).join('|').toStdString();
     EXPECT_EQ(db().SelectText(QStringLiteral("select pDirection from phonemask where mask=\"8017\"")),
@@ -413,16 +438,18 @@ TEST_F(TariffWindows, ZonePricesLocalFeesAndZoneDeletionActOnTheirCodes)
     {
         MessageRecorder boxes;
         tab.changeZonePrices();
-        EXPECT_EQ(
-            texts(boxes),
-            (QStringList{QStringLiteral("Хотите изменить данные по тарифному плану \"Основной\" и зоне \"Север\"?"),
-                         QStringLiteral(" Изменение тарифов выполнено ")}));
+        EXPECT_EQ(texts(boxes),
+                  (QStringList{ZoneChangeQuestion(QStringLiteral("Основной"), QStringLiteral("Север"),
+                                                  {QStringLiteral("Тариф основной"), QStringLiteral("Мобильный")}),
+                               QStringLiteral(" Изменение тарифов выполнено ")}));
     }
     const auto count = [&](const char *where) {
         return db().SelectInt(QStringLiteral("select count(*) from phonemask where ") + QString::fromUtf8(where));
     };
     EXPECT_EQ(count("costDay=3.5 and isMobile=1"), 2);
     EXPECT_EQ(count("costDay=3.5 and (tarPlan<>1 or id_zone<>1)"), 0);
+    // the other code of the zone keeps its own formula and reduced price
+    EXPECT_EQ(count("mask=\"7\" and costDay=3.5 and formula=\"sec\" and costNight=0.5"), 1);
 
     // "Изменить местный тариф" without a zone: every code of the plan.
     tab.runLocalFeesDialog = [](TfrmChangeTar2 &d) {
