@@ -103,7 +103,15 @@ CREATE TABLE ats_template (
   -- the shortest record the PBX sends
   MinLineLength INT NOT NULL DEFAULT "60",
   -- 1: the PBX prints the time the call ended; the call's start is that time less its duration
-  TimeIsEnd TINYINT NOT NULL DEFAULT "0"
+  TimeIsEnd TINYINT NOT NULL DEFAULT "0",
+  -- 0: fixed columns ("start,length"); 1: a delimited record, each position a field number ("6", or "6/4": outgoing/incoming)
+  RecordKind TINYINT NOT NULL DEFAULT "0",
+  -- the separator of a delimited record: one character, or TAB
+  FieldSeparator VARCHAR(10) NOT NULL DEFAULT ",",
+  -- the direction of a delimited record: 0 by the marks in the mark field, 1 by which field holds an internal number
+  DirectionRule TINYINT NOT NULL DEFAULT "0",
+  -- the length of an internal number, "min-max" digits
+  InternalDigits VARCHAR(10) NOT NULL DEFAULT ""
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- PBX lines: external number and tariff plan of each trunk

@@ -42,14 +42,17 @@ QStringList simulatedLines(const pbxsim::Make &make, int n, quint32 seed = 7)
 void benchParser(int n)
 {
     out(QStringLiteral("== parser alone, %1 lines per make, one core").arg(n));
-    for (const pbxsim::Make &make : pbxsim::Makes()) {
+    // the cost of a line, fixed-column makes and delimited records (CSV) of the same run
+    double fixedSeconds = 0, delimitedSeconds = 0;
+    int fixedMakes = 0, delimitedMakes = 0;
+    for (const pbxsim::Make &make : pbxsim::Makes() + pbxsim::DelimitedMakes()) {
         const QStringList lines = simulatedLines(make, n);
         collection::LineParser parser;
         parser.setTemplate(pbxsim::TemplateOf(make));
         collection::ParserSettings settings;
         settings.dateFormat = make.dateFormat;
         parser.setSettings(settings);
-        const collection::MakeVariant variant = collection::MakeVariantOf(make.atsName);
+        const collection::MakeVariant variant = collection::TemplateVariant(pbxsim::TemplateOf(make));
         const QDate today = QDate::currentDate();
         int parsed = 0;
         QElapsedTimer clock;
@@ -61,6 +64,18 @@ void benchParser(int n)
                 .arg(make.key, -10)
                 .arg(qint64(double(n) / seconds), 10)
                 .arg(parsed));
+        if (make.record.isEmpty())
+            fixedSeconds += seconds, ++fixedMakes;
+        else
+            delimitedSeconds += seconds, ++delimitedMakes;
+    }
+    if (fixedMakes > 0 && delimitedMakes > 0) {
+        const double fixedLine = fixedSeconds / fixedMakes / n * 1e9;
+        const double delimitedLine = delimitedSeconds / delimitedMakes / n * 1e9;
+        out(QStringLiteral("per line: fixed columns %1 ns, delimited %2 ns, ratio %3")
+                .arg(fixedLine, 0, 'f', 0)
+                .arg(delimitedLine, 0, 'f', 0)
+                .arg(delimitedLine / fixedLine, 0, 'f', 2));
     }
 }
 

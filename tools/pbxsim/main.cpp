@@ -55,7 +55,8 @@ int main(int argc, char *argv[])
     p.setApplicationDescription(QStringLiteral("PBX simulator: call lines (SMDR) of a chosen make."));
     p.addHelpOption();
     const QCommandLineOption make(QStringLiteral("make"),
-                                  QStringLiteral("panasonic, samsung, partner, ldk, alcatel, parus or harris."),
+                                  QStringLiteral("panasonic, samsung, partner, ldk, alcatel, parus or harris; "
+                                                 "delimited records (CSV): ipoffice, asterisk, freeswitch, 3cx."),
                                   QStringLiteral("make"), QStringLiteral("panasonic"));
     const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("Lines to send (0: no end)."),
                                    QStringLiteral("n"), QStringLiteral("10"));
@@ -109,9 +110,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     if (p.isSet(templ)) {
-        QByteArray out = QStringLiteral("-- %1: the collector needs [DateFormat] Date=%2 in Setting/admin.ini\n")
-                             .arg(m->atsName)
-                             .arg(m->dateFormat)
+        QByteArray out = (m->record.isEmpty()
+                              ? QStringLiteral("-- %1: the collector needs [DateFormat] Date=%2 in Setting/admin.ini\n")
+                                    .arg(m->atsName)
+                                    .arg(m->dateFormat)
+                              : QStringLiteral("-- %1: delimited records, the columns of the preset %2\n")
+                                    .arg(m->atsName, m->preset))
                              .toUtf8();
         for (const QString &sql : pbxsim::TemplateSql(*m))
             out += sql.toUtf8() + ";\n";

@@ -120,11 +120,38 @@ const QList<Make> &Makes()
     return makes;
 }
 
+const QList<Make> &DelimitedMakes()
+{
+    static const QList<Make> makes = {
+        {QStringLiteral("ipoffice"),
+         QStringLiteral("Avaya IP Office"),
+         -1,
+         {},
+         QStringLiteral("ipoffice"),
+         QStringLiteral("ipoffice-smdr")},
+        {QStringLiteral("asterisk"),
+         QStringLiteral("Asterisk cdr-csv"),
+         -1,
+         {},
+         QStringLiteral("asterisk"),
+         QStringLiteral("asterisk-cdr-csv")},
+        {QStringLiteral("freeswitch"),
+         QStringLiteral("FreeSWITCH cdr-csv"),
+         -1,
+         {},
+         QStringLiteral("freeswitch"),
+         QStringLiteral("freeswitch-cdr-csv")},
+        {QStringLiteral("3cx"), QStringLiteral("3CX CDR"), -1, {}, QStringLiteral("3cx"), QStringLiteral("3cx-cdr")},
+    };
+    return makes;
+}
+
 const Make *FindMake(const QString &key)
 {
-    for (const Make &m : Makes())
-        if (m.key.compare(key, Qt::CaseInsensitive) == 0)
-            return &m;
+    for (const QList<Make> *list : {&Makes(), &DelimitedMakes()})
+        for (const Make &m : *list)
+            if (m.key.compare(key, Qt::CaseInsensitive) == 0)
+                return &m;
     return nullptr;
 }
 
@@ -141,6 +168,38 @@ QString PositionOf(const Make &make, Field::Kind kind)
 
 QStringList TemplateSql(const Make &make, int trimSec)
 {
+    if (!make.record.isEmpty()) {
+        // the columns of the collector's preset of the same name
+        struct Columns {
+            const char *record, *date, *ext, *line, *number, *mark, *duration, *account, *money;
+            int rule;
+            const char *incoming, *outgoing, *digits;
+        };
+        static const Columns kColumns[] = {
+            {"ipoffice", "1", "12", "14", "6/4", "5", "2", "8", "0", 0, "I", "O", ""},
+            {"asterisk", "10", "2/7", "7/6", "3/2", "0", "14", "1", "0", 1, "", "", "2-5"},
+            {"freeswitch", "5", "2/3", "0", "3/2", "0", "9", "13", "0", 1, "", "", "2-5"},
+            {"3cx", "4", "8/14", "0", "12/8", "21", "3", "16", "18", 0, "Line", "Extension", ""},
+        };
+        for (const Columns &c : kColumns) {
+            if (make.record != QLatin1String(c.record))
+                continue;
+            auto t = [](const char *text) { return sqlText(QString::fromLatin1(text)); };
+            return {QStringLiteral("update ats_template set current=0"),
+                    QStringLiteral("insert into ats_template (ats_name,RecordKind,FieldSeparator,ats_Date,ats_Time,"
+                                   "IntNumb,LineNumb,CallNumb,IncomingMark,SpeakTime,accountCode,ats_money,trimSec,"
+                                   "current,disa_sec,clip,DirectionRule,IncomingMarks,OutgoingMarks,InternalDigits,"
+                                   "MinLineLength) values (") +
+                        sqlText(make.atsName) + QStringLiteral(",1,\",\",") + t(c.date) + QLatin1Char(',') + t(c.date) +
+                        QLatin1Char(',') + t(c.ext) + QLatin1Char(',') + t(c.line) + QLatin1Char(',') + t(c.number) +
+                        QLatin1Char(',') + t(c.mark) + QLatin1Char(',') + t(c.duration) + QLatin1Char(',') +
+                        t(c.account) + QLatin1Char(',') + t(c.money) + QLatin1Char(',') + QString::number(trimSec) +
+                        QStringLiteral(",1,\"0\",\"0,0\",") + QString::number(c.rule) + QLatin1Char(',') +
+                        t(c.incoming) + QLatin1Char(',') + t(c.outgoing) + QLatin1Char(',') + t(c.digits) +
+                        QStringLiteral(",1)")};
+        }
+        return {};
+    }
     auto pos = [&](K kind) { return sqlText(PositionOf(make, kind)); };
     return {
         QStringLiteral("update ats_template set current=0"),
@@ -192,6 +251,8 @@ QString CallGenerator::next()
     if (m_numbered)
         m_account = QString::number(m_serial);
     m_cost = m_incoming ? 0 : (m_duration / 60 + 1) * 0.25 * double(1 + m_random.bounded(4));
+    if (!m_make.record.isEmpty())
+        return delimitedRecord();
 
     QString line;
     for (const Field &f : m_make.fields) {
@@ -265,6 +326,119 @@ QString CallGenerator::format(Field::Kind kind, int width)
         return m_clip;
     }
     return {};
+}
+
+QString CallGenerator::delimitedRecord()
+{
+    // The call started its duration (and a few ringing seconds) before the moment it ends.
+    const int ring = 3 + int(m_serial % 7);
+    const QDateTime end = m_moment;
+    const QDateTime answer = end.addSecs(-m_duration);
+    const QDateTime start = answer.addSecs(-ring);
+    const QString ext = QString::number(m_ext);
+    const QString other = m_incoming ? m_clip : m_number;
+    auto hms = [](int seconds) { return QTime(0, 0).addSecs(seconds).toString(QStringLiteral("hh:mm:ss")); };
+    auto q = [](const QString &text) {
+        QString t = text;
+        t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + t + QLatin1Char('"');
+    };
+    const QString key = m_make.record;
+    if (key == QLatin1String("ipoffice")) {
+        const QString stamp = start.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        return QStringList{stamp,
+                           hms(m_duration),
+                           QString::number(ring),
+                           m_incoming ? other : ext,
+                           m_incoming ? QStringLiteral("I") : QStringLiteral("O"),
+                           m_incoming ? ext : other,
+                           m_incoming ? ext : other,
+                           m_account,
+                           QStringLiteral("0"),
+                           QString::number(1000000 + m_serial),
+                           QStringLiteral("0"),
+                           QStringLiteral("E") + ext,
+                           QStringLiteral("Extn") + ext,
+                           QStringLiteral("T%1").arg(9000 + m_line),
+                           QStringLiteral("Line %1.1").arg(m_line),
+                           QStringLiteral("0"),
+                           QStringLiteral("0")}
+            .join(QLatin1Char(','));
+    }
+    const QString iso = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    const QString answered = m_duration > 0 ? answer.toString(iso) : QString();
+    if (key == QLatin1String("asterisk")) {
+        const QString phone = QStringLiteral("SIP/%1-%2").arg(ext).arg(m_serial, 8, 16, QLatin1Char('0'));
+        const QString trunk = QStringLiteral("DAHDI/%1-1").arg(m_line);
+        return QStringList{q(m_account),
+                           q(m_incoming ? other : ext),
+                           q(m_incoming ? ext : other),
+                           q(m_incoming ? QStringLiteral("from-trunk") : QStringLiteral("from-internal")),
+                           q(QStringLiteral("\"Extn %1\" <%1>").arg(m_incoming ? other : ext)),
+                           q(m_incoming ? trunk : phone),
+                           q(m_incoming ? phone : trunk),
+                           q(QStringLiteral("Dial")),
+                           q((m_incoming ? phone : trunk) + QStringLiteral(",300,tT")),
+                           q(start.toString(iso)),
+                           q(answered),
+                           q(end.toString(iso)),
+                           QString::number(m_duration + ring),
+                           QString::number(m_duration),
+                           q(m_duration > 0 ? QStringLiteral("ANSWERED") : QStringLiteral("NO ANSWER")),
+                           q(QStringLiteral("DOCUMENTATION"))}
+            .join(QLatin1Char(','));
+    }
+    if (key == QLatin1String("freeswitch")) {
+        return QStringList{q(m_incoming ? QString() : QStringLiteral("Extension ") + ext),
+                           q(m_incoming ? other : ext),
+                           q(m_incoming ? ext : other),
+                           q(m_incoming ? QStringLiteral("public") : QStringLiteral("default")),
+                           q(start.toString(iso)),
+                           q(answered),
+                           q(end.toString(iso)),
+                           q(QString::number(m_duration + ring)),
+                           q(QString::number(m_duration)),
+                           q(QStringLiteral("NORMAL_CLEARING")),
+                           q(QStringLiteral("5d1c0000-0000-4000-8000-%1").arg(m_serial, 12, 16, QLatin1Char('0'))),
+                           q(QString()),
+                           q(m_account),
+                           q(QStringLiteral("PCMA")),
+                           q(QStringLiteral("PCMA"))}
+            .join(QLatin1Char(','));
+    }
+    // 3CX
+    const QString slash = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+    const QString extDn = QStringLiteral("Ext.") + ext;
+    return QStringList{
+        QString::number(m_serial),
+        QStringLiteral("00000C3F%1_%2").arg(m_serial, 8, 16, QLatin1Char('0')).arg(m_serial),
+        hms(m_duration),
+        start.toString(slash),
+        m_duration > 0 ? answer.toString(slash) : QString(),
+        end.toString(slash),
+        QStringLiteral("TerminatedBySrc"),
+        m_incoming ? other : ext,
+        m_incoming ? ext : other,
+        m_incoming ? QStringLiteral("10000") : extDn,
+        m_incoming ? extDn : QStringLiteral("10000"),
+        m_incoming ? ext : other,
+        QString(),
+        m_incoming ? ext : other,
+        m_incoming ? extDn : QStringLiteral("10000"),
+        m_account,
+        QString(),
+        QString(),
+        QString(),
+        QStringLiteral("Chain: %1;%2;")
+            .arg(m_incoming ? QStringLiteral("10000") : extDn, m_incoming ? extDn : QStringLiteral("10000")),
+        m_incoming ? QStringLiteral("Line") : QStringLiteral("Extension"),
+        m_incoming ? QStringLiteral("Extension") : QStringLiteral("Line"),
+        m_incoming ? QStringLiteral("Extension") : QStringLiteral("Line"),
+        QString(),
+        QString(),
+        QString(),
+        QString()}
+        .join(QLatin1Char(','));
 }
 
 } // namespace pbxsim

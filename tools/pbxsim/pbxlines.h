@@ -20,11 +20,19 @@ struct Make {
     QString atsName; // make text of the template
     int dateFormat;  // the date format setting the collector needs
     QList<Field> fields;
+    // A delimited record (CSV) of an IP PBX instead of fixed columns: "ipoffice", "asterisk",
+    // "freeswitch" or "3cx"; empty for the makes above. preset: the collector's template preset
+    // that reads it.
+    QString record = {};
+    QString preset = {};
 };
 
 // All makes, in the order of the collector's keywords.
 const QList<Make> &Makes();
-// The make by key (case-insensitive); nullptr when unknown.
+// The IP PBXes that write delimited records: IP Office SMDR, Asterisk and FreeSWITCH
+// cdr-csv, 3CX CDR.
+const QList<Make> &DelimitedMakes();
+// The make by key (case-insensitive), of either list; nullptr when unknown.
 const Make *FindMake(const QString &key);
 
 // "start,length" of each field kind of the make ("0,0" when not printed).
@@ -44,6 +52,7 @@ public:
 
 private:
     QString format(Field::Kind kind, int width);
+    QString delimitedRecord();
 
     const Make &m_make;
     QRandomGenerator m_random;

@@ -624,8 +624,10 @@ void CollectorEngine::handleTcpText(const QByteArray &raw)
         if (!trimmed.isEmpty())
             m_logs.atsLog.tryLine(text);
         QString line;
-        // Headers and blocks shorter than the current template's shortest record go to trash.log.
-        if (!AcceptTcpText(text, &line, m_template.MinLineLength)) {
+        // A delimited record has its own acceptance: no fixed length, "=" allowed. Headers and
+        // blocks shorter than the current template's shortest record go to trash.log.
+        if (!(m_parser.currentTemplate().isDelimited() ? AcceptDelimitedText(text, &line)
+                                                       : AcceptTcpText(text, &line, m_template.MinLineLength))) {
             if (trimmed.isEmpty())
                 return;
             if (raw.size() >= kTcpPieceBytes && !raw.contains('\r') && !raw.contains('\n')) {
@@ -846,7 +848,8 @@ CollectorEngine::LineEnd CollectorEngine::processLine(const QString &line, const
         m_unloggedFailure = true;
         return spoolOnLoss ? LineEnd::Unkept : LineEnd::Waits;
     };
-    const MakeVariant variant = MakeVariantOf(atsName);
+    const MakeVariant variant =
+        m_parser.currentTemplate().isDelimited() ? MakeVariant::Delimited : MakeVariantOf(atsName);
     if (variant == MakeVariant::None) {
         reportNoTemplate();
         // Spooled lines wait until a template is chosen; a line of the link is a failed line
@@ -1051,7 +1054,8 @@ CollectorEngine::LoadResult CollectorEngine::loadTextFile(const QString &path)
 void CollectorEngine::processChunk(const QStringList &lines, LoadResult &)
 {
     const QString atsName = m_template.ats_name;
-    const MakeVariant variant = MakeVariantOf(atsName);
+    const MakeVariant variant =
+        m_parser.currentTemplate().isDelimited() ? MakeVariant::Delimited : MakeVariantOf(atsName);
     const QDate today = QDate::currentDate();
     QList<CallStore::Item> items;
     for (const QString &line : lines) {

@@ -4,9 +4,11 @@
 #include "shared/core/sqltext.h"
 #include "shared/core/textutils.h"
 
+#include <QDateTime>
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -431,6 +433,206 @@ int extensionNumber(QStringView f)
     return int(v);
 }
 
+// ---------------------------------------------------------------- delimited records
+
+// The fields of a delimited record, RFC 4180 style: a field that begins with a double quote
+// (blanks before it passed over) ends at the next lone double quote, separators within it
+// included; two double quotes within it stand for one. Such a field is copied into
+// unquoted, which is reserved to the line's length once, so that the views stay valid.
+// False when a quoted field has no closing quote (*badField: its number).
+using Fields = QVarLengthArray<QStringView, 64>;
+
+bool splitRecord(QStringView line, QChar sep, Fields &fields, QString &unquoted, int &badField)
+{
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    for (;;) {
+        qsizetype q = i;
+        if (sep != QLatin1Char(' '))
+            while (q < n && line[q] == QLatin1Char(' '))
+                ++q;
+        if (q < n && line[q] == QLatin1Char('"')) {
+            const qsizetype start = q + 1;
+            qsizetype j = start;
+            bool doubled = false;
+            for (;;) {
+                if (j >= n) {
+                    badField = int(fields.size()) + 1;
+                    return false;
+                }
+                if (line[j] == QLatin1Char('"')) {
+                    if (j + 1 < n && line[j + 1] == QLatin1Char('"')) {
+                        doubled = true;
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            QStringView value = line.mid(start, j - start);
+            if (doubled) {
+                if (unquoted.capacity() < n)
+                    unquoted.reserve(n);
+                const qsizetype from = unquoted.size();
+                for (qsizetype k = 0; k < value.size(); ++k) {
+                    unquoted.append(value[k]);
+                    if (value[k] == QLatin1Char('"'))
+                        ++k;
+                }
+                value = QStringView(unquoted.constData() + from, unquoted.size() - from);
+            }
+            // what stands between the closing quote and the separator is passed over
+            j = line.indexOf(sep, j + 1);
+            fields.append(value);
+            if (j < 0)
+                return true;
+            i = j + 1;
+        } else {
+            const qsizetype j = line.indexOf(sep, i);
+            fields.append(line.mid(i, j < 0 ? n - i : j - i));
+            if (j < 0)
+                return true;
+            i = j + 1;
+        }
+    }
+}
+
+// The number part of a device or channel name: "SIP/101-0000000a" 101, "PJSIP/trunk-00000002"
+// trunk, "Local/101@from-queue-00000001;1" 101, "E201" 201, "T9001" 9001; other text as it is.
+QStringView deviceNumber(QStringView f)
+{
+    const qsizetype slash = f.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        QStringView name = f.mid(slash + 1);
+        const qsizetype at = name.indexOf(QLatin1Char('@'));
+        if (at >= 0) {
+            name = name.left(at);
+        } else {
+            const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
+            if (dash > 0)
+                name = name.left(dash);
+        }
+        return name;
+    }
+    if (f.size() >= 2 && f[0].isLetter()) {
+        for (qsizetype i = 1; i < f.size(); ++i)
+            if (f[i] < QLatin1Char('0') || f[i] > QLatin1Char('9'))
+                return f;
+        return f.mid(1);
+    }
+    return f;
+}
+
+// A line (trunk) number: the digits of its name; 0 when it has none (a named SIP trunk).
+int lineNumber(QStringView f)
+{
+    qint64 v = 0;
+    int digits = 0;
+    for (QChar c : f) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            v = v * 10 + (c.unicode() - u'0');
+            if (++digits > 9)
+                break;
+        }
+    }
+    return digits > 9 ? 0 : int(v);
+}
+
+// A pattern with "*" (any text) and "?" (one character) against the whole text, case not counted.
+bool matchesPattern(QStringView text, QStringView pattern)
+{
+    qsizetype t = 0, p = 0, star = -1, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == QLatin1Char('?') || pattern[p].toCaseFolded() == text[t].toCaseFolded())) {
+            ++t, ++p;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            star = p++;
+            mark = t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+bool matchesAny(QStringView text, const QStringList &patterns)
+{
+    for (const QString &p : patterns)
+        if (matchesPattern(text, p))
+            return true;
+    return false;
+}
+
+// "YYYY-MM-DD HH:MM:SS" or "YYYY/MM/DD HH:MM:SS" ("T" between them too; the time may be
+// missing where another field holds it; fractions of a second and a zone after it are
+// passed over), or seconds since 1970 (the computer's local time; fractions passed over).
+// False when not a date.
+bool readDateTime(QStringView t, QDate &date, QTime &time, bool &hasTime)
+{
+    hasTime = false;
+    if (t.isEmpty())
+        return false;
+    qsizetype digitsEnd = 0;
+    while (digitsEnd < t.size() && t[digitsEnd] >= QLatin1Char('0') && t[digitsEnd] <= QLatin1Char('9'))
+        ++digitsEnd;
+    if (digitsEnd == t.size() || (digitsEnd > 0 && t[digitsEnd] == QLatin1Char('.'))) {
+        // nine digits and more: from 1973 on; a shorter number ("20270104") is no moment of a call
+        if (digitsEnd < 9 || digitsEnd > 12)
+            return false;
+        qint64 seconds = 0;
+        for (qsizetype i = 0; i < digitsEnd; ++i)
+            seconds = seconds * 10 + (t[i].unicode() - u'0');
+        const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds);
+        date = moment.date();
+        time = moment.time();
+        hasTime = true;
+        return date.isValid();
+    }
+    if (t.size() < 10 || digitsEnd != 4 || (t[4] != QLatin1Char('-') && t[4] != QLatin1Char('/')) || t[7] != t[4])
+        return false;
+    int year = 0, month = 0, day = 0;
+    if (!digitsValue(t.mid(0, 4), year) || !digitsValue(t.mid(5, 2), month) || !digitsValue(t.mid(8, 2), day))
+        return false;
+    date = QDate(year, month, day);
+    if (!date.isValid())
+        return false;
+    if (t.size() > 10) {
+        if (t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T'))
+            return false;
+        QStringView rest = trimmed(t.mid(11));
+        qsizetype end = 0;
+        while (end < rest.size() &&
+               ((rest[end] >= QLatin1Char('0') && rest[end] <= QLatin1Char('9')) || rest[end] == QLatin1Char(':')))
+            ++end;
+        time = readTime(rest.left(end));
+        hasTime = true;
+    }
+    return true;
+}
+
+// The counted duration from the printed one: a PBX that prints the end of the call moves
+// the start back; the seconds not counted are taken off; whole minutes when rounding.
+void countDuration(CallRecord &r, int secFromATS, bool timeIsEnd, int roundMode)
+{
+    if (timeIsEnd && secFromATS > 0) {
+        qint64 start = r.time.msecsSinceStartOfDay() / 1000 - qint64(secFromATS);
+        const qint64 days = start < 0 ? (-start + 86399) / 86400 : 0;
+        start += days * 86400;
+        r.date = r.date.addDays(-days);
+        r.time = QTime(0, 0).addSecs(int(start));
+    }
+    r.SpeakTimeSec = secFromATS > r.trimSec ? secFromATS - r.trimSec : 0;
+    if (roundMode == 1)
+        r.SpeakTimeSec = int(RoundUpToMinute(r.SpeakTimeSec));
+}
+
 } // namespace
 
 MakeVariant MakeVariantOf(const QString &atsName)
@@ -453,6 +655,38 @@ bool HasCallerNumber(MakeVariant variant)
 bool TellsIncomingRefusal(MakeVariant variant)
 {
     return variant == MakeVariant::Partner || HasCallerNumber(variant);
+}
+
+MakeVariant TemplateVariant(const PbxTemplate &tpl)
+{
+    return tpl.isDelimited() ? MakeVariant::Delimited : MakeVariantOf(tpl.ats_name);
+}
+
+bool AcceptDelimitedText(const QString &text, QString *line)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+        ++end;
+    // a record ends at its line end, and is taken as it came (the parser trims its fields)
+    if (end == text.size() || trimmed(QStringView(text).left(end)).isEmpty())
+        return false;
+    if (line)
+        *line = text.left(end);
+    return true;
+}
+
+QStringList SplitDelimitedRecord(const QString &line, QChar separator, QString *error)
+{
+    Fields fields;
+    QString unquoted;
+    int badField = 0;
+    const bool ok = splitRecord(line, separator, fields, unquoted, badField);
+    if (error)
+        *error = ok ? QString() : QStringLiteral("Поле %1 записи без закрывающей кавычки").arg(badField);
+    QStringList out;
+    for (QStringView f : fields)
+        out << f.toString();
+    return out;
 }
 
 QString NormalizeDate(const QString &text)
@@ -478,6 +712,33 @@ void LineParser::setTemplate(const PbxTemplate &tpl)
     m_incomingMarks = PbxTemplate::markList(tpl.IncomingMarks);
     m_outgoingMarks = PbxTemplate::markList(tpl.OutgoingMarks);
     m_ddiMarks = PbxTemplate::markList(tpl.DdiMarks);
+    m_columns = {};
+    m_widest = 0;
+    m_templateError.clear();
+    if (!tpl.isDelimited())
+        return;
+    FieldColumn *all[] = {&m_columns.date,     &m_columns.time, &m_columns.intNumb,   &m_columns.lineNumb,
+                          &m_columns.callNumb, &m_columns.mark, &m_columns.speakTime, &m_columns.accountCode,
+                          &m_columns.money,    &m_columns.disa};
+    const QString *texts[] = {&tpl.ats_Date,     &tpl.ats_Time,  &tpl.IntNumb,     &tpl.LineNumb,  &tpl.CallNumb,
+                              &tpl.IncomingMark, &tpl.SpeakTime, &tpl.accountCode, &tpl.ats_money, &tpl.disa_sec};
+    for (int i = 0; i < int(std::size(all)); ++i) {
+        *all[i] = FieldColumn::parse(*texts[i]);
+        m_widest = std::max({m_widest, all[i]->outgoing, all[i]->incoming});
+    }
+    m_separator = tpl.separatorChar();
+    if (m_separator.isNull())
+        m_templateError = QStringLiteral("Разделитель полей шаблона \"%1\" не один символ").arg(tpl.FieldSeparator);
+    if (tpl.DirectionRule == PbxTemplate::ByInternalNumber) {
+        const QString digits = tpl.InternalDigits.trimmed();
+        const qsizetype dash = digits.indexOf(QLatin1Char('-'));
+        const bool ok = ParseInteger(dash < 0 ? digits : digits.left(dash).trimmed(), m_internalMin) &&
+                        ParseInteger(dash < 0 ? digits : digits.mid(dash + 1).trimmed(), m_internalMax) &&
+                        m_internalMin >= 1 && m_internalMin <= m_internalMax;
+        if (!ok)
+            m_templateError =
+                QStringLiteral("Длина внутреннего номера шаблона \"%1\" не \"от-до\" цифр").arg(tpl.InternalDigits);
+    }
 }
 
 int LineParser::dateFormat() const
@@ -495,6 +756,8 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
         out.outcome = ParsedLine::Outcome::Skipped;
         return out;
     };
+    if (m_template.isDelimited())
+        return parseDelimited(line, today);
     try {
         r.idTemplate = m_template.id;
         r.ats_name = m_template.ats_name;
@@ -521,6 +784,7 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
         case MakeVariant::Ldk:
         case MakeVariant::Alcatel:
         case MakeVariant::Generic:
+        case MakeVariant::Delimited:
             r.date = dateFormatA(rawField(l, m_pos.date), format, variant == MakeVariant::Alcatel, today);
             break;
         case MakeVariant::Partner:
@@ -680,16 +944,7 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
                 out.secFromATS = durationSeconds(trimmed(viewOf(d)));
             }
             // A PBX that prints the end of the call: the call started its duration earlier.
-            if (m_template.TimeIsEnd && out.secFromATS > 0) {
-                qint64 start = r.time.msecsSinceStartOfDay() / 1000 - qint64(out.secFromATS);
-                const qint64 days = start < 0 ? (-start + 86399) / 86400 : 0;
-                start += days * 86400;
-                r.date = r.date.addDays(-days);
-                r.time = QTime(0, 0).addSecs(int(start));
-            }
-            r.SpeakTimeSec = out.secFromATS > r.trimSec ? out.secFromATS - r.trimSec : 0;
-            if (m_settings.roundMode == 1)
-                r.SpeakTimeSec = int(RoundUpToMinute(r.SpeakTimeSec));
+            countDuration(r, out.secFromATS, m_template.TimeIsEnd, m_settings.roundMode);
         }
 
         // account code: without the points some PBXes fill an empty or short code with ("....", "..13")
@@ -720,6 +975,131 @@ ParsedLine LineParser::parse(const QString &line, MakeVariant variant, const QDa
         };
         r.ats_money = number(m_pos.money, early, ", Ошибка № 276 ", "Ошибка обработки оплаты: \r\n->");
         r.disa_sec = number(m_pos.disa, true, ", Ошибка № 27619 ", "Ошибка обработки секунд DISA: \r\n->");
+        out.outcome = ParsedLine::Outcome::Parsed;
+    } catch (const AppError &e) {
+        out.outcome = ParsedLine::Outcome::Failed;
+        out.error = e.text();
+    }
+    return out;
+}
+
+ParsedLine LineParser::parseDelimited(const QString &line, const QDate &) const
+{
+    ParsedLine out;
+    CallRecord &r = out.record;
+    auto skip = [&]() {
+        out.outcome = ParsedLine::Outcome::Skipped;
+        return out;
+    };
+    try {
+        r.idTemplate = m_template.id;
+        r.ats_name = m_template.ats_name;
+        if (!m_templateError.isEmpty())
+            throw AppError(m_templateError, ErrorKind::Conversion);
+        Fields fields;
+        QString unquoted;
+        int badField = 0;
+        if (!splitRecord(line, m_separator, fields, unquoted, badField))
+            throw AppError(QStringLiteral("Поле %1 записи без закрывающей кавычки").arg(badField),
+                           ErrorKind::Conversion);
+        if (fields.size() < m_widest)
+            throw AppError(
+                QStringLiteral("В записи %1 полей, а шаблон читает поле %2").arg(fields.size()).arg(m_widest),
+                ErrorKind::Conversion);
+        auto value = [&](const FieldColumn &c, bool incoming) {
+            if (!c.error.isEmpty())
+                throw AppError(c.error, ErrorKind::Conversion);
+            const int n = c.of(incoming);
+            return n <= 0 ? QStringView() : trimmed(fields[n - 1]);
+        };
+
+        // direction
+        bool incoming = false;
+        if (m_template.DirectionRule == PbxTemplate::ByInternalNumber) {
+            auto internal = [&](QStringView f) {
+                const QStringView n = deviceNumber(f);
+                if (n.size() < m_internalMin || n.size() > m_internalMax)
+                    return false;
+                for (QChar c : n)
+                    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                        return false;
+                return true;
+            };
+            if (!internal(value(m_columns.intNumb, false))) {
+                if (!internal(value(m_columns.intNumb, true))) {
+                    out.notes.append(
+                        {QStringLiteral(", Запись без внутреннего номера пропущена: ->") + line + QStringLiteral("<-"),
+                         {}});
+                    return skip();
+                }
+                incoming = true;
+            }
+        } else {
+            const QStringView f = value(m_columns.mark, false);
+            incoming = m_incomingMarks.isEmpty() ? !m_mark.isEmpty() && f.compare(m_mark, Qt::CaseInsensitive) == 0
+                                                 : matchesAny(f, m_incomingMarks);
+            if (!incoming && !m_outgoingMarks.isEmpty() && !matchesAny(f, m_outgoingMarks)) {
+                out.notes.append(
+                    {QStringLiteral(", Строка без признака входящего или исходящего звонка пропущена: ->") + line +
+                         QStringLiteral("<-"),
+                     {}});
+                return skip();
+            }
+        }
+        r.IncomingMark = incoming ? QStringLiteral("I") : QString();
+
+        // date and time: one field, or the time in a field of its own
+        {
+            const QStringView d = value(m_columns.date, incoming);
+            bool hasTime = false;
+            if (!readDateTime(d, r.date, r.time, hasTime))
+                throw AppError(notADate(d), ErrorKind::Conversion);
+            const int timeColumn = m_columns.time.of(incoming);
+            if (timeColumn > 0 && timeColumn != m_columns.date.of(incoming))
+                r.time = readTime(value(m_columns.time, incoming));
+            else if (!hasTime)
+                throw AppError(notATime(d), ErrorKind::Conversion);
+        }
+
+        // the extension, of a device or channel name its number
+        {
+            const QStringView f = deviceNumber(value(m_columns.intNumb, incoming));
+            r.IntNumb = extensionNumber(f);
+            r.IntNumbText = f.left(10).toString();
+        }
+        r.LineNumb = lineNumber(deviceNumber(value(m_columns.lineNumb, incoming)));
+        // the number dialled; of an incoming call the caller's
+        r.CallNumb = dialChars(value(m_columns.callNumb, incoming));
+        if (!incoming && r.CallNumb.size() < m_settings.minLength)
+            return skip();
+
+        r.trimSec = m_template.trimSec;
+        {
+            const QStringView f = value(m_columns.speakTime, incoming);
+            if (f.isEmpty()) {
+                out.notes.append(
+                    {QStringLiteral(", В строке не найдена длительность звонка: ->") + line + QStringLiteral("<-"),
+                     {}});
+                out.secFromATS = 0;
+            } else {
+                out.secFromATS = durationSeconds(f);
+            }
+            countDuration(r, out.secFromATS, m_template.TimeIsEnd, m_settings.roundMode);
+        }
+        r.accountCode = value(m_columns.accountCode, incoming).left(10).toString();
+
+        auto number = [&](const FieldColumn &c, const char *logText, const char *memoText) {
+            const QStringView f = value(c, incoming);
+            double v = 0;
+            if (f.isEmpty() || readFloatView(f, v))
+                return v;
+            const QString message = notAFloat(f.toString());
+            out.notes.append({QString::fromUtf8(logText) + message,
+                              QString::fromUtf8(memoText) + line + QStringLiteral("<-\r\nКод ошибки: ") + message});
+            return 0.0;
+        };
+        r.ats_money = number(m_columns.money, ", Ошибка № 276 ", "Ошибка обработки оплаты: \r\n->");
+        r.disa_sec = number(m_columns.disa, ", Ошибка № 27619 ", "Ошибка обработки секунд DISA: \r\n->");
         out.outcome = ParsedLine::Outcome::Parsed;
     } catch (const AppError &e) {
         out.outcome = ParsedLine::Outcome::Failed;

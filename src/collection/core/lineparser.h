@@ -14,13 +14,28 @@ namespace collection {
 
 // The make variant chosen by the first keyword found in the template's make text.
 // Generic: a make without rules of its own (the rules of PANASONIC without its "D" skip).
-enum class MakeVariant { None, Panasonic, Samsung, Partner, Ldk, Alcatel, Parus, Harris, Generic };
+// Delimited: a template of delimited records, whatever its make text (the rules of Generic
+// in the checks).
+enum class MakeVariant { None, Panasonic, Samsung, Partner, Ldk, Alcatel, Parus, Harris, Generic, Delimited };
 
 // Upper-cases atsName and looks for "PANASONIC", "SAMSUNG", "PARTNER", "LDK",
 // "ALCATEL", "ПАРУС", "HARRIS" in that order; when none is found, for the names of
 // further makes as words of their own ("IPECS" LDK; "NEC", "SIEMENS", "HIPATH", "ESI",
 // "AVAYA"... Generic).
 MakeVariant MakeVariantOf(const QString &atsName);
+// The variant a template's lines are read with: Delimited for a template of delimited
+// records, else the one of its make text.
+MakeVariant TemplateVariant(const PbxTemplate &tpl);
+// Decides on one block of TCP text for a template of delimited records: accepted when it
+// has a CR or LF and the text before the first one holds more than blanks; the line is
+// that text as it came. Any length, "=" and header words are allowed: the parser judges
+// the fields (a record it cannot read goes to the failed lines with its text).
+bool AcceptDelimitedText(const QString &text, QString *line);
+
+// The fields of a delimited record as the parser cuts them (quotes taken off, doubled
+// quotes as one). *error: empty, or the message of a quoted field without its closing quote.
+QStringList SplitDelimitedRecord(const QString &line, QChar separator, QString *error = nullptr);
+
 // SAMSUNG, ПАРУС and HARRIS read the caller number and test the number length late.
 bool HasCallerNumber(MakeVariant variant);
 // The variants that add a memo line when they refuse an incoming call.
@@ -69,9 +84,21 @@ public:
     int dateFormat() const;
 
 private:
+    ParsedLine parseDelimited(const QString &line, const QDate &today) const;
+
     PbxTemplate m_template;
     PbxTemplate::Positions m_pos;
     QStringList m_incomingMarks, m_outgoingMarks, m_ddiMarks;
+    // A template of delimited records: the columns of its fields, the widest one it reads,
+    // the separator and the digits of an internal number.
+    struct Columns {
+        FieldColumn date, time, intNumb, lineNumb, callNumb, mark, speakTime, accountCode, money, disa;
+    };
+    Columns m_columns;
+    int m_widest = 0;
+    QChar m_separator;
+    int m_internalMin = 0, m_internalMax = 0;
+    QString m_templateError; // the template itself cannot be read (separator, digits)
     ParserSettings m_settings;
     QString m_mark = QStringLiteral("I"); // the trimmed incoming mark
 };

@@ -122,6 +122,41 @@ void PbxTemplate::readRow(const QSqlRecord &row)
     DateFormat = has("DateFormat") ? integer("DateFormat") : -1;
     MinLineLength = has("MinLineLength") ? integer("MinLineLength") : 60;
     TimeIsEnd = has("TimeIsEnd") && integer("TimeIsEnd") != 0;
+    RecordKind = has("RecordKind") && integer("RecordKind") == Delimited ? Delimited : FixedColumns;
+    FieldSeparator = has("FieldSeparator") ? text("FieldSeparator", 10) : QStringLiteral(",");
+    DirectionRule = has("DirectionRule") && integer("DirectionRule") == ByInternalNumber ? ByInternalNumber : ByMarks;
+    InternalDigits = has("InternalDigits") ? text("InternalDigits", 10) : QString();
+}
+
+QChar PbxTemplate::separatorChar() const
+{
+    if (FieldSeparator.compare(QLatin1String("TAB"), Qt::CaseInsensitive) == 0 ||
+        FieldSeparator == QLatin1String("\\t"))
+        return QLatin1Char('\t');
+    // A blank is a separator too ("1 2"), so the text is not trimmed.
+    return FieldSeparator.size() == 1 ? FieldSeparator[0] : QChar();
+}
+
+FieldColumn FieldColumn::parse(const QString &text)
+{
+    FieldColumn c;
+    const QString t = text.trimmed();
+    // "0,0", the position of a field a fixed-column template does not read, is no column either
+    if (t.isEmpty() || t == QLatin1String("0,0"))
+        return c;
+    const qsizetype slash = t.indexOf(QLatin1Char('/'));
+    const QString first = slash < 0 ? t : t.left(slash).trimmed();
+    const QString second = slash < 0 ? t : t.mid(slash + 1).trimmed();
+    if (!ParseInteger(first, c.outgoing) || c.outgoing < 0) {
+        c.error = NotAnIntegerMessage(first);
+        c.outgoing = 0;
+        return c;
+    }
+    if (!ParseInteger(second, c.incoming) || c.incoming < 0) {
+        c.error = NotAnIntegerMessage(second);
+        c.incoming = 0;
+    }
+    return c;
 }
 
 QStringList PbxTemplate::markList(const QString &text)

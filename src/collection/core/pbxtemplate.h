@@ -58,6 +58,26 @@ struct PbxTemplate {
     // that time less the duration as printed.
     bool TimeIsEnd = false;
 
+    // The kind of record: fixed columns (each position "start,length") or delimited, where
+    // each position is the number of a field of the record counted from 1 ("0": not
+    // printed), or two numbers "outgoing/incoming" when the field stands in another
+    // column for an incoming call ("6/4").
+    enum Kind { FixedColumns = 0, Delimited = 1 };
+    int RecordKind = FixedColumns;
+    // The separator of a delimited record: one character; "TAB" for the tab.
+    QString FieldSeparator = QStringLiteral(",");
+    // How a delimited record tells the direction: by the marks of IncomingMarks and
+    // OutgoingMarks (patterns with "*" and "?") compared with the whole field of the
+    // incoming mark, or by which field holds an internal number (InternalDigits).
+    enum Direction { ByMarks = 0, ByInternalNumber = 1 };
+    int DirectionRule = ByMarks;
+    // The length of an internal number, "min-max" digits ("2-5").
+    QString InternalDigits;
+
+    bool isDelimited() const { return RecordKind == Delimited; }
+    // The separator character; QChar() when FieldSeparator is not one character nor "TAB".
+    QChar separatorChar() const;
+
     // Parsed positions of the texts above.
     struct Positions {
         FieldPos date, time, intNumb, lineNumb, callNumb, incomingMark, speakTime, accountCode, money, disa, clip;
@@ -71,6 +91,17 @@ struct PbxTemplate {
     // the shortest record keep their defaults when the row has none). Raises AppError with the conversion's message
     // when a field cannot be read; the fields read so far stay set.
     void readRow(const QSqlRecord &row);
+};
+
+// A field of a delimited record: its column for an outgoing and for an incoming call (0:
+// not printed).
+struct FieldColumn {
+    int outgoing = 0;
+    int incoming = 0;
+    QString error; // the text is not "n" or "n/m"
+
+    static FieldColumn parse(const QString &text);
+    int of(bool incomingCall) const { return incomingCall ? incoming : outgoing; }
 };
 
 // "'text' is not a valid integer value": the message of a failed whole-number conversion.

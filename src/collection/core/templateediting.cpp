@@ -15,6 +15,28 @@ bool IsPositionText(const QString &text)
     return position.match(text.trimmed()).hasMatch();
 }
 
+bool IsColumnText(const QString &text)
+{
+    static const QRegularExpression column(QStringLiteral("^[0-9]{1,3}( */ *[0-9]{1,3})?$"));
+    return column.match(text.trimmed()).hasMatch();
+}
+
+bool IsSeparatorText(const QString &text)
+{
+    return text.size() == 1 || text.trimmed().compare(QLatin1String("TAB"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsDigitsRangeText(const QString &text)
+{
+    static const QRegularExpression range(QStringLiteral("^([0-9]{1,2})( *- *([0-9]{1,2}))?$"));
+    const QRegularExpressionMatch m = range.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    const int low = m.captured(1).toInt();
+    const int high = m.captured(3).isEmpty() ? low : m.captured(3).toInt();
+    return low >= 1 && low <= high && high <= 25;
+}
+
 bool IsLineLengthText(const QString &text)
 {
     const QString t = text.trimmed();
@@ -60,6 +82,28 @@ QString CheckTemplate(const TemplateEntry &e, Field *field)
     };
     if (e.ats_name.trimmed().isEmpty())
         return failed(Name, "Укажите марку АТС");
+    if (e.RecordKind == 1) {
+        // a delimited record: field numbers instead of positions
+        const char *titles[] = {"даты",         "времени звонка",    "внутреннего номера",
+                                "номера линии", "набранного номера", "признака входящего звонка",
+                                "длительности", "кода авторизации",  "стоимости"};
+        for (int i = 0; i < int(std::size(positions)); ++i)
+            if (!IsColumnText(*positions[i].text))
+                return failed(Field(Date + i),
+                              QStringLiteral("Не правильно указано поле %1. Должен быть номер поля записи (0 - "
+                                             "поля нет) или два номера \"исходящий/входящий\"")
+                                  .arg(QString::fromUtf8(titles[i]))
+                                  .toUtf8()
+                                  .constData());
+        if (!IsSeparatorText(e.FieldSeparator))
+            return failed(FieldSeparator, "Не правильно указан разделитель полей. Укажите один символ или TAB");
+        if (e.DirectionRule == 1 && !IsDigitsRangeText(e.InternalDigits))
+            return failed(InternalDigits, "Не правильно указана длина внутреннего номера. Укажите \"от-до\" цифр, "
+                                          "например 2-5");
+        if (!IsSecondsText(e.trimSec))
+            return failed(TrimSec, "Не правильно указан шаблон \"Не учитывать секунд\". Укажите 0.....20");
+        return QString();
+    }
     for (int i = 0; i < int(std::size(positions)); ++i)
         if (!IsPositionText(*positions[i].text))
             return failed(Field(Date + i), positions[i].message);
@@ -111,8 +155,12 @@ QString UpdateSql(const TemplateEntry &e, qint64 id)
            (IsLineLengthText(e.MinLineLength) ? QString::number(e.MinLineLength.trimmed().toInt())
                                               : QStringLiteral("60")) +
            QStringLiteral(",TimeIsEnd=") + (e.TimeIsEnd ? QLatin1Char('1') : QLatin1Char('0')) +
-           QStringLiteral(",current=") + (e.current ? QLatin1Char('1') : QLatin1Char('0')) +
-           QStringLiteral(" where id=") + QString::number(id);
+           QStringLiteral(",RecordKind=") + (e.RecordKind == 1 ? QLatin1Char('1') : QLatin1Char('0')) +
+           QLatin1Char(',') + QStringLiteral("FieldSeparator=") +
+           SqlQuote(e.FieldSeparator.size() == 1 ? e.FieldSeparator : e.FieldSeparator.trimmed().toUpper().left(10)) +
+           QStringLiteral(",DirectionRule=") + (e.DirectionRule == 1 ? QLatin1Char('1') : QLatin1Char('0')) +
+           QLatin1Char(',') + item("InternalDigits", e.InternalDigits).chopped(1) + QStringLiteral(",current=") +
+           (e.current ? QLatin1Char('1') : QLatin1Char('0')) + QStringLiteral(" where id=") + QString::number(id);
 }
 
 QString DeleteSql(qint64 id)

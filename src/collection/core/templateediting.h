@@ -25,7 +25,22 @@ struct TemplateEntry {
     QString MinLineLength = QStringLiteral("60");
     // The PBX prints the end of the call.
     bool TimeIsEnd = false;
+    // A delimited record (PbxTemplate::Delimited): each position box holds a field
+    // number, or "outgoing/incoming"; its separator; the direction rule and the length of
+    // an internal number ("2-5").
+    int RecordKind = 0;
+    QString FieldSeparator = QStringLiteral(",");
+    int DirectionRule = 0;
+    QString InternalDigits;
 };
+
+// A field number of a delimited record: trimmed, 1 to 3 digits, or two such numbers
+// "outgoing/incoming" ("6/4"); "0" is a field the PBX does not print.
+bool IsColumnText(const QString &text);
+// The separator box: one character, or "TAB".
+bool IsSeparatorText(const QString &text);
+// The length of an internal number: "min-max" digits, or one number, 1 to 25.
+bool IsDigitsRangeText(const QString &text);
 
 // A position text: trimmed, 1 to 3 digits, a comma, 1 to 3 digits ("106,10", "999,999").
 bool IsPositionText(const QString &text);
@@ -50,7 +65,9 @@ enum Field {
     AccountCode,
     Money,
     TrimSec,
-    MinLineLength
+    MinLineLength,
+    FieldSeparator,
+    InternalDigits
 };
 // Empty when the entry can be saved; else the message of the first failing box (*field).
 QString CheckTemplate(const TemplateEntry &entry, Field *field = nullptr);

@@ -67,6 +67,54 @@ const Layout kLayouts[] = {
      "", "", "", 6, 60, false,
      "AltiWare OE System Administration Manual, Call Accounting Report Formats, Extension Calls Out Format"},
 };
+
+// Delimited records: each position is a field number, "outgoing/incoming" where the field
+// stands elsewhere for an incoming call. Proven by tests/collection/core/corpus-*.txt too.
+struct DelimitedLayout {
+    const char *key;
+    const char *title;
+    const char *make;
+    const char *separator;
+    //  date-time, time, extension, line, number, mark, duration, account code, cost
+    const char *date, *time, *ext, *line, *number, *mark, *duration, *account, *money;
+    int directionRule; // PbxTemplate::Direction
+    const char *incoming, *outgoing, *internalDigits;
+    const char *source;
+};
+
+const DelimitedLayout kDelimited[] = {
+    // The extension is the first party (an "E" device; "V" voicemail); the second party is
+    // the trunk line ("T9001"). Every record is one segment of a call.
+    {"ipoffice-smdr", "Avaya IP Office SMDR (CSV)", "Avaya IP Office", ",",
+     "1", "1", "12", "14", "6/4", "5", "2", "8", "0",
+     0, "I", "O", "",
+     "Avaya IP Office Manager, SMDR Fields and SMDR Examples (ipofficekb.avaya.com)"},
+    // Master.csv of cdr_csv: the extension is the source of an outgoing call and the
+    // destination channel of an incoming one ("SIP/101-0000000a", also when the dialled
+    // extension is "s" or a queue); the line the other channel. Not the source channel: a
+    // DAHDI trunk's channel "DAHDI/16-1" would look like a two-digit extension.
+    {"asterisk-cdr-csv", "Asterisk / FreePBX cdr-csv (Master.csv)", "Asterisk cdr-csv", ",",
+     "10", "10", "2/7", "7/6", "3/2", "0", "14", "1", "0",
+     1, "", "", "2-5",
+     "Asterisk documentation, CDR Variables and cdr_csv column order (accountcode, src, dst, dcontext, clid, "
+     "channel, dstchannel, lastapp, lastdata, start, answer, end, duration, billsec, disposition, amaflags)"},
+    // mod_cdr_csv, the "default" template: caller_id_name, caller_id_number,
+    // destination_number, context, start_stamp, answer_stamp, end_stamp, duration, billsec,
+    // hangup_cause, uuid, bleg_uuid, accountcode, read_codec, write_codec.
+    {"freeswitch-cdr-csv", "FreeSWITCH mod_cdr_csv (шаблон default)", "FreeSWITCH cdr-csv", ",",
+     "5", "5", "2/3", "0", "3/2", "0", "9", "13", "0",
+     1, "", "", "2-5",
+     "FreeSWITCH documentation, Configuration / CDR, CDR Examples (Master.csv); mod_cdr_csv default template"},
+    // The CDR fields of 3CX in their default order: historyid, callid, duration, time-start,
+    // time-answered, time-end, reason-terminated, from-no, to-no, from-dn, to-dn, dial-no,
+    // reason-changed, final-number, final-dn, bill-code, bill-rate, bill-cost, bill-name,
+    // chain, from-type, to-type, final-type, from-dispname, to-dispname, final-dispname,
+    // missed-queue-calls. A call from a line is incoming, from an extension outgoing.
+    {"3cx-cdr", "3CX CDR (файл или TCP)", "3CX CDR", ",",
+     "4", "4", "8/14", "0", "12/8", "21", "3", "16", "18",
+     0, "Line", "Extension", "",
+     "3CX Phone System, CDR - Call Data Records, CDR output fields"},
+};
 // clang-format on
 
 QList<TemplatePreset> makePresets()
@@ -97,6 +145,34 @@ QList<TemplatePreset> makePresets()
         e.DateFormat = l.dateFormat;
         e.MinLineLength = QString::number(l.minLineLength);
         e.TimeIsEnd = l.timeIsEnd;
+        presets << p;
+    }
+    for (const DelimitedLayout &l : kDelimited) {
+        TemplatePreset p;
+        p.key = QString::fromLatin1(l.key);
+        p.title = QString::fromUtf8(l.title);
+        p.source = QString::fromUtf8(l.source);
+        TemplateEntry &e = p.entry;
+        e.ats_name = QString::fromUtf8(l.make);
+        e.RecordKind = PbxTemplate::Delimited;
+        e.FieldSeparator = QString::fromLatin1(l.separator);
+        e.ats_Date = QString::fromLatin1(l.date);
+        e.ats_Time = QString::fromLatin1(l.time);
+        e.IntNumb = QString::fromLatin1(l.ext);
+        e.LineNumb = QString::fromLatin1(l.line);
+        e.CallNumb = QString::fromLatin1(l.number);
+        e.IncomingMark = QString::fromLatin1(l.mark);
+        e.SpeakTime = QString::fromLatin1(l.duration);
+        e.accountCode = QString::fromLatin1(l.account);
+        e.ats_money = QString::fromLatin1(l.money);
+        e.trimSec = QStringLiteral("0");
+        e.disa_sec = QStringLiteral("0");
+        e.clip = QStringLiteral("0,0");
+        e.DirectionRule = l.directionRule;
+        e.IncomingMarks = QString::fromUtf8(l.incoming);
+        e.OutgoingMarks = QString::fromUtf8(l.outgoing);
+        e.InternalDigits = QString::fromLatin1(l.internalDigits);
+        e.MinLineLength = QStringLiteral("1");
         presets << p;
     }
     return presets;

@@ -115,6 +115,10 @@ PbxTemplate TemplateOfEntry(const TemplateEntry &e, const QSqlRecord &stored)
     put("DateFormat", e.DateFormat);
     put("MinLineLength", MinLineLengthOf(e));
     put("TimeIsEnd", e.TimeIsEnd ? 1 : 0);
+    put("RecordKind", e.RecordKind == 1 ? 1 : 0);
+    put("FieldSeparator", e.FieldSeparator.size() == 1 ? e.FieldSeparator : e.FieldSeparator.trimmed());
+    put("DirectionRule", e.DirectionRule == 1 ? 1 : 0);
+    put("InternalDigits", e.InternalDigits.trimmed());
     PbxTemplate tpl;
     tpl.readRow(row);
     return tpl;
@@ -140,6 +144,16 @@ QString CheckOptionalPositions(const TemplateEntry &e, bool *disaBox)
          "Не правильно указан шаблон номера звонящего (CLIP). Если его нет, - оставьте поле пустым или укажите "
          "\"0,0\". Должно быть \"*,*\" (начало,длинна)"},
     };
+    if (e.RecordKind == PbxTemplate::Delimited) {
+        // a field number; the caller number of a delimited record is the number field of an incoming call
+        if (!e.disa_sec.trimmed().isEmpty() && !templateediting::IsColumnText(e.disa_sec)) {
+            if (disaBox)
+                *disaBox = true;
+            return QStringLiteral(
+                "Не правильно указано поле секунд DISA. Должен быть номер поля записи (0 - поля нет)");
+        }
+        return {};
+    }
     for (const auto &b : boxes) {
         if (!b.text->trimmed().isEmpty() && !templateediting::IsPositionText(*b.text)) {
             if (disaBox)
@@ -154,7 +168,31 @@ LinePreview PreviewLine(const PbxTemplate &tpl, const ParserSettings &settings, 
                         const LineLookup &lookup)
 {
     LinePreview p;
-    p.variant = MakeVariantOf(tpl.ats_name);
+    p.variant = TemplateVariant(tpl);
+    if (tpl.isDelimited()) {
+        // the cut fields are the columns of the record: the one of an outgoing call, and
+        // after a slash the one of an incoming call where it is another
+        QString splitError;
+        const QStringList columns = SplitDelimitedRecord(line, tpl.separatorChar(), &splitError);
+        const struct {
+            const char *title;
+            const QString *text;
+        } fields[] = {
+            {"дата звонка", &tpl.ats_Date},          {"время звонка", &tpl.ats_Time},
+            {"внутр. номер телефона", &tpl.IntNumb}, {"номер линии", &tpl.LineNumb},
+            {"Набранный номер", &tpl.CallNumb},      {"признак входящего звонка", &tpl.IncomingMark},
+            {"длительность", &tpl.SpeakTime},        {"код авторизации", &tpl.accountCode},
+            {"стоимость", &tpl.ats_money},           {"disa", &tpl.disa_sec},
+        };
+        auto columnText = [&](int n) { return n >= 1 && n <= columns.size() ? columns[n - 1] : QString(); };
+        for (const auto &f : fields) {
+            const FieldColumn c = FieldColumn::parse(*f.text);
+            QString text = columnText(c.outgoing);
+            if (c.incoming != c.outgoing)
+                text += QStringLiteral(" / ") + columnText(c.incoming);
+            p.fields.append({QString::fromUtf8(f.title), *f.text, text, c.error.isEmpty() ? splitError : c.error});
+        }
+    }
     const PbxTemplate::Positions pos = tpl.positions();
     const struct {
         const char *title;
@@ -175,6 +213,8 @@ LinePreview PreviewLine(const PbxTemplate &tpl, const ParserSettings &settings, 
         {"CLIP", &tpl.clip, &pos.clip, true},
     };
     for (const auto &f : fields) {
+        if (tpl.isDelimited())
+            break;
         // The caller number is read by the makes that print it only.
         if (f.callerOnly && !HasCallerNumber(p.variant) && p.variant != MakeVariant::None)
             continue;
@@ -198,6 +238,9 @@ LinePreview PreviewLine(const PbxTemplate &tpl, const ParserSettings &settings, 
     case ParsedLine::Outcome::Skipped:
         p.outcome = LinePreview::Outcome::Refused;
         p.reason = skipReason(tpl, settings, line, p.variant, today);
+        // a delimited record tells why: no mark of a direction, no internal number
+        if (tpl.isDelimited() && !p.parsed.notes.isEmpty() && p.reason.startsWith(QStringLiteral("служебная")))
+            p.reason = withoutLead(p.parsed.notes.first().log);
         return p;
     case ParsedLine::Outcome::Parsed:
         break;
@@ -306,14 +349,15 @@ int MinLineLengthOf(const templateediting::TemplateEntry &entry)
                                                                   : kDefaultMinLineLength;
 }
 
-bool ReceivedRecord(const QString &received, bool tcpBlock, int minLineLength, QString *line)
+bool ReceivedRecord(const QString &received, bool tcpBlock, int minLineLength, QString *line, bool delimited)
 {
     if (!tcpBlock) {
         *line = received;
         return true;
     }
     // The log keeps a block without its line end; the acceptance looks for it.
-    return AcceptTcpText(received + QStringLiteral("\r\n"), line, minLineLength);
+    const QString block = received + QStringLiteral("\r\n");
+    return delimited ? AcceptDelimitedText(block, line) : AcceptTcpText(block, line, minLineLength);
 }
 
 TemplateCheck CheckTemplateOnLines(const PbxTemplate &tpl, const ParserSettings &settings, const QStringList &lines,
@@ -323,7 +367,7 @@ TemplateCheck CheckTemplateOnLines(const PbxTemplate &tpl, const ParserSettings 
     for (const QString &received : lines) {
         ++check.lines;
         QString line;
-        if (!ReceivedRecord(received, tcpBlocks, tpl.MinLineLength, &line)) {
+        if (!ReceivedRecord(received, tcpBlocks, tpl.MinLineLength, &line, tpl.isDelimited())) {
             ++check.headers;
             continue;
         }

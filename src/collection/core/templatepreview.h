@@ -87,7 +87,8 @@ int MinLineLengthOf(const templateediting::TemplateEntry &entry);
 // The record the collector takes from one received line: a TCP block (kept in atsLog.log
 // without its line end) passes the TCP acceptance with the template's shortest record
 // first; false for a header, a summary or a block too short.
-bool ReceivedRecord(const QString &received, bool tcpBlock, int minLineLength, QString *line);
+// A delimited template's block: its own acceptance (any length, "=" allowed).
+bool ReceivedRecord(const QString &received, bool tcpBlock, int minLineLength, QString *line, bool delimited = false);
 
 // The template over a list of received lines.
 struct TemplateCheck {

@@ -125,6 +125,18 @@ void TemplateWizard::setContext(const Context &context)
 
 void TemplateWizard::showPosition()
 {
+    // A delimited record: the number of the field under the caret, and how many it has.
+    if (entry && entry().RecordKind == PbxTemplate::Delimited) {
+        PbxTemplate tpl;
+        tpl.FieldSeparator = entry().FieldSeparator;
+        QString open;
+        const int before = int(
+            SplitDelimitedRecord(edtLine->text().left(edtLine->cursorPosition()), tpl.separatorChar(), &open).size());
+        lblPosition->setText(QStringLiteral("Поле записи под курсором: %1, полей в записи: %2")
+                                 .arg(open.isEmpty() ? before : before + 1)
+                                 .arg(SplitDelimitedRecord(edtLine->text(), tpl.separatorChar()).size()));
+        return;
+    }
     // The 1-based column under the caret, or the selection as a position text.
     if (edtLine->hasSelectedText())
         lblPosition->setText(QStringLiteral("Выделено: %1,%2 (начало,длинна)")
@@ -143,10 +155,11 @@ void TemplateWizard::loadReceived()
                                 ? ReceivedLines()
                                 : LastReceivedLines(m_context.logFolder, m_context.tcpMode, kCheckedLines);
     const int minLength = entry ? MinLineLengthOf(entry()) : kDefaultMinLineLength;
+    const bool delimited = entry && entry().RecordKind == PbxTemplate::Delimited;
     for (auto it = r.lines.crbegin(); it != r.lines.crend(); ++it) {
         // A TCP block is offered as the line the collector takes from it; headers are left out.
         QString line;
-        if (!ReceivedRecord(*it, r.tcpBlocks, minLength, &line))
+        if (!ReceivedRecord(*it, r.tcpBlocks, minLength, &line, delimited))
             continue;
         cbbReceived->addItem(line, line);
     }

@@ -55,6 +55,14 @@ TfrmEditShablon::TfrmEditShablon(QWidget *parent) : TfrmDialog(parent)
     connect(cbbPreset, &QComboBox::activated, this, [this](int item) { applyPreset(item - 1); });
     edtAtsName = edit(QStringLiteral("edtAtsName"), QStringLiteral("Марка АТС"),
                       QStringLiteral("Марка АТС например Panasonic TDA200"));
+    cbbRecordKind = new QComboBox(body());
+    cbbRecordKind->setObjectName(QStringLiteral("cbbRecordKind"));
+    cbbRecordKind->addItems({QStringLiteral("с фиксированными колонками"), QStringLiteral("с разделителями")});
+    cbbRecordKind->setToolTip(QStringLiteral("С разделителями: в каждом поле шаблона - номер поля записи АТС (0 - "
+                                             "поля нет) или два номера \"исходящий/входящий\", например 6/4"));
+    form->addRow(QStringLiteral("вид записи"), cbbRecordKind);
+    edtSeparator = edit(QStringLiteral("edtSeparator"), QStringLiteral("разделитель полей"),
+                        QStringLiteral("Один символ: , ; | или TAB"));
     edtDataRing = edit(QStringLiteral("edtDataRing"), QStringLiteral("дата звонка"));
     edtTimeRing = edit(QStringLiteral("edtTimeRing"), QStringLiteral("время звонка"));
     edtIntNumb = edit(QStringLiteral("edtIntNumb"), QStringLiteral("внутр. номер телефона"));
@@ -87,6 +95,16 @@ TfrmEditShablon::TfrmEditShablon(QWidget *parent) : TfrmDialog(parent)
     chbTimeIsEnd = new QCheckBox(QStringLiteral("АТС печатает время окончания звонка"), body());
     chbTimeIsEnd->setObjectName(QStringLiteral("chbTimeIsEnd"));
     form->addRow(QString(), chbTimeIsEnd);
+    cbbDirectionRule = new QComboBox(body());
+    cbbDirectionRule->setObjectName(QStringLiteral("cbbDirectionRule"));
+    cbbDirectionRule->addItems(
+        {QStringLiteral("по признакам в поле признака входящего"), QStringLiteral("по полю с внутренним номером")});
+    cbbDirectionRule->setToolTip(QStringLiteral("Записи с разделителями: признаки сравниваются со всем полем (* - "
+                                                "любой текст, ? - один символ); или исходящий - когда внутренний "
+                                                "номер в поле исходящего, входящий - в поле входящего"));
+    form->addRow(QStringLiteral("направление звонка"), cbbDirectionRule);
+    edtInternalDigits = edit(QStringLiteral("edtInternalDigits"), QStringLiteral("внутренний номер, цифр"),
+                             QStringLiteral("От-до, например 2-5"));
     chbCurrent = new QCheckBox(QStringLiteral("Текущий шаблон"), body());
     chbCurrent->setObjectName(QStringLiteral("chbCurrent"));
     chbCurrent->setToolTip(QStringLiteral("Сохранить как текущий"));
@@ -109,6 +127,8 @@ TfrmEditShablon::TfrmEditShablon(QWidget *parent) : TfrmDialog(parent)
             connect(e, &QLineEdit::textChanged, m_wizard, &TemplateWizard::refresh);
     connect(cbbDateFormat, &QComboBox::currentIndexChanged, m_wizard, &TemplateWizard::refresh);
     connect(chbTimeIsEnd, &QCheckBox::toggled, m_wizard, &TemplateWizard::refresh);
+    connect(cbbRecordKind, &QComboBox::currentIndexChanged, m_wizard, &TemplateWizard::refresh);
+    connect(cbbDirectionRule, &QComboBox::currentIndexChanged, m_wizard, &TemplateWizard::refresh);
     finishSetUp();
     setFixedSize(sizeHint());
 }
@@ -135,6 +155,10 @@ void TfrmEditShablon::setEntry(const TemplateEntry &e)
                                                                                                   : 0);
     edtMinLineLength->setText(e.MinLineLength.trimmed());
     chbTimeIsEnd->setChecked(e.TimeIsEnd);
+    cbbRecordKind->setCurrentIndex(e.RecordKind == PbxTemplate::Delimited ? 1 : 0);
+    edtSeparator->setText(e.FieldSeparator);
+    cbbDirectionRule->setCurrentIndex(e.DirectionRule == PbxTemplate::ByInternalNumber ? 1 : 0);
+    edtInternalDigits->setText(e.InternalDigits.trimmed());
     chbCurrent->setChecked(e.current);
 }
 
@@ -169,14 +193,20 @@ TemplateEntry TfrmEditShablon::entry() const
     e.DateFormat = cbbDateFormat->currentIndex() - 1;
     e.MinLineLength = edtMinLineLength->text().trimmed();
     e.TimeIsEnd = chbTimeIsEnd->isChecked();
+    e.RecordKind = cbbRecordKind->currentIndex() == 1 ? PbxTemplate::Delimited : PbxTemplate::FixedColumns;
+    // a blank is a separator too: the box is not trimmed
+    e.FieldSeparator = edtSeparator->text();
+    e.DirectionRule = cbbDirectionRule->currentIndex() == 1 ? PbxTemplate::ByInternalNumber : PbxTemplate::ByMarks;
+    e.InternalDigits = edtInternalDigits->text().trimmed();
     e.current = chbCurrent->isChecked();
     return e;
 }
 
 QLineEdit *TfrmEditShablon::box(Field field) const
 {
-    QLineEdit *const boxes[] = {edtAtsName,      edtDataRing, edtTimeRing, edtIntNumb, edtLineNumb, edtCallNumb,
-                                edtIncomingMark, edtDuration, edtAccCode,  edtMoney,   edtTrinSec,  edtMinLineLength};
+    QLineEdit *const boxes[] = {edtAtsName,  edtDataRing,      edtTimeRing,  edtIntNumb,       edtLineNumb,
+                                edtCallNumb, edtIncomingMark,  edtDuration,  edtAccCode,       edtMoney,
+                                edtTrinSec,  edtMinLineLength, edtSeparator, edtInternalDigits};
     return boxes[field];
 }
 
@@ -335,6 +365,16 @@ void TemplateTab::editRow(int row)
     e.DateFormat = number("DateFormat", -1);
     e.MinLineLength = QString::number(number("MinLineLength", 60));
     e.TimeIsEnd = number("TimeIsEnd", 0) != 0;
+    e.RecordKind =
+        number("RecordKind", 0) == PbxTemplate::Delimited ? PbxTemplate::Delimited : PbxTemplate::FixedColumns;
+    {
+        const QVariant separator = query()->value(row, QStringLiteral("FieldSeparator"));
+        e.FieldSeparator =
+            separator.isValid() && !separator.toString().isEmpty() ? separator.toString() : QStringLiteral(",");
+    }
+    e.DirectionRule = number("DirectionRule", 0) == PbxTemplate::ByInternalNumber ? PbxTemplate::ByInternalNumber
+                                                                                  : PbxTemplate::ByMarks;
+    e.InternalDigits = text("InternalDigits");
     e.current = text("current") == QLatin1String("1");
     const qint64 id = keyOf(row);
 

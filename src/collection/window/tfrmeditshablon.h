@@ -57,6 +57,13 @@ public:
     QComboBox *cbbDateFormat = nullptr; // item 0: the collector's setting, then DateFormatNames()
     QLineEdit *edtMinLineLength = nullptr;
     QCheckBox *chbTimeIsEnd = nullptr;
+    // The kind of record: item 0 fixed columns, 1 delimited ("с разделителями"); the
+    // separator, the direction rule (0 by the marks, 1 by the internal number) and the
+    // length of an internal number of a delimited record.
+    QComboBox *cbbRecordKind = nullptr;
+    QLineEdit *edtSeparator = nullptr;
+    QComboBox *cbbDirectionRule = nullptr;
+    QLineEdit *edtInternalDigits = nullptr;
     QCheckBox *chbCurrent = nullptr;
 
 protected:

@@ -165,6 +165,15 @@ QList<Step> templateMarks()
             addColumn("ats_template", "MinLineLength", "int not null default \"60\""),
             addColumn("ats_template", "TimeIsEnd", "tinyint not null default \"0\"")};
 }
+// Delimited records (comma-separated call records of IP PBXes): the kind of a template,
+// its separator and how it tells the direction of a call.
+QList<Step> templateDelimited()
+{
+    return {addColumn("ats_template", "RecordKind", "tinyint not null default \"0\""),
+            addColumn("ats_template", "FieldSeparator", "varchar(10) not null default \",\""),
+            addColumn("ats_template", "DirectionRule", "tinyint not null default \"0\""),
+            addColumn("ats_template", "InternalDigits", "varchar(10) not null default \"\"")};
+}
 QList<Step> cdrPrintedExtension()
 {
     return {addColumn("ats_cdr", "IntNumbText", "varchar(10) not null default \"\""),
@@ -310,7 +319,7 @@ bool UpgradeAtStart(Database &db)
         runSteps(db, QList<Step>{roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
                                  index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(),
                                  phoneMoneyTarif(), maskFormula(), peoplePwdWidth(), cdrCallOnce(), importLease()} +
-                         templatePositionWidths() + templateMarks() + cdrPrintedExtension());
+                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension());
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -324,7 +333,7 @@ bool UpgradeCollector(Database &db)
         // The columns the collector writes come before the key, which may take long on a
         // large table: should the key fail, the calls are still stored.
         QList<Step> steps = QList<Step>{templateClip(), cdrDisa(), templateDisa(), phoneDisa()} +
-                            templatePositionWidths() + templateMarks() + cdrPrintedExtension() +
+                            templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
                             QList<Step>{cdrCallOnce()};
         // The collector's own account is granted table by table: a step on a table it was
         // not granted (the calls of the administration program) is left to that program's
@@ -369,7 +378,7 @@ void UpgradeRepair(Database &db)
                                  peoplePwdWidth(),
                                  cdrCallOnce(),
                                  importLease()} +
-                         templatePositionWidths() + templateMarks() + cdrPrintedExtension());
+                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension());
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }

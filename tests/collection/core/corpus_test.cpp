@@ -177,11 +177,15 @@ TEST_F(Corpus, EveryRecordOfTheMakersManualsIsStoredAsItsPresetReadsIt)
         EXPECT_EQ(tpl.accountCode, preset->entry.accountCode);
         EXPECT_EQ(std::tuple(tpl.DateFormat, tpl.MinLineLength, tpl.TimeIsEnd, tpl.trimSec),
                   std::tuple(unsaved.DateFormat, unsaved.MinLineLength, unsaved.TimeIsEnd, unsaved.trimSec));
+        EXPECT_EQ(
+            std::tuple(tpl.RecordKind, tpl.FieldSeparator, tpl.DirectionRule, tpl.InternalDigits),
+            std::tuple(unsaved.RecordKind, unsaved.FieldSeparator, unsaved.DirectionRule, unsaved.InternalDigits));
+        EXPECT_EQ(tpl.RecordKind, preset->entry.RecordKind);
         LineParser parser;
         parser.setTemplate(tpl);
         parser.setSettings(settings);
         CallStore store(db(), logs);
-        const MakeVariant variant = MakeVariantOf(tpl.ats_name);
+        const MakeVariant variant = TemplateVariant(tpl);
         ASSERT_NE(variant, MakeVariant::None) << tpl.ats_name.toStdString();
 
         for (const CorpusLine &c : file.lines) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace collection {
 
@@ -100,6 +101,10 @@ TEST(TemplateDialog, PresetFillsTheBoxesWhichStayEditable)
         EXPECT_EQ(d.edtOutgoingMarks->text(), p.entry.OutgoingMarks);
         EXPECT_EQ(d.cbbDateFormat->currentIndex(), p.entry.DateFormat + 1);
         EXPECT_EQ(d.chbTimeIsEnd->isChecked(), p.entry.TimeIsEnd);
+        EXPECT_EQ(d.cbbRecordKind->currentIndex(), p.entry.RecordKind);
+        EXPECT_EQ(d.entry().CallNumb, p.entry.CallNumb);
+        EXPECT_EQ(std::tuple(d.entry().FieldSeparator, d.entry().DirectionRule, d.entry().InternalDigits),
+                  std::tuple(p.entry.FieldSeparator, p.entry.DirectionRule, p.entry.InternalDigits));
         EXPECT_TRUE(d.chbCurrent->isChecked()); // the preset leaves the current mark alone
         EXPECT_TRUE(d.FormCloseQuery()) << boxes.lastText().toStdString();
         EXPECT_EQ(d.cbbPreset->itemData(i + 1, Qt::ToolTipRole).toString(), p.source);

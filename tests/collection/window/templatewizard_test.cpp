@@ -2,6 +2,7 @@
 // received lines and the check; the DISA and CLIP boxes.
 #include "../core/collectortest.h"
 #include "collection/core/collectorengine.h"
+#include "collection/core/templatepresets.h"
 #include "collection/window/templatewizard.h"
 #include "collection/window/tfrmeditshablon.h"
 #include "shared/core/applog.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace collection {
 
@@ -106,6 +109,39 @@ TEST(TemplateWizard, PreviewFollowsTheBoxesAsTyped)
     // A selection in the line gives its position text.
     w->lineBox()->setSelection(11, 5);
     EXPECT_EQ(w->positionLabel()->text(), s("Выделено: 12,5 (начало,длинна)"));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// A delimited record: the cut fields are the record's columns (outgoing / incoming), the
+// caret tells the field it stands in.
+TEST(TemplateWizard, DelimitedRecordShowsItsColumns)
+{
+    Messages boxes;
+    TfrmEditShablon d;
+    d.show();
+    const auto &presets = TemplatePresets();
+    const auto it = std::find_if(presets.begin(), presets.end(),
+                                 [](const TemplatePreset &p) { return p.key == QLatin1String("ipoffice-smdr"); });
+    ASSERT_NE(it, presets.end());
+    d.applyPreset(int(it - presets.begin()));
+    EXPECT_EQ(d.cbbRecordKind->currentIndex(), 1);
+    TemplateWizard *w = d.wizard();
+    const QString record = s("2027/01/03 17:02:11,00:02:05,6,201,O,89161234567,89161234567,777,0,1000020001,0,E201,"
+                             "\"Ivanov, I.\",T9003,Line 3.1,0,0");
+    w->lineBox()->setText(record);
+    EXPECT_TRUE(w->outcomeLabel()->text().startsWith(s("Будет записан в базу")))
+        << w->outcomeLabel()->text().toStdString();
+    EXPECT_EQ(cell(w->fieldsGrid(), 0, 2), s("[2027/01/03 17:02:11]"));
+    EXPECT_EQ(cell(w->fieldsGrid(), 2, 2), s("[E201]"));
+    EXPECT_EQ(cell(w->fieldsGrid(), 4, 2), s("[89161234567 / 201]"));
+    EXPECT_EQ(recordValue(w->recordGrid(), "Внутренний номер"), s("201"));
+    EXPECT_EQ(recordValue(w->recordGrid(), "Линия"), s("9003"));
+    w->lineBox()->setCursorPosition(int(record.indexOf(s("Ivanov"))));
+    EXPECT_EQ(w->positionLabel()->text(), s("Поле записи под курсором: 13, полей в записи: 17"));
+    // a record cut short: the outcome names the field the template misses
+    w->lineBox()->setText(record.left(40));
+    EXPECT_TRUE(w->outcomeLabel()->text().contains(s("а шаблон читает поле 14")))
+        << w->outcomeLabel()->text().toStdString();
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
