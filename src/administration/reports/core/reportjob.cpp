@@ -1,12 +1,15 @@
 #include "administration/reports/core/reportjob.h"
 
+#include "administration/reports/core/reportpdf.h"
+#include "administration/reports/core/reportrender.h"
+#include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/database.h"
 #include "shared/core/exporttable.h"
 
 #include <QSqlQuery>
 
-#include <climits>
+#include <optional>
 
 namespace reports {
 
@@ -69,15 +72,136 @@ ReportJob PrepareReport(Database &db, const QString &templateName, const QString
     return StartReport(std::move(report), OpenReportRows(db, sql), std::move(variables), std::move(log));
 }
 
+namespace {
+
+// Pages laid out at a time by a streamed report.
+constexpr int kStreamStep = 10;
+// Passes with a known page count before a streamed report gives up on rows that change.
+constexpr int kCountedPasses = 3;
+
+bool printsPageCount(const Page &page)
+{
+    for (const QString &text : page.texts) {
+        if (text.contains(kPageCountMark))
+            return true;
+    }
+    return false;
+}
+
+class PdfSink : public PageSink {
+public:
+    explicit PdfSink(const QString &path) : m_path(path) { m_pdf.emplace(path); }
+    void startPass() override { m_pictures.emplace(); }
+    void page(const PreparedReport &report, int pageIndex, int pageCount) override
+    {
+        m_pdf->addPage(report, pageIndex, pageCount, *m_pictures);
+    }
+    bool restart() override
+    {
+        m_pdf.reset();
+        m_pdf.emplace(m_path);
+        return true;
+    }
+    void commit() { m_pdf->commit(); }
+
+private:
+    QString m_path;
+    std::optional<PdfStream> m_pdf;
+    std::optional<PictureCache> m_pictures;
+};
+
+} // namespace
+
+StreamedReport StreamReport(const Template &report, const RowsOpener &openRows, const ReportVariables &variables,
+                            const LogFile &log, PageSink &sink)
+{
+    int handedOn = 0; // pages the sink has, in order
+    int count = -1;   // the number of pages, once a pass has counted them
+    for (int pass = 0; pass <= kCountedPasses; ++pass) {
+        CountingRowSource rows(openRows());
+        ReportLayout layout(report, rows, variables, log);
+        sink.startPass();
+        PreparedReport step;
+        int laidOut = 0;
+        // Without a count, pages go on until one prints it; the rest wait for the next pass.
+        bool handing = true;
+        for (bool more = true; more;) {
+            more = layout.produce(step, kStreamStep);
+            for (std::size_t i = 0; i < step.pages.size(); ++i, ++laidOut) {
+                if (laidOut < handedOn)
+                    continue;
+                if (count < 0 && (!handing || printsPageCount(step.pages[i]))) {
+                    handing = false;
+                    continue;
+                }
+                sink.page(step, int(i), count);
+                ++handedOn;
+            }
+            step.pages.clear();
+        }
+        const StreamedReport result{laidOut, *rows.counter()};
+        if (count < 0 && handing)
+            return result; // no page prints the count: every page went on in this pass
+        if (count == laidOut)
+            return result;
+        if (count >= 0) {
+            // The rows changed between the passes: the pages handed on show a wrong count.
+            if (!sink.restart())
+                break;
+            handedOn = 0;
+        }
+        count = laidOut;
+    }
+    throw AppError(QStringLiteral("Строки отчета менялись, пока он записывался: запустите отчет еще раз"),
+                   ErrorKind::Other);
+}
+
+StreamedReport WriteReportPdf(const Template &report, const RowsOpener &openRows, const ReportVariables &variables,
+                              const LogFile &log, const QString &path)
+{
+    PdfSink pdf(path);
+    const StreamedReport result = StreamReport(report, openRows, variables, log, pdf);
+    pdf.commit();
+    return result;
+}
+
+StreamedReport WriteQueryReportPdf(Database &db, const Template &report, const QString &sql,
+                                   const ReportVariables &variables, const LogFile &log, const QString &path)
+{
+    // A report of the period going on must not count the pages of one set of rows and
+    // print those of another while the collector stores calls: both passes read one
+    // snapshot. A transaction of the caller's (a read-only one around a typed query) is
+    // kept as it is: starting another would end it.
+    const bool own = db.SelectInt(QStringLiteral("select @@in_transaction")) == 0;
+    if (own) {
+        db.ExecSql(QStringLiteral("set transaction isolation level repeatable read"));
+        db.ExecSql(QStringLiteral("start transaction with consistent snapshot, read only"));
+    }
+    struct EndSnapshot {
+        Database &db;
+        bool own;
+        ~EndSnapshot()
+        {
+            if (!own || !db.isConnected())
+                return;
+            try {
+                db.ExecSql(QStringLiteral("rollback"));
+            } catch (const std::exception &) {
+                // logged by ExecSql; the transaction ends with the connection
+            }
+        }
+    } end{db, own};
+    return WriteReportPdf(
+        report, [&db, &sql] { return OpenReportRows(db, sql); }, variables, log, path);
+}
+
 qint64 WriteRowsXlsx(RowSource &rows, const QString &path)
 {
-    const RowSample all = ReadRows(rows, INT_MAX);
-    ExportTable table;
-    table.headers = all.columns;
-    table.rowCount = int(all.rows.size());
-    table.value = [&all](int row, int column) { return all.rows[size_t(row)][size_t(column)]; };
-    ExportXlsx(table, path);
-    return qint64(all.rows.size());
+    XlsxStream sheet(path, rows.columnNames());
+    while (rows.next())
+        sheet.addRow([&rows](int column) { return rows.value(column); });
+    sheet.close();
+    return sheet.rows();
 }
 
 void ExportQueryXlsx(Database &db, const QString &sql, const QString &path)
