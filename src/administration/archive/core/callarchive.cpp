@@ -15,13 +15,18 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <zip.h>
 
@@ -35,6 +40,8 @@ const QString kPathKey = QStringLiteral("PathToArc");
 // Shares of the gauge: the table facts, the dump compressed into the ZIP file, the rest of it.
 constexpr int kFactsDone = 5;
 constexpr int kDumpDone = 95;
+// Pieces of the copy (about 1 MB each) read ahead of the compression at most.
+constexpr std::size_t kQueuedPieces = 8;
 // The most archives of one minute: the name after it is refused.
 constexpr int kMaxNumbered = 999;
 // What an entry unpacked from the archive gets: a regular file of its owner's only (the
@@ -85,20 +92,92 @@ void stopWhenCancelled(const JobHooks &hooks)
         fail(QStringLiteral("Архивация прервана"));
 }
 
-// The dump entry's data: the snapshot's text, made piece by piece as the ZIP file is
-// written, so the copy is compressed while it is being read. Its size is not known
-// beforehand. When reading fails (or the job is cancelled) the read fails, the ZIP file
-// is not finished and `error` says why.
+// The copy's text on its way from the thread that reads the database to the one that
+// compresses it into the ZIP file, so that reading and compressing overlap. At most
+// kQueuedPieces pieces wait: the memory stays bounded whichever side is the faster. Either
+// side can end the transfer: the reader when it fails or is cancelled (the compression
+// then fails with its text), the compression when the ZIP file cannot be written (the
+// reader then stops).
+class PieceQueue {
+public:
+    // The reading side. False when the compression has stopped: nothing more is wanted.
+    bool push(QByteArray piece)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_pieces.size() < kQueuedPieces || m_readerGone; });
+        if (m_readerGone)
+            return false;
+        m_pieces.push_back(std::move(piece));
+        m_changed.notify_all();
+        return true;
+    }
+    void finish()
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    void fail(const QString &error)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_error.isEmpty())
+            m_error = error;
+        m_failed = true;
+        m_changed.notify_all();
+    }
+
+    // The compressing side: the next piece, empty at the end; false when the reading failed.
+    bool pop(QByteArray &piece)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_pieces.empty() || m_finished || m_failed; });
+        if (m_failed)
+            return false;
+        if (m_pieces.empty()) {
+            piece.clear();
+            return true;
+        }
+        piece = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    void stopReading()
+    {
+        std::lock_guard lock(m_mutex);
+        m_readerGone = true;
+        m_pieces.clear();
+        m_changed.notify_all();
+    }
+    bool failed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failed;
+    }
+    QString error() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_pieces;
+    bool m_finished = false;
+    bool m_failed = false;
+    bool m_readerGone = false;
+    QString m_error;
+};
+
+// The dump entry's data for libzip: the pieces of the queue, compressed as they come. Its
+// size is not known beforehand. When the reading fails (or the job is cancelled) the read
+// fails and the ZIP file is not finished.
 struct DumpStream {
-    SnapshotDump *dump = nullptr;
-    const JobHooks *hooks = nullptr;
-    qint64 estimate = 1;
-    qint64 read = 0;
+    PieceQueue *queue = nullptr;
     QByteArray piece;
     qsizetype at = 0;
     bool ended = false;
-    int shown = -1; // the gauge is told only when its percentage changes
-    QString error;
     zip_error_t zipError;
 
     DumpStream() { zip_error_init(&zipError); }
@@ -107,41 +186,21 @@ struct DumpStream {
     DumpStream &operator=(const DumpStream &) = delete;
 };
 
-zip_int64_t failRead(DumpStream &s, const QString &error)
-{
-    s.error = error;
-    zip_error_set(&s.zipError, ZIP_ER_READ, 0);
-    return -1;
-}
-
 zip_int64_t readDump(DumpStream &s, char *data, zip_uint64_t len)
 {
-    if (s.hooks->isCancelled())
-        return failRead(s, QStringLiteral("Архивация прервана"));
-    if (s.at >= s.piece.size() && !s.ended) {
-        // No exception may cross libzip: a failure is handed back as a read error.
-        try {
-            s.piece = s.dump->next();
-        } catch (const std::exception &e) {
-            return failRead(s, ErrorText(e));
+    while (s.at >= s.piece.size() && !s.ended) {
+        if (!s.queue->pop(s.piece)) {
+            zip_error_set(&s.zipError, ZIP_ER_READ, 0);
+            return -1;
         }
         s.at = 0;
-        if (s.piece.isEmpty()) {
-            s.ended = true;
-            s.hooks->setProgress(kDumpDone);
-        }
+        s.ended = s.piece.isEmpty();
     }
     if (s.ended)
         return 0;
     const qint64 n = qMin<qint64>(qint64(len), s.piece.size() - s.at);
     memcpy(data, s.piece.constData() + s.at, size_t(n));
     s.at += n;
-    s.read += n;
-    const int percent = kFactsDone + int(qMin<qint64>(s.read * 95 / s.estimate, 95) * (kDumpDone - kFactsDone) / 100);
-    if (percent != s.shown) {
-        s.shown = percent;
-        s.hooks->setProgress(percent);
-    }
     return n;
 }
 
@@ -177,7 +236,7 @@ zip_int64_t dumpSource(void *state, void *data, zip_uint64_t len, zip_source_cmd
 
 int zipCancelled(zip_t *, void *state)
 {
-    return static_cast<const JobHooks *>(state)->isCancelled() ? 1 : 0;
+    return static_cast<const PieceQueue *>(state)->failed() ? 1 : 0;
 }
 
 QString zipErrorText(zip_t *z)
@@ -185,8 +244,10 @@ QString zipErrorText(zip_t *z)
     return QString::fromLocal8Bit(zip_strerror(z));
 }
 
-void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, const QByteArray &manifest,
-              const QString &comment, const JobHooks &hooks)
+// Reads the copy from `dump` on this thread and compresses it on another one into the
+// ZIP file at `path`, with the manifest and the comment.
+void writeZip(const QString &path, SnapshotDump &dump, qint64 estimate, const QString &dumpName,
+              const QByteArray &manifest, const QString &comment, const JobHooks &hooks)
 {
     int code = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -197,19 +258,23 @@ void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, 
         zip_error_fini(&e);
         fail(QStringLiteral("не удалось создать архив \"") + path + QStringLiteral("\": ") + text);
     }
+    PieceQueue queue;
+    DumpStream stream;
+    stream.queue = &queue;
     auto discard = [&](const QString &what) {
         // What went wrong with reading the copy says more than libzip's read error.
-        const QString text = stream.error.isEmpty() ? what + QStringLiteral(": ") + zipErrorText(z) : stream.error;
+        const QString error = queue.error();
+        const QString text = error.isEmpty() ? what + QStringLiteral(": ") + zipErrorText(z) : error;
         zip_discard(z);
         fail(text);
     };
-    zip_source_t *dump = zip_source_function(z, dumpSource, &stream);
-    if (!dump)
+    zip_source_t *source = zip_source_function(z, dumpSource, &stream);
+    if (!source)
         discard(QStringLiteral("не удалось прочитать копию базы данных"));
     const QByteArray dumpEntry = dumpName.toUtf8();
-    zip_int64_t index = zip_file_add(z, dumpEntry.constData(), dump, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    zip_int64_t index = zip_file_add(z, dumpEntry.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
-        zip_source_free(dump);
+        zip_source_free(source);
         discard(QStringLiteral("не удалось добавить файл в архив"));
     }
     zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
@@ -230,15 +295,46 @@ void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, 
     if (zip_set_archive_comment(z, commentBytes.constData(),
                                 zip_uint16_t(qMin<qsizetype>(commentBytes.size(), 65535))) < 0)
         discard(QStringLiteral("не удалось записать комментарий архива"));
-    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, const_cast<JobHooks *>(&hooks));
+    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, &queue);
+
     // zip_close reads the copy as it is made, writes it into a temporary file of its own
     // beside `path` (itself our temporary file) and renames that over `path` at the end.
     // libzip gives its file the mode of `path`, or the one the umask leaves: owner only.
+    // It runs on a thread of its own, compressing one piece while this thread reads the
+    // next ones from the database (the connection stays on the thread that made it).
     const mode_t mask = ::umask(077);
-    const int closed = zip_close(z);
+    std::atomic<int> closed = 0;
+    std::thread compressing([&] {
+        closed = zip_close(z);
+        queue.stopReading();
+    });
+    qint64 read = 0;
+    int shown = -1; // the gauge is told only when its percentage changes
+    try {
+        for (;;) {
+            stopWhenCancelled(hooks);
+            QByteArray piece = dump.next();
+            if (piece.isEmpty())
+                break;
+            read += piece.size();
+            if (!queue.push(std::move(piece)))
+                break; // the ZIP file failed: its error follows
+            const int percent =
+                kFactsDone + int(qMin<qint64>(read * 95 / estimate, 95) * (kDumpDone - kFactsDone) / 100);
+            if (percent != shown) {
+                shown = percent;
+                hooks.setProgress(percent);
+            }
+        }
+        queue.finish();
+    } catch (const std::exception &e) {
+        queue.fail(ErrorText(e));
+    }
+    compressing.join();
     ::umask(mask);
     if (closed < 0)
         discard(QStringLiteral("не удалось записать архив \"") + path + QLatin1Char('"'));
+    hooks.setProgress(kDumpDone);
 }
 
 // 0 when `from` now has the name `to`; EEXIST when `to` is taken; another errno when this
@@ -548,11 +644,7 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
             LogFile(options.backupLog)
                 .line(QStringLiteral("Архивация базы данных. Файлов: ") + QString::number(result.files));
         const QString comment = ArchiveComment(CollectArchiveFacts(dataFolder, options.folder, result.files));
-        DumpStream stream;
-        stream.dump = &dump;
-        stream.hooks = &hooks;
-        stream.estimate = estimate;
-        writeZip(temp, stream, DumpEntryName(server.database),
+        writeZip(temp, dump, estimate, DumpEntryName(server.database),
                  ManifestText(server.database, taken, result.tables).toUtf8(), comment, hooks);
         dump.finish();
         // The archive holds the whole database, passwords included: its owner's only.
