@@ -28,7 +28,9 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include <zip.h>
+#include <zlib.h>
 
 namespace archive {
 
@@ -40,8 +42,6 @@ const QString kPathKey = QStringLiteral("PathToArc");
 // Shares of the gauge: the table facts, the dump compressed into the ZIP file, the rest of it.
 constexpr int kFactsDone = 5;
 constexpr int kDumpDone = 95;
-// Pieces of the copy (about 1 MB each) read ahead of the compression at most.
-constexpr std::size_t kQueuedPieces = 8;
 // The most archives of one minute: the name after it is refused.
 constexpr int kMaxNumbered = 999;
 // What an entry unpacked from the archive gets: a regular file of its owner's only (the
@@ -92,28 +92,64 @@ void stopWhenCancelled(const JobHooks &hooks)
         fail(QStringLiteral("Архивация прервана"));
 }
 
-// The copy's text on its way from the thread that reads the database to the one that
-// compresses it into the ZIP file, so that reading and compressing overlap. At most
-// kQueuedPieces pieces wait: the memory stays bounded whichever side is the faster. Either
-// side can end the transfer: the reader when it fails or is cancelled (the compression
-// then fails with its text), the compression when the ZIP file cannot be written (the
-// reader then stops).
-class PieceQueue {
+// The copy's text on its way from the thread that reads the database into the ZIP file,
+// compressed meanwhile by several threads as one deflate stream at level 9: each piece
+// (about 1 MB, a statement of the copy) is deflated by one of the workers with the end
+// of the piece before it as its dictionary and ends on a byte boundary (a sync flush),
+// so that the pieces joined in order, and an empty last block after them, are the same
+// stream one deflate would give, compressed as well within a fraction of a percent.
+// libzip stores that stream as the entry's data as it is, with the CRC and size counted
+// here. At most a few pieces wait, so that memory stays bounded whichever side is the
+// faster. Either side can end the transfer: the reader when it fails or is cancelled (the
+// ZIP file then fails with its text), libzip when the file cannot be written (the reader
+// then stops).
+class DeflatePipeline {
 public:
-    // The reading side. False when the compression has stopped: nothing more is wanted.
+    explicit DeflatePipeline(int workers) : m_capacity(std::size_t(2 * workers + 2))
+    {
+        for (int i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    }
+    ~DeflatePipeline()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_changed.notify_all();
+        }
+        for (std::thread &t : m_workers)
+            t.join();
+    }
+    DeflatePipeline(const DeflatePipeline &) = delete;
+    DeflatePipeline &operator=(const DeflatePipeline &) = delete;
+
+    // The reading side: the next piece of the copy. False when the ZIP file has stopped
+    // taking data: nothing more is wanted.
     bool push(QByteArray piece)
     {
+        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(piece.constData()), std::size_t(piece.size()));
+        m_size += quint64(piece.size());
+        auto block = std::make_shared<Block>();
+        block->dictionary = m_lastTail;
+        m_lastTail = piece.right(kWindow);
+        block->input = std::move(piece);
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_pieces.size() < kQueuedPieces || m_readerGone; });
-        if (m_readerGone)
+        m_changed.wait(lock, [this] { return m_blocks.size() < m_capacity || m_consumerGone; });
+        if (m_consumerGone)
             return false;
-        m_pieces.push_back(std::move(piece));
+        m_blocks.push_back(std::move(block));
         m_changed.notify_all();
         return true;
     }
+    // The whole copy is pushed: the stream ends with an empty final block.
     void finish()
     {
+        auto block = std::make_shared<Block>();
+        block->taken = true; // no worker's: it is ready as it is
+        block->done = true;
+        block->output = QByteArray("\x03\x00", 2);
         std::lock_guard lock(m_mutex);
+        m_blocks.push_back(std::move(block));
         m_finished = true;
         m_changed.notify_all();
     }
@@ -126,27 +162,30 @@ public:
         m_changed.notify_all();
     }
 
-    // The compressing side: the next piece, empty at the end; false when the reading failed.
-    bool pop(QByteArray &piece)
+    // libzip's side: the next compressed bytes in order, empty at the end; false when the
+    // reading failed.
+    bool pop(QByteArray &bytes)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_pieces.empty() || m_finished || m_failed; });
+        m_changed.wait(lock, [this] {
+            return m_failed || (!m_blocks.empty() && m_blocks.front()->done) || (m_blocks.empty() && m_finished);
+        });
         if (m_failed)
             return false;
-        if (m_pieces.empty()) {
-            piece.clear();
+        if (m_blocks.empty()) {
+            bytes.clear();
+            m_ended = true;
             return true;
         }
-        piece = std::move(m_pieces.front());
-        m_pieces.pop_front();
+        bytes = std::move(m_blocks.front()->output);
+        m_blocks.pop_front();
         m_changed.notify_all();
         return true;
     }
     void stopReading()
     {
         std::lock_guard lock(m_mutex);
-        m_readerGone = true;
-        m_pieces.clear();
+        m_consumerGone = true;
         m_changed.notify_all();
     }
     bool failed() const
@@ -159,25 +198,119 @@ public:
         std::lock_guard lock(m_mutex);
         return m_error;
     }
+    // Known once libzip has read the end.
+    bool ended() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ended;
+    }
+    quint32 crc() const { return quint32(m_crc); }
+    quint64 size() const { return m_size; }
 
 private:
+    static constexpr qsizetype kWindow = 32768; // deflate's window: the dictionary a piece gets
+
+    struct Block {
+        QByteArray dictionary;
+        QByteArray input;
+        QByteArray output;
+        bool taken = false;
+        bool done = false;
+    };
+
+    static QByteArray deflatePiece(const Block &block)
+    {
+        z_stream z{};
+        if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+            return {}; // null: the pipeline fails
+        if (!block.dictionary.isEmpty())
+            deflateSetDictionary(&z, reinterpret_cast<const Bytef *>(block.dictionary.constData()),
+                                 uInt(block.dictionary.size()));
+        QByteArray out(qsizetype(deflateBound(&z, uLong(block.input.size())) + 64), Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(block.input.constData()));
+        z.avail_in = uInt(block.input.size());
+        int rc = Z_OK;
+        do {
+            if (z.total_out >= uLong(out.size()))
+                out.resize(out.size() * 2);
+            z.next_out = reinterpret_cast<Bytef *>(out.data()) + z.total_out;
+            z.avail_out = uInt(out.size() - qsizetype(z.total_out));
+            rc = deflate(&z, Z_SYNC_FLUSH);
+        } while (rc == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
+        deflateEnd(&z);
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            return {};
+        out.resize(qsizetype(z.total_out));
+        return out;
+    }
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            std::shared_ptr<Block> block;
+            m_changed.wait(lock, [&] {
+                if (m_closing)
+                    return true;
+                for (const auto &b : m_blocks) {
+                    if (!b->taken) {
+                        block = b;
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (!block)
+                return;
+            block->taken = true;
+            lock.unlock();
+            QByteArray output = deflatePiece(*block);
+            lock.lock();
+            if (output.isNull()) {
+                m_failed = true;
+                if (m_error.isEmpty())
+                    m_error = QStringLiteral("не удалось сжать копию базы данных");
+            }
+            block->output = std::move(output);
+            block->input.clear();
+            block->dictionary.clear();
+            block->done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    const std::size_t m_capacity;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<QByteArray> m_pieces;
+    std::deque<std::shared_ptr<Block>> m_blocks;
+    std::vector<std::thread> m_workers;
     bool m_finished = false;
     bool m_failed = false;
-    bool m_readerGone = false;
+    bool m_consumerGone = false;
+    bool m_closing = false;
+    bool m_ended = false;
     QString m_error;
+    // The reading side's own.
+    uLong m_crc = crc32_z(0, nullptr, 0);
+    quint64 m_size = 0;
+    QByteArray m_lastTail;
 };
 
-// The dump entry's data for libzip: the pieces of the queue, compressed as they come. Its
-// size is not known beforehand. When the reading fails (or the job is cancelled) the read
-// fails and the ZIP file is not finished.
+// Compressing threads beside the one that reads the database and libzip's.
+int deflateWorkers()
+{
+    return int(qBound(1u, std::thread::hardware_concurrency() / 2, 4u));
+}
+
+// The dump entry's data for libzip: the pipeline's deflate stream, stored as it is. Its
+// size, CRC and compressed size are known only at the end. When the reading fails (or
+// the job is cancelled) the read fails and the ZIP file is not finished.
 struct DumpStream {
-    PieceQueue *queue = nullptr;
-    QByteArray piece;
+    DeflatePipeline *pipeline = nullptr;
+    QByteArray bytes;
     qsizetype at = 0;
     bool ended = false;
+    quint64 compressed = 0;
     zip_error_t zipError;
 
     DumpStream() { zip_error_init(&zipError); }
@@ -188,19 +321,20 @@ struct DumpStream {
 
 zip_int64_t readDump(DumpStream &s, char *data, zip_uint64_t len)
 {
-    while (s.at >= s.piece.size() && !s.ended) {
-        if (!s.queue->pop(s.piece)) {
+    while (s.at >= s.bytes.size() && !s.ended) {
+        if (!s.pipeline->pop(s.bytes)) {
             zip_error_set(&s.zipError, ZIP_ER_READ, 0);
             return -1;
         }
         s.at = 0;
-        s.ended = s.piece.isEmpty();
+        s.ended = s.bytes.isEmpty();
     }
     if (s.ended)
         return 0;
-    const qint64 n = qMin<qint64>(qint64(len), s.piece.size() - s.at);
-    memcpy(data, s.piece.constData() + s.at, size_t(n));
+    const qint64 n = qMin<qint64>(qint64(len), s.bytes.size() - s.at);
+    memcpy(data, s.bytes.constData() + s.at, size_t(n));
     s.at += n;
+    s.compressed += quint64(n);
     return n;
 }
 
@@ -221,13 +355,33 @@ zip_int64_t dumpSource(void *state, void *data, zip_uint64_t len, zip_source_cmd
         zip_stat_init(st);
         st->mtime = time(nullptr);
         st->valid |= ZIP_STAT_MTIME;
+        // Deflated already: libzip copies the data and takes these from the stat at the end.
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->valid |= ZIP_STAT_COMP_METHOD;
+        if (s.ended) {
+            st->size = s.pipeline->size();
+            st->crc = s.pipeline->crc();
+            st->comp_size = s.compressed;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+        }
         return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        // What libzip's own deflate at level 9 states: deflate's version, "maximum compression".
+        if (len < sizeof(zip_file_attributes_t))
+            return -1;
+        auto *a = static_cast<zip_file_attributes_t *>(data);
+        a->valid |= ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        a->version_needed = 20;
+        a->general_purpose_bit_flags = 1 << 1;
+        a->general_purpose_bit_mask = 0x0006;
+        return sizeof(zip_file_attributes_t);
     }
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s.zipError, data, len);
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
     default:
         zip_error_set(&s.zipError, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -236,7 +390,7 @@ zip_int64_t dumpSource(void *state, void *data, zip_uint64_t len, zip_source_cmd
 
 int zipCancelled(zip_t *, void *state)
 {
-    return static_cast<const PieceQueue *>(state)->failed() ? 1 : 0;
+    return static_cast<const DeflatePipeline *>(state)->failed() ? 1 : 0;
 }
 
 QString zipErrorText(zip_t *z)
@@ -258,9 +412,9 @@ void writeZip(const QString &path, SnapshotDump &dump, qint64 estimate, const QS
         zip_error_fini(&e);
         fail(QStringLiteral("не удалось создать архив \"") + path + QStringLiteral("\": ") + text);
     }
-    PieceQueue queue;
+    DeflatePipeline queue(deflateWorkers());
     DumpStream stream;
-    stream.queue = &queue;
+    stream.pipeline = &queue;
     auto discard = [&](const QString &what) {
         // What went wrong with reading the copy says more than libzip's read error.
         const QString error = queue.error();
@@ -300,8 +454,9 @@ void writeZip(const QString &path, SnapshotDump &dump, qint64 estimate, const QS
     // zip_close reads the copy as it is made, writes it into a temporary file of its own
     // beside `path` (itself our temporary file) and renames that over `path` at the end.
     // libzip gives its file the mode of `path`, or the one the umask leaves: owner only.
-    // It runs on a thread of its own, compressing one piece while this thread reads the
-    // next ones from the database (the connection stays on the thread that made it).
+    // It runs on a thread of its own, taking the pieces as the pipeline's workers compress
+    // them while this thread reads the next ones from the database (the connection stays
+    // on the thread that made it).
     const mode_t mask = ::umask(077);
     std::atomic<int> closed = 0;
     std::thread compressing([&] {
