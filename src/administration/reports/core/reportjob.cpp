@@ -8,6 +8,7 @@
 #include "shared/core/exporttable.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <optional>
 
@@ -85,6 +86,74 @@ bool printsPageCount(const Page &page)
         if (text.contains(kPageCountMark))
             return true;
     }
+    return false;
+}
+
+// The report's rows stored in order in a temporary table of the connection, each with its
+// number, and read back from it a page at a time: the server's driver keeps the whole of a
+// result in memory (about 600 bytes a call), a page of it costs a few megabytes. Both
+// passes read the same stored rows.
+const QString kStoredRows = QStringLiteral("tmp_report_rows");
+const QString kRowNumber = QStringLiteral("report_row");
+constexpr int kStoredPage = 5000;
+
+class StoredRowSource : public RowSource {
+public:
+    explicit StoredRowSource(Database &db) : m_db(db), m_page(db.newQuery())
+    {
+        QSqlQuery q = m_db.newQuery();
+        m_db.OpenSql(q, QStringLiteral("select * from ") + kStoredRows + QStringLiteral(" limit 0"), true);
+        const QSqlRecord record = q.record();
+        for (int i = 1; i < record.count(); ++i)
+            m_columns << record.fieldName(i);
+    }
+    QStringList columnNames() const override { return m_columns; }
+    bool next() override
+    {
+        if (m_ended)
+            return false;
+        if (!m_page.isActive() || !m_page.next()) {
+            if (m_page.isActive() && m_inPage < kStoredPage) {
+                m_ended = true;
+                return false;
+            }
+            m_db.OpenSql(m_page,
+                         QStringLiteral("select * from ") + kStoredRows + QStringLiteral(" where ") + kRowNumber +
+                             QStringLiteral(">") + QString::number(m_last) + QStringLiteral(" order by ") + kRowNumber +
+                             QStringLiteral(" limit ") + QString::number(kStoredPage),
+                         true);
+            m_inPage = 0;
+            if (!m_page.next()) {
+                m_ended = true;
+                return false;
+            }
+        }
+        ++m_inPage;
+        m_last = m_page.value(0).toLongLong();
+        return true;
+    }
+    QVariant value(int column) const override { return m_page.value(column + 1); }
+
+private:
+    Database &m_db;
+    QSqlQuery m_page;
+    QStringList m_columns;
+    qint64 m_last = 0;
+    int m_inPage = 0;
+    bool m_ended = false;
+};
+
+// Stores the rows of `sql` for StoredRowSource; false (nothing logged, nothing left) when
+// the server cannot take the query so (two columns of one name, a statement that is not a
+// plain select).
+bool storeRows(Database &db, const QString &sql)
+{
+    QSqlQuery q = db.newQuery();
+    q.exec(QStringLiteral("drop temporary table if exists ") + kStoredRows);
+    if (q.exec(QStringLiteral("create temporary table ") + kStoredRows + QStringLiteral(" (") + kRowNumber +
+               QStringLiteral(" bigint not null auto_increment primary key) ") + sql))
+        return true;
+    q.exec(QStringLiteral("drop temporary table if exists ") + kStoredRows);
     return false;
 }
 
@@ -169,9 +238,25 @@ StreamedReport WriteQueryReportPdf(Database &db, const Template &report, const Q
                                    const ReportVariables &variables, const LogFile &log, const QString &path)
 {
     // A report of the period going on must not count the pages of one set of rows and
-    // print those of another while the collector stores calls: both passes read one
-    // snapshot. A transaction of the caller's (a read-only one around a typed query) is
-    // kept as it is: starting another would end it.
+    // print those of another while the collector stores calls: both passes read the rows
+    // stored once in a temporary table, in the query's order.
+    if (storeRows(db, sql)) {
+        struct DropStored {
+            Database &db;
+            ~DropStored()
+            {
+                if (!db.isConnected())
+                    return;
+                QSqlQuery q = db.newQuery();
+                q.exec(QStringLiteral("drop temporary table if exists ") + kStoredRows);
+            }
+        } drop{db};
+        return WriteReportPdf(
+            report, [&db] { return std::make_unique<StoredRowSource>(db); }, variables, log, path);
+    }
+    // A query the server does not store so runs twice, in one snapshot. A transaction of
+    // the caller's (a read-only one around a typed query) is kept as it is: starting
+    // another would end it.
     const bool own = db.SelectInt(QStringLiteral("select @@in_transaction")) == 0;
     if (own) {
         db.ExecSql(QStringLiteral("set transaction isolation level repeatable read"));

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -422,33 +423,58 @@ TEST_F(ReportJobDb, TemplateAndQueryFailures)
     EXPECT_TRUE(tdb().logLines().join('\n').contains(QStringLiteral("no_such_table")));
 }
 
-TEST_F(ReportJobDb, APdfOfAQueryReadsOneSnapshotAndLeavesTheCallersTransaction)
+TEST_F(ReportJobDb, APdfOfAQueryReadsItsRowsOnceInOrderAndLeavesTheCallersTransaction)
 {
-    db().ExecSql(QStringLiteral("create table t_names (name varchar(40))"));
+    // More rows than one page of the stored rows.
+    db().ExecSql(QStringLiteral("create table t_names (id int primary key, name varchar(40))"));
+    db().ExecSql(QStringLiteral("set session max_recursive_iterations = 100000"));
     db().ExecSql(QStringLiteral("insert into t_names with recursive n(i) as (select 1 union all select i + 1 from n "
-                                "where i < 40) select concat('Сотрудник ', lpad(i, 2, '0')) from n"));
+                                "where i < 5003) select i, concat('Сотрудник ', lpad(i, 4, '0')) from n"));
     const Template report = ParseTemplate(QString::fromUtf8(kCountInSummaryTemplate), QStringLiteral("summary.frf"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("names.pdf"));
-    const QString sql = QStringLiteral("select name from t_names order by name");
-    StreamedReport written = WriteQueryReportPdf(db(), report, sql, {}, db().log(), path);
-    EXPECT_EQ(written.pages, 7);
-    EXPECT_EQ(written.rows, 40);
-    EXPECT_TRUE(QFile::exists(path));
-    // Its own snapshot ends with the report.
-    EXPECT_EQ(db().SelectInt(QStringLiteral("select @@in_transaction")), 0);
+    const int pages = (5003 + 1 + 5) / 6; // six bands a page, the summary's among them
+    const struct {
+        const char *what;
+        const char *sql;
+    } cases[] = {
+        {"stored in a temporary table", "select name from t_names order by id desc"},
+        // Two columns of one name: the server cannot store them, the query runs twice.
+        {"run twice in one snapshot", "select name, name from t_names order by id desc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString sql = QString::fromUtf8(c.sql);
+        StreamedReport written = WriteQueryReportPdf(db(), report, sql, {}, db().log(), path);
+        EXPECT_EQ(written.pages, pages);
+        EXPECT_EQ(written.rows, 5003);
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            EXPECT_TRUE(PdfPageText(path, 1).contains(QStringLiteral("Сотрудник 5003")));
+            const QString last = PdfPageText(path, pages);
+            EXPECT_TRUE(last.contains(QStringLiteral("Сотрудник 0001"))) << last.toStdString();
+            EXPECT_TRUE(last.contains(QStringLiteral("Всего страниц: %1, строк 5003").arg(pages)))
+                << last.toStdString();
+        }
+        // Nothing of the report is left on the connection.
+        EXPECT_EQ(db().SelectInt(QStringLiteral("select @@in_transaction")), 0);
+        QSqlQuery probe = db().newQuery();
+        EXPECT_FALSE(probe.exec(QStringLiteral("select 1 from tmp_report_rows")));
 
-    // A transaction of the caller's (a read-only one around a typed query) stays open.
-    db().ExecSql(QStringLiteral("start transaction read only"));
-    written = WriteQueryReportPdf(db(), report, sql, {}, db().log(), path);
-    EXPECT_EQ(written.pages, 7);
-    EXPECT_EQ(db().SelectInt(QStringLiteral("select @@in_transaction")), 1);
-    db().ExecSql(QStringLiteral("rollback"));
-
+        // A transaction of the caller's (a read-only one around a typed query) stays open.
+        db().ExecSql(QStringLiteral("start transaction read only"));
+        written = WriteQueryReportPdf(db(), report, sql, {}, db().log(), path);
+        EXPECT_EQ(written.pages, pages);
+        EXPECT_EQ(db().SelectInt(QStringLiteral("select @@in_transaction")), 1);
+        db().ExecSql(QStringLiteral("rollback"));
+    }
+    tdb().clearLog();
     EXPECT_THROW(
         WriteQueryReportPdf(db(), report, QStringLiteral("select name from no_such_table"), {}, db().log(), path),
         AppError);
     EXPECT_EQ(db().SelectInt(QStringLiteral("select @@in_transaction")), 0);
+    // The query's failure is logged once, as any query's.
+    EXPECT_EQ(tdb().logLines().filter(QStringLiteral("no_such_table")).size(), 1)
+        << tdb().logLines().join('\n').toStdString();
 }
 
 } // namespace reports
