@@ -63,7 +63,7 @@ ReportFileResult WriteReportFile(Database &db, const reports::Template &report, 
                                  const LogFile &log)
 {
     if (type == ReportFileType::Xlsx)
-        return writeWorkbook(*reports::OpenReportRows(db, sql), path);
+        return writeWorkbook(*reports::OpenStoredRows(db, sql), path);
     ReportFileResult result;
     result.file = path;
     if (type == ReportFileType::Pdf) {

@@ -97,9 +97,19 @@ const QString kStoredRows = QStringLiteral("tmp_report_rows");
 const QString kRowNumber = QStringLiteral("report_row");
 constexpr int kStoredPage = 5000;
 
+void dropStoredRows(Database &db)
+{
+    if (!db.isConnected())
+        return;
+    QSqlQuery q = db.newQuery();
+    q.exec(QStringLiteral("drop temporary table if exists ") + kStoredRows);
+}
+
 class StoredRowSource : public RowSource {
 public:
-    explicit StoredRowSource(Database &db) : m_db(db), m_page(db.newQuery())
+    // `dropAtEnd`: the table goes with the source (rows read once).
+    explicit StoredRowSource(Database &db, bool dropAtEnd = false)
+        : m_db(db), m_page(db.newQuery()), m_dropAtEnd(dropAtEnd)
     {
         QSqlQuery q = m_db.newQuery();
         m_db.OpenSql(q, QStringLiteral("select * from ") + kStoredRows + QStringLiteral(" limit 0"), true);
@@ -133,10 +143,17 @@ public:
         return true;
     }
     QVariant value(int column) const override { return m_page.value(column + 1); }
+    ~StoredRowSource() override
+    {
+        m_page.finish();
+        if (m_dropAtEnd)
+            dropStoredRows(m_db);
+    }
 
 private:
     Database &m_db;
     QSqlQuery m_page;
+    bool m_dropAtEnd;
     QStringList m_columns;
     qint64 m_last = 0;
     int m_inPage = 0;
@@ -156,6 +173,17 @@ bool storeRows(Database &db, const QString &sql)
     q.exec(QStringLiteral("drop temporary table if exists ") + kStoredRows);
     return false;
 }
+
+} // namespace
+
+std::unique_ptr<RowSource> OpenStoredRows(Database &db, const QString &sql)
+{
+    if (storeRows(db, sql))
+        return std::make_unique<StoredRowSource>(db, true);
+    return OpenReportRows(db, sql);
+}
+
+namespace {
 
 class PdfSink : public PageSink {
 public:
@@ -243,13 +271,7 @@ StreamedReport WriteQueryReportPdf(Database &db, const Template &report, const Q
     if (storeRows(db, sql)) {
         struct DropStored {
             Database &db;
-            ~DropStored()
-            {
-                if (!db.isConnected())
-                    return;
-                QSqlQuery q = db.newQuery();
-                q.exec(QStringLiteral("drop temporary table if exists ") + kStoredRows);
-            }
+            ~DropStored() { dropStoredRows(db); }
         } drop{db};
         return WriteReportPdf(
             report, [&db] { return std::make_unique<StoredRowSource>(db); }, variables, log, path);
@@ -291,7 +313,7 @@ qint64 WriteRowsXlsx(RowSource &rows, const QString &path)
 
 void ExportQueryXlsx(Database &db, const QString &sql, const QString &path)
 {
-    WriteRowsXlsx(*OpenReportRows(db, sql), path);
+    WriteRowsXlsx(*OpenStoredRows(db, sql), path);
 }
 
 } // namespace reports

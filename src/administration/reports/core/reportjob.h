@@ -42,6 +42,13 @@ std::shared_ptr<const Template> LoadReportTemplate(const QString &templateName);
 // Database failures are logged and raise AppError.
 std::unique_ptr<RowSource> OpenReportRows(Database &db, const QString &sql);
 
+// The rows of `sql` for a file of any length: stored first in the query's order in a
+// temporary table of the connection and read back from it a page at a time (the driver
+// keeps the whole of a result in memory, about 600 bytes a call); the table is dropped
+// with the source. A query the server cannot store so (two columns of one name) is run
+// as OpenReportRows runs it. Failures of the query are logged and raise AppError.
+std::unique_ptr<RowSource> OpenStoredRows(Database &db, const QString &sql);
+
 // The first rows of a source, kept in memory to lay out a report again and again.
 struct RowSample {
     QStringList columns;

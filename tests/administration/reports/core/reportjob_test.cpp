@@ -467,6 +467,16 @@ TEST_F(ReportJobDb, APdfOfAQueryReadsItsRowsOnceInOrderAndLeavesTheCallersTransa
         EXPECT_EQ(db().SelectInt(QStringLiteral("select @@in_transaction")), 1);
         db().ExecSql(QStringLiteral("rollback"));
     }
+    // A workbook of the rows gets them stored the same way, in order.
+    const QString xlsx = dir.filePath(QStringLiteral("names.xlsx"));
+    ExportQueryXlsx(db(), QStringLiteral("select name from t_names order by id desc"), xlsx);
+    const QString sheet = QString::fromUtf8(ZipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"A2\" t=\"inlineStr\"><is><t>Сотрудник 5003</t>")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"A5004\" t=\"inlineStr\"><is><t>Сотрудник 0001</t>")));
+    EXPECT_FALSE(sheet.contains(QStringLiteral("report_row")));
+    QSqlQuery probe = db().newQuery();
+    EXPECT_FALSE(probe.exec(QStringLiteral("select 1 from tmp_report_rows")));
+
     tdb().clearLog();
     EXPECT_THROW(
         WriteQueryReportPdf(db(), report, QStringLiteral("select name from no_such_table"), {}, db().log(), path),
