@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -412,12 +413,12 @@ void writeZip(const QString &path, SnapshotDump &dump, qint64 estimate, const QS
         zip_error_fini(&e);
         fail(QStringLiteral("не удалось создать архив \"") + path + QStringLiteral("\": ") + text);
     }
-    DeflatePipeline queue(deflateWorkers());
+    DeflatePipeline pipeline(deflateWorkers());
     DumpStream stream;
-    stream.pipeline = &queue;
+    stream.pipeline = &pipeline;
     auto discard = [&](const QString &what) {
         // What went wrong with reading the copy says more than libzip's read error.
-        const QString error = queue.error();
+        const QString error = pipeline.error();
         const QString text = error.isEmpty() ? what + QStringLiteral(": ") + zipErrorText(z) : error;
         zip_discard(z);
         fail(text);
@@ -449,7 +450,7 @@ void writeZip(const QString &path, SnapshotDump &dump, qint64 estimate, const QS
     if (zip_set_archive_comment(z, commentBytes.constData(),
                                 zip_uint16_t(qMin<qsizetype>(commentBytes.size(), 65535))) < 0)
         discard(QStringLiteral("не удалось записать комментарий архива"));
-    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, &queue);
+    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, &pipeline);
 
     // zip_close reads the copy as it is made, writes it into a temporary file of its own
     // beside `path` (itself our temporary file) and renames that over `path` at the end.
@@ -459,9 +460,11 @@ void writeZip(const QString &path, SnapshotDump &dump, qint64 estimate, const QS
     // on the thread that made it).
     const mode_t mask = ::umask(077);
     std::atomic<int> closed = 0;
+    std::atomic<bool> written = false;
     std::thread compressing([&] {
         closed = zip_close(z);
-        queue.stopReading();
+        pipeline.stopReading();
+        written = true;
     });
     qint64 read = 0;
     int shown = -1; // the gauge is told only when its percentage changes
@@ -472,7 +475,7 @@ void writeZip(const QString &path, SnapshotDump &dump, qint64 estimate, const QS
             if (piece.isEmpty())
                 break;
             read += piece.size();
-            if (!queue.push(std::move(piece)))
+            if (!pipeline.push(std::move(piece)))
                 break; // the ZIP file failed: its error follows
             const int percent =
                 kFactsDone + int(qMin<qint64>(read * 95 / estimate, 95) * (kDumpDone - kFactsDone) / 100);
@@ -481,9 +484,15 @@ void writeZip(const QString &path, SnapshotDump &dump, qint64 estimate, const QS
                 hooks.setProgress(percent);
             }
         }
-        queue.finish();
+        stopWhenCancelled(hooks);
+        pipeline.finish();
+        // The last pieces are still being compressed and written: a cancel still stops them.
+        while (!written) {
+            stopWhenCancelled(hooks);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     } catch (const std::exception &e) {
-        queue.fail(ErrorText(e));
+        pipeline.fail(ErrorText(e));
     }
     compressing.join();
     ::umask(mask);
