@@ -297,10 +297,11 @@ private:
     QByteArray m_lastTail;
 };
 
-// Compressing threads beside the one that reads the database and libzip's.
+// Compressing threads beside the one that reads the database (mostly waiting for the
+// server) and libzip's (writing): half the cores, two at least, four at most.
 int deflateWorkers()
 {
-    return int(qBound(1u, std::thread::hardware_concurrency() / 2, 4u));
+    return int(qBound(2u, std::thread::hardware_concurrency() / 2, 4u));
 }
 
 // The dump entry's data for libzip: the pipeline's deflate stream, stored as it is. Its
