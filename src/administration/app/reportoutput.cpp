@@ -4,7 +4,6 @@
 #include "administration/reports/core/reportfile.h"
 #include "administration/reports/core/reportjob.h"
 #include "administration/reports/core/reportlayout.h"
-#include "administration/reports/core/reportpdf.h"
 #include "administration/reports/core/reporttemplate.h"
 #include "administration/reports/core/rowsource.h"
 #include "shared/core/apphome.h"
@@ -63,20 +62,24 @@ ReportFileResult WriteReportFile(Database &db, const reports::Template &report, 
                                  const reports::ReportVariables &variables, ReportFileType type, const QString &path,
                                  const LogFile &log)
 {
-    std::unique_ptr<reports::RowSource> source = reports::OpenReportRows(db, sql);
     if (type == ReportFileType::Xlsx)
-        return writeWorkbook(*source, path);
-
-    reports::CountingRowSource rows(std::move(source));
-    const reports::PreparedReport prepared = reports::LayOutReport(report, rows, variables, log);
-    if (type == ReportFileType::Pdf)
-        reports::WritePdf(prepared, path);
-    else
-        reports::SavePreparedReport(prepared, path);
+        return writeWorkbook(*reports::OpenStoredRows(db, sql), path);
     ReportFileResult result;
+    result.file = path;
+    if (type == ReportFileType::Pdf) {
+        // Written page by page as the layout goes: a year of calls takes the memory of a
+        // few pages.
+        const reports::StreamedReport written = reports::WriteQueryReportPdf(db, report, sql, variables, log, path);
+        result.pages = written.pages;
+        result.rows = written.rows;
+        return result;
+    }
+    // A saved report is read back whole by the viewer: it is prepared whole too.
+    reports::CountingRowSource rows(reports::OpenReportRows(db, sql));
+    const reports::PreparedReport prepared = reports::LayOutReport(report, rows, variables, log);
+    reports::SavePreparedReport(prepared, path);
     result.pages = int(prepared.pages.size());
     result.rows = *rows.counter();
-    result.file = path;
     return result;
 }
 

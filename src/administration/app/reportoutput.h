@@ -41,8 +41,10 @@ struct ReportFileResult {
 };
 
 // Runs `sql` (a statement with a result), fills `report` with its rows and `variables` and
-// writes `path` as `type`; a workbook gets the rows themselves. Raises AppError for the
-// query and the file.
+// writes `path` as `type`; a workbook gets the rows themselves. A PDF and a workbook are
+// written as the rows come, in bounded memory (a PDF whose pages print their number
+// reads the rows twice, in one snapshot: reports::WriteQueryReportPdf); a saved report is
+// prepared whole. Raises AppError for the query and the file.
 ReportFileResult WriteReportFile(Database &db, const reports::Template &report, const QString &sql,
                                  const reports::ReportVariables &variables, ReportFileType type, const QString &path,
                                  const LogFile &log);

@@ -71,61 +71,102 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-void ExportXlsx(const ExportTable &table, const QString &path)
+struct XlsxStream::Impl {
+    QString path;
+    int columns = 0;
+    lxw_workbook *wb = nullptr;
+    lxw_worksheet *ws = nullptr;
+    lxw_format *date = nullptr;
+    lxw_format *dateTime = nullptr;
+    lxw_format *time = nullptr;
+
+    ~Impl()
+    {
+        if (wb)
+            lxw_workbook_free(wb);
+    }
+};
+
+XlsxStream::XlsxStream(const QString &path, const QStringList &headers) : d(std::make_unique<Impl>())
 {
-    if (table.rowCount + 1 > 1048576)
-        throw AppError(QStringLiteral("Слишком много строк для листа Excel: ") + QString::number(table.rowCount),
-                       ErrorKind::Other);
+    d->path = path;
+    d->columns = int(headers.size());
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     QFile::remove(path);
-    lxw_workbook *wb = workbook_new_opt(file.constData(), &options);
-    if (!wb)
+    d->wb = workbook_new_opt(file.constData(), &options);
+    if (!d->wb)
         throw AppError(QStringLiteral("Не удалось создать файл \"") + path + QStringLiteral("\""), ErrorKind::FileIo);
-    lxw_worksheet *ws = workbook_add_worksheet(wb, "Лист1");
-    lxw_format *bold = workbook_add_format(wb);
+    d->ws = workbook_add_worksheet(d->wb, "Лист1");
+    lxw_format *bold = workbook_add_format(d->wb);
     format_set_bold(bold);
-    lxw_format *date = workbook_add_format(wb);
-    format_set_num_format(date, "dd.mm.yyyy");
-    lxw_format *dateTime = workbook_add_format(wb);
-    format_set_num_format(dateTime, "dd.mm.yyyy hh:mm:ss");
-    lxw_format *time = workbook_add_format(wb);
-    format_set_num_format(time, "hh:mm:ss");
-
-    for (int c = 0; c < table.headers.size(); ++c) {
-        worksheet_write_string(ws, 0, lxw_col_t(c), table.headers[c].toUtf8().constData(), bold);
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), qBound(8, int(table.headers[c].size()) + 2, 40), nullptr);
+    d->date = workbook_add_format(d->wb);
+    format_set_num_format(d->date, "dd.mm.yyyy");
+    d->dateTime = workbook_add_format(d->wb);
+    format_set_num_format(d->dateTime, "dd.mm.yyyy hh:mm:ss");
+    d->time = workbook_add_format(d->wb);
+    format_set_num_format(d->time, "hh:mm:ss");
+    for (int c = 0; c < headers.size(); ++c) {
+        worksheet_write_string(d->ws, 0, lxw_col_t(c), headers[c].toUtf8().constData(), bold);
+        worksheet_set_column(d->ws, lxw_col_t(c), lxw_col_t(c), qBound(8, int(headers[c].size()) + 2, 40), nullptr);
     }
-    for (int r = 0; r < table.rowCount; ++r) {
-        const lxw_row_t row = lxw_row_t(r + 1);
-        for (int c = 0; c < table.headers.size(); ++c) {
-            const QVariant v = table.value(r, c);
-            const lxw_col_t col = lxw_col_t(c);
-            if (v.isNull())
-                continue;
-            if (isNumber(v)) {
-                worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
-            } else if (v.typeId() == QMetaType::QDate && v.toDate().isValid()) {
-                lxw_datetime d = toLxw(v.toDate(), QTime());
-                worksheet_write_datetime(ws, row, col, &d, date);
-            } else if (v.typeId() == QMetaType::QDateTime && v.toDateTime().isValid()) {
-                lxw_datetime d = toLxw(v.toDateTime().date(), v.toDateTime().time());
-                worksheet_write_datetime(ws, row, col, &d, dateTime);
-            } else if (v.typeId() == QMetaType::QTime && v.toTime().isValid()) {
-                worksheet_write_number(ws, row, col, v.toTime().msecsSinceStartOfDay() / 86400000.0, time);
-            } else {
-                const QString s = SqlGridModel::displayText(v);
-                if (!s.isEmpty())
-                    worksheet_write_string(ws, row, col, s.toUtf8().constData(), nullptr);
-            }
+}
+
+XlsxStream::~XlsxStream() = default;
+
+void XlsxStream::addRow(const std::function<QVariant(int column)> &value)
+{
+    if (m_rows + 1 >= kXlsxMaxRows)
+        throw AppError(QStringLiteral("Слишком много строк для листа Excel: больше ") +
+                           QString::number(kXlsxMaxRows - 1),
+                       ErrorKind::Other);
+    ++m_rows;
+    const lxw_row_t row = lxw_row_t(m_rows);
+    lxw_worksheet *ws = d->ws;
+    for (int c = 0; c < d->columns; ++c) {
+        const QVariant v = value(c);
+        const lxw_col_t col = lxw_col_t(c);
+        if (v.isNull())
+            continue;
+        if (isNumber(v)) {
+            worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
+        } else if (v.typeId() == QMetaType::QDate && v.toDate().isValid()) {
+            lxw_datetime x = toLxw(v.toDate(), QTime());
+            worksheet_write_datetime(ws, row, col, &x, d->date);
+        } else if (v.typeId() == QMetaType::QDateTime && v.toDateTime().isValid()) {
+            lxw_datetime x = toLxw(v.toDateTime().date(), v.toDateTime().time());
+            worksheet_write_datetime(ws, row, col, &x, d->dateTime);
+        } else if (v.typeId() == QMetaType::QTime && v.toTime().isValid()) {
+            worksheet_write_number(ws, row, col, v.toTime().msecsSinceStartOfDay() / 86400000.0, d->time);
+        } else {
+            const QString s = SqlGridModel::displayText(v);
+            if (!s.isEmpty())
+                worksheet_write_string(ws, row, col, s.toUtf8().constData(), nullptr);
         }
     }
+}
+
+void XlsxStream::close()
+{
+    lxw_workbook *wb = d->wb;
+    d->wb = nullptr; // workbook_close frees it, whatever it returns
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR)
-        throw AppError(QStringLiteral("Ошибка записи файла \"") + path + QStringLiteral("\": ") +
+        throw AppError(QStringLiteral("Ошибка записи файла \"") + d->path + QStringLiteral("\": ") +
                            QString::fromUtf8(lxw_strerror(err)),
                        ErrorKind::FileIo);
+}
+
+void ExportXlsx(const ExportTable &table, const QString &path)
+{
+    if (table.rowCount + 1 > kXlsxMaxRows)
+        throw AppError(QStringLiteral("Слишком много строк для листа Excel: ") + QString::number(table.rowCount),
+                       ErrorKind::Other);
+    XlsxStream sheet(path, table.headers);
+    for (int r = 0; r < table.rowCount; ++r)
+        sheet.addRow([&table, r](int column) { return table.value(r, column); });
+    sheet.close();
 }
 
 QString XlsxFileName(const QString &chosen)

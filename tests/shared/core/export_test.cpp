@@ -89,6 +89,26 @@ TEST(Export, FilesReadBack)
     EXPECT_THROW(ExportHtml(table, dir.filePath(QStringLiteral("no/such/folder/x.html"))), AppError);
 }
 
+TEST(Export, AStreamedSheetStopsAtExcelsLastRow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xlsx"));
+    XlsxStream sheet(path, {QStringLiteral("a")});
+    const auto empty = [](int) { return QVariant(); };
+    for (qint64 r = 1; r < kXlsxMaxRows; ++r)
+        sheet.addRow(empty);
+    EXPECT_EQ(sheet.rows(), kXlsxMaxRows - 1);
+    try {
+        sheet.addRow(empty);
+        FAIL() << "no error for a row past the sheet's end";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Слишком много строк для листа Excel"))) << e.what();
+    }
+    EXPECT_EQ(sheet.rows(), kXlsxMaxRows - 1);
+    // A workbook given up on leaves no file.
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST(Export, OpensInLibreOffice)
 {
     QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));

@@ -15,15 +15,23 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 #include <zip.h>
+#include <zlib.h>
 
 namespace archive {
 
@@ -85,20 +93,226 @@ void stopWhenCancelled(const JobHooks &hooks)
         fail(QStringLiteral("Архивация прервана"));
 }
 
-// The dump entry's data: the snapshot's text, made piece by piece as the ZIP file is
-// written, so the copy is compressed while it is being read. Its size is not known
-// beforehand. When reading fails (or the job is cancelled) the read fails, the ZIP file
-// is not finished and `error` says why.
+// The copy's text on its way from the thread that reads the database into the ZIP file,
+// compressed meanwhile by several threads as one deflate stream at level 9: each piece
+// (about 1 MB, a statement of the copy) is deflated by one of the workers with the end
+// of the piece before it as its dictionary and ends on a byte boundary (a sync flush),
+// so that the pieces joined in order, and an empty last block after them, are the same
+// stream one deflate would give, compressed as well within a fraction of a percent.
+// libzip stores that stream as the entry's data as it is, with the CRC and size counted
+// here. At most a few pieces wait, so that memory stays bounded whichever side is the
+// faster. Either side can end the transfer: the reader when it fails or is cancelled (the
+// ZIP file then fails with its text), libzip when the file cannot be written (the reader
+// then stops).
+class DeflatePipeline {
+public:
+    explicit DeflatePipeline(int workers) : m_capacity(std::size_t(2 * workers + 2))
+    {
+        for (int i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    }
+    ~DeflatePipeline()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_changed.notify_all();
+        }
+        for (std::thread &t : m_workers)
+            t.join();
+    }
+    DeflatePipeline(const DeflatePipeline &) = delete;
+    DeflatePipeline &operator=(const DeflatePipeline &) = delete;
+
+    // The reading side: the next piece of the copy. False when the ZIP file has stopped
+    // taking data: nothing more is wanted.
+    bool push(QByteArray piece)
+    {
+        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(piece.constData()), std::size_t(piece.size()));
+        m_size += quint64(piece.size());
+        auto block = std::make_shared<Block>();
+        block->dictionary = m_lastTail;
+        m_lastTail = piece.right(kWindow);
+        block->input = std::move(piece);
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_blocks.size() < m_capacity || m_consumerGone; });
+        if (m_consumerGone)
+            return false;
+        m_blocks.push_back(std::move(block));
+        m_changed.notify_all();
+        return true;
+    }
+    // The whole copy is pushed: the stream ends with an empty final block.
+    void finish()
+    {
+        auto block = std::make_shared<Block>();
+        block->taken = true; // no worker's: it is ready as it is
+        block->done = true;
+        block->output = QByteArray("\x03\x00", 2);
+        std::lock_guard lock(m_mutex);
+        m_blocks.push_back(std::move(block));
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    void fail(const QString &error)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_error.isEmpty())
+            m_error = error;
+        m_failed = true;
+        m_changed.notify_all();
+    }
+
+    // libzip's side: the next compressed bytes in order, empty at the end; false when the
+    // reading failed.
+    bool pop(QByteArray &bytes)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] {
+            return m_failed || (!m_blocks.empty() && m_blocks.front()->done) || (m_blocks.empty() && m_finished);
+        });
+        if (m_failed)
+            return false;
+        if (m_blocks.empty()) {
+            bytes.clear();
+            m_ended = true;
+            return true;
+        }
+        bytes = std::move(m_blocks.front()->output);
+        m_blocks.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    void stopReading()
+    {
+        std::lock_guard lock(m_mutex);
+        m_consumerGone = true;
+        m_changed.notify_all();
+    }
+    bool failed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failed;
+    }
+    QString error() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+    // Known once libzip has read the end.
+    bool ended() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ended;
+    }
+    quint32 crc() const { return quint32(m_crc); }
+    quint64 size() const { return m_size; }
+
+private:
+    static constexpr qsizetype kWindow = 32768; // deflate's window: the dictionary a piece gets
+
+    struct Block {
+        QByteArray dictionary;
+        QByteArray input;
+        QByteArray output;
+        bool taken = false;
+        bool done = false;
+    };
+
+    static QByteArray deflatePiece(const Block &block)
+    {
+        z_stream z{};
+        if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+            return {}; // null: the pipeline fails
+        if (!block.dictionary.isEmpty())
+            deflateSetDictionary(&z, reinterpret_cast<const Bytef *>(block.dictionary.constData()),
+                                 uInt(block.dictionary.size()));
+        QByteArray out(qsizetype(deflateBound(&z, uLong(block.input.size())) + 64), Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(block.input.constData()));
+        z.avail_in = uInt(block.input.size());
+        int rc = Z_OK;
+        do {
+            if (z.total_out >= uLong(out.size()))
+                out.resize(out.size() * 2);
+            z.next_out = reinterpret_cast<Bytef *>(out.data()) + z.total_out;
+            z.avail_out = uInt(out.size() - qsizetype(z.total_out));
+            rc = deflate(&z, Z_SYNC_FLUSH);
+        } while (rc == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
+        deflateEnd(&z);
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            return {};
+        out.resize(qsizetype(z.total_out));
+        return out;
+    }
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            std::shared_ptr<Block> block;
+            m_changed.wait(lock, [&] {
+                if (m_closing)
+                    return true;
+                for (const auto &b : m_blocks) {
+                    if (!b->taken) {
+                        block = b;
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (!block)
+                return;
+            block->taken = true;
+            lock.unlock();
+            QByteArray output = deflatePiece(*block);
+            lock.lock();
+            if (output.isNull()) {
+                m_failed = true;
+                if (m_error.isEmpty())
+                    m_error = QStringLiteral("не удалось сжать копию базы данных");
+            }
+            block->output = std::move(output);
+            block->input.clear();
+            block->dictionary.clear();
+            block->done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    const std::size_t m_capacity;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Block>> m_blocks;
+    std::vector<std::thread> m_workers;
+    bool m_finished = false;
+    bool m_failed = false;
+    bool m_consumerGone = false;
+    bool m_closing = false;
+    bool m_ended = false;
+    QString m_error;
+    // The reading side's own.
+    uLong m_crc = crc32_z(0, nullptr, 0);
+    quint64 m_size = 0;
+    QByteArray m_lastTail;
+};
+
+// Compressing threads beside the one that reads the database (mostly waiting for the
+// server) and libzip's (writing): half the cores, two at least, four at most.
+int deflateWorkers()
+{
+    return int(qBound(2u, std::thread::hardware_concurrency() / 2, 4u));
+}
+
+// The dump entry's data for libzip: the pipeline's deflate stream, stored as it is. Its
+// size, CRC and compressed size are known only at the end. When the reading fails (or
+// the job is cancelled) the read fails and the ZIP file is not finished.
 struct DumpStream {
-    SnapshotDump *dump = nullptr;
-    const JobHooks *hooks = nullptr;
-    qint64 estimate = 1;
-    qint64 read = 0;
-    QByteArray piece;
+    DeflatePipeline *pipeline = nullptr;
+    QByteArray bytes;
     qsizetype at = 0;
     bool ended = false;
-    int shown = -1; // the gauge is told only when its percentage changes
-    QString error;
+    quint64 compressed = 0;
     zip_error_t zipError;
 
     DumpStream() { zip_error_init(&zipError); }
@@ -107,41 +321,22 @@ struct DumpStream {
     DumpStream &operator=(const DumpStream &) = delete;
 };
 
-zip_int64_t failRead(DumpStream &s, const QString &error)
-{
-    s.error = error;
-    zip_error_set(&s.zipError, ZIP_ER_READ, 0);
-    return -1;
-}
-
 zip_int64_t readDump(DumpStream &s, char *data, zip_uint64_t len)
 {
-    if (s.hooks->isCancelled())
-        return failRead(s, QStringLiteral("Архивация прервана"));
-    if (s.at >= s.piece.size() && !s.ended) {
-        // No exception may cross libzip: a failure is handed back as a read error.
-        try {
-            s.piece = s.dump->next();
-        } catch (const std::exception &e) {
-            return failRead(s, ErrorText(e));
+    while (s.at >= s.bytes.size() && !s.ended) {
+        if (!s.pipeline->pop(s.bytes)) {
+            zip_error_set(&s.zipError, ZIP_ER_READ, 0);
+            return -1;
         }
         s.at = 0;
-        if (s.piece.isEmpty()) {
-            s.ended = true;
-            s.hooks->setProgress(kDumpDone);
-        }
+        s.ended = s.bytes.isEmpty();
     }
     if (s.ended)
         return 0;
-    const qint64 n = qMin<qint64>(qint64(len), s.piece.size() - s.at);
-    memcpy(data, s.piece.constData() + s.at, size_t(n));
+    const qint64 n = qMin<qint64>(qint64(len), s.bytes.size() - s.at);
+    memcpy(data, s.bytes.constData() + s.at, size_t(n));
     s.at += n;
-    s.read += n;
-    const int percent = kFactsDone + int(qMin<qint64>(s.read * 95 / s.estimate, 95) * (kDumpDone - kFactsDone) / 100);
-    if (percent != s.shown) {
-        s.shown = percent;
-        s.hooks->setProgress(percent);
-    }
+    s.compressed += quint64(n);
     return n;
 }
 
@@ -162,13 +357,33 @@ zip_int64_t dumpSource(void *state, void *data, zip_uint64_t len, zip_source_cmd
         zip_stat_init(st);
         st->mtime = time(nullptr);
         st->valid |= ZIP_STAT_MTIME;
+        // Deflated already: libzip copies the data and takes these from the stat at the end.
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->valid |= ZIP_STAT_COMP_METHOD;
+        if (s.ended) {
+            st->size = s.pipeline->size();
+            st->crc = s.pipeline->crc();
+            st->comp_size = s.compressed;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+        }
         return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        // What libzip's own deflate at level 9 states: deflate's version, "maximum compression".
+        if (len < sizeof(zip_file_attributes_t))
+            return -1;
+        auto *a = static_cast<zip_file_attributes_t *>(data);
+        a->valid |= ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        a->version_needed = 20;
+        a->general_purpose_bit_flags = 1 << 1;
+        a->general_purpose_bit_mask = 0x0006;
+        return sizeof(zip_file_attributes_t);
     }
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s.zipError, data, len);
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
     default:
         zip_error_set(&s.zipError, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -177,7 +392,7 @@ zip_int64_t dumpSource(void *state, void *data, zip_uint64_t len, zip_source_cmd
 
 int zipCancelled(zip_t *, void *state)
 {
-    return static_cast<const JobHooks *>(state)->isCancelled() ? 1 : 0;
+    return static_cast<const DeflatePipeline *>(state)->failed() ? 1 : 0;
 }
 
 QString zipErrorText(zip_t *z)
@@ -185,8 +400,10 @@ QString zipErrorText(zip_t *z)
     return QString::fromLocal8Bit(zip_strerror(z));
 }
 
-void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, const QByteArray &manifest,
-              const QString &comment, const JobHooks &hooks)
+// Reads the copy from `dump` on this thread and compresses it on another one into the
+// ZIP file at `path`, with the manifest and the comment.
+void writeZip(const QString &path, SnapshotDump &dump, qint64 estimate, const QString &dumpName,
+              const QByteArray &manifest, const QString &comment, const JobHooks &hooks)
 {
     int code = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -197,19 +414,23 @@ void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, 
         zip_error_fini(&e);
         fail(QStringLiteral("не удалось создать архив \"") + path + QStringLiteral("\": ") + text);
     }
+    DeflatePipeline pipeline(deflateWorkers());
+    DumpStream stream;
+    stream.pipeline = &pipeline;
     auto discard = [&](const QString &what) {
         // What went wrong with reading the copy says more than libzip's read error.
-        const QString text = stream.error.isEmpty() ? what + QStringLiteral(": ") + zipErrorText(z) : stream.error;
+        const QString error = pipeline.error();
+        const QString text = error.isEmpty() ? what + QStringLiteral(": ") + zipErrorText(z) : error;
         zip_discard(z);
         fail(text);
     };
-    zip_source_t *dump = zip_source_function(z, dumpSource, &stream);
-    if (!dump)
+    zip_source_t *source = zip_source_function(z, dumpSource, &stream);
+    if (!source)
         discard(QStringLiteral("не удалось прочитать копию базы данных"));
     const QByteArray dumpEntry = dumpName.toUtf8();
-    zip_int64_t index = zip_file_add(z, dumpEntry.constData(), dump, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    zip_int64_t index = zip_file_add(z, dumpEntry.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
-        zip_source_free(dump);
+        zip_source_free(source);
         discard(QStringLiteral("не удалось добавить файл в архив"));
     }
     zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
@@ -230,15 +451,55 @@ void writeZip(const QString &path, DumpStream &stream, const QString &dumpName, 
     if (zip_set_archive_comment(z, commentBytes.constData(),
                                 zip_uint16_t(qMin<qsizetype>(commentBytes.size(), 65535))) < 0)
         discard(QStringLiteral("не удалось записать комментарий архива"));
-    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, const_cast<JobHooks *>(&hooks));
+    zip_register_cancel_callback_with_state(z, zipCancelled, nullptr, &pipeline);
+
     // zip_close reads the copy as it is made, writes it into a temporary file of its own
     // beside `path` (itself our temporary file) and renames that over `path` at the end.
     // libzip gives its file the mode of `path`, or the one the umask leaves: owner only.
+    // It runs on a thread of its own, taking the pieces as the pipeline's workers compress
+    // them while this thread reads the next ones from the database (the connection stays
+    // on the thread that made it).
     const mode_t mask = ::umask(077);
-    const int closed = zip_close(z);
+    std::atomic<int> closed = 0;
+    std::atomic<bool> written = false;
+    std::thread compressing([&] {
+        closed = zip_close(z);
+        pipeline.stopReading();
+        written = true;
+    });
+    qint64 read = 0;
+    int shown = -1; // the gauge is told only when its percentage changes
+    try {
+        for (;;) {
+            stopWhenCancelled(hooks);
+            QByteArray piece = dump.next();
+            if (piece.isEmpty())
+                break;
+            read += piece.size();
+            if (!pipeline.push(std::move(piece)))
+                break; // the ZIP file failed: its error follows
+            const int percent =
+                kFactsDone + int(qMin<qint64>(read * 95 / estimate, 95) * (kDumpDone - kFactsDone) / 100);
+            if (percent != shown) {
+                shown = percent;
+                hooks.setProgress(percent);
+            }
+        }
+        stopWhenCancelled(hooks);
+        pipeline.finish();
+        // The last pieces are still being compressed and written: a cancel still stops them.
+        while (!written) {
+            stopWhenCancelled(hooks);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } catch (const std::exception &e) {
+        pipeline.fail(ErrorText(e));
+    }
+    compressing.join();
     ::umask(mask);
     if (closed < 0)
         discard(QStringLiteral("не удалось записать архив \"") + path + QLatin1Char('"'));
+    hooks.setProgress(kDumpDone);
 }
 
 // 0 when `from` now has the name `to`; EEXIST when `to` is taken; another errno when this
@@ -548,11 +809,7 @@ ArchiveResult MakeArchive(const ConnectionSettings &server, const ArchiveOptions
             LogFile(options.backupLog)
                 .line(QStringLiteral("Архивация базы данных. Файлов: ") + QString::number(result.files));
         const QString comment = ArchiveComment(CollectArchiveFacts(dataFolder, options.folder, result.files));
-        DumpStream stream;
-        stream.dump = &dump;
-        stream.hooks = &hooks;
-        stream.estimate = estimate;
-        writeZip(temp, stream, DumpEntryName(server.database),
+        writeZip(temp, dump, estimate, DumpEntryName(server.database),
                  ManifestText(server.database, taken, result.tables).toUtf8(), comment, hooks);
         dump.finish();
         // The archive holds the whole database, passwords included: its owner's only.

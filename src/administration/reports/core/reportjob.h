@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,13 @@ std::shared_ptr<const Template> LoadReportTemplate(const QString &templateName);
 // Runs a report's query forward-only, so that the rows stream to the layout.
 // Database failures are logged and raise AppError.
 std::unique_ptr<RowSource> OpenReportRows(Database &db, const QString &sql);
+
+// The rows of `sql` for a file of any length: stored first in the query's order in a
+// temporary table of the connection and read back from it a page at a time (the driver
+// keeps the whole of a result in memory, about 600 bytes a call); the table is dropped
+// with the source. A query the server cannot store so (two columns of one name) is run
+// as OpenReportRows runs it. Failures of the query are logged and raise AppError.
+std::unique_ptr<RowSource> OpenStoredRows(Database &db, const QString &sql);
 
 // The first rows of a source, kept in memory to lay out a report again and again.
 struct RowSample {
@@ -67,8 +75,56 @@ ReportJob StartReport(std::shared_ptr<const Template> report, std::unique_ptr<Ro
 ReportJob PrepareReport(Database &db, const QString &templateName, const QString &sql, ReportVariables variables,
                         LogFile log);
 
+// Opens the rows of a report from the first one; called once for each pass over them.
+using RowsOpener = std::function<std::unique_ptr<RowSource>()>;
+
+// Where a streamed report's pages go, one after another as they are laid out.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    // A pass over the rows begins: the reports handed on from now on number their
+    // styles and pictures anew.
+    virtual void startPass() {}
+    // The next page: page `pageIndex` of `report` (which holds only the pages of the
+    // current step, and the styles and pictures laid out so far). `pageCount` is the
+    // report's number of pages, or -1 while it is not known: such a page does not print it.
+    virtual void page(const PreparedReport &report, int pageIndex, int pageCount) = 0;
+    // The pages handed on so far are void and go again from the first. False when they
+    // cannot be taken back.
+    virtual bool restart() { return false; }
+};
+
+struct StreamedReport {
+    int pages = 0;   // pages of the report
+    qint64 rows = 0; // rows read in the last pass
+};
+
+// Lays out a report and hands its pages to `sink` in order as they are laid out, a few
+// at a time, so that the memory taken is that of a few pages whatever the number of rows.
+// The number of pages is known only at the end: when a page prints it ([PAGES]), the rows
+// are read a second time. The first pass hands on the pages before the first that prints
+// the count and lays out the rest only to count them; the second lays the report out
+// again and hands on the rest with the count. Both passes must read the same rows
+// (WriteQueryReportPdf reads them in one snapshot); should the second find another number
+// of pages, the sink is restarted and every page goes again with the new count (three times
+// at most, then AppError).
+StreamedReport StreamReport(const Template &report, const RowsOpener &openRows, const ReportVariables &variables,
+                            const LogFile &log, PageSink &sink);
+
+// The report written as a PDF document at `path` in the same way (the file is replaced
+// only when the whole document is written). Raises AppError.
+StreamedReport WriteReportPdf(const Template &report, const RowsOpener &openRows, const ReportVariables &variables,
+                              const LogFile &log, const QString &path);
+
+// The report of the rows of `sql` written as PDF at `path`. Both passes over the rows read
+// one consistent snapshot of the connection, its own read-only transaction (or, when the
+// caller has one open, the caller's). Raises AppError for the query and the file.
+StreamedReport WriteQueryReportPdf(Database &db, const Template &report, const QString &sql,
+                                   const ReportVariables &variables, const LogFile &log, const QString &path);
+
 // The rows of a source written to an Excel workbook at `path` (name it with
-// XlsxFileName). Returns the number of rows. Raises AppError.
+// XlsxFileName) as they are read, in constant memory. Returns the number of rows.
+// Raises AppError.
 qint64 WriteRowsXlsx(RowSource &rows, const QString &path);
 
 // The rows of `sql` written to an Excel workbook at `path` (the preview's and the

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <memory>
+#include <optional>
 
 namespace reports {
 
@@ -33,43 +34,110 @@ QString PdfCreator()
     return PdfTitle() + QStringLiteral(" — система учета телефонных переговоров");
 }
 
-void WritePdf(const PreparedReport &report, const QString &path)
-{
-    // The file is replaced only when the whole document is written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw WriteError(path, file.errorString());
-    bool ok = true;
+struct PdfStream::Impl {
+    QString path;
+    QSaveFile file;
+    // Made with the first page, whose paper the writer must know before painting begins.
+    std::optional<QPdfWriter> writer;
+    QPainter painter;
+    int pages = 0;
+    bool failed = false;
+
+    explicit Impl(const QString &p) : path(p), file(p) {}
+
+    void start(const Page &first)
     {
-        QPdfWriter writer(&file);
-        writer.setTitle(PdfTitle());
-        writer.setCreator(PdfCreator());
-        writer.setResolution(kPdfResolution);
-        writer.setPageLayout(report.pages.empty() ? PageLayoutOf(Page{}) : PageLayoutOf(report.pages.front()));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            ok = false;
-        } else {
-            PictureCache pictures;
-            RenderOptions options;
-            options.pictures = &pictures;
-            for (std::size_t i = 0; i < report.pages.size(); ++i) {
-                if (i > 0) {
-                    writer.setPageLayout(PageLayoutOf(report.pages[i]));
-                    writer.newPage();
-                }
-                painter.save();
-                ScaleToMillimetres(painter, writer);
-                RenderPage(painter, report, int(i), options);
-                painter.restore();
-            }
-            ok = painter.end();
+        writer.emplace(&file);
+        writer->setTitle(PdfTitle());
+        writer->setCreator(PdfCreator());
+        writer->setResolution(kPdfResolution);
+        writer->setPageLayout(PageLayoutOf(first));
+        if (!painter.begin(&*writer)) {
+            failed = true;
+            throw error();
         }
     }
-    if (!ok || !file.commit()) {
+
+    AppError error() const
+    {
         const QString cause = file.errorString();
-        throw WriteError(path, cause.isEmpty() ? QStringLiteral("ошибка записи") : cause);
+        return WriteError(path, cause.isEmpty() ? QStringLiteral("ошибка записи") : cause);
     }
+};
+
+PdfStream::PdfStream(const QString &path) : d(std::make_unique<Impl>(path))
+{
+    if (!d->file.open(QIODevice::WriteOnly))
+        throw WriteError(path, d->file.errorString());
+}
+
+PdfStream::~PdfStream()
+{
+    if (d->painter.isActive())
+        d->painter.end();
+    d->writer.reset();
+    if (d->file.isOpen())
+        d->file.cancelWriting();
+}
+
+void PdfStream::addPage(const PreparedReport &report, int pageIndex, int pageCount, PictureCache &pictures)
+{
+    if (d->failed)
+        throw d->error();
+    if (pageIndex < 0 || std::size_t(pageIndex) >= report.pages.size())
+        return;
+    const Page &page = report.pages[std::size_t(pageIndex)];
+    if (!d->writer) {
+        d->start(page);
+    } else {
+        d->writer->setPageLayout(PageLayoutOf(page));
+        if (!d->writer->newPage()) {
+            d->failed = true;
+            throw d->error();
+        }
+    }
+    RenderOptions options;
+    options.pictures = &pictures;
+    options.pageCount = pageCount;
+    d->painter.save();
+    ScaleToMillimetres(d->painter, *d->writer);
+    RenderPage(d->painter, report, pageIndex, options);
+    d->painter.restore();
+    ++d->pages;
+    // A full disk shows here rather than only at the end.
+    if (d->file.error() != QFileDevice::NoError) {
+        d->failed = true;
+        throw d->error();
+    }
+}
+
+int PdfStream::pages() const
+{
+    return d->pages;
+}
+
+void PdfStream::commit()
+{
+    if (d->failed)
+        throw d->error();
+    if (!d->writer)
+        d->start(Page{});
+    const bool ended = d->painter.end();
+    d->writer.reset();
+    if (!ended || !d->file.commit()) {
+        d->failed = true;
+        throw d->error();
+    }
+}
+
+void WritePdf(const PreparedReport &report, const QString &path)
+{
+    PdfStream pdf(path);
+    PictureCache pictures;
+    const int count = int(report.pages.size());
+    for (int i = 0; i < count; ++i)
+        pdf.addPage(report, i, count, pictures);
+    pdf.commit();
 }
 
 } // namespace reports

@@ -22,9 +22,11 @@ public:
     virtual QVariant value(int column) const = 0;
 };
 
-// Rows of an executed query, streamed as the driver delivers them. The query must be
-// forward-only when it runs (Database::OpenSql makes it so) so that the driver does not
-// keep the whole result: `QSqlQuery q = db.newQuery(); db.OpenSql(q, sql, true);`.
+// Rows of an executed query, in order. The query must be forward-only when it runs
+// (Database::OpenSql makes it so), so that Qt keeps no copy of the rows read; the MariaDB
+// driver still receives the whole result before the first row (about 600 bytes a call):
+// a file of any length reads its rows through OpenStoredRows (reportjob.h) instead.
+// `QSqlQuery q = db.newQuery(); db.OpenSql(q, sql, true);`.
 class QueryRowSource : public RowSource {
 public:
     explicit QueryRowSource(QSqlQuery query);

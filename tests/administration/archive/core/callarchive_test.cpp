@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace archive {
 
@@ -280,6 +281,62 @@ TEST_F(CallArchiveJob, TheArchiveRestoresToItsManifest)
     QFile backup(m_home.path() + QStringLiteral("/Backup.log"));
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
     EXPECT_EQ(cp1251::decode(backup.readAll()), QStringLiteral("Архивация базы данных. Файлов: 2\r\n"));
+}
+
+TEST_F(CallArchiveJob, ACopyOfManyPiecesIsOneWholeDeflateStream)
+{
+    // A table of several megabytes beside the calls: a copy of several pieces, compressed apart.
+    db().ExecSql(QStringLiteral("create table big_notes (id int primary key, note varchar(250)) charset cp1251"));
+    db().ExecSql(QStringLiteral("set session max_recursive_iterations = 100000"));
+    db().ExecSql(QStringLiteral(
+        "insert into big_notes with recursive n(i) as (select 0 union all select i + 1 from n where i < 29999) "
+        "select i, concat('Заметка ', i * 7919 % 100003, ' ', repeat(char(65 + i % 26), 1 + i % 90), ' ', "
+        "md5(i)) from n"));
+    struct DropTable {
+        ~DropTable() { db().ExecSql(QStringLiteral("drop table if exists big_notes")); }
+    } dropAtEnd;
+    QTemporaryDir folder;
+    const ArchiveResult r = MakeArchive(account(), options(folder.path()), tdb().db().log());
+
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(r.path).constData(), ZIP_RDONLY, &code);
+    ASSERT_NE(z, nullptr);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(z, 0, 0, &st), 0);
+    ASSERT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    EXPECT_GT(st.size, 3u << 20);
+    // The entry's data as stored, inflated by zlib alone: one stream that ends exactly
+    // where the entry does, with the size and CRC the directory states.
+    QByteArray packed;
+    zip_file_t *f = zip_fopen_index(z, 0, ZIP_FL_COMPRESSED);
+    ASSERT_NE(f, nullptr);
+    char buffer[65536];
+    for (zip_int64_t n; (n = zip_fread(f, buffer, sizeof buffer)) > 0;)
+        packed.append(buffer, qsizetype(n));
+    zip_fclose(f);
+    zip_close(z);
+    EXPECT_EQ(zip_uint64_t(packed.size()), st.comp_size);
+    z_stream inflater{};
+    ASSERT_EQ(inflateInit2(&inflater, -MAX_WBITS), Z_OK);
+    inflater.next_in = reinterpret_cast<Bytef *>(packed.data());
+    inflater.avail_in = uInt(packed.size());
+    uLong crc = crc32(0, nullptr, 0);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        inflater.next_out = reinterpret_cast<Bytef *>(buffer);
+        inflater.avail_out = sizeof buffer;
+        rc = inflate(&inflater, Z_NO_FLUSH);
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer), uInt(sizeof buffer - inflater.avail_out));
+    }
+    EXPECT_EQ(rc, Z_STREAM_END);
+    EXPECT_EQ(inflater.avail_in, 0u);
+    EXPECT_EQ(inflater.total_out, st.size);
+    EXPECT_EQ(crc, st.crc);
+    inflateEnd(&inflater);
+
+    const QList<TableFacts> manifest = ParseManifest(QString::fromUtf8(ZipEntry(r.path, "manifest.txt")));
+    EXPECT_EQ(manifest, r.tables);
+    EXPECT_EQ(restore(r.path), manifest);
 }
 
 TEST_F(CallArchiveJob, AnArchiveNeverReplacesAFileAndItsEntriesAreTheOwnersOnly)
