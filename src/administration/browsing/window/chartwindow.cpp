@@ -2,6 +2,7 @@
 
 #include "administration/browsing/core/calllist.h"
 #include "administration/browsing/core/reportqueries.h"
+#include "administration/browsing/window/chartimage.h"
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
 #include "shared/core/database.h"
@@ -300,35 +301,14 @@ QString TfrmChartGroup::leftTitle() const
 
 bool TfrmChartGroup::saveImage(const QString &path)
 {
-    QString format = QFileInfo(path).suffix().toLower();
-    if (format.isEmpty())
-        format = QStringLiteral("bmp");
-    const QImage image = m_view->grab().toImage();
-    if (image.isNull() || !image.save(path, format.toLatin1().constData())) {
-        const QString text = QStringLiteral("Не удалось сохранить рисунок ") + QDir::toNativeSeparators(path);
-        m_db.log().dated(QStringLiteral(", ") + text);
-        TimedMessageDlg(QStringLiteral("Ошибка"), text, mtError, mbOK, false, 0);
-        return false;
-    }
-    return true;
+    return SaveChartImage(m_view, path, &m_db.log());
 }
 
 void TfrmChartGroup::saveImageAs()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    QFileDialog dialog(this, QStringLiteral("Сохранить как рисунок"), folder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("Рисунок (*.bmp)"), QStringLiteral("Рисунок PNG (*.png)")});
-    dialog.setDefaultSuffix(QStringLiteral("bmp"));
-    dialog.selectFile(QStringLiteral("Graphics"));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
-        dialog.setDefaultSuffix(filter.contains(QLatin1String("png")) ? QStringLiteral("png") : QStringLiteral("bmp"));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    saveImage(dialog.selectedFiles().first());
+    const QString path = AskChartImagePath(this, QStringLiteral("bmp"));
+    if (!path.isEmpty())
+        saveImage(path);
 }
 
 void TfrmChartGroup::printChart()

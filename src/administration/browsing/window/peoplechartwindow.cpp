@@ -1,5 +1,6 @@
 #include "administration/browsing/window/peoplechartwindow.h"
 
+#include "administration/browsing/window/chartimage.h"
 #include "shared/window/timedmessage.h"
 
 #include <QBarCategoryAxis>
@@ -241,34 +242,14 @@ QList<QRectF> TfrmChartPeople::drawnNameRects() const
 
 bool TfrmChartPeople::saveImage(const QString &path)
 {
-    QString format = QFileInfo(path).suffix().toLower();
-    if (format.isEmpty())
-        format = QStringLiteral("bmp");
-    const QImage image = m_view->grab().toImage();
-    if (image.isNull() || !image.save(path, format.toLatin1().constData())) {
-        const QString text = QStringLiteral("Не удалось сохранить рисунок ") + QDir::toNativeSeparators(path);
-        TimedMessageDlg(QStringLiteral("Ошибка"), text, mtError, mbOK, false, 0);
-        return false;
-    }
-    return true;
+    return SaveChartImage(m_view, path, nullptr);
 }
 
 void TfrmChartPeople::saveImageAs()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    QFileDialog dialog(this, QStringLiteral("Сохранить как рисунок"), folder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("Рисунок PNG (*.png)"), QStringLiteral("Рисунок (*.bmp)")});
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.selectFile(QStringLiteral("Graphics"));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
-        dialog.setDefaultSuffix(filter.contains(QLatin1String("png")) ? QStringLiteral("png") : QStringLiteral("bmp"));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    saveImage(dialog.selectedFiles().first());
+    const QString path = AskChartImagePath(this, QStringLiteral("png"));
+    if (!path.isEmpty())
+        saveImage(path);
 }
 
 } // namespace browsing
