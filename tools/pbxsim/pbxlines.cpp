@@ -166,24 +166,26 @@ QString PositionOf(const Make &make, Field::Kind kind)
     return QStringLiteral("0,0");
 }
 
+const DelimitedColumns *DelimitedColumnsOf(const QString &record)
+{
+    static const DelimitedColumns kColumns[] = {
+        {"ipoffice", "1", "12", "14", "6/4", "5", "2", "8", "0", 0, "I", "O", ""},
+        {"asterisk", "10", "2/7", "7/6", "3/2", "0", "14", "1", "0", 1, "", "", "2-5"},
+        {"freeswitch", "5", "2/3", "0", "3/2", "0", "9", "13", "0", 1, "", "", "2-5"},
+        {"3cx", "4", "8/14", "0", "12/8", "21", "3", "16", "18", 0, "Line", "Extension", ""},
+    };
+    for (const DelimitedColumns &c : kColumns)
+        if (record == QLatin1String(c.record))
+            return &c;
+    return nullptr;
+}
+
 QStringList TemplateSql(const Make &make, int trimSec)
 {
     if (!make.record.isEmpty()) {
         // the columns of the collector's preset of the same name
-        struct Columns {
-            const char *record, *date, *ext, *line, *number, *mark, *duration, *account, *money;
-            int rule;
-            const char *incoming, *outgoing, *digits;
-        };
-        static const Columns kColumns[] = {
-            {"ipoffice", "1", "12", "14", "6/4", "5", "2", "8", "0", 0, "I", "O", ""},
-            {"asterisk", "10", "2/7", "7/6", "3/2", "0", "14", "1", "0", 1, "", "", "2-5"},
-            {"freeswitch", "5", "2/3", "0", "3/2", "0", "9", "13", "0", 1, "", "", "2-5"},
-            {"3cx", "4", "8/14", "0", "12/8", "21", "3", "16", "18", 0, "Line", "Extension", ""},
-        };
-        for (const Columns &c : kColumns) {
-            if (make.record != QLatin1String(c.record))
-                continue;
+        if (const DelimitedColumns *found = DelimitedColumnsOf(make.record)) {
+            const DelimitedColumns &c = *found;
             auto t = [](const char *text) { return sqlText(QString::fromLatin1(text)); };
             return {QStringLiteral("update ats_template set current=0"),
                     QStringLiteral("insert into ats_template (ats_name,RecordKind,FieldSeparator,ats_Date,ats_Time,"

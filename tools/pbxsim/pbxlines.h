@@ -40,6 +40,15 @@ QString PositionOf(const Make &make, Field::Kind kind);
 // The statements that add the make's template and make it the current one.
 QStringList TemplateSql(const Make &make, int trimSec = 0);
 
+// The fields of a delimited record (Make::record: "ipoffice", "asterisk", "freeswitch",
+// "3cx") as the collector's preset of the same name reads them; nullptr for another.
+struct DelimitedColumns {
+    const char *record, *date, *ext, *line, *number, *mark, *duration, *account, *money;
+    int rule; // DirectionRule
+    const char *incoming, *outgoing, *digits;
+};
+const DelimitedColumns *DelimitedColumnsOf(const QString &record);
+
 // Produces calls one after another from a seed.
 class CallGenerator {
 public:

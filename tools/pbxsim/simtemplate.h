@@ -27,20 +27,8 @@ inline collection::PbxTemplate TemplateOf(const Make &make)
     t.current = QStringLiteral("1");
     if (!make.record.isEmpty()) {
         // a delimited record: the columns of the collector's preset (templatepresets.cpp)
-        struct Columns {
-            const char *record, *date, *ext, *line, *number, *mark, *duration, *account, *money;
-            int rule;
-            const char *incoming, *outgoing, *digits;
-        };
-        static const Columns kColumns[] = {
-            {"ipoffice", "1", "12", "14", "6/4", "5", "2", "8", "0", 0, "I", "O", ""},
-            {"asterisk", "10", "2/7", "7/6", "3/2", "0", "14", "1", "0", 1, "", "", "2-5"},
-            {"freeswitch", "5", "2/3", "0", "3/2", "0", "9", "13", "0", 1, "", "", "2-5"},
-            {"3cx", "4", "8/14", "0", "12/8", "21", "3", "16", "18", 0, "Line", "Extension", ""},
-        };
-        for (const Columns &c : kColumns) {
-            if (make.record != QLatin1String(c.record))
-                continue;
+        if (const DelimitedColumns *found = DelimitedColumnsOf(make.record)) {
+            const DelimitedColumns &c = *found;
             t.RecordKind = collection::PbxTemplate::Delimited;
             t.FieldSeparator = QStringLiteral(",");
             t.ats_Date = t.ats_Time = QString::fromLatin1(c.date);
