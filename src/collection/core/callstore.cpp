@@ -107,35 +107,38 @@ QString CallStore::lineText(const CallRecord &r, const LineInfo &info, const Par
     return settings.convertLine && !info.number.isEmpty() ? info.number : QString::number(r.LineNumb);
 }
 
-bool CallStore::filter(ParsedLine &parsed, MakeVariant variant, const ParserSettings &settings, const LineInfo &,
-                       QStringList *memo) const
+CallStore::Refusal CallStore::RefusalBySettings(CallRecord &r, MakeVariant variant, const ParserSettings &settings)
 {
-    CallRecord &r = parsed.record;
+    if (settings.dontWriteNul && r.SpeakTimeSec == 0)
+        return Refusal::ZeroDuration;
     const bool incoming = r.IncomingMark == QLatin1String("I");
-    if (incoming && !settings.allowIncoming) {
-        if (TellsIncomingRefusal(variant) && memo)
-            memo->append(QStringLiteral("Водящий звонок. Обработка отключена"));
-        return false;
-    }
+    if (incoming && !settings.allowIncoming)
+        return Refusal::IncomingOff;
     if (HasCallerNumber(variant)) {
         if (incoming)
             r.CallNumb = r.callerNumber;
         // outgoing calls only: an incoming call from a hidden number is still a call
         else if (r.CallNumb.size() < settings.minLength)
-            return false;
+            return Refusal::ShortNumber;
     }
-    return true;
+    return Refusal::None;
+}
+
+bool CallStore::passes(ParsedLine &parsed, MakeVariant variant, const ParserSettings &settings, QStringList *memo)
+{
+    const Refusal why = RefusalBySettings(parsed.record, variant, settings);
+    if (why == Refusal::IncomingOff && TellsIncomingRefusal(variant) && memo)
+        memo->append(QStringLiteral("Водящий звонок. Обработка отключена"));
+    return why == Refusal::None;
 }
 
 CallStore::Result CallStore::store(const QString &line, ParsedLine &parsed, MakeVariant variant,
                                    const ParserSettings &settings, QStringList *memo)
 {
     CallRecord &r = parsed.record;
-    if (settings.dontWriteNul && r.SpeakTimeSec == 0)
+    if (!passes(parsed, variant, settings, memo))
         return Result::Skipped;
     const LineInfo info = lookupLine(r.LineNumb);
-    if (!filter(parsed, variant, settings, info, memo))
-        return Result::Skipped;
     // The line logs are passed over when they cannot be written (a full disk): the row is
     // what counts, and a failing log must not turn a stored line into a failed one.
     if (m_db.SelectInt(duplicateSql(r, parsed.secFromATS, variant != MakeVariant::Partner)) >= 1) {
@@ -187,11 +190,9 @@ bool CallStore::storeBatch(QList<Item> &items, const ParserSettings &settings)
     for (int i = 0; i < items.size(); ++i) {
         Item &item = items[i];
         ParsedLine parsed = item.parsed;
-        if (settings.dontWriteNul && parsed.record.SpeakTimeSec == 0)
+        if (!passes(parsed, item.variant, settings, &memos[i]))
             continue;
         const LineInfo info = lines.value(parsed.record.LineNumb);
-        if (!filter(parsed, item.variant, settings, info, &memos[i]))
-            continue;
         Candidate c{i, parsed.record, info, dateTimeText(parsed.record)};
         // A duration of 24 hours or more cannot be stored: leave such runs to the one-by-one path.
         if (c.record.SpeakTimeSec >= 24 * 3600)

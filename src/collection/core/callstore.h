@@ -55,10 +55,16 @@ public:
     static QString dateTimeText(const CallRecord &r);
     static int planOf(qint64 rawPlan);
 
+    // The settings' tests of a parsed call before the line lookup and the duplicate test,
+    // in the store's order. An incoming call of a make that prints the caller's number
+    // gets that number as CallNumb, as it is stored.
+    enum class Refusal { None, ZeroDuration, IncomingOff, ShortNumber };
+    static Refusal RefusalBySettings(CallRecord &r, MakeVariant variant, const ParserSettings &settings);
+
 private:
-    // The filters before the duplicate test; false when the line is skipped.
-    bool filter(ParsedLine &parsed, MakeVariant variant, const ParserSettings &settings, const LineInfo &info,
-                QStringList *memo) const;
+    // RefusalBySettings, with the memo's line of a refused incoming call where the make
+    // tells it; false when the line is skipped.
+    static bool passes(ParsedLine &parsed, MakeVariant variant, const ParserSettings &settings, QStringList *memo);
     static QString lineText(const CallRecord &r, const LineInfo &info, const ParserSettings &settings);
 
     Database &m_db;

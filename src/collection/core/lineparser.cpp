@@ -647,6 +647,16 @@ MakeVariant MakeVariantOf(const QString &atsName)
     return MakeVariant::None;
 }
 
+QStringList MakeKeywords()
+{
+    QStringList words;
+    for (const Keyword &k : kKeywords)
+        words << QString::fromUtf16(k.text);
+    for (const Keyword &k : kWordKeywords)
+        words << QString::fromUtf16(k.text);
+    return words;
+}
+
 bool HasCallerNumber(MakeVariant variant)
 {
     return variant == MakeVariant::Samsung || variant == MakeVariant::Parus || variant == MakeVariant::Harris;

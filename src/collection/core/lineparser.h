@@ -23,6 +23,8 @@ enum class MakeVariant { None, Panasonic, Samsung, Partner, Ldk, Alcatel, Parus,
 // further makes as words of their own ("IPECS" LDK; "NEC", "SIEMENS", "HIPATH", "ESI",
 // "AVAYA"... Generic).
 MakeVariant MakeVariantOf(const QString &atsName);
+// The words of a make text that MakeVariantOf knows, in its order.
+QStringList MakeKeywords();
 // The variant a template's lines are read with: Delimited for a template of delimited
 // records, else the one of its make text.
 MakeVariant TemplateVariant(const PbxTemplate &tpl);

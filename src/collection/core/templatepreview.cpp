@@ -1,5 +1,6 @@
 #include "collection/core/templatepreview.h"
 
+#include "collection/core/callstore.h"
 #include "collection/core/collectorengine.h"
 #include "collection/core/lineassembly.h"
 #include "shared/core/apperror.h"
@@ -24,8 +25,8 @@ constexpr qint64 kTailBytes = 1024 * 1024;
 
 QString noVariantText()
 {
-    return QStringLiteral("Не найден шаблон. Обратитесь к разработчику программы (в марке АТС нет ни одного из слов "
-                          "PANASONIC, SAMSUNG, PARTNER, LDK, ALCATEL, ПАРУС, HARRIS)");
+    return QStringLiteral("Не найден шаблон. Обратитесь к разработчику программы (в марке АТС нет ни одного из слов ") +
+           MakeKeywords().join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 // The characters at pos as the parser cuts them (start from 1, 0 behaves as 1).
@@ -44,23 +45,20 @@ QString withoutLead(const QString &text)
     return text.startsWith(QLatin1String(", ")) ? text.mid(2) : text;
 }
 
-// The tests of CallStore::store before the line lookup and the duplicate test, in its
-// order; empty when the call passes, else why it is refused. The record gets the caller
-// number of an incoming call for the variants that read it, as stored.
+// The store's tests by the settings (CallStore::RefusalBySettings): empty when the call
+// passes, else why it is refused. The record gets the caller number of an incoming call
+// for the variants that read it, as stored.
 QString refusalBySettings(ParsedLine &parsed, MakeVariant variant, const ParserSettings &settings)
 {
-    CallRecord &r = parsed.record;
-    if (settings.dontWriteNul && r.SpeakTimeSec == 0)
+    switch (CallStore::RefusalBySettings(parsed.record, variant, settings)) {
+    case CallStore::Refusal::None:
+        break;
+    case CallStore::Refusal::ZeroDuration:
         return QStringLiteral("нулевая длительность (включено «Игнорировать звонки с \"нулевой\" длительностью»)");
-    const bool incoming = r.IncomingMark == QLatin1String("I");
-    if (incoming && !settings.allowIncoming)
+    case CallStore::Refusal::IncomingOff:
         return QStringLiteral("входящий звонок, а «Вести запись входящих» выключено");
-    if (HasCallerNumber(variant)) {
-        if (incoming)
-            r.CallNumb = r.callerNumber;
-        // outgoing calls only, as the store tests them
-        else if (r.CallNumb.size() < settings.minLength)
-            return QStringLiteral("номер короче %1 цифр («Длинна номера»)").arg(settings.minLength);
+    case CallStore::Refusal::ShortNumber:
+        return QStringLiteral("номер короче %1 цифр («Длинна номера»)").arg(settings.minLength);
     }
     return {};
 }
