@@ -14,9 +14,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFont>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
@@ -27,7 +24,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedBarSeries>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
