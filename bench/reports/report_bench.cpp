@@ -6,6 +6,7 @@
 // Usage: report_bench [rows] (default 100000)
 
 #include "administration/reports/core/reportlayout.h"
+#include "generatedcalls.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -16,59 +17,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// Calls made up on the fly, sorted by department and employee, as a streaming query
-// delivers them (nothing is held).
-class GeneratedCalls : public reports::RowSource {
-public:
-    explicit GeneratedCalls(qint64 count) : m_count(count) {}
-
-    QStringList columnNames() const override
-    {
-        return {QStringLiteral("ats_DateTime"), QStringLiteral("IntNumb"),   QStringLiteral("pe_name"),
-                QStringLiteral("CallNumb"),     QStringLiteral("Direction"), QStringLiteral("SpeakTimeSec"),
-                QStringLiteral("ring_money"),   QStringLiteral("dp_name")};
-    }
-
-    bool next() override { return ++m_row < m_count; }
-
-    QVariant value(int column) const override
-    {
-        const qint64 i = m_row;
-        const qint64 employee = i / 250; // 250 calls an employee, 20 employees a department
-        switch (column) {
-        case 0:
-            return QDateTime(QDate(2024, 3, 1), QTime(8, 0)).addSecs(i * 26);
-        case 1:
-            return QString::number(200 + employee % 800);
-        case 2:
-            return QStringLiteral("Сотрудник %1").arg(employee, 5, 10, QLatin1Char('0'));
-        case 3:
-            return QStringLiteral("8029%1").arg(1000000 + (i * 7919) % 9000000);
-        case 4:
-            return i % 3 == 0 ? QStringLiteral("Минск, городской") : QStringLiteral("Мобильный МТС");
-        case 5:
-            return qint64(30 + (i * 37) % 900);
-        case 6:
-            return double((i * 13) % 5000) / 100.0;
-        case 7:
-            return QStringLiteral("Департамент %1").arg(employee / 20);
-        default:
-            return {};
-        }
-    }
-
-private:
-    qint64 m_count;
-    qint64 m_row = -1;
-};
-
-long PeakKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 void Run(const QString &templateName, qint64 rows)
 {
@@ -84,8 +32,9 @@ void Run(const QString &templateName, qint64 rows)
     const long before = PeakKb();
     QElapsedTimer timer;
     timer.start();
-    reports::PageProducer producer =
-        reports::MakePageProducer(report, std::make_unique<GeneratedCalls>(rows), variables, LogFile(), 10);
+    reports::PageProducer producer = reports::MakePageProducer(
+        report, std::make_unique<GeneratedCalls>(rows, QDateTime(QDate(2024, 3, 1), QTime(8, 0)), 26), variables,
+        LogFile(), 10);
     reports::PreparedReport prepared;
     bool more = producer(prepared);
     const qint64 first = timer.elapsed();

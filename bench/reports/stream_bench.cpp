@@ -9,6 +9,7 @@
 #include "administration/reports/core/reportjob.h"
 #include "administration/reports/core/reportlayout.h"
 #include "administration/reports/core/reportpdf.h"
+#include "generatedcalls.h"
 #include "shared/core/exporttable.h"
 
 #include <QDateTime>
@@ -24,58 +25,7 @@
 
 namespace {
 
-// Calls made up on the fly in department and employee order, as a streaming query
-// delivers them (nothing is held): 250 calls an employee, 20 employees a department.
-class GeneratedCalls : public reports::RowSource {
-public:
-    explicit GeneratedCalls(qint64 count) : m_count(count) {}
-
-    QStringList columnNames() const override
-    {
-        return {QStringLiteral("ats_DateTime"), QStringLiteral("IntNumb"),   QStringLiteral("pe_name"),
-                QStringLiteral("CallNumb"),     QStringLiteral("Direction"), QStringLiteral("SpeakTimeSec"),
-                QStringLiteral("ring_money"),   QStringLiteral("dp_name")};
-    }
-
-    bool next() override { return ++m_row < m_count; }
-
-    QVariant value(int column) const override
-    {
-        const qint64 i = m_row;
-        const qint64 employee = i / 250;
-        switch (column) {
-        case 0:
-            return QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(i * 12);
-        case 1:
-            return QString::number(200 + employee % 800);
-        case 2:
-            return QStringLiteral("Сотрудник %1").arg(employee, 5, 10, QLatin1Char('0'));
-        case 3:
-            return QStringLiteral("8029%1").arg(1000000 + (i * 7919) % 9000000);
-        case 4:
-            return i % 3 == 0 ? QStringLiteral("Минск, городской") : QStringLiteral("Мобильный МТС");
-        case 5:
-            return qint64(30 + (i * 37) % 900);
-        case 6:
-            return double((i * 13) % 5000) / 100.0;
-        case 7:
-            return QStringLiteral("Департамент %1").arg(employee / 20);
-        default:
-            return {};
-        }
-    }
-
-private:
-    qint64 m_count;
-    qint64 m_row = -1;
-};
-
-long peakKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+const QDateTime kStart(QDate(2026, 1, 1), QTime(8, 0));
 
 double cpuSeconds()
 {
@@ -111,25 +61,26 @@ int main(int argc, char **argv)
     const QString path = dir.filePath(mode.startsWith(QLatin1String("pdf")) ? QStringLiteral("report.pdf")
                                                                             : QStringLiteral("rows.xlsx"));
 
-    const long before = peakKb();
+    const long before = PeakKb();
     QElapsedTimer timer;
     timer.start();
     const double cpu0 = cpuSeconds();
     int pages = 0;
     if (mode == QLatin1String("pdf")) {
         pages = reports::WriteReportPdf(
-                    report, [rows] { return std::make_unique<GeneratedCalls>(rows); }, variables, LogFile(), path)
+                    report, [rows] { return std::make_unique<GeneratedCalls>(rows, kStart, 12); }, variables, LogFile(),
+                    path)
                     .pages;
     } else if (mode == QLatin1String("pdf-whole")) {
-        GeneratedCalls source(rows);
+        GeneratedCalls source(rows, kStart, 12);
         const reports::PreparedReport prepared = reports::LayOutReport(report, source, variables, LogFile());
         reports::WritePdf(prepared, path);
         pages = int(prepared.pages.size());
     } else if (mode == QLatin1String("xlsx")) {
-        GeneratedCalls source(rows);
+        GeneratedCalls source(rows, kStart, 12);
         reports::WriteRowsXlsx(source, path);
     } else if (mode == QLatin1String("xlsx-whole")) {
-        GeneratedCalls source(rows);
+        GeneratedCalls source(rows, kStart, 12);
         const reports::RowSample all = reports::ReadRows(source, INT_MAX);
         ExportTable table;
         table.headers = all.columns;
@@ -142,7 +93,7 @@ int main(int argc, char **argv)
     }
     const double seconds = double(timer.elapsed()) / 1000.0;
     std::printf("%-10s %9lld rows %7d pages %8.1f s (cpu %7.1f s) peak %6ld MB (before %ld MB), file %lld MB\n",
-                qPrintable(mode), static_cast<long long>(rows), pages, seconds, cpuSeconds() - cpu0, peakKb() / 1024,
+                qPrintable(mode), static_cast<long long>(rows), pages, seconds, cpuSeconds() - cpu0, PeakKb() / 1024,
                 before / 1024, static_cast<long long>(QFileInfo(path).size() >> 20));
     return 0;
 }
