@@ -632,6 +632,14 @@ protected:
         db().ExecSql("update ats_phone set owner_ext=6 where CallNumb='17'");
         tdb().clearLog();
     }
+    // A report template of the program folder's shablon/, name with its suffix.
+    static void writeTemplate(const QString &name, const QByteArray &text)
+    {
+        QDir().mkpath(GetAppDir() + "shablon");
+        QFile tpl(GetAppDir() + "shablon/" + name);
+        ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
+        tpl.write(text);
+    }
     // Makes the row of a dialled number current.
     void selectCall(TfrmMain &w, const QString &number)
     {
@@ -1310,11 +1318,9 @@ TEST_F(MainWindowParts, ReportDesignerFlagFollowsTheLastKeyPress)
 TEST_F(MainWindowParts, ReportsOpenInTheDesignerWhenAskedFor)
 {
     Messages messages;
-    QDir().mkpath(GetAppDir() + "shablon");
-    QFile tpl(GetAppDir() + "shablon/list.frf");
-    ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
-    tpl.write("talvora-report 1\npage size=A4\nband detail height=5\n  text x=0 y=0 w=50 h=5 value=\"[CallNumb]\"\n");
-    tpl.close();
+    writeTemplate(
+        "list.frf",
+        "talvora-report 1\npage size=A4\nband detail height=5\n  text x=0 y=0 w=50 h=5 value=\"[CallNumb]\"\n");
     TfrmMain w(db());
     w.confirmClose = false;
     w.show();
@@ -1345,12 +1351,8 @@ TEST_F(MainWindowParts, ReportsOpenInTheDesignerWhenAskedFor)
 TEST_F(MainWindowParts, MenuReportsAskTheirPeriodAndSayWhenNothingIsFound)
 {
     Messages messages;
-    QDir().mkpath(GetAppDir() + "shablon");
-    QFile tpl(GetAppDir() + "shablon/printSotr_sum.frf");
-    ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
-    tpl.write("talvora-report 1\npage size=A4\nband detail height=5\n"
-              "  text x=0 y=0 w=90 h=5 value=\"[pe_name] [kol] [sec]\"\n");
-    tpl.close();
+    writeTemplate("printSotr_sum.frf", "talvora-report 1\npage size=A4\nband detail height=5\n"
+                                       "  text x=0 y=0 w=90 h=5 value=\"[pe_name] [kol] [sec]\"\n");
     TfrmMain w(db());
     w.confirmClose = false;
     w.show();
@@ -1393,12 +1395,8 @@ TEST_F(MainWindowParts, MenuReportsAskTheirPeriodAndSayWhenNothingIsFound)
 TEST_F(MainWindowParts, ListPrintIsTitledWithTheSearchBehindTheList)
 {
     Messages messages;
-    QDir().mkpath(GetAppDir() + "shablon");
-    QFile tpl(GetAppDir() + "shablon/mainGrid.frf");
-    ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
-    tpl.write("talvora-report 1\npage size=A4\nband title height=5\n"
-              "  text x=0 y=0 w=190 h=5 value=\"[dataS]/[dataPo]/[criteria]\"\n");
-    tpl.close();
+    writeTemplate("mainGrid.frf", "talvora-report 1\npage size=A4\nband title height=5\n"
+                                  "  text x=0 y=0 w=190 h=5 value=\"[dataS]/[dataPo]/[criteria]\"\n");
     TfrmMain w(db());
     w.confirmClose = false;
     w.show();
