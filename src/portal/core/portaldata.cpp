@@ -282,18 +282,20 @@ CallPage ReadCalls(Database &db, const PortalUser &who, const CallQuery &q)
     page.headers = CallHeaders();
 
     QSqlQuery query = db.newQuery();
+    // The count reads only the call list's index; the money sum reads the rows.
     db.OpenSql(query,
-               QStringLiteral("select count(*), ifnull(sum(ph.SpeakTimeSec),0), ifnull(sum(ph.ring_money),0) from "
-                              "ats_phone ph") +
-                   where,
+               q.withSums ? QStringLiteral("select count(*), ifnull(sum(ph.SpeakTimeSec),0), "
+                                           "ifnull(sum(ph.ring_money),0) from ats_phone ph") +
+                                where
+                          : QStringLiteral("select count(*), 0, 0 from ats_phone ph") + where,
                true);
-    double money = 0;
     if (query.next()) {
         page.total = query.value(0).toLongLong();
-        page.seconds = query.value(1).toLongLong();
-        money = query.value(2).toDouble();
+        if (q.withSums) {
+            page.seconds = query.value(1).toLongLong();
+            page.money = FormatFloat(moneyPattern(), query.value(2).toDouble());
+        }
     }
-    page.money = FormatFloat(moneyPattern(), money);
     if (page.total == 0 || q.offset >= page.total)
         return page;
 

@@ -91,6 +91,10 @@ struct CallQuery {
     bool descending = true;
     int offset = 0; // 0..MaxOffset
     int limit = 50; // 1..MaxLimit
+    // Also the seconds and money of the whole query (the desktop list's footer). The money
+    // is in no index: its sum reads every row of the period (about 0.4 s for 100,000
+    // calls), so a page asks for it only where it shows it.
+    bool withSums = false;
 };
 
 inline constexpr int MaxPeriodDays = 366;
@@ -112,8 +116,10 @@ struct CallPage {
     QList<QStringList> rows; // formatted as the call list shows them
     QList<qint64> callIds;   // ats_phone.id_phone of each row
     qint64 total = 0;        // rows of the whole query
-    qint64 seconds = 0;      // the seconds of the whole query
-    QString money;           // the money of the whole query, formatted
+    // With CallQuery::withSums: the seconds and the money (formatted) of the whole query;
+    // else 0 and empty.
+    qint64 seconds = 0;
+    QString money;
 };
 
 // The statement of the query's calls (all pages, in its order) with the call list's

@@ -378,6 +378,7 @@ TEST_F(PortalData, PagesAreSortedPagedAndFormatted)
     CallQuery q = march(CallScope::All);
     q.sortKey = QStringLiteral("ring_money");
     q.descending = true;
+    q.withSums = true;
     const CallPage all = ReadCalls(db(), admin, q);
     EXPECT_EQ(all.total, 8);
     EXPECT_EQ(all.seconds, 125 + 600 + 61 + 300 + 40 + 900 + 30 + 10);
@@ -424,6 +425,13 @@ TEST_F(PortalData, PagesAreSortedPagedAndFormatted)
     const CallPage beyond = ReadCalls(db(), admin, q);
     EXPECT_TRUE(beyond.rows.isEmpty());
     EXPECT_EQ(beyond.total, 8);
+    EXPECT_EQ(beyond.money, QStringLiteral("1 280.75р."));
+    // Without the sums asked for, none are read.
+    q.withSums = false;
+    const CallPage plain = ReadCalls(db(), admin, q);
+    EXPECT_EQ(plain.total, 8);
+    EXPECT_EQ(plain.seconds, 0);
+    EXPECT_TRUE(plain.money.isEmpty());
 }
 
 // The rows of the printed list and the workbook are those of the pages.
