@@ -274,6 +274,34 @@ QString VisibleCallsSql(const PortalUser &who, const CallQuery &q)
     return browsing::CallListSelect() + where + orderBy(q);
 }
 
+QList<std::pair<QString, QVariant>> DownloadVariables(Database &db, const PortalUser &who, const CallQuery &q)
+{
+    VisibleCallsSql(who, q); // the same checks as the rows
+    QStringList criteria;
+    QList<UnitRef> units;
+    if (q.unit)
+        units << *q.unit;
+    else if (q.scope == CallScope::Unit)
+        units = who.headedUnits;
+    if (q.scope == CallScope::Own)
+        criteria << QStringLiteral("Сотрудник: ") + who.fullName;
+    for (const UnitRef &u : std::as_const(units)) {
+        const bool division = u.kind == UnitRef::Division;
+        const QString name = db.SelectText((division ? QStringLiteral("select name from ats_division where id_div=")
+                                                     : QStringLiteral("select name from ats_departm where id_dep=")) +
+                                           QString::number(u.id));
+        criteria << (division ? QStringLiteral("Отдел: ") : QStringLiteral("Департамент: ")) +
+                        (name.trimmed().isEmpty() ? QString::number(u.id) : name.trimmed());
+    }
+    if (!q.number.isEmpty())
+        criteria << QStringLiteral("номер содержит ") + q.number;
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    return {{QStringLiteral("dataS"), q.from.toString(format)},
+            {QStringLiteral("dataPo"), q.to.toString(format)},
+            {QStringLiteral("criteria"), criteria.join(QStringLiteral("; "))},
+            {QStringLiteral("organization"), QString()}};
+}
+
 CallPage ReadCalls(Database &db, const PortalUser &who, const CallQuery &q)
 {
     const QString where = callWhere(who, q);

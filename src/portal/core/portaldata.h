@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
+#include <utility>
 
 class Database;
 
@@ -126,6 +128,12 @@ struct CallPage {
 // select (browsing::CallListSelect): the rows of the printed list and of the workbook.
 // Raises BadQuery / AccessRefused as CheckCallQuery and VisibleCondition.
 QString VisibleCallsSql(const PortalUser &who, const CallQuery &q);
+
+// The variables of the printed call list (shablon/mainGrid.frf) for the query besides the
+// firm's (reports::initializeRepConsts): the period (dataS, dataPo as "dd.MM.yyyy"), what
+// was asked for (criteria: the employee or the units, the number) and organization (empty).
+// Raises BadQuery / AccessRefused as VisibleCallsSql, AppError for the units' names.
+QList<std::pair<QString, QVariant>> DownloadVariables(Database &db, const PortalUser &who, const CallQuery &q);
 
 // One page of the calls the user sees. Raises BadQuery, AccessRefused or AppError.
 CallPage ReadCalls(Database &db, const PortalUser &who, const CallQuery &q);
