@@ -117,12 +117,12 @@ int main(int argc, char **argv)
             };
             const QString where = QStringLiteral(" from ats_phone ph where ") + browsing::PeriodCondition(from, to) +
                                   VisibleCondition(*who, w.scope, std::nullopt);
-            report(QStringLiteral("(count and seconds)"),
+            report(QStringLiteral("count and seconds (the index alone)"),
                    [&] { db.SelectInt(QStringLiteral("select count(*), sum(ph.SpeakTimeSec)") + where); });
-            report(QStringLiteral("(count, seconds and money)"), [&] {
+            report(QStringLiteral("count, seconds and money (the footer sums: every row)"), [&] {
                 db.SelectInt(QStringLiteral("select count(*), sum(ph.SpeakTimeSec), sum(ph.ring_money)") + where);
             });
-            report(QStringLiteral("(first page ids by date)"), [&] {
+            report(QStringLiteral("first page of ids by date"), [&] {
                 db.SelectInt(QStringLiteral("select ph.id_phone") + where +
                              QStringLiteral(" order by ph.ats_DateTime desc, ph.id_phone desc limit 50"));
             });
