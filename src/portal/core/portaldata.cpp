@@ -195,6 +195,28 @@ std::optional<PortalUser> LoadPortalUser(Database &db, int peopleId)
     return user;
 }
 
+QList<UnitChoice> UnitChoices(Database &db, const PortalUser &who)
+{
+    QList<UnitChoice> choices;
+    const bool admin = who.role == PortalRole::Administrator;
+    if (!admin && who.headedUnits.isEmpty())
+        return choices;
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q,
+               QStringLiteral("select 1 kind, id_dep id, name from ats_departm union all select 2 kind, id_div id, "
+                              "name from ats_division order by kind, name, id"),
+               true);
+    while (q.next()) {
+        const UnitRef unit{UnitRef::Kind(q.value(0).toInt()), q.value(1).toInt()};
+        if (unit.id <= 0 || (!admin && !heads(who, unit)))
+            continue;
+        choices.append(
+            {unit, (unit.kind == UnitRef::Division ? QStringLiteral("Отдел: ") : QStringLiteral("Департамент: ")) +
+                       q.value(2).toString().trimmed()});
+    }
+    return choices;
+}
+
 bool MaySee(const PortalUser &who, const CallOwner &owner)
 {
     if (who.role == PortalRole::Administrator)

@@ -63,6 +63,16 @@ struct PortalUser {
 // taken away reads nothing more. Raises AppError on a database failure.
 std::optional<PortalUser> LoadPortalUser(Database &db, int peopleId);
 
+// A unit a page may offer, with its name.
+struct UnitChoice {
+    UnitRef unit;
+    QString name; // "Департамент: Продажи", "Отдел: Опт"
+};
+// The units whose calls the user may ask for, departments first, by name: every
+// department and division for an administrator, the headed ones for anybody else (none
+// for an employee). Raises AppError on a database failure.
+QList<UnitChoice> UnitChoices(Database &db, const PortalUser &who);
+
 // The unit and owner of one call (ats_phone.departm, division, owner_ext).
 struct CallOwner {
     int peopleId = 0; // owner_ext: the employee the call is bound to, 0 for nobody

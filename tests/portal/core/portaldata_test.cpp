@@ -203,6 +203,28 @@ TEST_F(PortalData, LoadsRolesUnitsAndNumbers)
     EXPECT_FALSE(LoadPortalUser(db(), 0).has_value());
 }
 
+TEST_F(PortalData, UnitChoicesAreTheUnitsTheUserMayAskFor)
+{
+    const auto names = [this](int id) {
+        QStringList out;
+        for (const UnitChoice &c : UnitChoices(db(), load(id)))
+            out << c.name;
+        return out;
+    };
+    EXPECT_EQ(names(1), (QStringList{"Департамент: Продажи", "Департамент: Склад", "Отдел: Опт", "Отдел: Приёмка",
+                                     "Отдел: Розница"}));
+    EXPECT_EQ(names(2), QStringList{"Департамент: Продажи"});
+    EXPECT_EQ(names(3), QStringList{"Отдел: Розница"});
+    EXPECT_TRUE(names(4).isEmpty());
+    // Every choice is one the calls may be asked for.
+    for (int id : {1, 2, 3})
+        for (const UnitChoice &c : UnitChoices(db(), load(id))) {
+            CallQuery q = march(CallScope::Unit);
+            q.unit = c.unit;
+            EXPECT_NO_THROW(ReadCalls(db(), load(id), q)) << c.name.toStdString();
+        }
+}
+
 // The statements select exactly the calls the rule table allows, for every user.
 TEST_F(PortalData, StatementsFollowTheRule)
 {
