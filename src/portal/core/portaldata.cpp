@@ -278,7 +278,9 @@ QStringList CallHeaders()
 void CheckCallQuery(const CallQuery &q)
 {
     checkPeriod(q.from, q.to);
-    static const QRegularExpression digits(QStringLiteral("^[0-9*#]{1,%1}$").arg(MaxNumberLength));
+    // Anchored as a whole: a "$" would also match before a final line feed.
+    static const QRegularExpression digits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9*#]{1,%1}").arg(MaxNumberLength)));
     if (!q.number.isEmpty() && !digits.match(q.number).hasMatch())
         throw BadQuery(
             QStringLiteral("Номер может содержать только цифры, * и # (не больше %1 знаков)").arg(MaxNumberLength));

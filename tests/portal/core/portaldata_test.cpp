@@ -126,6 +126,7 @@ TEST(PortalQuery, MalformedRequestsAreRefused)
         {"number with an underscore", [](CallQuery &q) { q.number = "1_3"; }},
         {"number with a backslash", [](CallQuery &q) { q.number = "12\\"; }},
         {"number with a blank", [](CallQuery &q) { q.number = "12 34"; }},
+        {"number with a line feed after it", [](CallQuery &q) { q.number = "1234\n"; }},
         {"number with letters", [](CallQuery &q) { q.number = "0x1F"; }},
         {"number too long", [](CallQuery &q) { q.number = QString(MaxNumberLength + 1, QLatin1Char('7')); }},
         {"number with a non-ASCII digit", [](CallQuery &q) { q.number = QString::fromUtf8("١٢٣"); }},
