@@ -269,6 +269,7 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     w.confirmClose = false;
     w.startUp();
     w.newCallsCheck(true);
+    w.finishJob();
     ASSERT_FALSE(messages.shown.isEmpty());
     EXPECT_TRUE(messages.shown.last().text.endsWith("Новых звонков: 5"));
     w.askRatingPeriod = [](QDate &from, QDate &to, QString &key, QString &) {
@@ -278,6 +279,7 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
         return true;
     };
     w.guarded([&] { w.btnObrabotClick(); });
+    w.finishJob();
     const QStringList fromWindow = snapshot();
     ASSERT_EQ(fromWindow.size(), 5);
 
@@ -355,6 +357,7 @@ TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
     // Off: the timer imports only.
     addCalls(3);
     w.importTick();
+    w.finishJob();
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 6 (")) << w.windowTitle().toStdString();
     EXPECT_EQ(unpriced(), 3);
 
@@ -363,6 +366,7 @@ TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
     admin::CurrentUserIsAdmin = false;
     addCalls(3);
     w.importTick();
+    w.finishJob();
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 9 ("));
     EXPECT_EQ(unpriced(), 6);
     EXPECT_EQ(w.statusPanel(2)->text(), "Звонки не тарифицированы: нужны права администратора");
@@ -373,6 +377,7 @@ TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
     addCalls(3);
     messages.shown.clear();
     w.importTick();
+    w.finishJob();
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 12 ("));
     EXPECT_EQ(unpriced(), 0);
     EXPECT_EQ(db().SelectInt("select count(*) from ats_phone where id_ats_cdr>0 and ring_money>0"), 9);
@@ -381,6 +386,7 @@ TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
     // "Новые" brings the caption up to date as well.
     addCalls(2);
     w.newCallsCheck(true);
+    w.finishJob();
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 14 ("));
     EXPECT_EQ(unpriced(), 2); // "Новые" imports only
 }
@@ -406,6 +412,8 @@ TEST_F(MainWindow, RatingBoxesCloseThemselvesAfterTenSeconds)
             return true;
         };
         w.guarded([&] { w.btnObrabotClick(); });
+        w.finishJob();
+        w.finishJob();
         ASSERT_EQ(messages.shown.size(), 1) << c.caption;
         EXPECT_EQ(messages.shown[0].caption, c.caption);
         EXPECT_EQ(messages.shown[0].seconds, 10) << c.caption;
