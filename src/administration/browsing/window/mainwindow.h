@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Database;
@@ -274,6 +275,12 @@ private:
     // caption's totals are read again, the list is reopened on the same call and ended
     // gets the totals.
     bool importNewCalls(bool rate, const std::function<void(const CallTotals &totals)> &ended = {});
+    // What a job's end shows again (the list, the calls of no employee), read on the job's
+    // thread after the job (refreshAfterJob reads here what does not fit any more).
+    struct JobRefresh;
+    std::shared_ptr<JobRefresh> refreshBeforeJob() const;
+    static void readRefresh(Database &db, JobRefresh &refresh);
+    void refreshAfterJob(const JobRefresh &refresh);
 
     Database &m_db;
     // Controls, named as in the window's design.

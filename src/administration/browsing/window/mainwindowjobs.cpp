@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include <memory>
 
@@ -44,6 +45,53 @@ rating::JobHooks TfrmMain::jobHooks(int noticeSeconds)
                         mbOK, false, noticeSeconds);
     };
     return hooks;
+}
+
+struct TfrmMain::JobRefresh {
+    QString sql; // the list's query when the job began (empty: the list was closed)
+    int maxKeyRows = 0;
+    QDate from, to; // the period then
+    SqlGridModel::Opening opening;
+    qint64 unbound = -1;
+};
+
+std::shared_ptr<TfrmMain::JobRefresh> TfrmMain::refreshBeforeJob() const
+{
+    auto refresh = std::make_shared<JobRefresh>();
+    if (qrMain->isOpen())
+        refresh->sql = qrMain->sql();
+    refresh->maxKeyRows = qrMain->maxKeyRows();
+    refresh->from = periodStart.date();
+    refresh->to = periodEnd.date();
+    return refresh;
+}
+
+void TfrmMain::readRefresh(Database &db, JobRefresh &refresh)
+{
+    try {
+        if (!refresh.sql.isEmpty())
+            refresh.opening = SqlGridModel::readOpening(db, refresh.sql, QStringLiteral("id_phone"), refresh.maxKeyRows,
+                                                        {QStringLiteral("SpeakTimeSec"), QStringLiteral("ring_money")});
+        refresh.unbound = UnboundCallCount(db, refresh.from, refresh.to);
+    } catch (const std::exception &) {
+        // Read again by the window, which reports what fails.
+        refresh.opening = {};
+        refresh.unbound = -1;
+    }
+}
+
+void TfrmMain::refreshAfterJob(const JobRefresh &refresh)
+{
+    if (refresh.unbound >= 0 && refresh.from == periodStart.date() && refresh.to == periodEnd.date()) {
+        const QString text = UnboundCallsText(refresh.unbound);
+        m_unbound->setText(text);
+        m_unbound->setVisible(!text.isEmpty());
+    } else {
+        countUnboundCalls();
+    }
+    // An opening of another query than the list's now is not taken: the list is read here.
+    if (qrMain->isOpen())
+        ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log(), &refresh.opening);
 }
 
 bool TfrmMain::jobRunning() const
@@ -88,22 +136,22 @@ bool TfrmMain::importNewCalls(bool rate, const std::function<void(const CallTota
     const UserRight right = admin::CurrentRight();
     const rating::ImportOptions options = rating::ImportOptions::fromSettings(settings);
     const auto done = std::make_shared<rating::TimedImportResult>();
+    const std::shared_ptr<JobRefresh> refresh = refreshBeforeJob();
     return startJob(
-        [right, options, rate, done](Database &db, const rating::JobHooks &hooks) {
+        [right, options, rate, done, refresh](Database &db, const rating::JobHooks &hooks) {
             // The rating after a timed import asks for the rights "Тарификация" asks for, and
             // tells its result in the status bar only: nobody waits at the screen for a timer.
             rating::JobHooks ratingHooks = hooks;
             ratingHooks.notice = {};
             *done = rating::RunTimedImport(db, right, options, rate, hooks, ratingHooks);
+            readRefresh(db, *refresh);
         },
-        [this, done, ended] {
+        [this, done, refresh, ended] {
             if (done->rated && done->rating.outcome == rating::RatingResult::Outcome::NotAdmin)
                 setStatus(2, QStringLiteral("Звонки не тарифицированы: нужны права администратора"));
             const CallTotals totals = m_totals.read(m_db);
             setWindowTitle(TotalsCaption(totals));
-            countUnboundCalls();
-            if (qrMain->isOpen())
-                ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
+            refreshAfterJob(*refresh);
             if (ended)
                 ended(totals);
         });
@@ -158,12 +206,13 @@ void TfrmMain::btnObrabotClick()
     const UserRight right = admin::CurrentRight();
     // "Поиск данных" and "Тарификация ... выполнена" close after 10 s; the list is reopened
     // here once the run ended.
+    const std::shared_ptr<JobRefresh> refresh = refreshBeforeJob();
     startJob(
-        [right, options](Database &db, const rating::JobHooks &hooks) { rating::RunRating(db, right, options, hooks); },
-        [this] {
-            if (qrMain->isOpen())
-                ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
-        });
+        [right, options, refresh](Database &db, const rating::JobHooks &hooks) {
+            rating::RunRating(db, right, options, hooks);
+            readRefresh(db, *refresh);
+        },
+        [this, refresh] { refreshAfterJob(*refresh); });
 }
 
 } // namespace browsing

@@ -514,13 +514,18 @@ TEST_F(MainWindow, TheImportRunsBesideTheWindowOneAtATime)
     w.newCallsCheck(true);
     w.guarded([&] { w.btnObrabotClick(); });
     EXPECT_FALSE(askedForPeriod);
+    // The user goes on: another period while the job works. The list the job read for the
+    // period it began with is not taken for this one.
+    w.periodMenuClick(ptAll);
+    EXPECT_EQ(rows(w), QStringList({"17", "18", "81001"}));
 
     proceed.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.jobRunning(); }, 20000));
     EXPECT_EQ(jobs, 1);
     EXPECT_NE(jobThread, QThread::currentThreadId());
     EXPECT_NE(jobConnection, db().SelectInt("select connection_id()"));
-    EXPECT_TRUE(rows(w).contains("700"));
+    EXPECT_EQ(rows(w), QStringList({"17", "18", "700", "81001"}));
+    w.periodMenuClick(ptMonth);
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 4 (")) << w.windowTitle().toStdString();
     EXPECT_EQ(stack->currentWidget(), w.clockLabel());
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
