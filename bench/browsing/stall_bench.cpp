@@ -6,6 +6,7 @@
 // with the caption's totals (counted once, then followed) against a count of the table.
 // Needs a server: PBX_TEST_DB_HOST/PORT/USER/PASSWORD (bench/browsing/run-stall-bench starts one).
 //   stall_bench [calls] [new calls]      (default 1,000,000 and 100)
+// Offscreen unless QT_QPA_PLATFORM names a platform (xcb: to watch the window).
 #include "administration/admin/core/login.h"
 #include "administration/browsing/core/calllist.h"
 #include "administration/browsing/window/mainwindow.h"
@@ -114,7 +115,8 @@ QString runText(const char *label, const Run &r)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const qint64 calls = argc > 1 ? std::atoll(argv[1]) : 1000000;
     const qint64 fresh = argc > 2 ? std::atoll(argv[2]) : 100;
