@@ -256,4 +256,24 @@ TEST_F(MailReport, WrongArgumentsAndSettingsExitWithAClearMessage)
     EXPECT_FALSE(r.err.contains(kPassword));
 }
 
+TEST_F(MailReport, ThePasswordComesFromStandardInputIntoAnOwnerOnlyFile)
+{
+    const QString secret = m_home.filePath(QStringLiteral("Setting/mail.secret"));
+    QFile::remove(secret);
+    QProcess p;
+    p.start(QStringLiteral(TALVORA_BIN), {QStringLiteral("mail-password"), QStringLiteral("--home"), m_home.path()});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write((kPassword + QStringLiteral("\n")).toUtf8());
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains(kPassword));
+    EXPECT_EQ(QFile::permissions(secret), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(ReadMailPasswordFile(secret).password, kPassword);
+    // and the mail goes with it
+    const ProgramRun r = talvora(november({QStringLiteral("--to"), QStringLiteral("boss@example.org")}));
+    EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(m_sink.received().size(), 1);
+}
+
 } // namespace talvora
