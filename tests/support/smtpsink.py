@@ -77,7 +77,7 @@ def save(envelope_from, recipients, data, tls, user):
             info["attachments"].append(
                 {"file": name, "name": part.get_filename(), "type": part.get_content_type()})
         elif part.get_content_type() == "text/plain" and not info["body"]:
-            info["body"] = part.get_content()
+            info["body"] = part.get_content().replace("\r\n", "\n")
     tmp = os.path.join(ARGS.dir, "%d.json.tmp" % n)
     with open(tmp, "w", encoding="utf-8") as f:
         json.dump(info, f, ensure_ascii=False)

@@ -371,7 +371,10 @@ MailResult SendMail(const MailSettings &settings, const MailMessage &message, co
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     const CurlPtr<curl_mime> mime(curl_mime_init(c));
-    const QByteArray body = message.body.toUtf8();
+    // Line ends as CR LF: the quoted-printable text keeps them as its lines.
+    QString bodyText = message.body;
+    bodyText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QByteArray body = bodyText.toUtf8();
     curl_mimepart *bodyPart = curl_mime_addpart(mime.get());
     curl_mime_data(bodyPart, body.constData(), size_t(body.size()));
     curl_mime_type(bodyPart, "text/plain; charset=UTF-8");

@@ -179,24 +179,29 @@ TEST_F(MailSuite, EncryptedAndAuthenticatedDelivery)
         const char *name;
         MailSecurity security;
         bool implicitTls;
+        bool serverEncrypts;
         QString password;
         bool trusted;
         bool delivered;
     };
     const QList<Case> cases = {
-        {"starttls with the right password", MailSecurity::StartTls, false, kPassword, true, true},
-        {"implicit tls", MailSecurity::Tls, true, kPassword, true, true},
-        {"wrong password", MailSecurity::StartTls, false, QStringLiteral("wrong"), true, false},
-        {"certificate not trusted", MailSecurity::StartTls, false, kPassword, false, false},
-        {"no encryption where the server wants it", MailSecurity::None, false, kPassword, true, false},
+        {"starttls with the right password", MailSecurity::StartTls, false, true, kPassword, true, true},
+        {"implicit tls", MailSecurity::Tls, true, true, kPassword, true, true},
+        {"wrong password", MailSecurity::StartTls, false, true, QStringLiteral("wrong"), true, false},
+        {"certificate not trusted", MailSecurity::StartTls, false, true, kPassword, false, false},
+        {"no encryption where the server wants it", MailSecurity::None, false, true, kPassword, true, false},
+        // a server that offers no STARTTLS gets nothing in the clear, password least of all
+        {"starttls asked, the server has none", MailSecurity::StartTls, false, false, kPassword, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(sink.folder()).removeRecursively();
         QDir().mkpath(sink.folder());
         SmtpSink::Options options;
-        (c.implicitTls ? options.tlsCert : options.starttlsCert) = cert;
-        (c.implicitTls ? options.tlsKey : options.starttlsKey) = key;
+        if (c.serverEncrypts) {
+            (c.implicitTls ? options.tlsCert : options.starttlsCert) = cert;
+            (c.implicitTls ? options.tlsKey : options.starttlsKey) = key;
+        }
         options.auth = QStringLiteral("reports:") + kPassword;
         ASSERT_TRUE(sink.start(options)) << sink.error().toStdString();
         MailSettings s = settingsFor(c.security);
