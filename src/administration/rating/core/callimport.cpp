@@ -250,7 +250,7 @@ void copyReference(Database &db, const ImportOptions &options, const JobHooks &h
 // The raw calls before the last imported one that the copy looks at again: a raw call
 // stored by a second collector at the moment of the last import may have got its id
 // before a call that was stored (and imported) first.
-const qint64 kRawCallsLookedAtAgain = 1000;
+const qint64 kRawCallsLookedAtAgain = 100;
 
 // The import counts and reads only the raw calls after the last imported one (the
 // indexes of both tables find it), never the whole of ats_cdr.
