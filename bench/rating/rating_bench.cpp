@@ -224,13 +224,26 @@ int main(int argc, char *argv[])
         auto timedImport = [&](const char *what) {
             ImportOptions options;
             options.alowConvLines = true;
+            // the phases by their status texts: the count of new calls, the copy, the binding
+            double counted = 0, copied = 0;
+            JobHooks hooks;
+            hooks.status = [&](const QString &text) {
+                if (text.startsWith(QStringLiteral("Обновление звонков. Новых")))
+                    counted = seconds(clock);
+                else if (text.startsWith(QStringLiteral("Обновление данных")))
+                    copied = seconds(clock);
+            };
             clock.restart();
-            const ImportResult r = RunImport(db, options);
+            const ImportResult r = RunImport(db, options, hooks);
             const double took = seconds(clock);
-            say(QStringLiteral("  import of %1: %2 calls in %3 s (binding %4)")
+            say(QStringLiteral("  import of %1: %2 calls in %3 s (to the count %4 s, copy %5 s, binding %6 s "
+                               "%7)")
                     .arg(QLatin1String(what))
                     .arg(r.inserted)
                     .arg(took, 0, 'f', 3)
+                    .arg(counted, 0, 'f', 3)
+                    .arg(copied - counted, 0, 'f', 3)
+                    .arg(took - copied, 0, 'f', 3)
                     .arg(r.everyCallWhy.isEmpty() ? QStringLiteral("of %1 calls").arg(r.bound)
                                                   : QStringLiteral("of every call: ") + r.everyCallWhy));
             return took;

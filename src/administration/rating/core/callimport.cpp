@@ -251,6 +251,8 @@ void copyReference(Database &db, const ImportOptions &options, const JobHooks &h
 // stored by a second collector at the moment of the last import may have got its id
 // before a call that was stored (and imported) first.
 const qint64 kRawCallsLookedAtAgain = 100;
+// At most this many new calls go as multi-row inserts (one statement) instead of load files.
+const qint64 kFewCalls = 2000;
 
 // The import counts and reads only the raw calls after the last imported one (the
 // indexes of both tables find it), never the whole of ats_cdr.
@@ -330,9 +332,12 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
     // The rows go to the server as files (LOAD DATA LOCAL INFILE), stored by a second
     // connection while the next rows are read and prepared here; where the server does
     // not allow that, as multi-row inserts on this connection.
-    std::unique_ptr<BulkLoader> loader =
-        std::make_unique<BulkLoader>(db, QStringLiteral("ats_phone"), bindNow ? kBoundInsertColumns : kInsertColumns);
-    {
+    // A few new calls (the timer's import) go as one insert on this connection: the second
+    // connection and its load file would cost more than the rows.
+    std::unique_ptr<BulkLoader> loader;
+    if (result.found > kFewCalls) {
+        loader = std::make_unique<BulkLoader>(db, QStringLiteral("ats_phone"),
+                                              bindNow ? kBoundInsertColumns : kInsertColumns);
         QString why;
         if (!loader->start(&why)) {
             loader.reset();
