@@ -137,7 +137,8 @@ struct DirectoryChange {
     int newCalls = 50;
     // changes before the import that comes before the change
     QStringList earlier = {};
-    bool rate = false;
+    // then a rating of one organisation over part of the period: 1 batched, 2 by statements
+    int rate = 0;
     // the second import binds only some calls (else it may go over every one)
     bool onlySome = true;
 };
@@ -186,7 +187,15 @@ const DirectoryChange kDirectoryChanges[] = {
      true,
      50,
      {},
+     1,
+     false},
+    // the calls the statements wrote are not known: the import binds every call
+    {"a division deleted, then one organisation rated by statements",
+     {QStringLiteral("delete from ats_division where id_div=1")},
      true,
+     50,
+     {},
+     2,
      false},
 };
 
@@ -250,8 +259,9 @@ TEST_F(IncrementalBinding, GivesTheCallsOfBindingEveryCallAfterEachChange)
 
         for (const QString &sql : change.statements)
             db().ExecSql(sql);
-        if (change.rate) {
+        if (change.rate != 0) {
             RatingOptions one;
+            one.fast = change.rate == 1;
             one.orgKey = QStringLiteral("2");
             one.from = data.first.addDays(10);
             one.to = data.first.addDays(20);
@@ -270,6 +280,9 @@ TEST_F(IncrementalBinding, GivesTheCallsOfBindingEveryCallAfterEachChange)
             EXPECT_LT(some.bound, data.calls / 2);
         }
         EXPECT_EQ(some.inserted, change.newCalls);
+        if (change.rate == 2) {
+            EXPECT_EQ(some.everyCallWhy, QStringLiteral("тарификация привязала звонки командами"));
+        }
 
         restore();
         ForgetImportBinding(db());
