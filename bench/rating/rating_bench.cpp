@@ -8,6 +8,8 @@
 // --increments N then N times adds 100 raw calls and imports them (beside the server's own
 // copy of the same rows), imports once more with nothing new, and after the last round
 // imports after a change of one employee's room.
+// --upgrade 1 then times the upgrade step that adds the import's indexes to the full
+// ats_phone (the three indexes dropped first).
 // Server: PBX_BENCH_DB_HOST, PBX_BENCH_DB_PORT, PBX_BENCH_DB_USER, PBX_BENCH_DB_PASSWORD
 // (bench/rating/run.sh starts a private one).
 
@@ -16,6 +18,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/dbsetup.h"
+#include "shared/core/schema.h"
 #include "support/ratinggen.h"
 #include "support/serverenv.h"
 
@@ -133,6 +136,7 @@ int main(int argc, char *argv[])
     bool keep = false; // --keep 1: leave the batched database for a look afterwards
     int ratings = 0;
     int increments = 0;
+    bool upgrade = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString &name = args[i];
@@ -153,6 +157,8 @@ int main(int argc, char *argv[])
             ratings = int(value);
         else if (name == QLatin1String("--increments"))
             increments = int(value);
+        else if (name == QLatin1String("--upgrade"))
+            upgrade = value != 0;
         else {
             std::fprintf(stderr, "unknown argument %s\n", qPrintable(name));
             return 2;
@@ -267,6 +273,16 @@ int main(int argc, char *argv[])
         if (increments > 0) {
             db.ExecSql(QStringLiteral("update ats_people set id_room=id_room+1 where ext=120"));
             timedImport("nothing new after one employee's room changed");
+        }
+
+        if (upgrade) {
+            db.ExecSql(QStringLiteral("alter table ats_phone drop index IntNumb, drop index org, drop index doljnost"));
+            clock.restart();
+            if (!schema::UpgradeAtStart(db))
+                throw AppError(QStringLiteral("the upgrade failed"));
+            say(QStringLiteral("  upgrade adding the import's three indexes to %1 calls: %2 s")
+                    .arg(db.SelectInt(QStringLiteral("select count(*) from ats_phone")))
+                    .arg(seconds(clock), 0, 'f', 1));
         }
 
         // The server's own limit: one INSERT ... SELECT copying the rows, one UPDATE of the prices.

@@ -648,14 +648,22 @@ void bindPass(Database &db, const BindingScope &scope, const Directory &dir, con
             done += step;
         }
     } else {
-        const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
-        const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
-        for (qint64 from = first; from <= last; from += step) {
-            if (hooks && from > first)
-                hooks->setProgress(from - first, last - first + 1);
-            bindRange(QStringLiteral("ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
-                      QString::number(from + step - 1));
-        }
+        QList<std::pair<qint64, qint64>> ranges = scope.ids;
+        if (ranges.isEmpty())
+            ranges.append({db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone")),
+                           db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"))});
+        qint64 total = 0, done = 0;
+        for (const auto &[low, high] : ranges)
+            total += high - low + 1;
+        for (const auto &[low, high] : ranges)
+            for (qint64 from = low; from <= high; from += step) {
+                if (hooks && done > 0)
+                    hooks->setProgress(done, total);
+                const qint64 to = std::min(high, from + step - 1);
+                done += to - from + 1;
+                bindRange(QStringLiteral("ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
+                          QString::number(to));
+            }
     }
     db.DropTempTable(table);
 }

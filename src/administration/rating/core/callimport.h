@@ -9,7 +9,10 @@
 
 #include "administration/rating/core/ratingjob.h"
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 class Database;
 
@@ -60,6 +63,9 @@ struct BindingScope {
     bool rating = false;
     QString from, to; // the period's SqlDate texts (rating)
     QString org;      // an organisation's id; empty: every organisation (rating)
+    // The ranges of ids (first, last) to read, in ascending order: for the rating those
+    // that hold the period's calls; empty: every id of ats_phone.
+    QList<std::pair<qint64, qint64>> ids;
 };
 
 // Does what the binding statements of scope do with one read of ats_phone per range
