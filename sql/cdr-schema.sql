@@ -319,7 +319,8 @@ CREATE TABLE ats_import_lease (
 CREATE TABLE ats_bind_state (
   id TINYINT NOT NULL PRIMARY KEY,
   last_phone INT NOT NULL DEFAULT "0",
-  rated TINYINT NOT NULL DEFAULT "0"
+  -- who else wrote calls since (shared/core/schema.h CallWriter): the next import binds every call
+  written_by TINYINT NOT NULL DEFAULT "0"
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 CREATE TABLE ats_bind_people (

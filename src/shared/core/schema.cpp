@@ -153,7 +153,7 @@ QList<Step> bindingState()
                          .arg(QLatin1String(name), QLatin1String(columns))}};
     };
     return {table("ats_bind_state", "id TINYINT NOT NULL PRIMARY KEY, last_phone INT NOT NULL DEFAULT \"0\", "
-                                    "rated TINYINT NOT NULL DEFAULT \"0\""),
+                                    "written_by TINYINT NOT NULL DEFAULT \"0\""),
             table("ats_bind_people", "ext INT NOT NULL PRIMARY KEY, id_people INT NOT NULL DEFAULT \"0\", org INT "
                                      "NOT NULL DEFAULT \"0\", departm INT NOT NULL DEFAULT \"0\", division INT NOT "
                                      "NULL DEFAULT \"0\", doljnost INT NOT NULL DEFAULT \"0\", id_room INT NOT NULL "
@@ -427,6 +427,19 @@ void UpgradeRepair(Database &db)
 void WidenPasswordColumn(Database &db)
 {
     runSteps(db, {peoplePwdWidth()});
+}
+
+void NoteCallsRewritten(Database &db, CallWriter by)
+{
+    if (db.TableExists(QStringLiteral("ats_bind_state")))
+        db.ExecSql(QStringLiteral("update ats_bind_state set written_by=") + QString::number(int(by)));
+}
+
+void NoteCallRewritten(Database &db, qint64 idPhone)
+{
+    if (db.TableExists(QStringLiteral("ats_bind_pending")))
+        db.ExecSql(QStringLiteral("insert ignore into ats_bind_pending (id_phone) values (") +
+                   QString::number(idPhone) + QLatin1Char(')'));
 }
 
 void EnsureImportLease(Database &db)

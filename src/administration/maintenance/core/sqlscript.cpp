@@ -4,6 +4,7 @@
 #include "shared/core/applog.h"
 #include "shared/core/cp1251.h"
 #include "shared/core/database.h"
+#include "shared/core/schema.h"
 #include "shared/core/sqltext.h"
 
 #include <QSqlError>
@@ -274,6 +275,14 @@ ScriptRun RunScriptStatements(Database &db, UserRight right, const QStringList &
         log.tryDated(QStringLiteral(", Выполнение срипта: \"") + sql + QLatin1Char('"'));
     }
     query.finish();
+    // a script may have changed calls: the next import binds every call
+    if (run.executed > 0) {
+        try {
+            schema::NoteCallsRewritten(db, schema::CallWriter::SqlScript);
+        } catch (const AppError &e) {
+            log.tryDated(QStringLiteral(", ") + e.text());
+        }
+    }
     return run;
 }
 

@@ -7,6 +7,7 @@
 #include "administration/settings/core/programsettings.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
+#include "shared/core/schema.h"
 #include "shared/core/sqltext.h"
 #include "shared/core/sysutils.h"
 #include "shared/core/textutils.h"
@@ -715,15 +716,16 @@ void bindImported(Database &db, qint64 lastBeforeCopy, const JobHooks &hooks, Im
         BindCallsAtOnce(db, BindingScope{}, &hooks);
         return;
     }
-    bool known = false, rated = false;
+    bool known = false;
+    int writtenBy = 0;
     qint64 lastBound = 0;
     {
         QSqlQuery q = db.newQuery();
-        db.OpenSql(q, QStringLiteral("select last_phone, rated from ats_bind_state where id=1"), true);
+        db.OpenSql(q, QStringLiteral("select last_phone, written_by from ats_bind_state where id=1"), true);
         if (q.next()) {
             known = true;
             lastBound = q.value(0).toLongLong();
-            rated = q.value(1).toLongLong() != 0;
+            writtenBy = q.value(1).toInt();
         }
         q.finish();
     }
@@ -735,8 +737,12 @@ void bindImported(Database &db, qint64 lastBeforeCopy, const JobHooks &hooks, Im
     QString why;
     if (!known)
         why = QStringLiteral("нет сведений о прошлой привязке");
-    else if (rated)
+    else if (writtenBy == int(schema::CallWriter::RatingStatements))
         why = QStringLiteral("тарификация привязала звонки командами");
+    else if (writtenBy == int(schema::CallWriter::SqlScript))
+        why = QStringLiteral("звонки могли измениться скриптом SQL");
+    else if (writtenBy != 0)
+        why = QStringLiteral("звонки изменены не импортом");
     else if (last < lastBound)
         why = QStringLiteral("таблица звонков очищена после прошлой привязки");
     bool peopleChanged = true, refsChanged = true;
@@ -826,7 +832,7 @@ void bindImported(Database &db, qint64 lastBeforeCopy, const JobHooks &hooks, Im
     } else {
         db.ExecSql(QStringLiteral("delete from ats_bind_pending"));
     }
-    db.ExecSql(QStringLiteral("insert into ats_bind_state (id, last_phone, rated) values (1, ") +
+    db.ExecSql(QStringLiteral("insert into ats_bind_state (id, last_phone, written_by) values (1, ") +
                QString::number(last) + QStringLiteral(", 0)"));
     db.DropTempTable(QStringLiteral("tmpBindPeople"));
 }
@@ -874,8 +880,7 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
 
 void NoteBindingByStatements(Database &db)
 {
-    if (db.TableExists(QStringLiteral("ats_bind_state")))
-        db.ExecSql(QStringLiteral("update ats_bind_state set rated=1"));
+    schema::NoteCallsRewritten(db, schema::CallWriter::RatingStatements);
 }
 
 void ForgetImportBinding(Database &db)

@@ -3,6 +3,7 @@
 // a change of the directory concerns gives the same calls as one that binds every call.
 #include "administration/rating/core/callimport.h"
 #include "administration/rating/core/ratingrun.h"
+#include "shared/core/schema.h"
 #include "support/ratingdata.h"
 #include "support/ratinggen.h"
 #include "support/testdb.h"
@@ -137,8 +138,11 @@ struct DirectoryChange {
     int newCalls = 50;
     // changes before the import that comes before the change
     QStringList earlier = {};
-    // then a rating of one organisation over part of the period: 1 batched, 2 by statements
+    // then a rating of one organisation over part of the period: 1 batched, 2 by statements;
+    // 3: the statements were an SQL script
     int rate = 0;
+    // the statements edit the seventh call (%1) as its card does, which notes it
+    bool card = false;
     // the second import binds only some calls (else it may go over every one)
     bool onlySome = true;
 };
@@ -188,6 +192,24 @@ const DirectoryChange kDirectoryChanges[] = {
      50,
      {},
      1,
+     false,
+     false},
+    // the call card's change, noted: the import binds that call again
+    {"a call moved to another extension in its card",
+     {QStringLiteral("update ats_phone set IntNumb=105, owner_ext=0, division=3 where id_phone=%1")},
+     true,
+     50,
+     {},
+     0,
+     true,
+     true},
+    {"calls changed by an SQL script",
+     {QStringLiteral("update ats_phone set owner_ext=0 where IntNumb in (101, 102)")},
+     true,
+     50,
+     {},
+     3,
+     false,
      false},
     // the calls the statements wrote are not known: the import binds every call
     {"a division deleted, then one organisation rated by statements",
@@ -196,6 +218,7 @@ const DirectoryChange kDirectoryChanges[] = {
      50,
      {},
      2,
+     false,
      false},
 };
 
@@ -257,9 +280,14 @@ TEST_F(IncrementalBinding, GivesTheCallsOfBindingEveryCallAfterEachChange)
         generator.makeCalls(db(), 20);
         EXPECT_EQ(import(true).everyCallWhy, QString()); // and the next only the new ones
 
+        const qint64 seventh = db().SelectInt(QStringLiteral("select min(id_phone)+6 from ats_phone"));
         for (const QString &sql : change.statements)
-            db().ExecSql(sql);
-        if (change.rate != 0) {
+            db().ExecSql(change.card ? sql.arg(seventh) : sql);
+        if (change.card)
+            schema::NoteCallRewritten(db(), seventh);
+        if (change.rate == 3)
+            schema::NoteCallsRewritten(db(), schema::CallWriter::SqlScript);
+        if (change.rate == 1 || change.rate == 2) {
             RatingOptions one;
             one.fast = change.rate == 1;
             one.orgKey = QStringLiteral("2");
@@ -282,6 +310,9 @@ TEST_F(IncrementalBinding, GivesTheCallsOfBindingEveryCallAfterEachChange)
         EXPECT_EQ(some.inserted, change.newCalls);
         if (change.rate == 2) {
             EXPECT_EQ(some.everyCallWhy, QStringLiteral("тарификация привязала звонки командами"));
+        }
+        if (change.rate == 3) {
+            EXPECT_EQ(some.everyCallWhy, QStringLiteral("звонки могли измениться скриптом SQL"));
         }
 
         restore();
