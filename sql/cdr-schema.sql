@@ -344,6 +344,15 @@ CREATE TABLE alert_budget (
   UNIQUE KEY budget_target (kind, target)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
+-- What each budget's month has spent, as its last evaluation summed it: the whole month after
+-- a rating, the money of the new calls added after an import
+CREATE TABLE alert_budget_month (
+  id_budget INT NOT NULL DEFAULT "0",
+  month DATE NOT NULL DEFAULT "0000-00-00",
+  spent DOUBLE NOT NULL DEFAULT "0",
+  PRIMARY KEY (id_budget, month)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
 -- Raised alerts; once_key makes each one once (a rule's calls, a budget's month and level);
 -- mail 0 nothing to send, 1 waiting, 2 sent
 CREATE TABLE alert_raised (

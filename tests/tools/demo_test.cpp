@@ -1,8 +1,11 @@
 // The demo data of the local database that scripts/run makes: the simulated PBX's
 // calls, stored by the collector, imported and rated, come out bound to the demo
 // employees, priced, and shown by the call list of the organisation selected at start.
+#include "administration/alerts/core/alertevaluation.h"
+#include "administration/alerts/core/alertlist.h"
 #include "administration/browsing/core/calllist.h"
 #include "administration/rating/core/callimport.h"
+#include "administration/rating/core/jobend.h"
 #include "administration/rating/core/ratingrun.h"
 #include "collection/core/collectorengine.h"
 #include "pbxsim/pbxlines.h"
@@ -121,6 +124,26 @@ TEST_F(DemoData, SimulatedCallsAreBoundPricedAndListed)
     EXPECT_EQ(count(QStringLiteral("select count(*) from (") +
                     browsing::CallListQuery(day, day, orgs.keys[orgs.selected]) + QStringLiteral(") list")),
               calls);
+}
+
+// The demo's alert rules and budget: this morning's calls (as scripts/run makes them) raise
+// one alert, the long-distance call of more than half an hour; the sales department stays in its budget.
+TEST_F(DemoData, TheMorningRaisesOneAlert)
+{
+    db().ExecSql(QStringLiteral("delete from alert_raised"));
+    db().ExecSql(QStringLiteral("update alert_state set last_phone=(select ifnull(max(id_phone), 0) from ats_phone)"));
+    alerts::EvaluateAfterJobs();
+    const QDate day(2026, 12, 15);
+    collect(QDateTime(day, QTime(8, 0)), 400, 1);
+    importAndRate(day);
+    rating::SetJobEndHandler({});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from alert_rule")), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from alert_budget")), 1);
+    const QList<alerts::Alert> raised = alerts::ReadAlerts(db());
+    ASSERT_EQ(raised.size(), 1);
+    EXPECT_EQ(raised[0].title, QStringLiteral("Междугородний разговор дольше 30 минут"));
+    EXPECT_EQ(raised[0].calls, 1);
+    EXPECT_GT(raised[0].money, 0);
 }
 
 TEST_F(DemoData, AHolidayIsRatedAtTheReducedPrice)

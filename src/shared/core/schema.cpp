@@ -251,6 +251,12 @@ QList<Step> alertTables()
                          "TINYINT NOT NULL DEFAULT \"0\", target INT NOT NULL DEFAULT \"0\", limit_money DOUBLE NOT "
                          "NULL DEFAULT \"0\", recipients VARCHAR(500) NOT NULL DEFAULT \"\", UNIQUE KEY budget_target "
                          "(kind, target)) ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append({Step::When::TableMissing,
+                  "alert_budget_month",
+                  "",
+                  {QStringLiteral("create table if not exists alert_budget_month (id_budget INT NOT NULL DEFAULT "
+                                  "\"0\", month DATE NOT NULL DEFAULT \"0000-00-00\", spent DOUBLE NOT NULL DEFAULT "
+                                  "\"0\", PRIMARY KEY (id_budget, month)) ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
     steps.append(
         {Step::When::TableMissing,
          "alert_raised",

@@ -57,6 +57,13 @@ QString shownTime(const QString &text)
     return d.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm"));
 }
 
+struct MonthTargets {
+    bool all = false;               // every budget (a rating of the month)
+    QHash<qint64, double> added[2]; // by BudgetKind: the new calls' money of the employees and departments
+};
+// By the first day of the month ("yyyy-MM-01").
+using Months = std::map<QString, MonthTargets>;
+
 struct Hit {
     qint64 id = 0;
     int ext = 0;
@@ -82,18 +89,23 @@ public:
                           QString::number(top);
         if (scope.from.isValid() && scope.to.isValid() && scope.from <= scope.to)
             scopes << rating::PeriodRange(SqlDate(scope.from), SqlDate(scope.to));
-        QSet<QString> months;
+        Months months;
         for (const QString &where : scopes) {
-            if (!rules.isEmpty())
+            if (!rules.isEmpty()) {
                 evaluateRules(rules, where);
+                flush();
+            }
             if (scope.newCalls && where.startsWith(QLatin1String("ph.id_phone")))
                 monthsWithMoney(where, months);
         }
+        // A rating may have changed the money of every call of its period.
         if (scope.from.isValid() && scope.to.isValid())
             for (QDate m(scope.from.year(), scope.from.month(), 1); m <= scope.to; m = m.addMonths(1))
-                months.insert(m.toString(QStringLiteral("yyyy-MM-01")));
-        if (!months.isEmpty())
+                months[m.toString(QStringLiteral("yyyy-MM-01"))].all = true;
+        if (!months.empty()) {
             evaluateBudgets(months);
+            flush();
+        }
         if (top > mark)
             m_db.ExecSql(QStringLiteral("update alert_state set last_phone=greatest(last_phone, ") +
                          QString::number(top) + QStringLiteral(") where id=1"));
@@ -266,7 +278,8 @@ private:
                 if (alert != 0) {
                     // The same burst goes on: its alert gets the calls.
                     attach(alert, rule.id, ids);
-                    ++m_result.grown;
+                    if (alert > 0)
+                        ++m_result.grown;
                 } else {
                     const QString who = rule.perExt ? QStringLiteral("с внутреннего ") + QString::number(ext)
                                                     : QStringLiteral("со всех внутренних");
@@ -275,8 +288,6 @@ private:
                                                   QString::number(rule.windowMin), who, shownTime(calls[lo].time));
                     alert = raise(QStringLiteral("t%1:p%2").arg(rule.id).arg(calls[i].id), rule.id, 0, rule.severity,
                                   rule.name, text, rule.perExt ? ext : 0, rule.recipients, ids);
-                    if (alert == 0)
-                        continue;
                 }
                 for (int j = lo; j <= i; ++j)
                     calls[j].alert = alert;
@@ -284,122 +295,256 @@ private:
         }
     }
 
-    void monthsWithMoney(const QString &where, QSet<QString> &months)
+    // The money of the new calls by month, employee and department.
+    void monthsWithMoney(const QString &where, Months &months)
     {
         QSqlQuery q = m_db.newQuery();
         m_db.OpenSql(q,
-                     QStringLiteral("select distinct date_format(ph.ats_DateTime, \"%Y-%m-01\") from ats_phone ph "
-                                    "where ") +
-                         where + QStringLiteral(" and ph.ring_money>0 and ph.ats_DateTime<>0"),
+                     QStringLiteral("select date_format(ph.ats_DateTime, \"%Y-%m-01\"), ph.owner_ext, ph.departm, "
+                                    "sum(ph.ring_money) from ats_phone ph where ") +
+                         where +
+                         QStringLiteral(" and ph.ring_money>0 and ph.ats_DateTime<>0 and trim(ph.IncomingMark)=\"\" "
+                                        "group by 1, 2, 3"),
                      true);
-        while (q.next())
-            months.insert(q.value(0).toString());
+        while (q.next()) {
+            MonthTargets &m = months[q.value(0).toString()];
+            const double money = q.value(3).toDouble();
+            m.added[int(BudgetKind::Employee)][q.value(1).toLongLong()] += money;
+            m.added[int(BudgetKind::Department)][q.value(2).toLongLong()] += money;
+        }
     }
 
-    void evaluateBudgets(const QSet<QString> &months)
+    void evaluateBudgets(const Months &months)
     {
         const QList<Budget> budgets = ReadBudgets(m_db);
         if (budgets.isEmpty())
             return;
-        QList<QString> sorted(months.begin(), months.end());
-        std::sort(sorted.begin(), sorted.end());
-        for (const QString &month : sorted) {
+        for (const auto &[month, changed] : months) {
             const QDate first = QDate::fromString(month, QStringLiteral("yyyy-MM-dd"));
             if (!first.isValid())
                 continue;
+            QList<const Budget *> touched;
+            QStringList ids;
+            for (const Budget &b : budgets)
+                if (changed.all || changed.added[b.kind].contains(b.target)) {
+                    touched << &b;
+                    ids << QString::number(b.id);
+                }
+            if (touched.isEmpty())
+                continue;
+            // What the month had spent at the last evaluation: after an import the new calls'
+            // money is added to it; after a rating, or without one, the month is summed again.
+            QHash<qint64, double> stored;
+            {
+                QSqlQuery q = m_db.newQuery();
+                m_db.OpenSql(q,
+                             QStringLiteral("select id_budget, spent from alert_budget_month where month=") +
+                                 SqlDate(first) + QStringLiteral(" and id_budget in (") + ids.join(QLatin1Char(',')) +
+                                 QLatin1Char(')'),
+                             true);
+                while (q.next())
+                    stored.insert(q.value(0).toLongLong(), q.value(1).toDouble());
+            }
+            QHash<qint64, double> spent; // by budget
+            QStringList summed[2];       // by kind: the targets whose month is summed again
+            for (const Budget *b : touched) {
+                if (!changed.all && stored.contains(b->id))
+                    spent.insert(b->id, stored.value(b->id) + changed.added[b->kind].value(b->target));
+                else
+                    summed[b->kind] << QString::number(b->target);
+            }
             const QString range = rating::PeriodRange(SqlDate(first), SqlDate(first.addMonths(1).addDays(-1)));
             for (int kind : {int(BudgetKind::Employee), int(BudgetKind::Department)}) {
-                QStringList targets;
-                for (const Budget &b : budgets)
-                    if (b.kind == kind)
-                        targets << QString::number(b.target);
-                if (targets.isEmpty())
+                if (summed[kind].isEmpty())
                     continue;
                 const QString column =
                     kind == int(BudgetKind::Employee) ? QStringLiteral("ph.owner_ext") : QStringLiteral("ph.departm");
-                QHash<qint64, double> spent;
+                QHash<qint64, double> byTarget;
                 QSqlQuery q = m_db.newQuery();
                 m_db.OpenSql(q,
                              QStringLiteral("select ") + column +
-                                 QStringLiteral(", sum(ph.ring_money) from ats_phone "
-                                                "ph where ") +
-                                 range + QStringLiteral(" and trim(ph.IncomingMark)=\"\" and ") + column +
-                                 QStringLiteral(" in (") + targets.join(QLatin1Char(',')) +
+                                 QStringLiteral(", sum(ph.ring_money) from ats_phone ph where ") + range +
+                                 QStringLiteral(" and trim(ph.IncomingMark)=\"\" and ") + column +
+                                 QStringLiteral(" in (") + summed[kind].join(QLatin1Char(',')) +
                                  QStringLiteral(") group by ") + column,
                              true);
                 while (q.next())
-                    spent.insert(q.value(0).toLongLong(), q.value(1).toDouble());
-                q.finish();
-                for (const Budget &b : budgets) {
-                    if (b.kind != kind)
-                        continue;
-                    const double money = spent.value(b.target);
-                    for (int level : {80, 100}) {
-                        if (money + 1e-9 < b.limit * level / 100.0)
-                            continue;
-                        const QString who = (kind == int(BudgetKind::Employee) ? QStringLiteral("сотрудник ")
-                                                                               : QStringLiteral("департамент ")) +
-                                            (b.targetName.isEmpty() ? QString::number(b.target) : b.targetName);
-                        const QString title = QStringLiteral("Бюджет %1 %: ").arg(level) + who;
-                        const QString text =
-                            QStringLiteral("Расходы за %1: %2 из %3 (%4 %)")
-                                .arg(first.toString(QStringLiteral("MM.yyyy")), moneyText(money), moneyText(b.limit),
-                                     QString::number(100.0 * money / b.limit, 'f', 0));
-                        raise(QStringLiteral("b%1:%2:%3")
-                                  .arg(b.id)
-                                  .arg(first.toString(QStringLiteral("yyyy-MM")))
-                                  .arg(level),
-                              0, b.id, level >= 100 ? int(Severity::Critical) : int(Severity::Warning), title, text, 0,
-                              b.recipients, {}, money);
-                    }
-                }
+                    byTarget.insert(q.value(0).toLongLong(), q.value(1).toDouble());
+                for (const Budget *b : touched)
+                    if (b->kind == kind && !spent.contains(b->id))
+                        spent.insert(b->id, byTarget.value(b->target));
             }
+            QStringList rows;
+            for (const Budget *b : touched)
+                rows << QStringLiteral("(%1,%2,%3)").arg(b->id).arg(SqlDate(first), SqlNumber(spent.value(b->id)));
+            m_db.ExecSql(QStringLiteral("insert into alert_budget_month (id_budget, month, spent) values ") +
+                         rows.join(QLatin1Char(',')) + QStringLiteral(" on duplicate key update spent=values(spent)"));
+            for (const Budget *b : touched)
+                budgetLevels(*b, first, spent.value(b->id));
         }
     }
 
-    // Stores an alert once (by key) with its calls; its id, or 0 when it was there already
-    // (another evaluation came first) or none of its calls was still free.
+    // The warnings at 80 % and 100 % of the limit, each once per month.
+    void budgetLevels(const Budget &b, const QDate &month, double money)
+    {
+        for (int level : {80, 100}) {
+            if (money + 1e-9 < b.limit * level / 100.0)
+                continue;
+            const QString who =
+                (b.kind == int(BudgetKind::Employee) ? QStringLiteral("сотрудник ") : QStringLiteral("департамент ")) +
+                (b.targetName.isEmpty() ? QString::number(b.target) : b.targetName);
+            const QString title = QStringLiteral("Бюджет %1 %: ").arg(level) + who;
+            const QString text = QStringLiteral("Расходы за %1: %2 из %3 (%4 %)")
+                                     .arg(month.toString(QStringLiteral("MM.yyyy")), moneyText(money),
+                                          moneyText(b.limit), QString::number(100.0 * money / b.limit, 'f', 0));
+            raise(QStringLiteral("b%1:%2:%3").arg(b.id).arg(month.toString(QStringLiteral("yyyy-MM"))).arg(level), 0,
+                  b.id, level >= 100 ? int(Severity::Critical) : int(Severity::Warning), title, text, 0, b.recipients,
+                  {}, money);
+        }
+    }
+
+    // An alert to store once (by key) with its calls: kept until flush, which stores all of
+    // them with a few statements. Returns its mark for this run (below 0).
     qint64 raise(const QString &key, qint64 rule, qint64 budget, int severity, const QString &title,
                  const QString &text, int ext, const QString &recipients, const QList<qint64> &calls, double money = 0)
     {
-        const QStringList to = RecipientList(recipients);
-        const QString sql =
-            QStringLiteral("insert into alert_raised set raised=now(), once_key=%1, id_rule=%2, id_budget=%3, "
-                           "severity=%4, title=%5, text=%6, ext=%7, recipients=%8, mail=%9, money=%10")
-                .arg(SqlQuote(key), QString::number(rule), QString::number(budget), QString::number(severity),
-                     SqlQuote(title.left(150)), SqlQuote(text.left(500)), QString::number(ext),
-                     SqlQuote(to.join(QStringLiteral(", ")).left(500)),
-                     to.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"))
-                .arg(SqlNumber(money));
-        if (!m_db.InsertUnlessDuplicate(sql))
-            return 0;
-        const qint64 id = m_db.LastInsertId();
-        if (!calls.isEmpty()) {
-            attach(id, rule, calls);
-            if (m_db.SelectInt(QStringLiteral("select count(*) from alert_call where id_alert=") +
-                               QString::number(id)) == 0) {
-                m_db.ExecSql(QStringLiteral("delete from alert_raised where id=") + QString::number(id));
-                return 0;
-            }
-        }
-        m_result.raised << RaisedAlert{id, severity, title, text, to};
-        return id;
+        m_pending.append(Pending{key, rule, budget, severity, title.left(150), text.left(500), ext,
+                                 RecipientList(recipients), calls, money});
+        return -qint64(m_pending.size());
     }
 
+    // More calls for an alert: a stored one (id) or one of this run (its mark).
     void attach(qint64 alert, qint64 rule, const QList<qint64> &calls)
     {
-        for (int i = 0; i < calls.size(); i += kAttachBatch) {
-            QStringList rows;
-            for (int j = i; j < std::min<int>(calls.size(), i + kAttachBatch); ++j)
-                rows << QStringLiteral("(%1,%2,%3)").arg(alert).arg(rule).arg(calls[j]);
-            m_db.ExecSql(QStringLiteral("insert ignore into alert_call (id_alert, id_rule, id_phone) values ") +
-                         rows.join(QLatin1Char(',')));
-        }
-        m_db.ExecSql(QStringLiteral("update alert_raised r set calls=(select count(*) from alert_call c where "
-                                    "c.id_alert=r.id), money=(select ifnull(sum(ph.ring_money),0) from alert_call c "
-                                    "join ats_phone ph on ph.id_phone=c.id_phone where c.id_alert=r.id) where r.id=") +
-                     QString::number(alert));
+        if (alert < 0)
+            m_pending[int(-alert - 1)].calls += calls;
+        else
+            for (qint64 call : calls)
+                m_grown << Attached{alert, rule, call};
     }
+
+    // Stores the alerts of the run: the new ones whose keys are not there yet, every call
+    // with its alert, and each alert's count and money; an alert of a rule left without a
+    // call (another evaluation took them at the same moment) is removed again.
+    void flush()
+    {
+        if (m_pending.isEmpty() && m_grown.isEmpty())
+            return;
+        QHash<QString, qint64> ids; // by key
+        if (!m_pending.isEmpty()) {
+            QStringList keys;
+            for (const Pending &p : m_pending)
+                keys << SqlQuote(p.key);
+            const QSet<QString> before = existingKeys(keys);
+            QStringList rows;
+            for (const Pending &p : m_pending)
+                if (!before.contains(p.key))
+                    rows << QStringLiteral("(now(),%1,%2,%3,%4,%5,%6,%7,%8,%9,%10)")
+                                .arg(SqlQuote(p.key), QString::number(p.rule), QString::number(p.budget),
+                                     QString::number(p.severity), SqlQuote(p.title), SqlQuote(p.text),
+                                     QString::number(p.ext), SqlQuote(p.to.join(QStringLiteral(", ")).left(500)),
+                                     p.to.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"))
+                                .arg(SqlNumber(p.money));
+            for (int i = 0; i < rows.size(); i += kAttachBatch)
+                m_db.ExecSql(QStringLiteral("insert ignore into alert_raised (raised, once_key, id_rule, id_budget, "
+                                            "severity, title, text, ext, recipients, mail, money) values ") +
+                             rows.mid(i, kAttachBatch).join(QLatin1Char(',')));
+            for (int i = 0; i < keys.size(); i += kAttachBatch) {
+                QSqlQuery q = m_db.newQuery();
+                m_db.OpenSql(q,
+                             QStringLiteral("select id, once_key from alert_raised where once_key in (") +
+                                 keys.mid(i, kAttachBatch).join(QLatin1Char(',')) + QLatin1Char(')'),
+                             true);
+                while (q.next())
+                    if (!before.contains(q.value(1).toString()))
+                        ids.insert(q.value(1).toString(), q.value(0).toLongLong());
+            }
+        }
+        QStringList callRows;
+        QSet<qint64> counted;
+        for (const Pending &p : m_pending) {
+            const qint64 id = ids.value(p.key);
+            if (id == 0)
+                continue;
+            if (p.rule != 0)
+                counted.insert(id);
+            for (qint64 call : p.calls)
+                callRows << QStringLiteral("(%1,%2,%3)").arg(id).arg(p.rule).arg(call);
+        }
+        for (const Attached &a : m_grown) {
+            callRows << QStringLiteral("(%1,%2,%3)").arg(a.alert).arg(a.rule).arg(a.call);
+            counted.insert(a.alert);
+        }
+        for (int i = 0; i < callRows.size(); i += kAttachBatch)
+            m_db.ExecSql(QStringLiteral("insert ignore into alert_call (id_alert, id_rule, id_phone) values ") +
+                         callRows.mid(i, kAttachBatch).join(QLatin1Char(',')));
+        QSet<qint64> empty;
+        if (!counted.isEmpty()) {
+            QStringList list;
+            for (qint64 id : counted)
+                list << QString::number(id);
+            const QString in = list.join(QLatin1Char(','));
+            m_db.ExecSql(QStringLiteral("update alert_raised r left join (select c.id_alert, count(*) n, "
+                                        "ifnull(sum(ph.ring_money), 0) m from alert_call c join ats_phone ph on "
+                                        "ph.id_phone=c.id_phone where c.id_alert in (") +
+                         in +
+                         QStringLiteral(") group by c.id_alert) s on s.id_alert=r.id set r.calls=ifnull(s.n, 0), "
+                                        "r.money=ifnull(s.m, 0) where r.id in (") +
+                         in + QLatin1Char(')'));
+            QSqlQuery q = m_db.newQuery();
+            m_db.OpenSql(
+                q, QStringLiteral("select id from alert_raised where calls=0 and id in (") + in + QLatin1Char(')'),
+                true);
+            while (q.next())
+                empty.insert(q.value(0).toLongLong());
+            q.finish();
+            if (!empty.isEmpty()) {
+                QStringList gone;
+                for (qint64 id : empty)
+                    gone << QString::number(id);
+                m_db.ExecSql(QStringLiteral("delete from alert_raised where id in (") + gone.join(QLatin1Char(',')) +
+                             QLatin1Char(')'));
+            }
+        }
+        for (const Pending &p : m_pending) {
+            const qint64 id = ids.value(p.key);
+            if (id != 0 && !empty.contains(id))
+                m_result.raised << RaisedAlert{id, p.severity, p.title, p.text, p.to};
+        }
+        m_pending.clear();
+        m_grown.clear();
+    }
+
+    QSet<QString> existingKeys(const QStringList &quotedKeys)
+    {
+        QSet<QString> keys;
+        for (int i = 0; i < quotedKeys.size(); i += kAttachBatch) {
+            QSqlQuery q = m_db.newQuery();
+            m_db.OpenSql(q,
+                         QStringLiteral("select once_key from alert_raised where once_key in (") +
+                             quotedKeys.mid(i, kAttachBatch).join(QLatin1Char(',')) + QLatin1Char(')'),
+                         true);
+            while (q.next())
+                keys.insert(q.value(0).toString());
+        }
+        return keys;
+    }
+
+    struct Pending {
+        QString key;
+        qint64 rule = 0, budget = 0;
+        int severity = 0;
+        QString title, text;
+        int ext = 0;
+        QStringList to;
+        QList<qint64> calls;
+        double money = 0;
+    };
+    struct Attached {
+        qint64 alert = 0, rule = 0, call = 0;
+    };
+    QList<Pending> m_pending;
+    QList<Attached> m_grown;
 
     Database &m_db;
     EvaluationResult &m_result;

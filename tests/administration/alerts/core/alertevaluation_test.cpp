@@ -246,6 +246,55 @@ TEST_F(AlertEvaluation, NewCallsOnlyAfterTheMark)
     EXPECT_EQ(db().SelectInt(QStringLiteral("select last_phone from alert_state")), second.lastPhone);
 }
 
+// Calls that come with the PBX's money: each import adds their money to the month the
+// budget had summed, and the warnings come once each as the department crosses them.
+TEST_F(AlertEvaluation, ImportsWithMoneyAddToTheMonth)
+{
+    rating::SetJobEndHandler({});
+    db().ExecSql(QStringLiteral("delete from ats_departm"));
+    db().ExecSql(QStringLiteral("delete from alert_budget_month"));
+    db().ExecSql(QStringLiteral("insert into ats_departm (name) values (\"Продажи\")"));
+    const qint64 sales = db().LastInsertId();
+    db().ExecSql(QStringLiteral("insert into ats_people (name, ext, departm) values (\"Петров\", 201, %1), "
+                                "(\"Сидоров\", 202, %1)")
+                     .arg(sales));
+    Budget budget;
+    budget.kind = int(BudgetKind::Department);
+    budget.target = sales;
+    budget.limit = 50;
+    SaveBudget(db(), UserRight::Administrator, budget);
+    const struct {
+        std::vector<std::pair<int, double>> calls; // extension, money
+        QStringList levels;                        // the warnings raised so far
+    } steps[] = {
+        {{{201, 20}, {202, 10}}, {}},
+        {{{201, 15}}, {QStringLiteral("80")}},
+        {{{202, 4.99}, {203, 100}}, {QStringLiteral("80")}}, // 203 is nobody of the department
+        {{{201, 0.01}}, {QStringLiteral("80"), QStringLiteral("100")}},
+        {{}, {QStringLiteral("80"), QStringLiteral("100")}},
+    };
+    int minute = 0;
+    for (const auto &step : steps) {
+        for (const auto &[ext, money] : step.calls) {
+            RawRow r;
+            r.dateTime = QStringLiteral("2026-12-14 10:%1:00").arg(minute++, 2, 10, QLatin1Char('0'));
+            r.intNumb = ext;
+            r.money = money;
+            AddRaw(db(), r);
+        }
+        ASSERT_FALSE(rating::RunImport(db(), {}).failed);
+        EvaluateAlerts(db());
+        EXPECT_EQ(RowTexts(db(), QStringLiteral("select substring_index(once_key, \":\", -1) from alert_raised where "
+                                                "id_budget=%1 order by id")
+                                     .arg(budget.id)),
+                  step.levels)
+            << minute;
+    }
+    EXPECT_EQ(db().SelectText(QStringLiteral("select spent from alert_budget_month where id_budget=") +
+                              QString::number(budget.id)),
+              QStringLiteral("50"));
+}
+
 // The alerts of the list and their acknowledgement, for an administrator only.
 TEST_F(AlertEvaluation, ListAndAcknowledge)
 {
