@@ -195,6 +195,8 @@ CREATE TABLE ats_people (
   portAts VARCHAR(25) NOT NULL DEFAULT "",
   prim VARCHAR(255) NOT NULL DEFAULT "",
   image MEDIUMBLOB NULL,
+  -- the employee's e-mail address (reports are mailed to it)
+  email VARCHAR(100) NOT NULL DEFAULT "",
   INDEX (division),
   INDEX (departm),
   INDEX (ext),
@@ -354,7 +356,7 @@ CREATE TABLE alert_budget_month (
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- Raised alerts; once_key makes each one once (a rule's calls, a budget's month and level);
--- mail 0 nothing to send, 1 waiting, 2 sent
+-- mail 0 nothing to send, 1 waiting, 2 sent, 3 kept in the mail outbox for a later try
 CREATE TABLE alert_raised (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   raised DATETIME NOT NULL DEFAULT "0000-00-00 00:00:00",
@@ -392,6 +394,17 @@ CREATE TABLE alert_call (
 CREATE TABLE alert_state (
   id TINYINT NOT NULL PRIMARY KEY,
   last_phone INT NOT NULL DEFAULT "0"
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- Which employee heads which units: unit_kind 1 a department (ats_departm.id_dep),
+-- 2 a division (ats_division.id_div). A head sees the unit's calls on the web portal.
+CREATE TABLE ats_unit_heads (
+  id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  id_people INT NOT NULL DEFAULT "0",
+  unit_kind TINYINT NOT NULL DEFAULT "1",
+  unit_id INT NOT NULL DEFAULT "0",
+  UNIQUE KEY head_unit (id_people, unit_kind, unit_id),
+  INDEX unit (unit_kind, unit_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- What a new installation needs to work

@@ -1,5 +1,6 @@
 #include "administration/alerts/core/alertevaluation.h"
 
+#include "administration/alerts/core/alertmail.h"
 #include "administration/alerts/core/alertrules.h"
 #include "administration/rating/core/callimport.h"
 #include "administration/rating/core/holidays.h"
@@ -595,6 +596,7 @@ void EvaluateAfterJobs()
         }
         const EvaluationResult result = EvaluateAlerts(db, scope);
         LogAlerts(db.log(), result.raised);
+        SendAlertMailBySettings(db, db.log());
     });
 }
 

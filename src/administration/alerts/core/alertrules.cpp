@@ -2,6 +2,7 @@
 
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
+#include "shared/core/mailsender.h"
 #include "shared/core/sqltext.h"
 
 #include <QRegularExpression>
@@ -37,7 +38,7 @@ QString recipientsProblem(const QString &recipients)
     if (recipients.size() > 500)
         return QStringLiteral("Получатели: не длиннее 500 знаков");
     for (const QString &address : RecipientList(recipients))
-        if (!IsMailAddress(address))
+        if (!::IsMailAddress(address))
             return QStringLiteral("Неверный адрес почты: ") + address;
     return QString();
 }
@@ -60,14 +61,6 @@ QStringList RecipientList(const QString &recipients)
 {
     static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
     return recipients.split(separators, Qt::SkipEmptyParts);
-}
-
-bool IsMailAddress(const QString &text)
-{
-    static const QRegularExpression address(
-        QStringLiteral("^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:["
-                       "A-Za-z0-9-]*[A-Za-z0-9])?)+$"));
-    return address.match(text).hasMatch();
 }
 
 QString RuleProblem(const AlertRule &rule)

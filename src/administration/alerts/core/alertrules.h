@@ -56,8 +56,6 @@ struct AlertRule {
 
 // The addresses of a recipients text (separated by commas, semicolons or spaces).
 QStringList RecipientList(const QString &recipients);
-// Whether text is one e-mail address (name@domain.tld).
-bool IsMailAddress(const QString &text);
 
 // What is wrong with the rule's values, as the window shows it; empty when nothing is.
 QString RuleProblem(const AlertRule &rule);

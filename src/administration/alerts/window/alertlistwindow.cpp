@@ -41,6 +41,8 @@ QString mailText(int mail)
         return QStringLiteral("ожидает отправки");
     case 2:
         return QStringLiteral("отправлено");
+    case 3:
+        return QStringLiteral("не отправлено, будет повтор");
     default:
         return QString();
     }
