@@ -185,13 +185,11 @@ private:
         for (const Hit &h : hits)
             byExt[h.ext] << h;
         for (const auto &[ext, calls] : byExt) {
-            double money = 0;
-            for (const Hit &h : calls)
-                money += h.money;
             const Hit &first = calls.first();
-            QString text = QStringLiteral("Внутренний %1: звонков %2 на сумму %3, первый %4 на %5")
-                               .arg(QString::number(ext), QString::number(calls.size()), moneyText(money),
-                                    shownTime(first.time), first.number);
+            // The money is left out: a rating after the alert prices its calls (the list shows their money now).
+            QString text =
+                QStringLiteral("Внутренний %1: звонков %2, первый %3 на %4")
+                    .arg(QString::number(ext), QString::number(calls.size()), shownTime(first.time), first.number);
             QList<qint64> ids;
             for (const Hit &h : calls)
                 ids << h.id;

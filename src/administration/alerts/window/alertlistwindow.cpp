@@ -101,6 +101,7 @@ void TfrmAlerts::reload()
         TimedMessageDlg(windowTitle(), ErrorText(e), mtError, mbOK, false, 0);
     }
     QSignalBlocker block(m_alerts);
+    m_alerts->clearSelection();
     m_alerts->setRowCount(int(m_rows.size()));
     for (int i = 0; i < m_rows.size(); ++i) {
         const Alert &a = m_rows[i];
@@ -123,9 +124,10 @@ void TfrmAlerts::reload()
         }
     }
     m_alerts->resizeColumnsToContents();
-    m_calls->setRowCount(0);
     if (!m_rows.isEmpty())
         m_alerts->selectRow(0);
+    block.unblock();
+    alertChosen();
 }
 
 void TfrmAlerts::alertChosen()

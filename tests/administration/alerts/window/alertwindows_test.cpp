@@ -123,6 +123,9 @@ TEST_F(AlertWindows, ListShowsTheCallsAndAcknowledges)
 
     TfrmAlerts window(db());
     ASSERT_EQ(window.alertTable()->rowCount(), 2);
+    // Opened on the newest alert, its calls shown.
+    ASSERT_EQ(window.callTable()->rowCount(), 1);
+    EXPECT_EQ(window.callTable()->item(0, 3)->text(), QStringLiteral("8107003"));
     window.alertTable()->selectRow(1); // the older: extension 105
     ASSERT_EQ(window.callTable()->rowCount(), 2);
     EXPECT_EQ(window.callTable()->item(0, 3)->text(), QStringLiteral("8107001"));
