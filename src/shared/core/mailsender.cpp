@@ -80,6 +80,22 @@ QString senderDomain(const QString &sender)
     return domain.isEmpty() ? QStringLiteral("localhost") : domain;
 }
 
+bool isLoopback(const QString &host)
+{
+    const QString h = host.trimmed().toLower();
+    return h == QLatin1String("localhost") || h == QLatin1String("::1") || h.startsWith(QLatin1String("127."));
+}
+
+// A file name as a header parameter: no quotes, backslashes or line breaks.
+QByteArray attachmentFileName(const QString &name)
+{
+    QString clean = oneLine(name);
+    clean.replace(QRegularExpression(QStringLiteral("[\"\\\\]")), QStringLiteral("_"));
+    if (clean.isEmpty())
+        clean = QStringLiteral("attachment");
+    return isPlainAscii(clean) ? clean.toLatin1() : EncodeMailHeaderText(clean);
+}
+
 QString serverName(const MailSettings &s)
 {
     return s.host + QLatin1Char(':') + QString::number(s.effectivePort());
@@ -138,6 +154,10 @@ QString MailSettings::problem() const
         return QStringLiteral("Не указан или неверен адрес отправителя (Sender в mail.ini): ") + sender;
     if (!user.isEmpty() && password.isEmpty())
         return QStringLiteral("Не задан пароль почтового пользователя ") + user;
+    // A password crosses the network only encrypted (a server on this computer may do without).
+    if (!user.isEmpty() && security == MailSecurity::None && !isLoopback(host))
+        return QStringLiteral(
+            "Пароль почты не передаётся без шифрования: укажите Security=starttls или tls в mail.ini");
     if (timeoutSeconds <= 0)
         return QStringLiteral("Неверное время ожидания почтового сервера: ") + QString::number(timeoutSeconds);
     return {};
@@ -360,7 +380,7 @@ MailResult SendMail(const MailSettings &settings, const MailMessage &message, co
     for (const MailAttachment &a : message.attachments) {
         curl_mimepart *part = curl_mime_addpart(mime.get());
         curl_mime_data(part, a.data.constData(), size_t(a.data.size()));
-        names << (isPlainAscii(a.fileName) ? a.fileName.toLatin1() : EncodeMailHeaderText(a.fileName));
+        names << attachmentFileName(a.fileName);
         curl_mime_filename(part, names.last().constData());
         curl_mime_type(part, a.mimeType.toLatin1().constData());
         curl_mime_encoder(part, "base64");

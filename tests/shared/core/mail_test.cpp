@@ -135,6 +135,9 @@ TEST(MailSettingsFile, PasswordFileMustBeTheOwnersOnly)
     EXPECT_EQ(loaded.settings.password, kPassword);
     EXPECT_EQ(loaded.settings.security, MailSecurity::Tls);
     EXPECT_EQ(loaded.settings.effectivePort(), 465);
+    // No password over an unencrypted link to another computer.
+    ini.writeString(QStringLiteral("Mail"), QStringLiteral("Security"), QStringLiteral("none"));
+    EXPECT_TRUE(ReadMailSettings(ini).error.contains(QStringLiteral("без шифрования")));
     ini.writeString(QStringLiteral("Mail"), QStringLiteral("Security"), QStringLiteral("ssl3"));
     EXPECT_TRUE(ReadMailSettings(ini).error.contains(QStringLiteral("ssl3")));
     ini.writeString(QStringLiteral("Mail"), QStringLiteral("Security"), QStringLiteral("starttls"));
