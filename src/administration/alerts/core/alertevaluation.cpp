@@ -5,6 +5,7 @@
 #include "administration/rating/core/callimport.h"
 #include "administration/rating/core/holidays.h"
 #include "administration/rating/core/jobend.h"
+#include "shared/core/apperror.h"
 #include "shared/core/applog.h"
 #include "shared/core/database.h"
 #include "shared/core/sqltext.h"
@@ -12,9 +13,11 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <QThreadPool>
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 
@@ -584,17 +587,57 @@ void LogAlerts(const LogFile &log, const QList<RaisedAlert> &alerts)
     }
 }
 
-void EvaluateAfterJobs()
+namespace {
+
+// The mail of waiting alerts on a connection of its own, in the global thread pool (which
+// the program waits for at its end); a run while one goes on is left out, the next job's
+// run sends what it left.
+void mailInBackground(const ConnectionSettings &settings, const LogFile &log)
 {
-    rating::SetJobEndHandler([](Database &db, const rating::JobEnd &end) {
+    static std::atomic<bool> running{false};
+    if (running.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start([settings, log] {
+        {
+            Database own(log);
+            QString error;
+            if (own.connect(settings, &error)) {
+                try {
+                    SendAlertMailBySettings(own, log);
+                } catch (const std::exception &e) {
+                    log.tryDated(QStringLiteral(", Оповещения: почта не отправлена: ") + ErrorText(e));
+                }
+            } else {
+                log.tryDated(QStringLiteral(", Оповещения: почта не отправлена, нет соединения с базой данных: ") +
+                             error);
+            }
+        }
+        running = false;
+    });
+}
+
+} // namespace
+
+void EvaluateAfterJobs(AlertMailing mailing)
+{
+    rating::SetJobEndHandler([mailing](Database &db, const rating::JobEnd &end) {
         EvaluationScope scope;
         if (end.kind == rating::RatingJobKind::Rating) {
             scope.from = end.from;
             scope.to = end.to;
         }
-        const EvaluationResult result = EvaluateAlerts(db, scope);
+        EvaluationResult result;
+        try {
+            result = EvaluateAlerts(db, scope);
+        } catch (const std::exception &e) {
+            db.log().tryDated(QStringLiteral(", Оповещения: проверка звонков не выполнена: ") + ErrorText(e));
+            return;
+        }
         LogAlerts(db.log(), result.raised);
-        SendAlertMailBySettings(db, db.log());
+        if (mailing == AlertMailing::Background)
+            mailInBackground(db.connectedSettings(), db.log());
+        else
+            SendAlertMailBySettings(db, db.log());
     });
 }
 

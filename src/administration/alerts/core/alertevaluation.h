@@ -50,9 +50,14 @@ void LogAlerts(const LogFile &log, const QList<RaisedAlert> &alerts);
 // Whether this process runs under systemd (INVOCATION_ID or JOURNAL_STREAM set).
 bool RunsUnderSystemd();
 
+// How the mail of the raised alerts goes after a job: at once on the job's connection (the
+// command line), or on a connection of its own in a worker thread, one run at a time, so
+// that a slow mail server never holds up the window.
+enum class AlertMailing { Inline, Background };
+
 // Makes the end of every import and rating run of this process evaluate the alerts
 // (rating::SetJobEndHandler): the new calls after an import, those of the period after a
 // rating; the raised ones are logged and mailed. Set by the programs at their start.
-void EvaluateAfterJobs();
+void EvaluateAfterJobs(AlertMailing mailing = AlertMailing::Inline);
 
 } // namespace alerts

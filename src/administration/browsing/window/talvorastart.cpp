@@ -65,7 +65,7 @@ int RunTalvoraWindow(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Talvora"));
     const QStringList arguments = QApplication::arguments();
     apphome::set(apphome::resolve(arguments));
-    alerts::EvaluateAfterJobs();
+    alerts::EvaluateAfterJobs(alerts::AlertMailing::Background);
     const LogFile log(GetAppDir() + QStringLiteral("error.log"));
     SetWidgetsLog(log);
     Database db(log);

@@ -3,9 +3,15 @@
 #include "administration/alerts/core/alertevaluation.h"
 #include "administration/alerts/core/alertmail.h"
 #include "administration/alerts/core/alertrules.h"
+#include "administration/rating/core/callimport.h"
+#include "administration/rating/core/jobend.h"
+#include "shared/core/apphome.h"
+#include "shared/core/inifile.h"
+#include "support/ratingdata.h"
 #include "support/testdb.h"
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 namespace alerts {
 
@@ -91,6 +97,34 @@ TEST_F(AlertMail, SentToTheRecipientsAndKeptWhenTheServerFails)
     EXPECT_EQ(run.sent, 1);
     EXPECT_EQ(delivered.size(), 2);
     EXPECT_EQ(mailStates().last(), QStringLiteral("Ночная Турция:2"));
+}
+
+// The window program's way: after the import the mail goes from a worker thread on a
+// connection of its own; a server that refuses leaves the message kept for a retry.
+TEST_F(AlertMail, AfterTheWindowsImportTheMailGoesFromAWorker)
+{
+    const QString before = GetAppDir();
+    apphome::set(tdb().home());
+    IniFile mail(SettingsFilePath(QStringLiteral("mail.ini")));
+    ASSERT_TRUE(
+        mail.writeValues(QStringLiteral("Mail"), {{QStringLiteral("Host"), QStringLiteral("127.0.0.1")},
+                                                  {QStringLiteral("Port"), QStringLiteral("1")},
+                                                  {QStringLiteral("Security"), QStringLiteral("none")},
+                                                  {QStringLiteral("Sender"), QStringLiteral("calls@example.org")},
+                                                  {QStringLiteral("Timeout"), QStringLiteral("10")}}));
+    rule(QStringLiteral("Международные"), QStringLiteral("810"), QStringLiteral("admin@example.org"));
+    RawRow call;
+    call.callNumb = QStringLiteral("810905551234");
+    AddRaw(db(), call);
+    EvaluateAfterJobs(AlertMailing::Background);
+    ASSERT_FALSE(rating::RunImport(db(), {}).failed);
+    QThreadPool::globalInstance()->waitForDone();
+    rating::SetJobEndHandler({});
+    EXPECT_EQ(mailStates(), QStringList{QStringLiteral("Международные:3")});
+    EXPECT_EQ(MailOutbox().entries().size(), 1);
+    EXPECT_EQ(tdb().logLines().filter(QStringLiteral("Почта: письмо")).size(), 1)
+        << tdb().logLines().join(QLatin1Char('\n')).toStdString();
+    apphome::set(before);
 }
 
 } // namespace alerts
