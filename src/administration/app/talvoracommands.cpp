@@ -322,8 +322,10 @@ int runAlerts(const QStringList &args, const LogFile &log)
     try {
         const alerts::EvaluationResult result = alerts::EvaluateAlerts(db, scope);
         alerts::LogAlerts(log, result.raised);
-        for (const alerts::RaisedAlert &alert : result.raised)
-            out(alerts::AlertLogText(alert));
+        // Under systemd LogAlerts has written them to the journal already.
+        if (!alerts::RunsUnderSystemd())
+            for (const alerts::RaisedAlert &alert : result.raised)
+                out(alerts::AlertLogText(alert));
         out(QStringLiteral("new alerts: %1").arg(result.raised.size()));
         const alerts::AlertMailRun mail = alerts::SendAlertMailBySettings(db, log);
         if (mail.sent + mail.kept + mail.failed > 0)
