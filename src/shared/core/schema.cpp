@@ -261,6 +261,72 @@ Step peoplePwdWidth()
             128};
 }
 
+// Alerts: the rules, the budgets, the raised alerts with their calls and the evaluation's
+// mark of the calls looked at. On a database that already holds calls the mark starts
+// after the last of them, so that an upgrade does not raise alerts on the whole history.
+QList<Step> alertTables()
+{
+    QList<Step> steps;
+    steps.append(
+        {Step::When::TableMissing,
+         "alert_rule",
+         "",
+         {QStringLiteral(
+             "create table if not exists alert_rule (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(100) NOT "
+             "NULL DEFAULT \"\", enabled TINYINT NOT NULL DEFAULT \"1\", severity TINYINT NOT NULL DEFAULT \"1\", "
+             "calls TINYINT NOT NULL DEFAULT \"0\", prefix VARCHAR(25) NOT NULL DEFAULT \"\", direction VARCHAR(80) "
+             "NOT NULL DEFAULT \"\", time_from TIME NOT NULL DEFAULT \"00:00:00\", time_to TIME NOT NULL DEFAULT "
+             "\"00:00:00\", days INT NOT NULL DEFAULT \"255\", min_sec INT NOT NULL DEFAULT \"0\", min_cost DOUBLE NOT "
+             "NULL DEFAULT \"0\", line VARCHAR(25) NOT NULL DEFAULT \"\", ext INT NOT NULL DEFAULT \"0\", window_min "
+             "INT NOT NULL DEFAULT \"0\", max_calls INT NOT NULL DEFAULT \"0\", max_money DOUBLE NOT NULL DEFAULT "
+             "\"0\", per_ext TINYINT NOT NULL DEFAULT \"1\", recipients VARCHAR(500) NOT NULL DEFAULT \"\") "
+             "ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append(
+        {Step::When::TableMissing,
+         "alert_budget",
+         "",
+         {QStringLiteral("create table if not exists alert_budget (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, kind "
+                         "TINYINT NOT NULL DEFAULT \"0\", target INT NOT NULL DEFAULT \"0\", limit_money DOUBLE NOT "
+                         "NULL DEFAULT \"0\", recipients VARCHAR(500) NOT NULL DEFAULT \"\", UNIQUE KEY budget_target "
+                         "(kind, target)) ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append({Step::When::TableMissing,
+                  "alert_budget_month",
+                  "",
+                  {QStringLiteral("create table if not exists alert_budget_month (id_budget INT NOT NULL DEFAULT "
+                                  "\"0\", month DATE NOT NULL DEFAULT \"0000-00-00\", spent DOUBLE NOT NULL DEFAULT "
+                                  "\"0\", PRIMARY KEY (id_budget, month)) ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append(
+        {Step::When::TableMissing,
+         "alert_raised",
+         "",
+         {QStringLiteral(
+             "create table if not exists alert_raised (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, raised DATETIME NOT "
+             "NULL DEFAULT \"0000-00-00 00:00:00\", once_key VARCHAR(80) NOT NULL DEFAULT \"\", id_rule INT NOT NULL "
+             "DEFAULT \"0\", id_budget INT NOT NULL DEFAULT \"0\", severity TINYINT NOT NULL DEFAULT \"1\", title "
+             "VARCHAR(150) NOT NULL DEFAULT \"\", text VARCHAR(500) NOT NULL DEFAULT \"\", ext INT NOT NULL DEFAULT "
+             "\"0\", calls INT NOT NULL DEFAULT \"0\", money DOUBLE NOT NULL DEFAULT \"0\", recipients VARCHAR(500) "
+             "NOT NULL DEFAULT \"\", mail TINYINT NOT NULL DEFAULT \"0\", mail_tries INT NOT NULL DEFAULT \"0\", acked "
+             "TINYINT NOT NULL DEFAULT \"0\", acked_by VARCHAR(60) NOT NULL DEFAULT \"\", acked_at DATETIME NOT NULL "
+             "DEFAULT \"0000-00-00 00:00:00\", UNIQUE KEY once_key (once_key), INDEX (acked), INDEX (mail)) "
+             "ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append(
+        {Step::When::TableMissing,
+         "alert_call",
+         "",
+         {QStringLiteral("create table if not exists alert_call (id_alert INT NOT NULL DEFAULT \"0\", id_rule INT NOT "
+                         "NULL DEFAULT \"0\", id_phone INT NOT NULL DEFAULT \"0\", PRIMARY KEY (id_rule, id_phone), "
+                         "INDEX (id_alert), INDEX (id_phone)) ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append(
+        {Step::When::TableMissing,
+         "alert_state",
+         "",
+         {QStringLiteral("create table if not exists alert_state (id TINYINT NOT NULL PRIMARY KEY, last_phone INT NOT "
+                         "NULL DEFAULT \"0\") ENGINE=InnoDB DEFAULT CHARSET=cp1251"),
+          QStringLiteral(
+              "insert ignore into alert_state (id, last_phone) select 1, ifnull(max(id_phone), 0) from ats_phone")}});
+    return steps;
+}
+
 // The web portal's: the table of which employee heads which units, and the employees'
 // e-mail addresses (the reports mailed to the heads). Kept last in every sequence.
 QList<Step> portalSteps()
@@ -372,7 +438,7 @@ bool UpgradeAtStart(Database &db)
                                  index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(),
                                  phoneMoneyTarif(), maskFormula(), peoplePwdWidth(), cdrCallOnce(), importLease()} +
                          templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
-                         portalSteps() + phoneBindingIndexes() + bindingState());
+                         portalSteps() + phoneBindingIndexes() + bindingState() + alertTables());
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -432,7 +498,7 @@ void UpgradeRepair(Database &db)
                                  cdrCallOnce(),
                                  importLease()} +
                          templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
-                         portalSteps() + phoneBindingIndexes() + bindingState());
+                         portalSteps() + phoneBindingIndexes() + bindingState() + alertTables());
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }

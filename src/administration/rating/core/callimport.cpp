@@ -3,6 +3,7 @@
 #include "administration/rating/core/bulkload.h"
 #include "administration/rating/core/codelookup.h"
 #include "administration/rating/core/importlease.h"
+#include "administration/rating/core/jobend.h"
 #include "administration/rating/core/multirowinsert.h"
 #include "administration/settings/core/programsettings.h"
 #include "shared/core/apperror.h"
@@ -966,6 +967,7 @@ ImportResult RunImport(Database &db, const ImportOptions &options, const JobHook
     }
     result.elapsed = StopwatchText();
     hooks.setElapsed(result.elapsed);
+    NotifyJobEnd(db, JobEnd{RatingJobKind::Import, {}, {}});
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "administration/rating/core/callimport.h"
 #include "administration/rating/core/formula.h"
 #include "administration/rating/core/holidays.h"
+#include "administration/rating/core/jobend.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqltext.h"
@@ -472,6 +473,7 @@ RatingResult RunRating(Database &db, UserRight right, const RatingOptions &optio
     }
     result.elapsed = StopwatchText();
     hooks.setElapsed(result.elapsed);
+    NotifyJobEnd(db, JobEnd{RatingJobKind::Rating, options.from, options.to});
     if (result.outcome == RatingResult::Outcome::Cancelled) {
         hooks.setStatus(QStringLiteral("Тарификация прервана. Обработано ") + QString::number(result.rated) +
                         QStringLiteral(" записей"));
