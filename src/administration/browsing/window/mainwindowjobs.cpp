@@ -2,6 +2,7 @@
 // rating run ("Тарификация", F7), each on the job thread.
 #include "administration/admin/core/login.h"
 #include "administration/admin/window/loginwindow.h"
+#include "administration/alerts/window/alertlistwindow.h"
 #include "administration/browsing/core/periods.h"
 #include "administration/browsing/window/calendar.h"
 #include "administration/browsing/window/mainwindow.h"
@@ -128,6 +129,10 @@ bool TfrmMain::startJob(const std::function<void(Database &, const rating::JobHo
                 handleEscaped(error, nullptr);
             else if (!m_closing && ended)
                 guarded(ended);
+            // an import or a rating may have raised alerts: the status bar counts them now
+            if (!m_closing)
+                if (auto *alertCount = findChild<alerts::AlertStatusButton *>())
+                    guarded([alertCount] { alertCount->refresh(); });
         });
 }
 

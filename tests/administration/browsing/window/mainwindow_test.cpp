@@ -1,5 +1,6 @@
 // The main window on a real database: the list, periods, organisations, the jobs started from it.
 #include "administration/admin/core/login.h"
+#include "administration/alerts/window/alertlistwindow.h"
 #include "administration/browsing/core/mainexcept.h"
 #include "administration/browsing/window/balloonhint.h"
 #include "administration/browsing/window/buttonsdialog.h"
@@ -493,6 +494,8 @@ TEST_F(MainWindow, TheImportRunsBesideTheWindowOneAtATime)
         jobConnection = jobDb.SelectInt("select connection_id()");
         hooks.setStatus("Ждёт");
         hooks.setProgress(1, 4);
+        // what the import's evaluation raises, the status bar counts when the job ends
+        jobDb.ExecSql("insert into alert_raised (raised, title) values (now(), 'Ночной звонок')");
         started.release();
         proceed.tryAcquire(1, 20000);
     };
@@ -523,6 +526,9 @@ TEST_F(MainWindow, TheImportRunsBesideTheWindowOneAtATime)
     proceed.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.jobRunning(); }, 20000));
     EXPECT_EQ(jobs, 1);
+    auto *alertCount = w.findChild<alerts::AlertStatusButton *>();
+    ASSERT_NE(alertCount, nullptr);
+    EXPECT_EQ(alertCount->text(), "Оповещения: 1");
     EXPECT_NE(jobThread, QThread::currentThreadId());
     EXPECT_NE(jobConnection, db().SelectInt("select connection_id()"));
     EXPECT_EQ(rows(w), QStringList({"17", "18", "700", "81001"}));
