@@ -195,6 +195,8 @@ CREATE TABLE ats_people (
   portAts VARCHAR(25) NOT NULL DEFAULT "",
   prim VARCHAR(255) NOT NULL DEFAULT "",
   image MEDIUMBLOB NULL,
+  -- the employee's e-mail address (reports are mailed to it)
+  email VARCHAR(100) NOT NULL DEFAULT "",
   INDEX (division),
   INDEX (departm),
   INDEX (ext),
@@ -306,6 +308,17 @@ CREATE TABLE ats_import_lease (
   id TINYINT NOT NULL PRIMARY KEY,
   holder VARCHAR(100) NOT NULL DEFAULT "",
   expires DATETIME NOT NULL DEFAULT "2000-01-01 00:00:00"
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- Which employee heads which units: unit_kind 1 a department (ats_departm.id_dep),
+-- 2 a division (ats_division.id_div). A head sees the unit's calls on the web portal.
+CREATE TABLE ats_unit_heads (
+  id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  id_people INT NOT NULL DEFAULT "0",
+  unit_kind TINYINT NOT NULL DEFAULT "1",
+  unit_id INT NOT NULL DEFAULT "0",
+  UNIQUE KEY head_unit (id_people, unit_kind, unit_id),
+  INDEX unit (unit_kind, unit_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- What a new installation needs to work

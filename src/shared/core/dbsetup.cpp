@@ -86,6 +86,36 @@ void GrantCollectorAccount(Database &db, const QString &name, const QString &use
         db.ExecSql(statement);
 }
 
+QString PortalUser()
+{
+    return QStringLiteral("userPortal");
+}
+
+QStringList PortalTables()
+{
+    return {QStringLiteral("ats_phone"),      QStringLiteral("ats_org"),      QStringLiteral("ats_departm"),
+            QStringLiteral("ats_division"),   QStringLiteral("ats_doljnost"), QStringLiteral("ats_people"),
+            QStringLiteral("room"),           QStringLiteral("ats_tarplan"),  QStringLiteral("phonemask"),
+            QStringLiteral("ats_unit_heads"), QStringLiteral("ats_firm")};
+}
+
+QStringList PortalGrantStatements(const QString &name, const QString &account)
+{
+    QStringList statements{QStringLiteral("revoke all privileges, grant option from ") + account};
+    for (const QString &table : PortalTables())
+        statements << QStringLiteral("grant select on ") + SqlIdentifier(name) + QLatin1Char('.') + table +
+                          QStringLiteral(" to ") + account;
+    return statements;
+}
+
+void GrantPortalAccount(Database &db, const QString &name, const QString &user, const QString &host,
+                        const QString &password)
+{
+    const QString account = MakeAccount(db, user, host, password);
+    for (const QString &statement : PortalGrantStatements(name, account))
+        db.ExecSql(statement);
+}
+
 void DropDatabase(Database &db, const QString &name)
 {
     db.ExecSql(QStringLiteral("drop database if exists ") + SqlIdentifier(name));

@@ -39,6 +39,24 @@ QStringList CollectorGrantStatements(const QString &name, const QString &account
 void GrantCollectorAccount(Database &db, const QString &name, const QString &user, const QString &host,
                            const QString &password);
 
+// The web portal's account, "userPortal" unless told otherwise.
+QString PortalUser();
+
+// The tables the portal reads: the calls and the books the call list joins (ats_phone,
+// ats_org, ats_departm, ats_division, ats_doljnost, ats_people, room, ats_tarplan,
+// phonemask), the heads of the units (ats_unit_heads) and the firm's details of the
+// printed reports (ats_firm). ats_people is also what the login reads.
+QStringList PortalTables();
+
+// The rights of the portal's account on database `name`, as statements for account
+// (quoted 'user'@'host'): select on PortalTables() and nothing else. Any earlier right of
+// the account is revoked first: no write of any table, no other table, no schema change.
+QStringList PortalGrantStatements(const QString &name, const QString &account);
+
+// Creates (or updates) the portal's account with exactly those rights.
+void GrantPortalAccount(Database &db, const QString &name, const QString &user, const QString &host,
+                        const QString &password);
+
 // Drops the database `name` when it exists.
 void DropDatabase(Database &db, const QString &name);
 

@@ -223,6 +223,20 @@ Step peoplePwdWidth()
             128};
 }
 
+// The web portal's: the table of which employee heads which units, and the employees'
+// e-mail addresses (the reports mailed to the heads). Kept last in every sequence.
+QList<Step> portalSteps()
+{
+    return {{Step::When::TableMissing,
+             "ats_unit_heads",
+             "",
+             {QStringLiteral("create table if not exists ats_unit_heads (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+                             "id_people INT NOT NULL DEFAULT \"0\", unit_kind TINYINT NOT NULL DEFAULT \"1\", unit_id "
+                             "INT NOT NULL DEFAULT \"0\", UNIQUE KEY head_unit (id_people, unit_kind, unit_id), INDEX "
+                             "unit (unit_kind, unit_id)) ENGINE=InnoDB DEFAULT CHARSET=cp1251")}},
+            addColumn("ats_people", "email", "varchar(100) not null default \"\"")};
+}
+
 // The characters a column holds, from its type as "show fields" gives it: N of
 // char(N), varchar(N), binary(N) and varbinary(N); -1 for the text types and any
 // other type without a length.
@@ -319,7 +333,8 @@ bool UpgradeAtStart(Database &db)
         runSteps(db, QList<Step>{roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
                                  index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(),
                                  phoneMoneyTarif(), maskFormula(), peoplePwdWidth(), cdrCallOnce(), importLease()} +
-                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension());
+                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
+                         portalSteps());
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -378,7 +393,8 @@ void UpgradeRepair(Database &db)
                                  peoplePwdWidth(),
                                  cdrCallOnce(),
                                  importLease()} +
-                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension());
+                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
+                         portalSteps());
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }

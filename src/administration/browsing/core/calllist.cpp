@@ -26,6 +26,43 @@ QString CallListSelect()
         "pm.idMask=ph.id_mask");
 }
 
+const QList<CallListColumn> &CallListColumns()
+{
+    static const QList<CallListColumn> columns = {
+        {"ats_name", "Марка АТС", 85, Qt::AlignLeft},
+        {"ats_dateTime", "Дата звонка по АТС", 120, Qt::AlignLeft},
+        {"curr_dateTime", "Дата звонка по компьютеру", 120, Qt::AlignLeft},
+        {"intNumb", "Внутренний номер", 70, Qt::AlignHCenter},
+        {"lineNumb", "Линия", 50, Qt::AlignRight},
+        {"callNumb", "Номер телефона", 110, Qt::AlignLeft},
+        {"direction", "Направление", 140, Qt::AlignLeft},
+        {"IncomingMark", "Входящий", 60, Qt::AlignHCenter},
+        {"SpeakTimeSec", "Секунды", 60, Qt::AlignRight},
+        {"SpeakTimeMin", "Минуты", 70, Qt::AlignRight},
+        {"moneyTarif", "Тариф", 60, Qt::AlignRight},
+        {"ring_money", "Деньги", 80, Qt::AlignRight, "# ### ##0.0#р."},
+        {"NameTarPlan", "Тарифный план", 120, Qt::AlignLeft},
+        {"DTarification", "Дата тарификации", 120, Qt::AlignLeft},
+        {"dp_name", "Департамент", 120, Qt::AlignLeft},
+        {"dv_name", "Отдел", 120, Qt::AlignLeft},
+        {"pe_name", "Сотрудник", 150, Qt::AlignLeft},
+        {"do_name", "Должность", 120, Qt::AlignLeft},
+        {"org_name", "Организация", 120, Qt::AlignLeft},
+        {"disa_sec", "Disa", 50, Qt::AlignHCenter},
+        {"room", "Комната", 80, Qt::AlignLeft},
+        {"accountCode", "Код авторизации", 90, Qt::AlignLeft},
+    };
+    return columns;
+}
+
+const CallListColumn *FindCallListColumn(const QString &field)
+{
+    for (const CallListColumn &column : CallListColumns())
+        if (field == QLatin1String(column.field))
+            return &column;
+    return nullptr;
+}
+
 QString OrgCondition(const QString &orgKey)
 {
     if (orgKey == QLatin1String(AllOrgKey))

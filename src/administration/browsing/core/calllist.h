@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <Qt>
 
 #include <functional>
 
@@ -24,6 +25,21 @@ inline constexpr const char *AllOrgName = "<ВСЕ>";
 
 // The select list and joins of the call list (the searches reuse it).
 QString CallListSelect();
+
+// One column of the call list: the query's field, its caption, design width, alignment
+// and number pattern (FormatFloat; empty: the value as read). The main window's grid
+// and the portal's pages show the same columns in the same formats.
+struct CallListColumn {
+    const char *field;
+    const char *caption;
+    int width;
+    Qt::Alignment align;
+    const char *format = "";
+};
+// The columns in their design order.
+const QList<CallListColumn> &CallListColumns();
+// The column of a field (exact name), or nullptr.
+const CallListColumn *FindCallListColumn(const QString &field);
 
 // " and ph.org=" + key unless the key is AllOrgKey (then empty). Raises AppError for a key that is not a number.
 QString OrgCondition(const QString &orgKey);

@@ -55,43 +55,6 @@ QString LaterWindowHint()
     return QStringLiteral("Это окно появится в следующей версии программы");
 }
 
-namespace {
-
-struct ColumnDef {
-    const char *field;
-    const char *caption;
-    int width;
-    Qt::Alignment align;
-    const char *format = "";
-};
-
-const ColumnDef kColumns[] = {
-    {"ats_name", "Марка АТС", 85, Qt::AlignLeft},
-    {"ats_dateTime", "Дата звонка по АТС", 120, Qt::AlignLeft},
-    {"curr_dateTime", "Дата звонка по компьютеру", 120, Qt::AlignLeft},
-    {"intNumb", "Внутренний номер", 70, Qt::AlignHCenter},
-    {"lineNumb", "Линия", 50, Qt::AlignRight},
-    {"callNumb", "Номер телефона", 110, Qt::AlignLeft},
-    {"direction", "Направление", 140, Qt::AlignLeft},
-    {"IncomingMark", "Входящий", 60, Qt::AlignHCenter},
-    {"SpeakTimeSec", "Секунды", 60, Qt::AlignRight},
-    {"SpeakTimeMin", "Минуты", 70, Qt::AlignRight},
-    {"moneyTarif", "Тариф", 60, Qt::AlignRight},
-    {"ring_money", "Деньги", 80, Qt::AlignRight, "# ### ##0.0#р."},
-    {"NameTarPlan", "Тарифный план", 120, Qt::AlignLeft},
-    {"DTarification", "Дата тарификации", 120, Qt::AlignLeft},
-    {"dp_name", "Департамент", 120, Qt::AlignLeft},
-    {"dv_name", "Отдел", 120, Qt::AlignLeft},
-    {"pe_name", "Сотрудник", 150, Qt::AlignLeft},
-    {"do_name", "Должность", 120, Qt::AlignLeft},
-    {"org_name", "Организация", 120, Qt::AlignLeft},
-    {"disa_sec", "Disa", 50, Qt::AlignHCenter},
-    {"room", "Комната", 80, Qt::AlignLeft},
-    {"accountCode", "Код авторизации", 90, Qt::AlignLeft},
-};
-
-} // namespace
-
 TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -148,7 +111,7 @@ void TfrmMain::buildGrid()
     titleFont.setBold(true);
     const QFontMetrics titles(titleFont);
     const QFontMetrics footers(grMain->font());
-    for (const ColumnDef &def : kColumns) {
+    for (const CallListColumn &def : CallListColumns()) {
         GridColumn c;
         c.fieldName = QString::fromUtf8(def.field);
         c.caption = QString::fromUtf8(def.caption);
