@@ -77,7 +77,7 @@ QString WebParams::choice(const QString &name, const QString &def, const QString
 QString WebParams::phoneNumber(const QString &name) const
 {
     const QString value = raw(name).trimmed();
-    static const QRegularExpression form(QStringLiteral("^[0-9+*#]{0,32}$"));
+    static const QRegularExpression form(QStringLiteral("^[0-9*#]{0,32}$"));
     if (!form.match(value).hasMatch())
         refuse(name);
     return value;

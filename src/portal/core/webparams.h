@@ -35,7 +35,7 @@ public:
     int integer(const QString &name, int def, int min, int max) const;
     // One of the allowed words; def when absent or empty.
     QString choice(const QString &name, const QString &def, const QStringList &allowed) const;
-    // A telephone number or a part of one: digits and + * #, at most 32; empty when absent.
+    // A telephone number or a part of one: digits, * and #, at most 32; empty when absent.
     QString phoneNumber(const QString &name) const;
     // A text of at most maxLength characters without control characters; empty when absent.
     QString text(const QString &name, int maxLength) const;

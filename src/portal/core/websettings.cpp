@@ -23,7 +23,7 @@ WebSettings WebSettings::fromIni(const IniFile &ini, QString *error)
     else
         s.address = address;
     const int port = ini.readInteger(http, QStringLiteral("port"), s.port);
-    if (port < 1 || port > 65535)
+    if (port < 0 || port > 65535)
         problems << QStringLiteral("port: out of range: ") + QString::number(port);
     else
         s.port = port;

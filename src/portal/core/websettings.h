@@ -1,7 +1,8 @@
 #pragma once
 
 // The portal's settings: Setting/portal.ini of the program folder.
-//   [HTTP]    address (127.0.0.1), port (8080), certificate, key (PEM files: TLS when both
+//   [HTTP]    address (127.0.0.1), port (8080; 0: any free port, printed at the start), certificate, key (PEM files:
+//   TLS when both
 //             are set), trustProxy (0: 1 takes X-Forwarded-Proto: https from a proxy on
 //             this computer as a secure connection), threads (4)
 //   [SESSION] idleMinutes (30), maxHours (12)

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The portal in a real browser: a fresh call database on the test server with three users
+# (the administrator, a department head, an employee) and calls of two departments;
+# talvora-web on a free loopback port with its read-only account; Debian's chromium driven
+# by playwright-core (npm, pinned in package-lock.json, installed into the build folder;
+# no browser is downloaded) logs in as each and checks what each sees and is refused.
+# PORTAL_SNAPSHOTS=DIR keeps screenshots of the main pages there (scripts/portal-snapshots).
+#   portal_browser_test.sh SOURCE_DIR BUILD_DIR CDR-INITDB TALVORA-WEB
+set -euo pipefail
+src=$1 build=$2 initdb=$3 web=$4
+here="$src/tests/portal/app"
+if [[ -z "${PBX_TEST_DB_SOCKET:-}" ]]; then
+  echo "no test server (PBX_TEST_DB_SOCKET): skipped"
+  exit 77
+fi
+chromium=$(command -v chromium || true)
+[[ -n "$chromium" ]] || { echo "FAIL: no chromium (scripts/install-deps installs it)" >&2; exit 1; }
+command -v node >/dev/null && command -v npm >/dev/null || { echo "FAIL: no node/npm (scripts/install-deps)" >&2; exit 1; }
+
+# playwright-core as the lock file pins it, installed once per lock file.
+pw="$build/portal-browser"
+if ! cmp -s "$here/package-lock.json" "$pw/package-lock.json" || [[ ! -d "$pw/node_modules/playwright-core" ]]; then
+  rm -rf "$pw" && mkdir -p "$pw"
+  cp "$here/package.json" "$here/package-lock.json" "$pw/"
+  (cd "$pw" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+fi
+
+work=$(mktemp -d /tmp/pbx-portal-test.XXXXXX)
+db="t_portal_$$"
+app="pa_$$"
+portal="pw_$$"
+password="Portal-Test-$$"
+webpid=""
+root_sql() { mariadb --no-defaults --socket="$PBX_TEST_DB_SOCKET" -u"${PBX_TEST_DB_USER:-root}" -N -B "$@"; }
+cleanup() {
+  if [[ -n "$webpid" ]]; then kill "$webpid" 2>/dev/null || true; wait "$webpid" 2>/dev/null || true; fi
+  root_sql -e "drop database if exists $db; drop user if exists '$app'@'127.0.0.1', '$portal'@'127.0.0.1'" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+home="$work/home"
+printf '%s\n' "$password" | "$initdb" --socket "$PBX_TEST_DB_SOCKET" --port "$PBX_TEST_DB_PORT" \
+  --user "${PBX_TEST_DB_USER:-root}" --database "$db" --app-user "$app" --app-host 127.0.0.1 \
+  --home "$home" --admin-password-stdin >/dev/null
+# The portal's own account, named for this run.
+printf '[PORTAL]\r\nuser=%s\r\n' "$portal" >>"$home/Setting/admin.ini"
+"$web" --home "$home" --setup-account --account-host 127.0.0.1 --server-user "${PBX_TEST_DB_USER:-root}" \
+  --server-socket "$PBX_TEST_DB_SOCKET" </dev/null >/dev/null
+grep -q "^password=." <(sed -n '/^\[PORTAL\]/,/^\[/p' "$home/Setting/admin.ini" | tr -d '\r') ||
+  fail "no password of the portal's account in admin.ini"
+
+# The fixture: two departments; the head of the first (Петров) and an employee of it
+# (Сидорова); an employee of the second (Кузнецов, no login); every one with the
+# administrator's password hash. Calls of today.
+today=$(date +%F)
+root_sql "$db" <<SQL
+insert into ats_departm (id_dep, name) values (1, 'Бухгалтерия'), (2, 'Склад');
+insert into ats_people (id_people, name, ext, departm, pwd, isAdmin, alowLogin)
+  select 101, 'Петров', 201, 1, pwd, 0, 1 from ats_people where name = 'Admin';
+insert into ats_people (id_people, name, ext, departm, pwd, isAdmin, alowLogin)
+  select 102, 'Сидорова', 202, 1, pwd, 0, 1 from ats_people where name = 'Admin';
+insert into ats_people (id_people, name, ext, departm, pwd, isAdmin, alowLogin)
+  select 103, 'Кузнецов', 301, 2, pwd, 0, 0 from ats_people where name = 'Admin';
+insert into ats_unit_heads (id_people, unit_kind, unit_id) values (101, 1, 1);
+insert into ats_phone (ats_DateTime, IntNumb, CallNumb, Direction, owner_ext, departm, SpeakTimeSec, SpeakTimeMin, ring_money, IncomingMark)
+values ('$today 08:01:00', 201, '84951110001', 'Москва', 101, 1, 65, '00:01:05', 10.5, ''),
+       ('$today 08:02:00', 202, '84951110002', 'Москва', 102, 1, 125, '00:02:05', 20.25, ''),
+       ('$today 08:03:00', 202, '84951110003', 'Москва', 102, 1, 30, '00:00:30', 5, ''),
+       ('$today 08:04:00', 301, '84952220001', 'Санкт-Петербург', 103, 2, 600, '00:10:00', 50, '');
+SQL
+
+printf '[HTTP]\r\naddress=127.0.0.1\r\nport=0\r\n' >"$home/Setting/portal.ini"
+"$web" --home "$home" >"$work/web.out" 2>&1 &
+webpid=$!
+url=""
+for _ in $(seq 1 100); do
+  url=$(sed -n 's/^listening on //p' "$work/web.out")
+  [[ -n "$url" ]] && break
+  kill -0 "$webpid" 2>/dev/null || fail "talvora-web ended: $(cat "$work/web.out")"
+  sleep 0.2
+done
+[[ -n "$url" ]] || fail "talvora-web did not start: $(cat "$work/web.out")"
+
+status=0
+PORTAL_URL="$url" PORTAL_PASSWORD="$password" CHROMIUM="$chromium" PW_DIR="$pw" WORK_DIR="$work" \
+  node "$here/portal_browser_test.mjs" || status=$?
+if [[ $status -ne 0 ]]; then
+  echo "--- portal.log" >&2
+  iconv -f cp1251 -t utf-8 "$home/portal.log" >&2 || true
+fi
+# The log names the logins, never a password.
+if grep -q -- "$password" "$home/portal.log"; then fail "portal.log holds the password"; fi
+exit $status
