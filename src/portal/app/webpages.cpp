@@ -262,7 +262,9 @@ void callsPage(PageContext &c, const ScopePage &sp)
             QStringLiteral("\" id=\"pdf\">Скачать PDF</a> <a href=\"") +
             Esc(linkWith(path + QStringLiteral(".xlsx"), downloadParams, {})) +
             QStringLiteral("\" id=\"xlsx\">Скачать Excel</a></p>");
-    body += tableHtml(path, params, calls.keys, calls.headers, calls.rows, q.sortKey, q.descending);
+    // Unsorted, the list is in the order of the call's date (the first column), the latest first.
+    const QString shownSort = q.sortKey.isEmpty() ? calls.keys.value(0) : q.sortKey;
+    body += tableHtml(path, params, calls.keys, calls.headers, calls.rows, shownSort, q.descending);
     body += pagerHtml(path, params, page, calls.total);
     SendHtml(c.r.res, 200, PageHtml(sp.title, body, Navigation{&c.user, &c.session, path}));
 }

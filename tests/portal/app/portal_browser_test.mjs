@@ -165,6 +165,7 @@ try {
   check(pdf.status() === 200 && pdf.headers()['content-type'] === 'application/pdf', 'PDF download');
   const pdfPath = path.join(work, 'calls.pdf');
   fs.writeFileSync(pdfPath, await pdf.body());
+  if (snapshots) fs.copyFileSync(pdfPath, path.join(snapshots, 'portal-calls-all.pdf'));
   const pdfText = execFileSync('pdftotext', ['-layout', pdfPath, '-'], { encoding: 'utf8' });
   check(sees(pdfText, Object.values(numbers)), 'the PDF holds every call');
   const xlsx = await context.request.get(base + '/calls/all.xlsx');
