@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 const require = createRequire(path.join(process.env.PW_DIR, 'package.json'));
-const { chromium } = require('playwright-core');
+const { chromium, request } = require('playwright-core');
 
 const base = process.env.PORTAL_URL;
 const password = process.env.PORTAL_PASSWORD;
@@ -193,6 +193,29 @@ try {
   await logout();
   check(await status('/calls/all') === 303, 'after logout the pages send to the login');
   check((await context.cookies()).every((c) => c.name !== 'talvora_sid' || c.value === ''), 'the session cookie is gone');
+
+  // Too many wrong passwords for one name: refused for a while, even with the right one.
+  for (let i = 0; i < 5; i++) {
+    await page.goto(base + '/login');
+    await page.fill('#login', 'Петров');
+    await page.fill('#password', 'guess-' + i);
+    await page.click('#submit');
+  }
+  await page.goto(base + '/login');
+  await page.fill('#login', 'Петров');
+  await page.fill('#password', password);
+  const limited = await Promise.all([page.waitForResponse((r) => r.url().endsWith('/login') &&
+                                                          r.request().method() === 'POST'), page.click('#submit')]);
+  check(limited[0].status() === 429, 'login limited after 5 failures: ' + limited[0].status());
+
+  // Over TLS the cookies are Secure and the browser is told to stay on https.
+  const tls = await request.newContext({ ignoreHTTPSErrors: true });
+  const tlsLogin = await tls.get(process.env.PORTAL_TLS_URL + '/login');
+  const tlsCookie = tlsLogin.headersArray().find((x) => x.name.toLowerCase() === 'set-cookie')?.value ?? '';
+  check(tlsLogin.status() === 200 && /;\s*Secure/.test(tlsCookie) && /HttpOnly/.test(tlsCookie),
+        'TLS: the page answers and its cookie is Secure: ' + tlsCookie);
+  check(!!tlsLogin.headers()['strict-transport-security'], 'TLS: Strict-Transport-Security');
+  await tls.dispose();
 
   check(consoleErrors.length === 0, 'the browser refused nothing by the CSP: ' + consoleErrors.join(' | '));
 } catch (e) {

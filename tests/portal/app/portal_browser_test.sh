@@ -31,9 +31,13 @@ app="pa_$$"
 portal="pw_$$"
 password="Portal-Test-$$"
 webpid=""
+tlspid=""
 root_sql() { mariadb --no-defaults --socket="$PBX_TEST_DB_SOCKET" -u"${PBX_TEST_DB_USER:-root}" -N -B "$@"; }
 cleanup() {
-  if [[ -n "$webpid" ]]; then kill "$webpid" 2>/dev/null || true; wait "$webpid" 2>/dev/null || true; fi
+  for pid in $webpid $tlspid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   root_sql -e "drop database if exists $db; drop user if exists '$app'@'127.0.0.1', '$portal'@'127.0.0.1'" || true
   rm -rf "$work"
 }
@@ -83,8 +87,27 @@ for _ in $(seq 1 100); do
 done
 [[ -n "$url" ]] || fail "talvora-web did not start: $(cat "$work/web.out")"
 
+# The same portal over TLS, from a self-signed certificate of the settings.
+tlshome="$work/tls"
+mkdir -p "$tlshome/Setting"
+cp "$home/Setting/admin.ini" "$tlshome/Setting/"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout "$tlshome/key.pem" \
+  -out "$tlshome/cert.pem" 2>/dev/null
+printf '[HTTP]\r\naddress=127.0.0.1\r\nport=0\r\ncertificate=%s\r\nkey=%s\r\n' "$tlshome/cert.pem" "$tlshome/key.pem" \
+  >"$tlshome/Setting/portal.ini"
+"$web" --home "$tlshome" >"$work/tls.out" 2>&1 &
+tlspid=$!
+tlsurl=""
+for _ in $(seq 1 100); do
+  tlsurl=$(sed -n 's/^listening on //p' "$work/tls.out")
+  [[ -n "$tlsurl" ]] && break
+  kill -0 "$tlspid" 2>/dev/null || fail "talvora-web with TLS ended: $(cat "$work/tls.out")"
+  sleep 0.2
+done
+[[ "$tlsurl" == https://* ]] || fail "talvora-web with TLS did not start: $(cat "$work/tls.out")"
+
 status=0
-PORTAL_URL="$url" PORTAL_PASSWORD="$password" CHROMIUM="$chromium" PW_DIR="$pw" WORK_DIR="$work" \
+PORTAL_TLS_URL="$tlsurl" PORTAL_URL="$url" PORTAL_PASSWORD="$password" CHROMIUM="$chromium" PW_DIR="$pw" WORK_DIR="$work" \
   node "$here/portal_browser_test.mjs" || status=$?
 if [[ $status -ne 0 ]]; then
   echo "--- portal.log" >&2
