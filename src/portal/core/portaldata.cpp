@@ -54,7 +54,12 @@ const PortalColumn *findColumn(const QString &key)
 
 const PortalColumn &sortColumn(const QString &key)
 {
-    return key.isEmpty() ? kColumns[0] : *findColumn(key);
+    if (key.isEmpty())
+        return kColumns[0];
+    const PortalColumn *column = findColumn(key);
+    if (!column)
+        throw BadQuery(QStringLiteral("Неизвестный столбец сортировки"));
+    return *column;
 }
 
 // The joins the sort expressions of names read.
@@ -265,7 +270,8 @@ void CheckCallQuery(const CallQuery &q)
 
 QString VisibleCallsSql(const PortalUser &who, const CallQuery &q)
 {
-    return browsing::CallListSelect() + callWhere(who, q) + orderBy(q);
+    const QString where = callWhere(who, q); // checks the query before anything else reads it
+    return browsing::CallListSelect() + where + orderBy(q);
 }
 
 CallPage ReadCalls(Database &db, const PortalUser &who, const CallQuery &q)
@@ -350,8 +356,10 @@ QList<TotalsRow> ReadTotals(Database &db, const PortalUser &who, QDate from, QDa
         joins = QStringLiteral(" left outer join ats_division dv on dv.id_div=ph.division");
         break;
     case TotalsBy::Direction:
+        // The desktop's direction chart: a group per direction of the call, named by its code.
         key = QStringLiteral("ph.Direction");
-        label = QStringLiteral("if(trim(ph.Direction)=\"\",\"Не определено\",ph.Direction)");
+        label = QStringLiteral("ifnull(max(pm.pDirection),\"Не определено\")");
+        joins = QStringLiteral(" left outer join phonemask pm on pm.idMask=ph.id_mask");
         break;
     case TotalsBy::Day:
         key = QStringLiteral("date_format(ph.ats_DateTime,\"%Y-%m-%d\")");

@@ -6,6 +6,7 @@
 #include "shared/core/sqltext.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace directory {
@@ -29,7 +30,8 @@ QString Flag(bool on)
 
 const QString kListSql = QStringLiteral(
     "select pe.id_people,pe.createPeople,pe.name,pe.ext,pe.org,pe.departm,pe.division,pe.doljnost,pe.id_room,"
-    "pe.accCode,pe.isAdmin,pe.alowLogin,pe.markaTa,pe.portAts,pe.prim,org.NameOrg org_name, dp.name dp_name,dv.name "
+    "pe.accCode,pe.isAdmin,pe.alowLogin,pe.markaTa,pe.portAts,pe.prim,pe.email,org.NameOrg org_name, dp.name "
+    "dp_name,dv.name "
     "dv_name,do.name doljn, sk.name "
     "nameTa,sk.markaEq,t.typeName, ro.name room from ats_people pe left outer join ats_org org on org.id=pe.Org left "
     "outer join ats_departm dp on dp.id_dep=pe.departm left outer join ats_division dv on dv.id_div=pe.division left "
@@ -57,14 +59,15 @@ QString InsertPersonSql(const PersonEntry &e, const QString &pwdHash)
 {
     return QStringLiteral("insert into ats_people "
                           "(name,isAdmin,org,departm,division,doljnost,accCode,ext,pwd,markaTa,prim,alowLogin,portAts,"
-                          "createPeople,id_room) values (") +
+                          "createPeople,id_room,email) values (") +
            SqlQuote(e.name.trimmed()) + QStringLiteral(", ") + Flag(e.isAdmin) + QStringLiteral(", ") +
            QuotedKey(e.org) + QStringLiteral(", ") + QuotedKey(e.departm) + QStringLiteral(", ") +
            QuotedKey(e.division) + QStringLiteral(", ") + QuotedKey(e.doljnost) + QStringLiteral(", ") +
            SqlQuote(e.accCode.trimmed()) + QStringLiteral(", ") + SqlQuote(e.ext.trimmed()) + QStringLiteral(", ") +
            SqlQuote(pwdHash) + QStringLiteral(", ") + QuotedKey(e.markaTa) + QStringLiteral(", ") +
            SqlQuote(e.prim.trimmed()) + QStringLiteral(", ") + Flag(e.alowLogin) + QStringLiteral(", ") +
-           SqlQuote(e.portAts.trimmed()) + QStringLiteral(", now(), ") + QuotedKey(e.id_room) + QStringLiteral(")");
+           SqlQuote(e.portAts.trimmed()) + QStringLiteral(", now(), ") + QuotedKey(e.id_room) + QStringLiteral(", ") +
+           SqlQuote(e.email.trimmed()) + QStringLiteral(")");
 }
 
 QString UpdatePersonSql(const PersonEntry &e, qint64 key, const QString &pwdHash)
@@ -79,13 +82,15 @@ QString UpdatePersonSql(const PersonEntry &e, qint64 key, const QString &pwdHash
     sql += QStringLiteral(", doljnost=") + QuotedKey(e.doljnost) + QStringLiteral(", markaTa=") + QuotedKey(e.markaTa) +
            QStringLiteral(", prim=") + SqlQuote(e.prim.trimmed()) + QStringLiteral(", portAts=") +
            SqlQuote(e.portAts.trimmed()) + QStringLiteral(", id_room=") + QuotedKey(e.id_room) +
-           QStringLiteral(" where id_people=") + Key(key);
+           QStringLiteral(", email=") + SqlQuote(e.email.trimmed()) + QStringLiteral(" where id_people=") + Key(key);
     return sql;
 }
 
 QString DeletePersonSql(qint64 key)
 {
-    return QStringLiteral("delete from ats_people where id_people=") + Key(key);
+    return QStringLiteral("delete pe, h from ats_people pe left outer join ats_unit_heads h on "
+                          "h.id_people=pe.id_people where pe.id_people=") +
+           Key(key);
 }
 
 QString AdminCountSql()
@@ -110,6 +115,11 @@ QString CheckPerson(const PersonEntry &e, int *field)
             *field = 2;
         return QStringLiteral("Введите внутренний номер телефона сотрудника");
     }
+    if (const QString problem = EmailProblem(e.email); !problem.isEmpty()) {
+        if (field)
+            *field = 4;
+        return problem;
+    }
     // An administrator who may not log in could never use his right.
     if (e.isAdmin && !e.alowLogin) {
         if (field)
@@ -118,6 +128,80 @@ QString CheckPerson(const PersonEntry &e, int *field)
                               "\"Администратор\"");
     }
     return QString();
+}
+
+QString EmailProblem(const QString &email)
+{
+    const QString text = email.trimmed();
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression address(QStringLiteral("^[^@\\s\"<>,;]+@[^@\\s\"<>,;]+\\.[^@\\s\"<>,;.]+$"));
+    if (text.size() > 100 || !address.match(text).hasMatch())
+        return QStringLiteral("Неверный адрес электронной почты: ") + text;
+    return {};
+}
+
+QString HeadedUnitsSql(qint64 people)
+{
+    return QStringLiteral("select unit_kind, unit_id from ats_unit_heads where id_people=") + Key(people) +
+           QStringLiteral(" order by unit_kind, unit_id");
+}
+
+QList<HeadedUnit> ReadHeadedUnits(Database &db, qint64 people)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, HeadedUnitsSql(people), true);
+    QList<HeadedUnit> units;
+    while (q.next()) {
+        const int kind = q.value(0).toInt();
+        if (kind == HeadedUnit::Department || kind == HeadedUnit::Division)
+            units.append({HeadedUnit::Kind(kind), q.value(1).toLongLong()});
+    }
+    return units;
+}
+
+QStringList HeadedUnitsStatements(qint64 people, const QList<HeadedUnit> &units)
+{
+    QStringList statements{QStringLiteral("delete from ats_unit_heads where id_people=") + Key(people)};
+    QStringList values;
+    QList<HeadedUnit> seen;
+    for (const HeadedUnit &u : units) {
+        if (u.id <= 0 || (u.kind != HeadedUnit::Department && u.kind != HeadedUnit::Division) || seen.contains(u))
+            continue;
+        seen << u;
+        values << QStringLiteral("(") + Key(people) + QLatin1Char(',') + QString::number(int(u.kind)) +
+                      QLatin1Char(',') + Key(u.id) + QLatin1Char(')');
+    }
+    if (!values.isEmpty())
+        statements << QStringLiteral("insert into ats_unit_heads (id_people, unit_kind, unit_id) values ") +
+                          values.join(QLatin1Char(','));
+    return statements;
+}
+
+void SaveHeadedUnits(Database &db, UserRight right, qint64 people, const QList<HeadedUnit> &units)
+{
+    RequireAdministrator(right);
+    if (people <= 0)
+        throw AppError(QStringLiteral("Не указан сотрудник"), ErrorKind::Conversion);
+    db.ExecSql(QStringLiteral("start transaction"));
+    try {
+        for (const QString &sql : HeadedUnitsStatements(people, units))
+            db.ExecSql(sql);
+        db.ExecSql(QStringLiteral("commit"));
+    } catch (...) {
+        try {
+            db.ExecSql(QStringLiteral("rollback"));
+        } catch (...) {
+            // the first error is the one to report
+        }
+        throw;
+    }
+}
+
+QString HeadUnitChoicesSql()
+{
+    return QStringLiteral("select 1 kind, id_dep id, name from ats_departm union all select 2 kind, id_div id, name "
+                          "from ats_division order by kind, name, id");
 }
 
 bool MayDropAdmin(Database &db)
@@ -137,6 +221,8 @@ qint64 SavePerson(Database &db, UserRight right, const PersonEntry &entry, qint6
         int field = 0;
         throw AppError(CheckPerson(entry, &field), ErrorKind::Conversion);
     }
+    if (const QString problem = EmailProblem(entry.email); !problem.isEmpty())
+        throw AppError(problem, ErrorKind::Conversion);
     const QString typed = entry.newPassword.trimmed();
     QString hash;
     if (!typed.isEmpty()) {
@@ -145,10 +231,12 @@ qint64 SavePerson(Database &db, UserRight right, const PersonEntry &entry, qint6
     }
     if (key > 0) {
         db.ExecSql(UpdatePersonSql(entry, key, hash));
-        return key;
+    } else {
+        db.ExecSql(InsertPersonSql(entry, hash));
+        key = db.LastInsertId();
     }
-    db.ExecSql(InsertPersonSql(entry, hash));
-    return db.LastInsertId();
+    SaveHeadedUnits(db, right, key, entry.headedUnits);
+    return key;
 }
 
 QString PrintAllPeopleSql()

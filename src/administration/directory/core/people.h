@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 
 class Database;
@@ -24,6 +25,14 @@ enum class SearchBy { Number, Name, Port };
 // The list of employees whose number, name or port contains text (trimmed; matched literally).
 QString PeopleSearchSql(SearchBy by, const QString &text);
 
+// A unit an employee heads: a department (ats_departm.id_dep) or a division
+// (ats_division.id_div). The head sees the unit's calls on the web portal.
+struct HeadedUnit {
+    enum Kind { Department = 1, Division = 2 } kind = Department;
+    qint64 id = 0;
+    bool operator==(const HeadedUnit &) const = default;
+};
+
 // One employee as the edit dialog changes it. Keys are 0 when unset.
 struct PersonEntry {
     QString name;
@@ -41,19 +50,40 @@ struct PersonEntry {
     bool alowLogin = false;
     // A newly typed password (trimmed); empty keeps the stored one.
     QString newPassword;
+    // The e-mail address (reports are mailed to it); empty for none.
+    QString email;
+    // The units the employee heads (the table ats_unit_heads).
+    QList<HeadedUnit> headedUnits;
 };
 
 // Statements of add, edit and delete. pwdHash: the hash to store; on update an empty
 // hash leaves the stored password alone.
 QString InsertPersonSql(const PersonEntry &entry, const QString &pwdHash);
 QString UpdatePersonSql(const PersonEntry &entry, qint64 key, const QString &pwdHash);
+// Deletes the employee with the units they head.
 QString DeletePersonSql(qint64 key);
 QString AdminCountSql();
 QString IsAdminSql(qint64 key);
 
 // The dialog's checks on OK: empty when the entry may be saved, else the message;
-// *field gets 1 (name), 2 (internal number) or 3 (an administrator without "Разрешен вход").
+// *field gets 1 (name), 2 (internal number), 3 (an administrator without "Разрешен вход")
+// or 4 (the e-mail address).
 QString CheckPerson(const PersonEntry &entry, int *field = nullptr);
+
+// Why an e-mail address cannot be stored; empty when it can (an empty address can).
+QString EmailProblem(const QString &email);
+
+// The units an employee heads, departments first; and the statements that make them
+// the given ones (duplicates and units without an id left out).
+QString HeadedUnitsSql(qint64 people);
+QList<HeadedUnit> ReadHeadedUnits(Database &db, qint64 people);
+QStringList HeadedUnitsStatements(qint64 people, const QList<HeadedUnit> &units);
+// Stores the units the employee heads in one transaction; administrators only
+// (NotAdministrator, nothing changed, for anybody else).
+void SaveHeadedUnits(Database &db, UserRight right, qint64 people, const QList<HeadedUnit> &units);
+// The units a head can be given: every department and division, departments first
+// ("kind" 1 or 2, "id", "name").
+QString HeadUnitChoicesSql();
 
 // The administrator rules. Whether the administrator flag may be taken from an
 // administrator: not when no other administrator would remain.
@@ -62,9 +92,10 @@ bool MayDropAdmin(Database &db);
 // so nothing is deleted).
 bool MayDeletePerson(Database &db, qint64 key);
 
-// Saves the employee: a typed password is stored as its hash (the pwd column widened
-// first when too short). key 0 inserts; returns the key. Raises AppError, also (nothing
-// saved) for an administrator without "Разрешен вход".
+// Saves the employee and the units they head: a typed password is stored as its hash
+// (the pwd column widened first when too short). key 0 inserts; returns the key. Raises
+// AppError, also (nothing saved) for an administrator without "Разрешен вход" and for an
+// e-mail address that is none.
 qint64 SavePerson(Database &db, UserRight right, const PersonEntry &entry, qint64 key);
 
 // The report "Печать всех".

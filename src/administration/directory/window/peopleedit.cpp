@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -96,6 +97,14 @@ TfrmPeopleEdit::TfrmPeopleEdit(Database &db, bool added, QWidget *parent) : Tfrm
     form->addRow(QStringLiteral("Порт АТС"), edtPortATS);
     cbbRoom = combo(QStringLiteral("cbbRoom"));
     pickRow(QStringLiteral("Комната/местоположение"), cbbRoom, Book::Rooms);
+    edtEmail = edit(QStringLiteral("edtEmail"), 100);
+    edtEmail->setToolTip(QStringLiteral("Адрес, на который отправляются отчёты"));
+    form->addRow(QStringLiteral("Электронная почта"), edtEmail);
+    lstHeads = new QListWidget(body());
+    lstHeads->setObjectName(QStringLiteral("lstHeads"));
+    lstHeads->setMaximumHeight(90);
+    lstHeads->setToolTip(QStringLiteral("Руководитель видит на веб-портале звонки отмеченных подразделений"));
+    form->addRow(QStringLiteral("Руководитель"), lstHeads);
     memPrim = new QPlainTextEdit(body());
     memPrim->setObjectName(QStringLiteral("memPrim"));
     memPrim->setMaximumHeight(60);
@@ -123,6 +132,23 @@ TfrmPeopleEdit::TfrmPeopleEdit(Database &db, bool added, QWidget *parent) : Tfrm
             m_markas << q.value(QStringLiteral("markaEq")).toString();
     } catch (const std::exception &) {
         // logged; no marks beside the list
+    }
+    try {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, HeadUnitChoicesSql(), true);
+        while (q.next()) {
+            const int kind = q.value(0).toInt();
+            auto *item = new QListWidgetItem(
+                (kind == HeadedUnit::Division ? QStringLiteral("Отдел: ") : QStringLiteral("Департамент: ")) +
+                    q.value(2).toString().trimmed(),
+                lstHeads);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+            item->setData(Qt::UserRole, kind);
+            item->setData(Qt::UserRole + 1, q.value(1).toLongLong());
+        }
+    } catch (const std::exception &) {
+        // logged; no units to choose
     }
     connect(cbbLmarkaTa, &QComboBox::currentIndexChanged, this, &TfrmPeopleEdit::showMarka);
     selectBook = [this](Book book) { return SelectBook(m_db, book, this); };
@@ -201,6 +227,13 @@ void TfrmPeopleEdit::setEntry(const PersonEntry &e, const QString &created, bool
     // an administrator can always log in
     alowLogin->setEnabled(!wasAdmin);
     lblCreate->setText(created);
+    edtEmail->setText(e.email);
+    for (int i = 0; i < lstHeads->count(); ++i) {
+        QListWidgetItem *item = lstHeads->item(i);
+        const HeadedUnit unit{HeadedUnit::Kind(item->data(Qt::UserRole).toInt()),
+                              item->data(Qt::UserRole + 1).toLongLong()};
+        item->setCheckState(e.headedUnits.contains(unit) ? Qt::Checked : Qt::Unchecked);
+    }
 }
 
 PersonEntry TfrmPeopleEdit::entry() const
@@ -220,6 +253,13 @@ PersonEntry TfrmPeopleEdit::entry() const
     e.isAdmin = chbIsAdmin->isChecked();
     e.alowLogin = alowLogin->isChecked();
     e.newPassword = edtPwd->text().trimmed();
+    e.email = edtEmail->text().trimmed();
+    for (int i = 0; i < lstHeads->count(); ++i) {
+        const QListWidgetItem *item = lstHeads->item(i);
+        if (item->checkState() == Qt::Checked)
+            e.headedUnits.append(
+                {HeadedUnit::Kind(item->data(Qt::UserRole).toInt()), item->data(Qt::UserRole + 1).toLongLong()});
+    }
     return e;
 }
 
@@ -232,6 +272,8 @@ bool TfrmPeopleEdit::FormCloseQuery()
         QWidget *focus = field == 1 ? static_cast<QWidget *>(edtName) : edtExt;
         if (field == 3)
             focus = alowLogin;
+        if (field == 4)
+            focus = edtEmail;
         focus->setFocus();
         return false;
     }

@@ -14,6 +14,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -54,6 +55,10 @@ public:
     QCheckBox *chbIsAdmin = nullptr;
     QCheckBox *alowLogin = nullptr;
     QLabel *lblCreate = nullptr;
+    QLineEdit *edtEmail = nullptr;
+    // The departments and divisions the employee heads (checked items; the web portal
+    // shows a head the calls of those units).
+    QListWidget *lstHeads = nullptr;
 
 protected:
     void accept() override;

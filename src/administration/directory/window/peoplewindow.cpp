@@ -86,7 +86,8 @@ PeoplePanel::PeoplePanel(Database &db, const LogFile &log, QWidget *parent) : Re
                         MakeColumn(QStringLiteral("markaEq"), QStringLiteral("Марка ТА"), 90),
                         MakeColumn(QStringLiteral("typeName"), QStringLiteral("Тип ТА"), 90),
                         MakeColumn(QStringLiteral("portAts"), QStringLiteral("Порт"), 60),
-                        MakeColumn(QStringLiteral("room"), QStringLiteral("Комната"), 100)});
+                        MakeColumn(QStringLiteral("room"), QStringLiteral("Комната"), 100),
+                        MakeColumn(QStringLiteral("email"), QStringLiteral("Электронная почта"), 140)});
     runDialog = [](TfrmPeopleEdit &dialog) { return dialog.exec() == QDialog::Accepted; };
 }
 
@@ -130,6 +131,8 @@ void PeoplePanel::editRow(int row)
     e.prim = text("prim");
     e.isAdmin = key("isAdmin") == 1;
     e.alowLogin = key("alowLogin") == 1;
+    e.email = text("email");
+    e.headedUnits = ReadHeadedUnits(database(), keyOf(row));
     const QDateTime created = query()->value(row, QStringLiteral("createPeople")).toDateTime();
     TfrmPeopleEdit dialog(database(), false, window());
     dialog.setEntry(e, created.isValid() ? created.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString(),

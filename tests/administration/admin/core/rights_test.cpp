@@ -125,6 +125,11 @@ TEST_F(Rights, OnlyAnAdministratorChangesData)
          "select count(*) from ats_departm"},
         {"RenameRoom", [room](Database &db, UserRight r) { directory::RenameRoom(db, r, "Переговорная", room); },
          "select group_concat(name) from room"},
+        {"SaveHeadedUnits",
+         [](Database &db, UserRight r) {
+             directory::SaveHeadedUnits(db, r, 1, {{directory::HeadedUnit::Department, 1}});
+         },
+         "select count(*) from ats_unit_heads"},
         {"CreatePlan", [](Database &db, UserRight r) { tariffs::CreatePlan(db, r, "Третий", "", 1); },
          "select count(*) from ats_tarplan"},
         {"UpdatePlan", [](Database &db, UserRight r) { tariffs::UpdatePlan(db, r, 2, "Иной", "примечание"); },

@@ -33,7 +33,7 @@ protected:
         if (!TestDatabase::available())
             return;
         for (const char *table : {"ats_people", "ats_departm", "ats_division", "ats_doljnost", "room", "ats_phone",
-                                  "equipment_sotr", "scladeq", "typeeq"})
+                                  "equipment_sotr", "scladeq", "typeeq", "ats_unit_heads"})
             db().ExecSql(QStringLiteral("delete from ") + table);
     }
     QStringList column(const QString &sql, const QString &field = QStringLiteral("name"))
@@ -280,6 +280,46 @@ TEST_F(Directory, PasswordsAreStoredAsHashesAndAnEmptyBoxKeepsThem)
     e.newPassword = "Other1";
     SavePerson(db(), UserRight::Administrator, e, id);
     EXPECT_TRUE(passwords::Verify(stored(), "Other1"));
+}
+
+// The e-mail address and the units an employee heads are saved with the employee, and
+// go with him when he is deleted.
+TEST_F(Directory, EmailAndHeadedUnitsAreSavedWithTheEmployee)
+{
+    db().ExecSql("delete from ats_unit_heads");
+    PersonEntry e;
+    e.name = "Начальник";
+    e.ext = "101";
+    e.email = " boss@example.org ";
+    e.headedUnits = {{HeadedUnit::Department, 1},
+                     {HeadedUnit::Division, 12},
+                     {HeadedUnit::Department, 1},
+                     {HeadedUnit::Division, 0}};
+    const qint64 id = SavePerson(db(), UserRight::Administrator, e, 0);
+    EXPECT_EQ(db().SelectText("select email from ats_people where id_people=" + QString::number(id)),
+              "boss@example.org");
+    EXPECT_EQ(ReadHeadedUnits(db(), id), (QList<HeadedUnit>{{HeadedUnit::Department, 1}, {HeadedUnit::Division, 12}}));
+    EXPECT_EQ(column(PeopleListSql(), "email"), QStringList{"boss@example.org"});
+    e.headedUnits = {{HeadedUnit::Division, 11}};
+    SavePerson(db(), UserRight::Administrator, e, id);
+    EXPECT_EQ(ReadHeadedUnits(db(), id), (QList<HeadedUnit>{{HeadedUnit::Division, 11}}));
+
+    int field = 0;
+    for (const char *bad : {"boss", "boss@", "@example.org", "a b@example.org", "a@b@example.org", "boss@example",
+                            "x\"@example.org", "boss@example.org;drop"}) {
+        e.email = QString::fromUtf8(bad);
+        EXPECT_FALSE(CheckPerson(e, &field).isEmpty()) << bad;
+        EXPECT_EQ(field, 4) << bad;
+        EXPECT_THROW(SavePerson(db(), UserRight::Administrator, e, id), AppError) << bad;
+    }
+    EXPECT_EQ(db().SelectText("select email from ats_people where id_people=" + QString::number(id)),
+              "boss@example.org");
+    e.email.clear();
+    EXPECT_EQ(CheckPerson(e), "");
+
+    db().ExecSql(DeletePersonSql(id));
+    EXPECT_EQ(db().SelectInt("select count(*) from ats_unit_heads"), 0);
+    EXPECT_EQ(db().SelectInt("select count(*) from ats_people"), 0);
 }
 
 TEST_F(Directory, PhotosAreCheckedAndStoredByteForByte)
