@@ -77,7 +77,8 @@ QString unitNameSql(const UnitRef &u)
 QString unitName(Database &db, const UnitRef &u)
 {
     const QString name = db.SelectText(unitNameSql(u)).trimmed();
-    const QString kind = u.kind == UnitRef::Department ? QStringLiteral("Отдел") : QStringLiteral("Подразделение");
+    // The desktop's names: ats_departm is a "Департамент", ats_division an "Отдел".
+    const QString kind = u.kind == UnitRef::Department ? QStringLiteral("Департамент") : QStringLiteral("Отдел");
     return name.isEmpty() ? kind + QStringLiteral(" № ") + QString::number(u.id) : kind + QStringLiteral(" ") + name;
 }
 
@@ -119,7 +120,8 @@ QString tableHtml(const QString &path, const QList<QPair<QString, QString>> &par
         const bool sorted = keys.value(c) == sortKey;
         const QString dir = sorted && !descending ? QStringLiteral("desc") : QStringLiteral("asc");
         const QString mark = sorted ? (descending ? QStringLiteral(" ▼") : QStringLiteral(" ▲")) : QString();
-        html += QStringLiteral("<th><a href=\"") +
+        html += (numericColumns.contains(c) ? QStringLiteral("<th class=\"num\"><a href=\"")
+                                            : QStringLiteral("<th><a href=\"")) +
                 Esc(linkWith(path, params, {{kSort, keys.value(c)}, {kDir, dir}, {kPage, QString()}})) +
                 QStringLiteral("\">") + Esc(headers[c]) + mark + QStringLiteral("</a></th>");
     }
@@ -335,9 +337,9 @@ const QList<TotalsKind> &totalsKinds()
 {
     static const QList<TotalsKind> kinds{
         {QStringLiteral("employee"), TotalsBy::Employee, QStringLiteral("по сотрудникам"), QStringLiteral("Сотрудник")},
-        {QStringLiteral("department"), TotalsBy::Department, QStringLiteral("по отделам"), QStringLiteral("Отдел")},
-        {QStringLiteral("division"), TotalsBy::Division, QStringLiteral("по подразделениям"),
-         QStringLiteral("Подразделение")},
+        {QStringLiteral("department"), TotalsBy::Department, QStringLiteral("по департаментам"),
+         QStringLiteral("Департамент")},
+        {QStringLiteral("division"), TotalsBy::Division, QStringLiteral("по отделам"), QStringLiteral("Отдел")},
         {QStringLiteral("direction"), TotalsBy::Direction, QStringLiteral("по направлениям"),
          QStringLiteral("Направление")},
         {QStringLiteral("day"), TotalsBy::Day, QStringLiteral("по дням"), QStringLiteral("День")},
@@ -421,13 +423,9 @@ void totalsPage(PageContext &c)
             hiddenInput(kBy, t.kind.key) + periodInputs(t.period) + unitSelect(c, t.unit) +
             QStringLiteral("<button type=\"submit\" id=\"show\">Показать</button></form>");
 
-    qint64 calls = 0, seconds = 0;
-    double amount = 0;
-    for (const TotalsRow &row : t.rows) {
+    qint64 calls = 0;
+    for (const TotalsRow &row : t.rows)
         calls += row.calls;
-        seconds += row.seconds;
-        amount += row.amount;
-    }
     body += QStringLiteral("<p class=\"summary\" id=\"summary\">%1 — %2 · групп: %3 · звонков: %4</p>")
                 .arg(dateText(t.period.from), dateText(t.period.to))
                 .arg(t.rows.size())
@@ -447,8 +445,6 @@ void totalsPage(PageContext &c)
     }
     body += tableHtml(path, params, kTotalsKeys, totalsHeaders(t.kind), rows, t.sortKey, t.descending, {1, 2, 3});
     body += pagerHtml(path, params, t.page, t.rows.size());
-    (void)seconds;
-    (void)amount;
     SendHtml(c.r.res, 200,
              PageHtml(QStringLiteral("Итоги ") + t.kind.caption, body, Navigation{&c.user, &c.session, path}));
 }

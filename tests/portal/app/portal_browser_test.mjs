@@ -143,6 +143,9 @@ try {
   const rows = await page.locator('table.data tbody tr td:first-child').allInnerTexts();
   check(rows[0] === 'Сидорова', 'totals: the top spender first: ' + rows.join(','));
   await snapshot('portal-totals');
+  await page.goto(base + '/totals?by=division');
+  text = await tableText();
+  check(text.includes('Расчётный') && !text.includes('Приёмка'), "head division totals: not the other department's");
   await logout();
 
   // --- the administrator --------------------------------------------------------------

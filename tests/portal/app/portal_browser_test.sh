@@ -55,12 +55,13 @@ printf '[PORTAL]\r\nuser=%s\r\n' "$portal" >>"$home/Setting/admin.ini"
 grep -q "^password=." <(sed -n '/^\[PORTAL\]/,/^\[/p' "$home/Setting/admin.ini" | tr -d '\r') ||
   fail "no password of the portal's account in admin.ini"
 
-# The fixture: two departments; the head of the first (Петров) and an employee of it
+# The fixture: two departments with a division each; the head of the first (Петров) and an employee of it
 # (Сидорова); an employee of the second (Кузнецов, no login); every one with the
 # administrator's password hash. Calls of today.
 today=$(date +%F)
 root_sql "$db" <<SQL
 insert into ats_departm (id_dep, name) values (1, 'Бухгалтерия'), (2, 'Склад');
+insert into ats_division (id_div, name, departm) values (1, 'Расчётный', 1), (2, 'Приёмка', 2);
 insert into ats_people (id_people, name, ext, departm, pwd, isAdmin, alowLogin)
   select 101, 'Петров', 201, 1, pwd, 0, 1 from ats_people where name = 'Admin';
 insert into ats_people (id_people, name, ext, departm, pwd, isAdmin, alowLogin)
@@ -68,11 +69,11 @@ insert into ats_people (id_people, name, ext, departm, pwd, isAdmin, alowLogin)
 insert into ats_people (id_people, name, ext, departm, pwd, isAdmin, alowLogin)
   select 103, 'Кузнецов', 301, 2, pwd, 0, 0 from ats_people where name = 'Admin';
 insert into ats_unit_heads (id_people, unit_kind, unit_id) values (101, 1, 1);
-insert into ats_phone (ats_DateTime, IntNumb, CallNumb, Direction, owner_ext, departm, SpeakTimeSec, SpeakTimeMin, ring_money, IncomingMark)
-values ('$today 08:01:00', 201, '84951110001', 'Москва', 101, 1, 65, '00:01:05', 10.5, ''),
-       ('$today 08:02:00', 202, '84951110002', 'Москва', 102, 1, 125, '00:02:05', 20.25, ''),
-       ('$today 08:03:00', 202, '84951110003', 'Москва', 102, 1, 30, '00:00:30', 5, ''),
-       ('$today 08:04:00', 301, '84952220001', 'Санкт-Петербург', 103, 2, 600, '00:10:00', 50, '');
+insert into ats_phone (ats_DateTime, IntNumb, CallNumb, Direction, owner_ext, departm, division, SpeakTimeSec, SpeakTimeMin, ring_money, IncomingMark)
+values ('$today 08:01:00', 201, '84951110001', 'Москва', 101, 1, 1, 65, '00:01:05', 10.5, ''),
+       ('$today 08:02:00', 202, '84951110002', 'Москва', 102, 1, 1, 125, '00:02:05', 20.25, ''),
+       ('$today 08:03:00', 202, '84951110003', 'Москва', 102, 1, 1, 30, '00:00:30', 5, ''),
+       ('$today 08:04:00', 301, '84952220001', 'Санкт-Петербург', 103, 2, 2, 600, '00:10:00', 50, '');
 SQL
 
 printf '[HTTP]\r\naddress=127.0.0.1\r\nport=0\r\n' >"$home/Setting/portal.ini"
