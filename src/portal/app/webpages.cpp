@@ -271,13 +271,33 @@ void callsPage(PageContext &c, const ScopePage &sp)
     SendHtml(c.r.res, 200, PageHtml(sp.title, body, Navigation{&c.user, &c.session, path}));
 }
 
-void sendFile(httplib::Response &res, const QString &path, const char *type, const QString &name)
+// Sends the file written in dir as a download, read a piece at a time as the client takes
+// it (a year's PDF is not held in memory); the folder goes when the answer is sent.
+void sendFile(httplib::Response &res, const std::shared_ptr<QTemporaryDir> &dir, const QString &path, const char *type,
+              const QString &name)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("cannot read ") + path, ErrorKind::FileIo);
-    res.set_content(f.readAll().toStdString(), type);
     res.set_header("Content-Disposition", ("attachment; filename=\"" + name + "\"").toStdString());
+    res.set_content_provider(size_t(file->size()), type,
+                             [dir, file](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 if (!file->seek(qint64(offset)))
+                                     return false;
+                                 const QByteArray piece = file->read(std::min<qint64>(qint64(length), 64 * 1024));
+                                 if (piece.isEmpty())
+                                     return false;
+                                 sink.write(piece.constData(), size_t(piece.size()));
+                                 return true;
+                             });
+}
+
+std::shared_ptr<QTemporaryDir> temporaryDir()
+{
+    auto dir = std::make_shared<QTemporaryDir>();
+    if (!dir->isValid())
+        throw AppError(QStringLiteral("no temporary folder"), ErrorKind::FileIo);
+    return dir;
 }
 
 QString fileName(const QString &stem, const Period &period, const QString &suffix)
@@ -291,14 +311,12 @@ void callsDownload(PageContext &c, const ScopePage &sp, bool pdf)
     const WebParams p(paramsOf(c.r.req));
     const CallQuery q = callQuery(p, sp.scope, false);
     const QString sql = VisibleCallsSql(c.user, q);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        throw AppError(QStringLiteral("no temporary folder"), ErrorKind::FileIo);
+    const std::shared_ptr<QTemporaryDir> dir = temporaryDir();
     const Period period{q.from, q.to};
     if (!pdf) {
-        const QString path = dir.filePath(QStringLiteral("calls.xlsx"));
+        const QString path = dir->filePath(QStringLiteral("calls.xlsx"));
         reports::WriteRowsXlsx(*reports::OpenReportRows(c.db, sql), path);
-        sendFile(c.r.res, path, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+        sendFile(c.r.res, dir, path, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
                  fileName(QStringLiteral("calls"), period, QStringLiteral("xlsx")));
         return;
     }
@@ -314,14 +332,14 @@ void callsDownload(PageContext &c, const ScopePage &sp, bool pdf)
                        (q.unit ? QStringLiteral(", ") + unitName(c.db, *q.unit) : QString());
     reports::ReportVariables variables;
     browsing::SetReportVariables(c.db, variables, *menu, request, QString());
-    const QString path = dir.filePath(QStringLiteral("calls.pdf"));
+    const QString path = dir->filePath(QStringLiteral("calls.pdf"));
     {
         // One report drawn at a time: the fonts and the PDF writer of Qt are shared.
         static std::mutex drawing;
         std::lock_guard lock(drawing);
         reports::WriteQueryReportPdf(c.db, *report, sql, variables, c.log, path);
     }
-    sendFile(c.r.res, path, "application/pdf", fileName(QStringLiteral("calls"), period, QStringLiteral("pdf")));
+    sendFile(c.r.res, dir, path, "application/pdf", fileName(QStringLiteral("calls"), period, QStringLiteral("pdf")));
 }
 
 // --- totals -----------------------------------------------------------------------------
@@ -468,10 +486,10 @@ void totalsDownload(PageContext &c)
             return r.amount;
         }
     };
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("totals.xlsx"));
+    const std::shared_ptr<QTemporaryDir> dir = temporaryDir();
+    const QString path = dir->filePath(QStringLiteral("totals.xlsx"));
     ExportXlsx(table, path);
-    sendFile(c.r.res, path, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+    sendFile(c.r.res, dir, path, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
              fileName(QStringLiteral("totals-") + t.kind.key, t.period, QStringLiteral("xlsx")));
 }
 

@@ -230,6 +230,7 @@ void WebServer::loginPost(WebRequest &r)
         return;
     }
     m_limiter.recordSuccess(login);
+    m_sessions.purge(now); // the expired sessions of those who never logged out
     const Session s = m_sessions.create(user->peopleId, user->login, now);
     setCookie(r.res, SetCookieValue(kSessionCookie, s.id, r.secure));
     setCookie(r.res, SetCookieValue(kLoginCookie, "", r.secure, 0));

@@ -39,11 +39,32 @@ qint64 LoginLimiter::waitSeconds(const QString &peer, const QString &login, cons
                     waitFor(m_byLogin, nameKey(login), m_limits.perLogin, now));
 }
 
+void LoginLimiter::sweep(QHash<QString, Failures> &table, const QDateTime &now)
+{
+    if (table.size() < kSweepSize)
+        return;
+    const QDateTime from = now.addSecs(-m_limits.window.count());
+    for (auto it = table.begin(); it != table.end();) {
+        if (it->isEmpty() || it->last() <= from)
+            it = table.erase(it);
+        else
+            ++it;
+    }
+}
+
 void LoginLimiter::recordFailure(const QString &peer, const QString &login, const QDateTime &now)
 {
     std::lock_guard lock(m_mutex);
+    sweep(m_byPeer, now);
+    sweep(m_byLogin, now);
     m_byPeer[peer].append(now);
     m_byLogin[nameKey(login)].append(now);
+}
+
+qsizetype LoginLimiter::trackedKeys() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_byPeer.size() + m_byLogin.size();
 }
 
 void LoginLimiter::recordSuccess(const QString &login)

@@ -31,14 +31,20 @@ public:
     // A successful login clears its name's failures (not the peer's: one good password
     // does not open the door for guessing the others).
     void recordSuccess(const QString &login);
+    // The names and addresses with failures still counted.
+    qsizetype trackedKeys() const;
+    static constexpr qsizetype kSweepSize = 4096;
 
 private:
     using Failures = QList<QDateTime>;
     static QString nameKey(const QString &login);
     qint64 waitFor(QHash<QString, Failures> &table, const QString &key, int limit, const QDateTime &now);
+    // Drops the failures that left the window from a table grown to kSweepSize keys, so
+    // that guesses from many addresses or for many names do not fill the memory.
+    void sweep(QHash<QString, Failures> &table, const QDateTime &now);
 
     LoginLimits m_limits;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     QHash<QString, Failures> m_byPeer;
     QHash<QString, Failures> m_byLogin;
 };

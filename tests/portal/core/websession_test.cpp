@@ -140,6 +140,22 @@ TEST(LoginLimit, SuccessClearsTheNameNotThePeer)
     EXPECT_GT(limiter.waitSeconds(peer, QStringLiteral("a"), t0), 0);
 }
 
+// Guesses from ever new addresses for ever new names: the failures that left the window
+// are dropped once the tables grow large, those within it stay counted.
+TEST(LoginLimit, OldFailuresOfManyPeersAreDropped)
+{
+    LoginLimiter limiter(LoginLimits{3, 3, std::chrono::minutes(1)});
+    for (int i = 0; i < 20000; ++i)
+        limiter.recordFailure(QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256),
+                              QStringLiteral("n%1").arg(i), t0.addSecs(i));
+    EXPECT_LE(limiter.trackedKeys(), 2 * LoginLimiter::kSweepSize);
+    // Failures within the window still count after a sweep.
+    for (int i = 0; i < 3; ++i)
+        limiter.recordFailure(QStringLiteral("10.9.9.9"), QStringLiteral("recent"), t0.addSecs(20000 + i));
+    EXPECT_GT(limiter.waitSeconds(QStringLiteral("10.9.9.8"), QStringLiteral("recent"), t0.addSecs(20003)), 0);
+    EXPECT_GT(limiter.waitSeconds(QStringLiteral("10.9.9.9"), QStringLiteral("other"), t0.addSecs(20003)), 0);
+}
+
 namespace {
 
 WebParams params(std::initializer_list<QPair<QString, QString>> items)
