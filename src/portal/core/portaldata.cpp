@@ -195,6 +195,28 @@ std::optional<PortalUser> LoadPortalUser(Database &db, int peopleId)
     return user;
 }
 
+QList<UnitChoice> UnitChoices(Database &db, const PortalUser &who)
+{
+    QList<UnitChoice> choices;
+    const bool admin = who.role == PortalRole::Administrator;
+    if (!admin && who.headedUnits.isEmpty())
+        return choices;
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q,
+               QStringLiteral("select 1 kind, id_dep id, name from ats_departm union all select 2 kind, id_div id, "
+                              "name from ats_division order by kind, name, id"),
+               true);
+    while (q.next()) {
+        const UnitRef unit{UnitRef::Kind(q.value(0).toInt()), q.value(1).toInt()};
+        if (unit.id <= 0 || (!admin && !heads(who, unit)))
+            continue;
+        choices.append(
+            {unit, (unit.kind == UnitRef::Division ? QStringLiteral("Отдел: ") : QStringLiteral("Департамент: ")) +
+                       q.value(2).toString().trimmed()});
+    }
+    return choices;
+}
+
 bool MaySee(const PortalUser &who, const CallOwner &owner)
 {
     if (who.role == PortalRole::Administrator)
@@ -256,7 +278,9 @@ QStringList CallHeaders()
 void CheckCallQuery(const CallQuery &q)
 {
     checkPeriod(q.from, q.to);
-    static const QRegularExpression digits(QStringLiteral("^[0-9*#]{1,%1}$").arg(MaxNumberLength));
+    // Anchored as a whole: a "$" would also match before a final line feed.
+    static const QRegularExpression digits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9*#]{1,%1}").arg(MaxNumberLength)));
     if (!q.number.isEmpty() && !digits.match(q.number).hasMatch())
         throw BadQuery(
             QStringLiteral("Номер может содержать только цифры, * и # (не больше %1 знаков)").arg(MaxNumberLength));
@@ -274,6 +298,34 @@ QString VisibleCallsSql(const PortalUser &who, const CallQuery &q)
     return browsing::CallListSelect() + where + orderBy(q);
 }
 
+QList<std::pair<QString, QVariant>> DownloadVariables(Database &db, const PortalUser &who, const CallQuery &q)
+{
+    VisibleCallsSql(who, q); // the same checks as the rows
+    QStringList criteria;
+    QList<UnitRef> units;
+    if (q.unit)
+        units << *q.unit;
+    else if (q.scope == CallScope::Unit)
+        units = who.headedUnits;
+    if (q.scope == CallScope::Own)
+        criteria << QStringLiteral("Сотрудник: ") + who.fullName;
+    for (const UnitRef &u : std::as_const(units)) {
+        const bool division = u.kind == UnitRef::Division;
+        const QString name = db.SelectText((division ? QStringLiteral("select name from ats_division where id_div=")
+                                                     : QStringLiteral("select name from ats_departm where id_dep=")) +
+                                           QString::number(u.id));
+        criteria << (division ? QStringLiteral("Отдел: ") : QStringLiteral("Департамент: ")) +
+                        (name.trimmed().isEmpty() ? QString::number(u.id) : name.trimmed());
+    }
+    if (!q.number.isEmpty())
+        criteria << QStringLiteral("номер содержит ") + q.number;
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    return {{QStringLiteral("dataS"), q.from.toString(format)},
+            {QStringLiteral("dataPo"), q.to.toString(format)},
+            {QStringLiteral("criteria"), criteria.join(QStringLiteral("; "))},
+            {QStringLiteral("organization"), QString()}};
+}
+
 CallPage ReadCalls(Database &db, const PortalUser &who, const CallQuery &q)
 {
     const QString where = callWhere(who, q);
@@ -282,18 +334,20 @@ CallPage ReadCalls(Database &db, const PortalUser &who, const CallQuery &q)
     page.headers = CallHeaders();
 
     QSqlQuery query = db.newQuery();
+    // The count reads only the call list's index; the money sum reads the rows.
     db.OpenSql(query,
-               QStringLiteral("select count(*), ifnull(sum(ph.SpeakTimeSec),0), ifnull(sum(ph.ring_money),0) from "
-                              "ats_phone ph") +
-                   where,
+               q.withSums ? QStringLiteral("select count(*), ifnull(sum(ph.SpeakTimeSec),0), "
+                                           "ifnull(sum(ph.ring_money),0) from ats_phone ph") +
+                                where
+                          : QStringLiteral("select count(*), 0, 0 from ats_phone ph") + where,
                true);
-    double money = 0;
     if (query.next()) {
         page.total = query.value(0).toLongLong();
-        page.seconds = query.value(1).toLongLong();
-        money = query.value(2).toDouble();
+        if (q.withSums) {
+            page.seconds = query.value(1).toLongLong();
+            page.money = FormatFloat(moneyPattern(), query.value(2).toDouble());
+        }
     }
-    page.money = FormatFloat(moneyPattern(), money);
     if (page.total == 0 || q.offset >= page.total)
         return page;
 

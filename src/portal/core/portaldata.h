@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
+#include <utility>
 
 class Database;
 
@@ -61,6 +63,16 @@ struct PortalUser {
 // taken away reads nothing more. Raises AppError on a database failure.
 std::optional<PortalUser> LoadPortalUser(Database &db, int peopleId);
 
+// A unit a page may offer, with its name.
+struct UnitChoice {
+    UnitRef unit;
+    QString name; // "Департамент: Продажи", "Отдел: Опт"
+};
+// The units whose calls the user may ask for, departments first, by name: every
+// department and division for an administrator, the headed ones for anybody else (none
+// for an employee). Raises AppError on a database failure.
+QList<UnitChoice> UnitChoices(Database &db, const PortalUser &who);
+
 // The unit and owner of one call (ats_phone.departm, division, owner_ext).
 struct CallOwner {
     int peopleId = 0; // owner_ext: the employee the call is bound to, 0 for nobody
@@ -91,6 +103,10 @@ struct CallQuery {
     bool descending = true;
     int offset = 0; // 0..MaxOffset
     int limit = 50; // 1..MaxLimit
+    // Also the seconds and money of the whole query (the desktop list's footer). The money
+    // is in no index: its sum reads every row of the period (about 0.4 s for 100,000
+    // calls), so a page asks for it only where it shows it.
+    bool withSums = false;
 };
 
 inline constexpr int MaxPeriodDays = 366;
@@ -112,14 +128,22 @@ struct CallPage {
     QList<QStringList> rows; // formatted as the call list shows them
     QList<qint64> callIds;   // ats_phone.id_phone of each row
     qint64 total = 0;        // rows of the whole query
-    qint64 seconds = 0;      // the seconds of the whole query
-    QString money;           // the money of the whole query, formatted
+    // With CallQuery::withSums: the seconds and the money (formatted) of the whole query;
+    // else 0 and empty.
+    qint64 seconds = 0;
+    QString money;
 };
 
 // The statement of the query's calls (all pages, in its order) with the call list's
 // select (browsing::CallListSelect): the rows of the printed list and of the workbook.
 // Raises BadQuery / AccessRefused as CheckCallQuery and VisibleCondition.
 QString VisibleCallsSql(const PortalUser &who, const CallQuery &q);
+
+// The variables of the printed call list (shablon/mainGrid.frf) for the query besides the
+// firm's (reports::initializeRepConsts): the period (dataS, dataPo as "dd.MM.yyyy"), what
+// was asked for (criteria: the employee or the units, the number) and organization (empty).
+// Raises BadQuery / AccessRefused as VisibleCallsSql, AppError for the units' names.
+QList<std::pair<QString, QVariant>> DownloadVariables(Database &db, const PortalUser &who, const CallQuery &q);
 
 // One page of the calls the user sees. Raises BadQuery, AccessRefused or AppError.
 CallPage ReadCalls(Database &db, const PortalUser &who, const CallQuery &q);

@@ -101,7 +101,9 @@ QStringList PortalTables()
 
 QStringList PortalGrantStatements(const QString &name, const QString &account)
 {
-    QStringList statements{QStringLiteral("revoke all privileges, grant option from ") + account};
+    QStringList statements{QStringLiteral("revoke all privileges, grant option from ") + account,
+                           QStringLiteral("grant create temporary tables on ") + SqlIdentifier(name) +
+                               QStringLiteral(".* to ") + account};
     for (const QString &table : PortalTables())
         statements << QStringLiteral("grant select on ") + SqlIdentifier(name) + QLatin1Char('.') + table +
                           QStringLiteral(" to ") + account;

@@ -49,8 +49,10 @@ QString PortalUser();
 QStringList PortalTables();
 
 // The rights of the portal's account on database `name`, as statements for account
-// (quoted 'user'@'host'): select on PortalTables() and nothing else. Any earlier right of
-// the account is revoked first: no write of any table, no other table, no schema change.
+// (quoted 'user'@'host'): select on PortalTables(), and temporary tables of its own
+// connection (the report engine stores a long report's rows in one, so that a download
+// of any length takes bounded memory). Any earlier right of the account is revoked
+// first: no write of any stored table, no other table, no schema change.
 QStringList PortalGrantStatements(const QString &name, const QString &account);
 
 // Creates (or updates) the portal's account with exactly those rights.

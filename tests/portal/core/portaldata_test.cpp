@@ -5,6 +5,7 @@
 #include "administration/browsing/core/reportqueries.h"
 #include "administration/browsing/core/searches.h"
 #include "portal/core/portaldata.h"
+#include "portalfixture.h"
 #include "shared/core/database.h"
 #include "shared/core/dbsetup.h"
 #include "shared/core/sqltext.h"
@@ -33,11 +34,6 @@ PortalUser user(PortalRole role, int id, QList<UnitRef> units = {})
     u.headedUnits = units;
     return u;
 }
-
-const UnitRef kDep1{UnitRef::Department, 1};
-const UnitRef kDep2{UnitRef::Department, 2};
-const UnitRef kDiv11{UnitRef::Division, 11};
-const UnitRef kDiv12{UnitRef::Division, 12};
 
 } // namespace
 
@@ -130,6 +126,7 @@ TEST(PortalQuery, MalformedRequestsAreRefused)
         {"number with an underscore", [](CallQuery &q) { q.number = "1_3"; }},
         {"number with a backslash", [](CallQuery &q) { q.number = "12\\"; }},
         {"number with a blank", [](CallQuery &q) { q.number = "12 34"; }},
+        {"number with a line feed after it", [](CallQuery &q) { q.number = "1234\n"; }},
         {"number with letters", [](CallQuery &q) { q.number = "0x1F"; }},
         {"number too long", [](CallQuery &q) { q.number = QString(MaxNumberLength + 1, QLatin1Char('7')); }},
         {"number with a non-ASCII digit", [](CallQuery &q) { q.number = QString::fromUtf8("١٢٣"); }},
@@ -188,109 +185,6 @@ TEST(PortalChart, SvgEscapesEveryText)
 
 // --- on a database -------------------------------------------------------------------------
 
-class PortalData : public DatabaseSuite {
-protected:
-    struct Call {
-        int owner;
-        int departm;
-        int division;
-        int ext;
-        const char *number;
-        double money;
-        int seconds;
-        const char *when;
-        const char *mark = "";
-        const char *direction = "Москва";
-    };
-
-    void SetUp() override
-    {
-        DatabaseSuite::SetUp();
-        if (!TestDatabase::available())
-            return;
-        for (const char *table : {"ats_people", "ats_departm", "ats_division", "ats_phone", "ats_unit_heads"})
-            db().ExecSql(QStringLiteral("delete from ") + table);
-        db().ExecSql("insert into ats_departm (id_dep, name) values (1, \"Продажи\"), (2, \"Склад\")");
-        db().ExecSql("insert into ats_division (id_div, name, departm) values (11, \"Опт\", 1), (12, \"Розница\", 1), "
-                     "(21, \"Приёмка\", 2)");
-        db().ExecSql(
-            "insert into ats_people (id_people, name, ext, departm, division, isAdmin, alowLogin, email) values "
-            "(1, \"Админ\", 100, 0, 0, 1, 1, \"admin@example.org\"), "
-            "(2, \"Начальник\", 101, 1, 11, 0, 1, \"\"), "
-            "(3, \"Заведующая\", 102, 1, 12, 0, 1, \"\"), "
-            "(4, \"Сотрудник\", 103, 1, 11, 0, 1, \"\"), "
-            "(5, \"Кладовщик\", 201, 2, 21, 0, 1, \"\"), "
-            "(6, \"Без входа\", 104, 1, 11, 0, 0, \"\")");
-        db().ExecSql(
-            "insert into ats_unit_heads (id_people, unit_kind, unit_id) values (2, 1, 1), (3, 2, 12), (6, 1, 1)");
-        db().ExecSql("delete from phonemask");
-        db().ExecSql("insert into phonemask (idMask, mask, pDirection) values (1, \"8495\", \"Москва\"), "
-                     "(2, \"8499\", \"Москва\"), (3, \"8916\", \"Мобильные\"), (4, \"8812\", \"Санкт-Петербург\")");
-        for (const Call &c : calls())
-            db().ExecSql(
-                QStringLiteral("insert into ats_phone (owner_ext, departm, division, IntNumb, CallNumb, "
-                               "ring_money, SpeakTimeSec, SpeakTimeMin, ats_DateTime, IncomingMark, Direction, "
-                               "id_mask) values (%1, %2, %3, %4, %5, %6, %7, sec_to_time(%7), %8, %9, %10, "
-                               "(select ifnull(min(idMask),0) from phonemask where pDirection=%10))")
-                    .arg(c.owner)
-                    .arg(c.departm)
-                    .arg(c.division)
-                    .arg(c.ext)
-                    .arg(SqlQuote(QString::fromUtf8(c.number)), SqlNumber(c.money))
-                    .arg(c.seconds)
-                    .arg(SqlQuote(QString::fromUtf8(c.when)), SqlQuote(QString::fromUtf8(c.mark)),
-                         SqlQuote(QString::fromUtf8(c.direction))));
-    }
-
-    static const QList<Call> &calls()
-    {
-        static const QList<Call> all = {
-            {1, 0, 0, 100, "84951234567", 12.5, 125, "2026-03-02 09:00:00"},
-            {2, 1, 11, 101, "84957654321", 1234.5, 600, "2026-03-02 10:00:00", "", "Санкт-Петербург"},
-            {3, 1, 12, 102, "*12#", 3.25, 61, "2026-03-03 11:00:00"},
-            {4, 1, 11, 103, "89161112233", 7, 300, "2026-03-03 12:00:00", "", "Мобильные"},
-            {4, 1, 11, 103, "89161112233", 0, 40, "2026-03-04 12:30:00", "I", ""},
-            {5, 2, 21, 201, "84990001122", 20, 900, "2026-03-05 13:00:00"},
-            {5, 2, 21, 201, "84990001122", 2.5, 30, "2026-03-31 23:59:59"},
-            {0, 0, 0, 999, "84955550000", 1, 10, "2026-03-06 14:00:00"},
-            {4, 1, 11, 103, "84951234567", 9, 90, "2026-04-01 00:00:00"},
-            {5, 2, 21, 201, "84951234567", 4, 45, "2026-02-28 23:59:59"},
-        };
-        return all;
-    }
-
-    static CallQuery march(CallScope scope)
-    {
-        CallQuery q;
-        q.from = QDate(2026, 3, 1);
-        q.to = QDate(2026, 3, 31);
-        q.scope = scope;
-        q.limit = MaxLimit;
-        return q;
-    }
-
-    PortalUser load(int id)
-    {
-        const std::optional<PortalUser> u = LoadPortalUser(db(), id);
-        EXPECT_TRUE(u.has_value()) << id;
-        return u.value_or(PortalUser{});
-    }
-
-    // The calls of March every scope open to the user lets them read, by id.
-    QSet<qint64> visibleIds(const PortalUser &who)
-    {
-        QSet<qint64> ids;
-        for (CallScope scope : {CallScope::Own, CallScope::Unit, CallScope::All}) {
-            try {
-                for (qint64 id : ReadCalls(db(), who, march(scope)).callIds)
-                    ids.insert(id);
-            } catch (const AccessRefused &) {
-            }
-        }
-        return ids;
-    }
-};
-
 TEST_F(PortalData, LoadsRolesUnitsAndNumbers)
 {
     const PortalUser admin = load(1);
@@ -308,6 +202,28 @@ TEST_F(PortalData, LoadsRolesUnitsAndNumbers)
     EXPECT_FALSE(LoadPortalUser(db(), 6).has_value());
     EXPECT_FALSE(LoadPortalUser(db(), 77).has_value());
     EXPECT_FALSE(LoadPortalUser(db(), 0).has_value());
+}
+
+TEST_F(PortalData, UnitChoicesAreTheUnitsTheUserMayAskFor)
+{
+    const auto names = [this](int id) {
+        QStringList out;
+        for (const UnitChoice &c : UnitChoices(db(), load(id)))
+            out << c.name;
+        return out;
+    };
+    EXPECT_EQ(names(1), (QStringList{"Департамент: Продажи", "Департамент: Склад", "Отдел: Опт", "Отдел: Приёмка",
+                                     "Отдел: Розница"}));
+    EXPECT_EQ(names(2), QStringList{"Департамент: Продажи"});
+    EXPECT_EQ(names(3), QStringList{"Отдел: Розница"});
+    EXPECT_TRUE(names(4).isEmpty());
+    // Every choice is one the calls may be asked for.
+    for (int id : {1, 2, 3})
+        for (const UnitChoice &c : UnitChoices(db(), load(id))) {
+            CallQuery q = march(CallScope::Unit);
+            q.unit = c.unit;
+            EXPECT_NO_THROW(ReadCalls(db(), load(id), q)) << c.name.toStdString();
+        }
 }
 
 // The statements select exactly the calls the rule table allows, for every user.
@@ -378,6 +294,7 @@ TEST_F(PortalData, PagesAreSortedPagedAndFormatted)
     CallQuery q = march(CallScope::All);
     q.sortKey = QStringLiteral("ring_money");
     q.descending = true;
+    q.withSums = true;
     const CallPage all = ReadCalls(db(), admin, q);
     EXPECT_EQ(all.total, 8);
     EXPECT_EQ(all.seconds, 125 + 600 + 61 + 300 + 40 + 900 + 30 + 10);
@@ -424,6 +341,13 @@ TEST_F(PortalData, PagesAreSortedPagedAndFormatted)
     const CallPage beyond = ReadCalls(db(), admin, q);
     EXPECT_TRUE(beyond.rows.isEmpty());
     EXPECT_EQ(beyond.total, 8);
+    EXPECT_EQ(beyond.money, QStringLiteral("1 280.75р."));
+    // Without the sums asked for, none are read.
+    q.withSums = false;
+    const CallPage plain = ReadCalls(db(), admin, q);
+    EXPECT_EQ(plain.total, 8);
+    EXPECT_EQ(plain.seconds, 0);
+    EXPECT_TRUE(plain.money.isEmpty());
 }
 
 // The rows of the printed list and the workbook are those of the pages.
@@ -542,19 +466,9 @@ TEST_F(PortalData, TotalsPutTheTopSpendersFirst)
 // The portal's own account reads what the pages show and changes nothing.
 TEST_F(PortalData, PortalAccountOnlyReads)
 {
-    const QString user = QStringLiteral("p_") + tdb().name();
-    ConnectionSettings portal = TestDatabase::serverSettings();
-    portal.database = tdb().name();
-    portal.host = QStringLiteral("127.0.0.1");
-    portal.socket.clear();
-    portal.user = user;
-    portal.password = QStringLiteral("P0rtal-read");
-    dbsetup::GrantPortalAccount(db(), tdb().name(), user, portal.host, portal.password);
-    auto cleanUp =
-        qScopeGuard([&] { db().ExecSql(QStringLiteral("drop user if exists ") + SqlQuote(user) + "@'127.0.0.1'"); });
     Database own;
-    QString error;
-    ASSERT_TRUE(own.connect(portal, &error)) << error.toStdString();
+    const auto account = portalAccount(own);
+    ASSERT_TRUE(own.isConnected());
     const std::optional<PortalUser> head = LoadPortalUser(own, 2);
     ASSERT_TRUE(head.has_value());
     EXPECT_EQ(ReadCalls(own, *head, march(CallScope::Unit)).total, 4);
@@ -564,9 +478,13 @@ TEST_F(PortalData, PortalAccountOnlyReads)
          {"delete from ats_phone", "update ats_phone set ring_money=0",
           "insert into ats_unit_heads (id_people) values (4)", "update ats_people set isAdmin=1 where id_people=4",
           "select count(*) from ats_cdr", "select count(*) from ats_template", "create table ats_new (id int)",
-          "drop table ats_phone", "create temporary table tmp_x (id int)"}) {
+          "drop table ats_phone", "alter table ats_phone add column x int"}) {
         EXPECT_THROW(own.ExecSql(QString::fromLatin1(refused)), AppError) << refused;
     }
+    // The report engine's store of a long report's rows: a table of the connection's own.
+    EXPECT_NO_THROW(own.ExecSql("create temporary table tmp_rows select id_phone from ats_phone"));
+    EXPECT_EQ(own.SelectInt("select count(*) from tmp_rows"), calls().size());
+    own.ExecSql("drop temporary table tmp_rows");
     EXPECT_EQ(db().SelectInt("select count(*) from ats_phone"), calls().size());
 }
 

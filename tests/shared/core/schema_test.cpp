@@ -179,6 +179,18 @@ const Missing kMissing[] = {
      "ats_people",
      "pwd",
      {Sequence::Start, Sequence::Repair}},
+    {"unit_heads",
+     "drop table ats_unit_heads",
+     Missing::Kind::Table,
+     "ats_unit_heads",
+     "",
+     {Sequence::Start, Sequence::Repair}},
+    {"people_email",
+     "alter table ats_people drop column email",
+     Missing::Kind::Column,
+     "ats_people",
+     "email",
+     {Sequence::Start, Sequence::Repair}},
 };
 
 struct UpgradeCase {
@@ -289,6 +301,20 @@ TEST_F(SchemaUpgrade, CompleteDatabaseIsLeftAsItIs)
     }
     EXPECT_EQ(db().SelectInt(QStringLiteral("select count(*) from room")), 1);
     EXPECT_TRUE(tdb().logLines().isEmpty());
+}
+
+// The heads of the units made by the upgrade are the base schema's table.
+TEST_F(SchemaUpgrade, NewUnitHeadsTableIsTheBaseOne)
+{
+    const auto definition = [] {
+        QSqlQuery q = db().newQuery();
+        db().OpenSql(q, QStringLiteral("show create table ats_unit_heads"), true);
+        return q.next() ? q.value(1).toString() : QString();
+    };
+    const QString base = definition();
+    db().ExecSql(QStringLiteral("drop table ats_unit_heads"));
+    ASSERT_TRUE(run(Sequence::Start));
+    EXPECT_EQ(definition(), base);
 }
 
 TEST_F(SchemaUpgrade, NewRoomTableHasTheReceptionRow)

@@ -135,7 +135,8 @@ QString EmailProblem(const QString &email)
     const QString text = email.trimmed();
     if (text.isEmpty())
         return {};
-    static const QRegularExpression address(QStringLiteral("^[^@\\s\"<>,;]+@[^@\\s\"<>,;]+\\.[^@\\s\"<>,;.]+$"));
+    static const QRegularExpression address(
+        QRegularExpression::anchoredPattern(QStringLiteral("[^@\\s\"<>,;]+@[^@\\s\"<>,;]+\\.[^@\\s\"<>,;.]+")));
     if (text.size() > 100 || !address.match(text).hasMatch())
         return QStringLiteral("Неверный адрес электронной почты: ") + text;
     return {};

@@ -306,7 +306,7 @@ TEST_F(Directory, EmailAndHeadedUnitsAreSavedWithTheEmployee)
 
     int field = 0;
     for (const char *bad : {"boss", "boss@", "@example.org", "a b@example.org", "a@b@example.org", "boss@example",
-                            "x\"@example.org", "boss@example.org;drop"}) {
+                            "x\"@example.org", "boss@example.org;drop", "boss@example.org\nBcc: all@example.org"}) {
         e.email = QString::fromUtf8(bad);
         EXPECT_FALSE(CheckPerson(e, &field).isEmpty()) << bad;
         EXPECT_EQ(field, 4) << bad;

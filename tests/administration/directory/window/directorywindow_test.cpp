@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -41,7 +42,7 @@ protected:
             return;
         apphome::set(tdb().home());
         admin::CurrentUserIsAdmin = true;
-        for (const char *table : {"ats_people", "ats_departm", "room", "equipment_sotr", "scladeq"})
+        for (const char *table : {"ats_people", "ats_departm", "room", "equipment_sotr", "scladeq", "ats_unit_heads"})
             db().ExecSql(QStringLiteral("delete from ") + table);
         db().ExecSql("insert into ats_departm (id_dep, name) values (1, 'Бухгалтерия'), (2, 'Сбыт'), (3, 'Склад')");
         db().ExecSql("insert into ats_people (id_people, name, ext, isAdmin, alowLogin, pwd) values "
@@ -194,6 +195,55 @@ TEST_F(DirectoryWindows, ThePasswordBoxIsEmptyMaskedAndKeepsTheStoredPasswordWhe
     typed = "NewSecret1";
     w.people()->btnEdit->click();
     EXPECT_TRUE(passwords::Verify(db().SelectText("select pwd from ats_people where id_people=1"), "NewSecret1"));
+}
+
+// The e-mail address and the units the employee heads are shown and saved by the
+// employee dialog; a malformed address keeps it open on that box.
+TEST_F(DirectoryWindows, TheEmployeeDialogEditsTheEmailAndTheHeadedUnits)
+{
+    TfrmPeople w(db());
+    ASSERT_TRUE(w.openList());
+    selectKey(*w.people(), "id_people", 2);
+    const auto item = [](TfrmPeopleEdit &dialog, const QString &text) -> QListWidgetItem * {
+        const QList<QListWidgetItem *> found = dialog.lstHeads->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    w.people()->runDialog = [&](TfrmPeopleEdit &dialog) {
+        EXPECT_EQ(dialog.lstHeads->count(), 3);
+        QListWidgetItem *sales = item(dialog, "Департамент: Сбыт");
+        EXPECT_NE(sales, nullptr);
+        if (sales) {
+            EXPECT_EQ(sales->checkState(), Qt::Unchecked);
+            sales->setCheckState(Qt::Checked);
+        }
+        dialog.edtEmail->setText("ivanov@example.org");
+        return true;
+    };
+    w.people()->btnEdit->click();
+    EXPECT_EQ(db().SelectText("select email from ats_people where id_people=2"), "ivanov@example.org");
+    EXPECT_EQ(RowTexts(db(), "select id_people, unit_kind, unit_id from ats_unit_heads"), QStringList{"2|1|2"});
+    bool shown = false;
+    w.people()->runDialog = [&](TfrmPeopleEdit &dialog) {
+        QListWidgetItem *sales = item(dialog, "Департамент: Сбыт");
+        shown = sales && sales->checkState() == Qt::Checked && dialog.edtEmail->text() == "ivanov@example.org";
+        return false;
+    };
+    w.people()->btnEdit->click();
+    EXPECT_TRUE(shown);
+
+    MessageRecorder messages(mrOk);
+    TfrmPeopleEdit dialog(db(), false);
+    PersonEntry clerk;
+    clerk.name = "Clerk";
+    clerk.ext = "105";
+    dialog.setEntry(clerk, QString(), false);
+    dialog.show();
+    dialog.edtEmail->setText("clerk at example.org");
+    dialog.btnOk()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, "Неверный адрес электронной почты: clerk at example.org");
+    EXPECT_EQ(dialog.focusWidget(), dialog.edtEmail);
 }
 
 TEST_F(DirectoryWindows, TheEquipmentListAndTheSearchFollowTheEmployees)
