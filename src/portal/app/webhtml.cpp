@@ -41,7 +41,7 @@ QString navigationHtml(const Navigation &nav)
     const PortalUser &u = *nav.user;
     QString html = QStringLiteral("<nav>");
     html += navLink(QStringLiteral("/calls/own"), QStringLiteral("Мои звонки"), nav.current);
-    if (!u.headedUnits.isEmpty())
+    if (!u.headedUnits.isEmpty() || u.role == PortalRole::Administrator)
         html += navLink(QStringLiteral("/calls/unit"), QStringLiteral("Звонки подразделения"), nav.current);
     if (u.role == PortalRole::Administrator)
         html += navLink(QStringLiteral("/calls/all"), QStringLiteral("Все звонки"), nav.current);

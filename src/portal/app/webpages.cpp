@@ -1,7 +1,6 @@
 #include "portal/app/webpages.h"
 
 #include "administration/browsing/core/reportqueries.h"
-#include "administration/browsing/core/reportsetup.h"
 #include "administration/reports/core/reportjob.h"
 #include "administration/reports/core/reporttemplate.h"
 #include "administration/reports/core/reportvariables.h"
@@ -13,7 +12,6 @@
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/exporttable.h"
-#include "shared/core/sqltext.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -64,22 +62,6 @@ std::optional<UnitRef> unitParam(const WebParams &p)
 QString unitKey(const UnitRef &u)
 {
     return (u.kind == UnitRef::Department ? QStringLiteral("d") : QStringLiteral("v")) + QString::number(u.id);
-}
-
-// The statement of a unit's name, built here alone.
-QString unitNameSql(const UnitRef &u)
-{
-    return u.kind == UnitRef::Department
-               ? QStringLiteral("select name from ats_departm where id_dep=") + SqlNumber(u.id)
-               : QStringLiteral("select name from ats_division where id_div=") + SqlNumber(u.id);
-}
-
-QString unitName(Database &db, const UnitRef &u)
-{
-    const QString name = db.SelectText(unitNameSql(u)).trimmed();
-    // The desktop's names: ats_departm is a "Департамент", ats_division an "Отдел".
-    const QString kind = u.kind == UnitRef::Department ? QStringLiteral("Департамент") : QStringLiteral("Отдел");
-    return name.isEmpty() ? kind + QStringLiteral(" № ") + QString::number(u.id) : kind + QStringLiteral(" ") + name;
 }
 
 // The period of a page: from..to, the current month up to today by default.
@@ -159,19 +141,20 @@ QString hiddenInput(const QString &name, const QString &value)
            QStringLiteral("\">");
 }
 
-// The units a user may choose on a page: the headed ones.
-QString unitSelect(PageContext &c, const std::optional<UnitRef> &unit)
+// The units a user may choose on a page (UnitChoices): none for an employee, the headed
+// ones for a head, every one for the administrator. Shown when there is a choice.
+QString unitSelect(PageContext &c, const std::optional<UnitRef> &unit, bool allowAll)
 {
-    if (c.user.headedUnits.size() < 2 && !(unit && !c.user.headedUnits.contains(*unit)))
+    const QList<UnitChoice> choices = UnitChoices(c.db, c.user);
+    if (choices.size() < 2)
         return {};
-    QString html = QStringLiteral("<label>Подразделение <select name=\"unit\"><option value=\"\">все мои</option>");
-    QList<UnitRef> units = c.user.headedUnits;
-    if (unit && !units.contains(*unit))
-        units.append(*unit);
-    for (const UnitRef &u : units)
-        html += QStringLiteral("<option value=\"") + unitKey(u) + QLatin1Char('"') +
-                (unit && *unit == u ? QStringLiteral(" selected") : QString()) + QLatin1Char('>') +
-                Esc(unitName(c.db, u)) + QStringLiteral("</option>");
+    QString html = QStringLiteral("<label>Подразделение <select name=\"unit\" id=\"unit\">");
+    if (allowAll)
+        html += QStringLiteral("<option value=\"\">все</option>");
+    for (const UnitChoice &choice : choices)
+        html += QStringLiteral("<option value=\"") + unitKey(choice.unit) + QLatin1Char('"') +
+                (unit && *unit == choice.unit ? QStringLiteral(" selected") : QString()) + QLatin1Char('>') +
+                Esc(choice.name) + QStringLiteral("</option>");
     return html + QStringLiteral("</select></label>");
 }
 
@@ -227,10 +210,23 @@ CallQuery callQuery(const WebParams &p, CallScope scope, bool paged)
     return q;
 }
 
+// The unit page of a user who heads nothing (the administrator) needs a unit: the first
+// of those offered.
+void defaultUnit(PageContext &c, CallQuery &q)
+{
+    if (q.scope != CallScope::Unit || q.unit || !c.user.headedUnits.isEmpty())
+        return;
+    const QList<UnitChoice> choices = UnitChoices(c.db, c.user);
+    if (!choices.isEmpty())
+        q.unit = choices.first().unit;
+}
+
 void callsPage(PageContext &c, const ScopePage &sp)
 {
     const WebParams p(paramsOf(c.r.req));
-    const CallQuery q = callQuery(p, sp.scope, true);
+    CallQuery q = callQuery(p, sp.scope, true);
+    defaultUnit(c, q);
+    q.withSums = true;
     const CallPage calls = ReadCalls(c.db, c.user, q);
     const QList<QPair<QString, QString>> params = paramsOf(c.r.req);
     const QString path = sp.path;
@@ -241,7 +237,7 @@ void callsPage(PageContext &c, const ScopePage &sp)
                                   "inputmode=\"tel\" pattern=\"[0-9*#]*\" value=\"") +
                    Esc(q.number) + QStringLiteral("\"></label>");
     if (sp.scope == CallScope::Unit)
-        body += unitSelect(c, q.unit);
+        body += unitSelect(c, q.unit, !c.user.headedUnits.isEmpty());
     if (!q.sortKey.isEmpty())
         body += hiddenInput(kSort, q.sortKey) +
                 hiddenInput(kDir, q.descending ? QStringLiteral("desc") : QStringLiteral("asc"));
@@ -309,7 +305,8 @@ QString fileName(const QString &stem, const Period &period, const QString &suffi
 void callsDownload(PageContext &c, const ScopePage &sp, bool pdf)
 {
     const WebParams p(paramsOf(c.r.req));
-    const CallQuery q = callQuery(p, sp.scope, false);
+    CallQuery q = callQuery(p, sp.scope, false);
+    defaultUnit(c, q);
     const QString sql = VisibleCallsSql(c.user, q);
     const std::shared_ptr<QTemporaryDir> dir = temporaryDir();
     const Period period{q.from, q.to};
@@ -325,13 +322,10 @@ void callsDownload(PageContext &c, const ScopePage &sp, bool pdf)
     if (!menu)
         throw AppError(QStringLiteral("no list report"), ErrorKind::Other);
     const std::shared_ptr<const reports::Template> report = reports::LoadReportTemplate(menu->templateFile);
-    browsing::ReportRequest request;
-    request.start = q.from;
-    request.end = q.to;
-    request.criteria = sp.title + (q.number.isEmpty() ? QString() : QStringLiteral(", номер ") + q.number) +
-                       (q.unit ? QStringLiteral(", ") + unitName(c.db, *q.unit) : QString());
     reports::ReportVariables variables;
-    browsing::SetReportVariables(c.db, variables, *menu, request, QString());
+    reports::initializeRepConsts(c.db, variables);
+    for (const auto &[name, value] : DownloadVariables(c.db, c.user, q))
+        variables.set(name, value);
     const QString path = dir->filePath(QStringLiteral("calls.pdf"));
     {
         // One report drawn at a time: the fonts and the PDF writer of Qt are shared.
@@ -438,7 +432,7 @@ void totalsPage(PageContext &c)
                                        {{kBy, k.key}, {kSort, QString()}, {kDir, QString()}, {kPage, QString()}})) +
                           QStringLiteral("\">") + Esc(k.caption) + QStringLiteral("</a> ");
     body += QStringLiteral("</p><form method=\"get\" action=\"/totals\" class=\"filter\">") +
-            hiddenInput(kBy, t.kind.key) + periodInputs(t.period) + unitSelect(c, t.unit) +
+            hiddenInput(kBy, t.kind.key) + periodInputs(t.period) + unitSelect(c, t.unit, true) +
             QStringLiteral("<button type=\"submit\" id=\"show\">Показать</button></form>");
 
     qint64 calls = 0;
@@ -536,7 +530,7 @@ void chartPage(PageContext &c)
     else
         body += QStringLiteral("<label>Месяц <input type=\"month\" name=\"month\" value=\"") +
                 QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QLatin1Char('0')) + QStringLiteral("\"></label>");
-    body += unitSelect(c, unit) + QStringLiteral("<button type=\"submit\" id=\"show\">Показать</button></form>");
+    body += unitSelect(c, unit, true) + QStringLiteral("<button type=\"submit\" id=\"show\">Показать</button></form>");
     body += QStringLiteral("<div class=\"chart\" id=\"chart\">") + ChartSvg(data, ChartLabels(month), title) +
             QStringLiteral("</div>");
     SendHtml(c.r.res, 200,

@@ -154,6 +154,13 @@ try {
   text = await tableText();
   check(sees(text, Object.values(numbers)), 'administrator sees every call');
   await snapshot('portal-calls-all');
+  // The administrator's unit page: one unit at a time, chosen from all of them.
+  await page.goto(base + '/calls/unit?unit=d2');
+  text = await tableText();
+  check(sees(text, [numbers.otherDepartment]) && seesNone(text, [numbers.head, numbers.employee1]),
+        "administrator: one department's calls");
+  check(await page.locator('#unit option').count() === 4, 'administrator: every department and division offered');
+  await page.goto(base + '/calls/all');
   // Sorting by a column's caption reorders the rows on the server.
   await Promise.all([page.waitForURL(/sort=/), page.locator('table.data thead th a').nth(0).click()]);
   check(page.url().includes('dir=asc'), 'a caption sorts: ' + page.url());
