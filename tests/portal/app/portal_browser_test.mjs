@@ -77,6 +77,28 @@ try {
   check(h['x-frame-options'] === 'DENY' && h['x-content-type-options'] === 'nosniff' && !!h['referrer-policy'],
         'X-Frame-Options, X-Content-Type-Options, Referrer-Policy');
   await snapshot('portal-login');
+  // The error pages carry the same headers and say nothing of the program.
+  for (const url of ['/no-such-page', '/calls/all']) {
+    const r = await context.request.get(base + url, { maxRedirects: 0 });
+    const eh = r.headers();
+    check(eh['x-frame-options'] === 'DENY' && eh['content-security-policy']?.includes("default-src 'self'"),
+          `headers on ${url} (${r.status()})`);
+  }
+  const notFound = await context.request.get(base + '/no-such-page');
+  check(notFound.status() === 404 && (await notFound.text()).includes('Такой страницы нет'), 'a page of our own for 404');
+  // Behind a proxy on this computer (trustProxy=1) its https makes the cookies Secure;
+  // without it they are not. (A context of its own: these cookies stay out of the browser's.)
+  const loginCookie = async (headers) => {
+    const side = await request.newContext();
+    const r = await side.get(base + '/login', { headers });
+    const value = r.headersArray().find((x) => x.name.toLowerCase() === 'set-cookie')?.value ?? '';
+    await side.dispose();
+    return value;
+  };
+  const proxiedCookie = await loginCookie({ 'X-Forwarded-Proto': 'https' });
+  check(/;\s*Secure/.test(proxiedCookie), "the proxy's https: Secure cookie: " + proxiedCookie);
+  const plainCookie = await loginCookie({});
+  check(plainCookie.includes('HttpOnly') && !/;\s*Secure/.test(plainCookie), 'plain HTTP: no Secure: ' + plainCookie);
 
   const noToken = await context.request.post(base + '/login', { form: { login: 'Admin', password }, maxRedirects: 0 });
   check(noToken.status() === 403, 'login without the form token refused: ' + noToken.status());

@@ -76,7 +76,7 @@ values ('$today 08:01:00', 201, '84951110001', 'Москва', 101, 1, 1, 65, '0
        ('$today 08:04:00', 301, '84952220001', 'Санкт-Петербург', 103, 2, 2, 600, '00:10:00', 50, '');
 SQL
 
-printf '[HTTP]\r\naddress=127.0.0.1\r\nport=0\r\n' >"$home/Setting/portal.ini"
+printf '[HTTP]\r\naddress=127.0.0.1\r\nport=0\r\ntrustProxy=1\r\n' >"$home/Setting/portal.ini"
 "$web" --home "$home" >"$work/web.out" 2>&1 &
 webpid=$!
 url=""
