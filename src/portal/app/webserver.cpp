@@ -12,6 +12,7 @@
 #include <QHostAddress>
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 namespace portal {
 
@@ -259,6 +260,13 @@ void WebServer::logoutPost(WebRequest &r)
 void WebServer::setUpRoutes()
 {
     httplib::Server &http = *m_http;
+    // The library's default also sets SO_REUSEPORT: a second portal on the same port would
+    // share it silently instead of being refused. Only SO_REUSEADDR (a restart finds the
+    // port free at once).
+    http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     http.new_task_queue = [threads = m_settings.threads] { return new httplib::ThreadPool(size_t(threads)); };
     http.set_payload_max_length(64 * 1024);
     http.set_read_timeout(15);

@@ -107,6 +107,18 @@ for _ in $(seq 1 100); do
 done
 [[ "$tlsurl" == https://* ]] || fail "talvora-web with TLS did not start: $(cat "$work/tls.out")"
 
+# Settings it cannot work with, or a port taken: it says why and ends (status 2), serving nothing.
+badhome="$work/bad"
+mkdir -p "$badhome/Setting"
+cp "$home/Setting/admin.ini" "$badhome/Setting/"
+printf '[HTTP]\r\ncertificate=%s\r\n' "$tlshome/cert.pem" >"$badhome/Setting/portal.ini"
+bad=0; out=$("$web" --home "$badhome" 2>&1) || bad=$?
+[[ $bad -eq 2 && "$out" == *"certificate and key"* ]] || fail "a certificate without its key was taken ($bad): $out"
+port=${url##*:}
+printf '[HTTP]\r\naddress=127.0.0.1\r\nport=%s\r\n' "$port" >"$badhome/Setting/portal.ini"
+bad=0; out=$("$web" --home "$badhome" 2>&1) || bad=$?
+[[ $bad -eq 2 && "$out" == *"cannot listen on 127.0.0.1:$port"* ]] || fail "a taken port was not refused ($bad): $out"
+
 status=0
 PORTAL_TLS_URL="$tlsurl" PORTAL_URL="$url" PORTAL_PASSWORD="$password" CHROMIUM="$chromium" PW_DIR="$pw" WORK_DIR="$work" \
   node "$here/portal_browser_test.mjs" || status=$?
