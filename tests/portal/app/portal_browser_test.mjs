@@ -183,6 +183,19 @@ try {
         "administrator: one department's calls");
   check(await page.locator('#unit option').count() === 4, 'administrator: every department and division offered');
   await page.goto(base + '/calls/all');
+  // Pages of 50 on the server: the first has the latest calls, the next the rest.
+  check((await page.locator('table.data tbody tr').count()) === 50 &&
+        (await page.locator('.pager').innerText()).includes('Страница 1 из 2'), 'the first page: 50 of 64 rows');
+  await Promise.all([page.waitForURL(/page=2/), page.click('#next')]);
+  text = await tableText();
+  check((await page.locator('table.data tbody tr').count()) === 14 && text.includes('84953330001') &&
+        seesNone(text, Object.values(numbers)), 'the second page: the 14 earliest');
+  // Sorted by the number on the server, across the pages: the smallest numbers first.
+  await page.goto(base + '/calls/all?sort=callNumb&dir=asc');
+  const firstNumbers = await page.locator('table.data tbody tr td:nth-child(3)').allInnerTexts();
+  check(firstNumbers[0] === numbers.head && firstNumbers[3] === '84952220001' && firstNumbers[4] === '84953330001',
+        'sorted by number: ' + firstNumbers.slice(0, 5).join(','));
+  await page.goto(base + '/calls/all');
   // Sorting by a column's caption reorders the rows on the server.
   await Promise.all([page.waitForURL(/sort=/), page.locator('table.data thead th a').nth(0).click()]);
   check(page.url().includes('dir=asc'), 'a caption sorts: ' + page.url());

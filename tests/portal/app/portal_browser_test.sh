@@ -76,6 +76,15 @@ values ('$today 08:01:00', 201, '84951110001', 'Москва', 101, 1, 1, 65, '0
        ('$today 08:04:00', 301, '84952220001', 'Санкт-Петербург', 103, 2, 2, 600, '00:10:00', 50, '');
 SQL
 
+# Sixty more calls of the second department, earlier today: the administrator's list has two pages.
+{
+  echo "insert into ats_phone (ats_DateTime, IntNumb, CallNumb, Direction, owner_ext, departm, division, SpeakTimeSec, SpeakTimeMin, ring_money) values"
+  for i in $(seq 1 60); do
+    printf "('%s 07:%02d:00', 301, '8495333%04d', 'Москва', 103, 2, 2, 10, '00:00:10', 1)%s\n" "$today" $((i - 1)) "$i" \
+      "$([[ $i -lt 60 ]] && echo , || echo ';')"
+  done
+} | root_sql "$db"
+
 printf '[HTTP]\r\naddress=127.0.0.1\r\nport=0\r\ntrustProxy=1\r\n' >"$home/Setting/portal.ini"
 "$web" --home "$home" >"$work/web.out" 2>&1 &
 webpid=$!
