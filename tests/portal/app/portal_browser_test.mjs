@@ -221,6 +221,11 @@ try {
   text = await tableText();
   check(text.indexOf('Склад') >= 0 && text.indexOf('Склад') < text.indexOf('Бухгалтерия'),
         'department totals, the top spender first');
+  check(text.includes('Склад <i>"№2"</i>') && await page.locator('table.data i').count() === 0,
+        'a name with markup is shown as text');
+  await page.goto(base + '/calls/unit');
+  check(await page.locator('#unit i').count() === 0 &&
+        (await page.locator('#unit').innerText()).includes('Склад <i>"№2"</i>'), 'and in the choice of units');
   await page.goto(base + '/totals?by=day');
   check(await page.locator('.chart svg').count() === 1, 'totals by day: a chart');
   await page.goto(base + '/chart');

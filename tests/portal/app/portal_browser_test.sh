@@ -55,12 +55,12 @@ printf '[PORTAL]\r\nuser=%s\r\n' "$portal" >>"$home/Setting/admin.ini"
 grep -q "^password=." <(sed -n '/^\[PORTAL\]/,/^\[/p' "$home/Setting/admin.ini" | tr -d '\r') ||
   fail "no password of the portal's account in admin.ini"
 
-# The fixture: two departments with a division each; the head of the first (Петров) and an employee of it
+# The fixture: two departments with a division each (a name with markup, shown as text); the head of the first (Петров) and an employee of it
 # (Сидорова); an employee of the second (Кузнецов, no login); every one with the
 # administrator's password hash. Calls of today.
 today=$(date +%F)
 root_sql "$db" <<SQL
-insert into ats_departm (id_dep, name) values (1, 'Бухгалтерия'), (2, 'Склад');
+insert into ats_departm (id_dep, name) values (1, 'Бухгалтерия'), (2, 'Склад <i>"№2"</i>');
 insert into ats_division (id_div, name, departm) values (1, 'Расчётный', 1), (2, 'Приёмка', 2);
 insert into ats_people (id_people, name, ext, departm, pwd, isAdmin, alowLogin)
   select 101, 'Петров', 201, 1, pwd, 0, 1 from ats_people where name = 'Admin';
