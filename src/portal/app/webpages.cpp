@@ -97,7 +97,7 @@ QString tableHtml(const QString &path, const QList<QPair<QString, QString>> &par
                   const QStringList &headers, const QList<QStringList> &rows, const QString &sortKey, bool descending,
                   const QList<int> &numericColumns = {})
 {
-    QString html = QStringLiteral("<table class=\"data\"><thead><tr>");
+    QString html = QStringLiteral("<div class=\"scroll\"><table class=\"data\"><thead><tr>");
     for (int c = 0; c < headers.size(); ++c) {
         const bool sorted = keys.value(c) == sortKey;
         const QString dir = sorted && !descending ? QStringLiteral("desc") : QStringLiteral("asc");
@@ -118,7 +118,7 @@ QString tableHtml(const QString &path, const QList<QPair<QString, QString>> &par
     if (rows.isEmpty())
         html += QStringLiteral("<tr><td colspan=\"%1\" class=\"empty\">Записей не найдено</td></tr>")
                     .arg(std::max<qsizetype>(1, headers.size()));
-    return html + QStringLiteral("</tbody></table>");
+    return html + QStringLiteral("</tbody></table></div>");
 }
 
 QString pagerHtml(const QString &path, const QList<QPair<QString, QString>> &params, int page, qint64 total)
