@@ -3,7 +3,8 @@
 #   brenvik-nox        the headless collector and its template unit brenvik@.service
 #   brenvik            the collector's window program
 #   talvora-common     templates, manual, SQL schema and demo data (/usr/share/talvora)
-#   talvora-nox        the administration jobs without a window (import, rate, report...)
+#   talvora-nox        the administration jobs without a window (import, rate, report...) and the
+#                      units of the mailed reports (talvora-mail-report@.timer, talvora-mail-outbox.timer)
 #   talvora            the administration program
 #   talvora-arcserver  the archive server and its unit
 #   talvora-web        the web portal and its unit
@@ -26,6 +27,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/tools/demo/demo-data.sql DESTINATION ${PBX_DAT
 
 install(FILES ${PBX_DIST}/brenvik@.service DESTINATION ${PBX_SYSTEMD_UNIT_DIR} COMPONENT brenvik-nox)
 install(FILES ${PBX_DIST}/talvora-arcserver.service DESTINATION ${PBX_SYSTEMD_UNIT_DIR} COMPONENT talvora-arcserver)
+# The reports mailed monthly and the retries of the mail the server did not take.
+install(FILES ${PBX_DIST}/talvora-mail-report@.service ${PBX_DIST}/talvora-mail-report@.timer
+  ${PBX_DIST}/talvora-mail-outbox.service ${PBX_DIST}/talvora-mail-outbox.timer
+  DESTINATION ${PBX_SYSTEMD_UNIT_DIR} COMPONENT talvora-nox)
 # The archive server's settings: the package copies this one to /etc/talvora-arcserver
 # when that has none (it holds a password, so it is no conffile of the package).
 install(FILES ${PBX_DIST}/arcserver.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/talvora-arcserver
@@ -109,7 +114,7 @@ set(CPACK_DEBIAN_BRENVIK_PACKAGE_DEPENDS "${pbx_db_driver}, ${pbx_windows}, ${pb
 set(CPACK_DEBIAN_BRENVIK_PACKAGE_SUGGESTS "brenvik-nox")
 set(CPACK_DEBIAN_TALVORA-COMMON_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_TALVORA-COMMON_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_TALVORA-NOX_PACKAGE_DEPENDS "${pbx_db_driver}, fonts-liberation2, ${pbx_common}")
+set(CPACK_DEBIAN_TALVORA-NOX_PACKAGE_DEPENDS "${pbx_db_driver}, fonts-liberation2, ${pbx_common}, adduser")
 set(CPACK_DEBIAN_TALVORA-NOX_PACKAGE_SUGGESTS "mariadb-client")
 set(CPACK_DEBIAN_TALVORA_PACKAGE_DEPENDS "${pbx_db_driver}, ${pbx_windows}, ${pbx_common}")
 set(CPACK_DEBIAN_TALVORA_PACKAGE_SUGGESTS "mariadb-client")
@@ -128,6 +133,8 @@ set(CPACK_DEBIAN_PAVRUND_PACKAGE_DEPENDS
 
 set(CPACK_DEBIAN_BRENVIK-NOX_PACKAGE_CONTROL_EXTRA
   ${PBX_DIST}/debian/brenvik-nox/postinst ${PBX_DIST}/debian/brenvik-nox/prerm ${PBX_DIST}/debian/brenvik-nox/postrm)
+set(CPACK_DEBIAN_TALVORA-NOX_PACKAGE_CONTROL_EXTRA
+  ${PBX_DIST}/debian/talvora-nox/postinst ${PBX_DIST}/debian/talvora-nox/postrm)
 set(CPACK_DEBIAN_TALVORA-ARCSERVER_PACKAGE_CONTROL_EXTRA
   ${PBX_DIST}/debian/talvora-arcserver/postinst ${PBX_DIST}/debian/talvora-arcserver/prerm
   ${PBX_DIST}/debian/talvora-arcserver/postrm)
@@ -150,7 +157,8 @@ data, in /usr/share/talvora.")
 set(CPACK_COMPONENT_TALVORA-NOX_DESCRIPTION "call accounting administration jobs without a window
 The command line of the administration program: import, binding and rating of
 calls, reports to PDF or Excel, archives and database checks, for cron and
-servers without a display.")
+servers without a display; the reports mailed monthly to the heads of the
+units (talvora-mail-report@NAME.timer, as the system user talvora-mail).")
 set(CPACK_COMPONENT_TALVORA_DESCRIPTION "call accounting administration program
 The administration program of the call accounting system: the call list,
 the organisation directory, tariffs and rating, reports, charts, archives and

@@ -59,9 +59,14 @@ cleanup() {
   "${mysql_root[@]}" -e "drop database if exists \`$database\`; drop user if exists '$app_user'@'127.0.0.1';
     drop user if exists '$collector_user'@'127.0.0.1'" \
     >/dev/null 2>&1 || true
+  if [[ -n "${sink_pid:-}" ]]; then kill "$sink_pid" 2>/dev/null || true; fi
   rm -rf "$work" "$instance_dir"
+  if [[ "$mail_home_made" == 1 ]]; then rm -rf /var/lib/talvora-mail; fi
   exit $status
 }
+# The mailed reports' folder is removed at the end only when this test made it.
+mail_home_made=0
+[[ -e /var/lib/talvora-mail ]] || mail_home_made=1
 trap cleanup EXIT
 
 step "scripts/package"
@@ -81,6 +86,8 @@ for f in /usr/bin/brenvik-nox /usr/bin/brenvik /usr/bin/talvora-nox /usr/bin/tal
   /usr/share/applications/brenvik.desktop /usr/share/applications/talvora.desktop \
   /usr/share/applications/pavrund.desktop /usr/share/icons/hicolor/scalable/apps/talvora.svg \
   "/lib/systemd/system/brenvik@.service" /lib/systemd/system/talvora-arcserver.service \
+  "/lib/systemd/system/talvora-mail-report@.service" "/lib/systemd/system/talvora-mail-report@.timer" \
+  /lib/systemd/system/talvora-mail-outbox.service /lib/systemd/system/talvora-mail-outbox.timer \
   /usr/bin/talvora-web /lib/systemd/system/talvora-web.service /usr/share/doc/talvora-web/examples/nginx-talvora-web.conf; do
   [[ -e "$f" ]] || fail "not installed: $f"
 done
@@ -90,6 +97,9 @@ for t in "$source_dir"/shablon/*.frf; do
 done
 getent passwd brenvik >/dev/null || fail "no system user brenvik"
 getent passwd talvora-arc >/dev/null || fail "no system user talvora-arc"
+getent passwd talvora-mail >/dev/null || fail "no system user talvora-mail"
+[[ $(stat -c '%U %a' /var/lib/talvora-mail) == "talvora-mail 700" ]] ||
+  fail "/var/lib/talvora-mail: $(stat -c '%U %a' /var/lib/talvora-mail), not talvora-mail 700"
 getent passwd talvora-web >/dev/null || fail "no system user talvora-web"
 [[ $(stat -c '%U %a' /var/lib/talvora-web/Setting/portal.ini 2>&1) == "talvora-web 600" ]] ||
   fail "/var/lib/talvora-web/Setting/portal.ini: $(stat -c '%U %a' /var/lib/talvora-web/Setting/portal.ini 2>&1)"
@@ -209,6 +219,48 @@ while read -r name; do
 done <"$work/menu.txt"
 [[ ! -e /usr/bin/Setting && ! -e /usr/bin/error.log ]] || fail "a program wrote into /usr/bin"
 
+step "talvora-mail-report@printDep_sum as its unit runs it: user talvora-mail, a local SMTP server"
+head_id=$("${mysql_root[@]}" -N -e "select pe.id_people from \`$database\`.ats_people pe join \`$database\`.ats_phone ph
+  on ph.owner_ext=pe.id_people where pe.departm>0 and ph.departm=pe.departm limit 1")
+[[ -n "$head_id" ]] || fail "no imported call of an employee with a department"
+"${mysql_root[@]}" -e "insert into \`$database\`.ats_unit_heads (id_people, unit_kind, unit_id) select id_people, 1,
+  departm from \`$database\`.ats_people where id_people=$head_id;
+  update \`$database\`.ats_people set email='head@example.org' where id_people=$head_id"
+python3 "$source_dir/tests/support/smtpsink.py" --dir "$work/sink" --port-file "$work/sink.port" &
+sink_pid=$!
+for _ in $(seq 1 100); do [[ -f "$work/sink.port" ]] && break; sleep 0.1; done
+[[ -f "$work/sink.port" ]] || fail "the SMTP sink does not listen"
+mail_home=/var/lib/talvora-mail
+install -m 0600 -o talvora-mail -g talvora-mail "$instance_dir/Setting/admin.ini" "$mail_home/Setting/admin.ini"
+printf '[Mail]\r\nHost=127.0.0.1\r\nPort=%s\r\nSecurity=none\r\nSender=calls@example.org\r\n' \
+  "$(cat "$work/sink.port")" >"$work/mail.ini"
+install -m 0600 -o talvora-mail -g talvora-mail "$work/mail.ini" "$mail_home/Setting/mail.ini"
+# The unit's own command line, NAME for %i; then the same report of today, whose calls were imported above.
+exec_start=$(sed -n 's/^ExecStart=//p' "/lib/systemd/system/talvora-mail-report@.service" | sed 's/%i/printDep_sum/g')
+[[ "$exec_start" == *"mail-report printDep_sum --period last-month --home $mail_home"* ]] ||
+  fail "talvora-mail-report@.service runs: $exec_start"
+read -r -a unit_command <<<"$exec_start"
+runuser -u talvora-mail -- env -i PATH=/usr/bin:/bin "${unit_command[@]}" >"$work/mail-month.log" 2>&1 ||
+  { cat "$work/mail-month.log" >&2; fail "the unit's mail-report failed"; }
+runuser -u talvora-mail -- env -i PATH=/usr/bin:/bin talvora-nox mail-report printDep_sum --from "$today" --to "$today" \
+  --home "$mail_home" >"$work/mail-today.log" 2>&1 || { cat "$work/mail-today.log" >&2; fail "mail-report of today failed"; }
+[[ -f "$work/sink/1.json" && -f "$work/sink/2.json" ]] ||
+  { cat "$work/mail-month.log" "$work/mail-today.log" >&2; fail "the SMTP sink got no two mails"; }
+python3 - "$work/sink" <<'PY' || fail "the mailed reports are not what the heads should get"
+import json, subprocess, sys
+d = sys.argv[1]
+month, today = (json.load(open("%s/%d.json" % (d, n), encoding="utf-8")) for n in (1, 2))
+for m in (month, today):
+    assert m["recipients"] == ["head@example.org"], m["recipients"]
+    assert m["subject"].startswith("Отчёт «Департаменты» за "), m["subject"]
+# last month had no imported calls: said, and no PDF
+assert not month["attachments"] and "нет звонков" in month["body"], month
+[pdf] = today["attachments"]
+text = subprocess.run(["pdftotext", "%s/%s" % (d, pdf["file"]), "-"], capture_output=True, text=True).stdout
+assert "Сводный отчёт по департаментам" in text, text
+PY
+[[ $(stat -c '%U' "$mail_home/error.log") == talvora-mail ]] || fail "no error.log of the user talvora-mail"
+
 step "window programs start offscreen, Qt's texts in Russian"
 talvora --help >/dev/null 2>&1 || fail "talvora --help failed"
 for program in talvora brenvik pavrund; do
@@ -236,12 +288,18 @@ if systemd-analyze --version >/dev/null 2>&1 &&
     { cat "$work/verify.log" >&2; fail "systemd-analyze verify talvora-web.service"; }
   systemd-analyze verify "brenvik@$instance.service" >>"$work/verify.log" 2>&1 ||
     { cat "$work/verify.log" >&2; fail "systemd-analyze verify brenvik@$instance.service"; }
-  if grep -E 'brenvik@|talvora-arcserver|talvora-web' "$work/verify.log"; then fail "systemd-analyze complains about the units"; fi
+  systemd-analyze verify "talvora-mail-report@printDep_sum.service" "talvora-mail-report@printDep_sum.timer" \
+    talvora-mail-outbox.service talvora-mail-outbox.timer >>"$work/verify.log" 2>&1 ||
+    { cat "$work/verify.log" >&2; fail "systemd-analyze verify the mail units"; }
+  if grep -E 'brenvik@|talvora-arcserver|talvora-mail|talvora-web' "$work/verify.log"; then
+    fail "systemd-analyze complains about the units"
+  fi
   echo "systemd-analyze verify: no complaint"
 else
   echo "SKIP systemd-analyze verify: it does not work here ($(head -n 1 "$work/verify.log" 2>/dev/null))"
 fi
 for unit in "/lib/systemd/system/brenvik@.service" /lib/systemd/system/talvora-arcserver.service \
+  "/lib/systemd/system/talvora-mail-report@.service" /lib/systemd/system/talvora-mail-outbox.service \
   /lib/systemd/system/talvora-web.service; do
   for option in UMask=0027 ProtectSystem=strict ProtectHome=yes PrivateTmp=yes NoNewPrivileges=yes; do
     if [[ $unit == *brenvik* ]] || [[ $option != UMask=0027 ]]; then

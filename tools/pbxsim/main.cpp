@@ -100,8 +100,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption rotate(QStringLiteral("rotate-every"),
                                     QStringLiteral("With --file: rotate the file after every n lines (0: never)."),
                                     QStringLiteral("n"), QStringLiteral("0"));
-    p.addOptions({make, count, rate, seed, start, output, listen, pty, link, wait, header, templ, numbered, connectTo,
-                  login, password, growing, rotate});
+    const QCommandLineOption fraudNight(
+        QStringLiteral("fraud-night"),
+        QStringLiteral("Play a fraud night: --count long international calls from one extension, from 03:00 of the "
+                       "night of --start's date (default: last night)."));
+    const QCommandLineOption fraudExt(QStringLiteral("fraud-ext"),
+                                      QStringLiteral("With --fraud-night: the hijacked extension."),
+                                      QStringLiteral("ext"), QStringLiteral("147"));
+    p.addOptions({make,   count, rate,     seed,      start, output,   listen,  pty,    link,       wait,
+                  header, templ, numbered, connectTo, login, password, growing, rotate, fraudNight, fraudExt});
     p.process(app);
 
     const pbxsim::Make *m = pbxsim::FindMake(p.value(make));
@@ -135,6 +142,16 @@ int main(int argc, char *argv[])
     pbxsim::CallGenerator gen(*m, p.value(seed).toUInt(), first);
     if (p.isSet(numbered))
         gen.numberLines();
+    if (p.isSet(fraudNight)) {
+        bool ok = false;
+        const int ext = p.value(fraudExt).toInt(&ok);
+        if (!ok || ext <= 0) {
+            err(QStringLiteral("bad --fraud-ext"));
+            return 2;
+        }
+        // The night that begins the day of --start; without it, the one that has just passed.
+        gen.playFraudNight(p.isSet(start) ? first.date() : QDate::currentDate(), ext);
+    }
     Pacer pacer(p.value(rate).toDouble());
     // Lines go out in code page 1251 (the makes' texts are ASCII) with CR LF.
     auto lineBytes = [&] { return gen.next().toLatin1() + "\r\n"; };

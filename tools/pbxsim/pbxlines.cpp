@@ -219,7 +219,22 @@ CallGenerator::CallGenerator(const Make &make, quint32 seed, const QDateTime &st
 {
 }
 
-QString CallGenerator::next()
+QString CallGenerator::digits(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += QChar(u'0' + m_random.bounded(10));
+    return s;
+}
+
+void CallGenerator::playFraudNight(const QDate &night, int ext)
+{
+    m_fraudNight = night;
+    m_fraudExt = ext;
+    m_fraudBegin = QDateTime();
+}
+
+void CallGenerator::drawCall()
 {
     m_moment = m_moment.addSecs(1 + m_random.bounded(45));
     m_ext = 101 + int(m_random.bounded(60));
@@ -230,12 +245,6 @@ QString CallGenerator::next()
     m_duration = kind < 5 ? 0 : kind < 70 ? 5 + int(m_random.bounded(180)) : 60 + int(m_random.bounded(1800));
     if (m_make.key == QLatin1String("harris") && m_duration == 0)
         m_duration = 1; // start and end would be the same moment
-    auto digits = [&](int n) {
-        QString s;
-        for (int i = 0; i < n; ++i)
-            s += QChar(u'0' + m_random.bounded(10));
-        return s;
-    };
     const int numberKind = int(m_random.bounded(10));
     if (numberKind < 5)
         m_number = QString::number(2 + m_random.bounded(6)) + digits(6); // city: 2..7 (8 is the long-distance prefix)
@@ -249,6 +258,29 @@ QString CallGenerator::next()
     if (m_incoming)
         m_number = QString();
     m_account = m_random.bounded(8) == 0 ? QString::number(1000 + m_random.bounded(9000)) : QString();
+}
+
+void CallGenerator::drawFraudCall()
+{
+    m_fraudBegin = m_fraudBegin.isValid() ? m_fraudBegin.addSecs(20 + m_random.bounded(100))
+                                          : QDateTime(m_fraudNight, QTime(3, 0));
+    m_ext = m_fraudExt;
+    m_line = 1 + int(m_random.bounded(16));
+    m_incoming = false;
+    m_duration = 1200 + int(m_random.bounded(2400));
+    // A delimited record is written when the call ends (its moment), a line of columns when it begins.
+    m_moment = m_make.record.isEmpty() ? m_fraudBegin : m_fraudBegin.addSecs(m_duration + 10);
+    m_number = QStringLiteral("810") + digits(11);
+    m_clip = QString();
+    m_account = QString();
+}
+
+QString CallGenerator::next()
+{
+    if (m_fraudNight.isValid())
+        drawFraudCall();
+    else
+        drawCall();
     ++m_serial;
     if (m_numbered)
         m_account = QString::number(m_serial);

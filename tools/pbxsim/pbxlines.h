@@ -58,9 +58,16 @@ public:
     // From now on the account-code field carries the line's serial number (1 for the first
     // line made), so that every line can be found again among the stored calls.
     void numberLines() { m_numbered = true; }
+    // From now on the calls are a fraud night, as a hijacked extension makes them: long
+    // (20 to 60 minutes) international calls (810...) from extension `ext` on several
+    // lines at once, the first at 03:00 of `night`, the next ones 20 seconds to 2 minutes apart.
+    void playFraudNight(const QDate &night, int ext);
 
 private:
     QString format(Field::Kind kind, int width);
+    void drawCall();
+    void drawFraudCall();
+    QString digits(int n);
     QString delimitedRecord();
 
     const Make &m_make;
@@ -73,6 +80,9 @@ private:
     double m_cost = 0;
     qint64 m_serial = 0;
     bool m_numbered = false;
+    QDate m_fraudNight; // valid: the calls are a fraud night's
+    int m_fraudExt = 0;
+    QDateTime m_fraudBegin; // when the last call of the night began
 };
 
 } // namespace pbxsim

@@ -4,6 +4,7 @@
 #include "administration/app/reportoutput.h"
 #include "administration/archive/core/callarchive.h"
 #include "administration/browsing/core/calllist.h"
+#include "administration/browsing/core/mailedreports.h"
 #include "administration/browsing/core/reportqueries.h"
 #include "administration/browsing/core/reportsetup.h"
 #include "administration/maintenance/core/dbcheck.h"
@@ -20,6 +21,8 @@
 #include "shared/core/applog.h"
 #include "shared/core/database.h"
 #include "shared/core/inifile.h"
+#include "shared/core/mailoutbox.h"
+#include "shared/core/mailsender.h"
 #include "shared/core/programlocale.h"
 #include "shared/core/schema.h"
 #include "shared/core/sqltext.h"
@@ -34,6 +37,8 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
 
 #include <cstdio>
 #include <memory>
@@ -64,6 +69,16 @@ const char *const kUsage =
     "      Writes a report of the \"Печать\" menu (NAME without .frf) with its own query and variables.\n"
     "  talvora report --list\n"
     "      Prints the names of the menu's reports with their captions.\n"
+    "  talvora mail-report NAME --period last-month|last-week|yesterday | --from YYYY-MM-DD --to YYYY-MM-DD\n"
+    "                      [--to ADDRESS ...] [--heads] [--org ID] [--home DIR]\n"
+    "      Mails a period report of the \"Печать\" menu as a PDF: to each department's and division's head\n"
+    "      (ats_unit_heads, their e-mail) the report of their own unit, or with --to the whole report to\n"
+    "      the addresses given (--heads as well: both). A report without calls is not attached: the mail\n"
+    "      says so. The server's settings: Setting/mail.ini; mail it does not take waits in mail-outbox/.\n"
+    "  talvora mail-outbox [--all] [--home DIR]\n"
+    "      Sends again the mail waiting in mail-outbox/ whose time has come (all of it with --all).\n"
+    "  talvora mail-password [--home DIR]\n"
+    "      Reads the mail password from standard input into its owner-only file (mail.secret).\n"
     "  talvora check-db [--home DIR]\n"
     "      Checks every table (mending the faulty ones) and prints the report, with the employees\n"
     "      whose position, division, department or organisation is not filled in.\n"
@@ -488,6 +503,173 @@ int runReport(const QStringList &args, const LogFile &log)
     }
 }
 
+// The mail settings of Setting/mail.ini, or a logged and printed error.
+std::optional<MailSettings> mailSettings(const QString &command, const LogFile &log)
+{
+    const LoadedMailSettings loaded = LoadMailSettings();
+    if (loaded.error.isEmpty())
+        return loaded.settings;
+    log.tryDated(QStringLiteral(", Почта: ") + loaded.error);
+    err(command + QStringLiteral(": ") + loaded.error);
+    return std::nullopt;
+}
+
+// Sends the outbox's due mail; prints what happened unless nothing was waiting.
+void retryOutbox(const MailTransport &transport, const LogFile &log, bool all)
+{
+    MailOutbox outbox;
+    const OutboxRun run = RetryOutbox(transport, outbox, log, QDateTime::currentDateTime(), all);
+    if (run.busy)
+        err(QStringLiteral("mail-outbox: another run is sending the outbox"));
+    else if (run.sent + run.failed + run.waiting + run.unreadable > 0)
+        out(QStringLiteral("outbox: sent %1, failed again %2, waiting %3, unreadable %4")
+                .arg(run.sent)
+                .arg(run.failed)
+                .arg(run.waiting)
+                .arg(run.unreadable));
+}
+
+int runMailReport(const QStringList &args, const LogFile &log)
+{
+    const QString period = QStringLiteral("period"), from = QStringLiteral("from"), to = QStringLiteral("to"),
+                  org = QStringLiteral("org"), heads = QStringLiteral("heads");
+    const Arguments a = Arguments::parse(args, {period, from, to, org}, {heads});
+    const auto usage = [](const QString &text) {
+        err(QStringLiteral("mail-report: ") + text);
+        return 2;
+    };
+    if (!a.error.isEmpty())
+        return usage(a.error);
+    if (a.positional.size() != 1)
+        return usage(QStringLiteral("name one report of the menu (talvora report --list)"));
+    const browsing::ReportDescriptor *menu = browsing::FindReport(a.positional[0]);
+    if (!menu || menu->input != browsing::ReportInput::Period)
+        return usage(QStringLiteral("not a period report of the menu: ") + a.positional[0] +
+                     QStringLiteral(" (talvora report --list)"));
+    browsing::MailReportJob job;
+    job.report = menu;
+    // --to is both the period's last day (a date) and a recipient (an address).
+    QStringList dates;
+    for (const auto &[name, value] : a.all) {
+        if (name != to)
+            continue;
+        if (QDate::fromString(value, Qt::ISODate).isValid())
+            dates << value;
+        else
+            for (const QString &address : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (!IsMailAddress(address.trimmed()))
+                    return usage(QStringLiteral("--to needs a date YYYY-MM-DD or an e-mail address: ") + address);
+                job.fixedTo << address.trimmed();
+            }
+    }
+    if (a.options.contains(period)) {
+        if (a.options.contains(from) || !dates.isEmpty())
+            return usage(QStringLiteral("--period excludes --from and --to dates"));
+        if (!browsing::MailReportPeriod(a.options.value(period), QDate::currentDate(), &job.from, &job.to))
+            return usage(QStringLiteral("--period is last-month, last-week or yesterday"));
+    } else {
+        job.from = QDate::fromString(a.options.value(from), Qt::ISODate);
+        job.to = dates.isEmpty() ? QDate() : QDate::fromString(dates.last(), Qt::ISODate);
+        if (!job.from.isValid() || !job.to.isValid())
+            return usage(QStringLiteral("give --period or --from and --to as YYYY-MM-DD"));
+        if (job.to < job.from)
+            return usage(QStringLiteral("--to is before --from"));
+    }
+    if (a.options.contains(org)) {
+        bool ok = false;
+        const qint64 id = a.options.value(org).trimmed().toLongLong(&ok);
+        if (!ok || id < 0)
+            return usage(QStringLiteral("--org needs an organisation id"));
+        job.orgKey = QString::number(id);
+    }
+    job.heads = job.fixedTo.isEmpty() || a.flags.contains(heads);
+
+    const std::optional<MailSettings> settings = mailSettings(QStringLiteral("mail-report"), log);
+    if (!settings)
+        return 1;
+    const MailTransport transport = SmtpTransport(*settings);
+    retryOutbox(transport, log, false);
+    const std::optional<reports::Template> report = loadReportTemplate(menu->templateFile, log);
+    if (!report)
+        return 1;
+    Database db(log);
+    if (!connectDatabase(db))
+        return 1;
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        err(QStringLiteral("mail-report: no temporary folder: ") + work.errorString());
+        return 1;
+    }
+    job.workFolder = work.path();
+    try {
+        MailOutbox outbox;
+        const browsing::MailReportOutcome outcome = browsing::MailReports(db, *report, job, transport, outbox, log);
+        for (const QString &line : outcome.lines)
+            out(line);
+        out(QStringLiteral("sent: %1 (without calls: %2), kept for retry: %3, heads without an address: %4, "
+                           "failed: %5")
+                .arg(outcome.sent)
+                .arg(outcome.empty)
+                .arg(outcome.queued)
+                .arg(outcome.noAddress)
+                .arg(outcome.failed));
+        if (outcome.sent + outcome.queued + outcome.failed + outcome.noAddress == 0)
+            err(QStringLiteral("mail-report: nobody to mail: no unit has a head (ats_unit_heads) and no --to"));
+        return outcome.ok() ? 0 : 1;
+    } catch (const std::exception &e) {
+        log.tryDated(QStringLiteral(", Рассылка: ") + ErrorText(e));
+        err(QStringLiteral("mail-report: ") + ErrorText(e));
+        return 1;
+    }
+}
+
+int runMailOutbox(const QStringList &args, const LogFile &log)
+{
+    const Arguments a = Arguments::parse(args, {}, {QStringLiteral("all")});
+    if (!a.error.isEmpty() || !a.positional.isEmpty()) {
+        err(QStringLiteral("mail-outbox: ") + (a.error.isEmpty() ? QStringLiteral("unexpected arguments") : a.error));
+        return 2;
+    }
+    const std::optional<MailSettings> settings = mailSettings(QStringLiteral("mail-outbox"), log);
+    if (!settings)
+        return 1;
+    MailOutbox outbox;
+    const OutboxRun run =
+        RetryOutbox(SmtpTransport(*settings), outbox, log, QDateTime::currentDateTime(), a.flags.contains("all"));
+    if (run.busy) {
+        err(QStringLiteral("mail-outbox: another run is sending the outbox"));
+        return 1;
+    }
+    out(QStringLiteral("sent: %1, failed again: %2, waiting: %3, unreadable: %4")
+            .arg(run.sent)
+            .arg(run.failed)
+            .arg(run.waiting)
+            .arg(run.unreadable));
+    return run.failed + run.unreadable == 0 ? 0 : 1;
+}
+
+int runMailPassword(const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        err(QStringLiteral("mail-password: unexpected arguments (the password is read from standard input)"));
+        return 2;
+    }
+    QTextStream input(stdin);
+    const QString password = input.readLine();
+    if (password.isEmpty()) {
+        err(QStringLiteral("mail-password: no password on standard input"));
+        return 2;
+    }
+    const IniFile ini(SettingsFilePath(QStringLiteral("mail.ini")));
+    const QString path = MailPasswordFilePath(ini);
+    if (const QString error = WriteMailPasswordFile(path, password); !error.isEmpty()) {
+        err(error);
+        return 1;
+    }
+    out(path);
+    return 0;
+}
+
 // Lines of a report for the terminal (the windows' CR LF as plain line ends).
 QString terminalText(QString text)
 {
@@ -667,6 +849,12 @@ std::optional<int> runCommand(const QStringList &arguments)
         return runReport(rest, log);
     if (command == QLatin1String("archive"))
         return runArchive(rest, log);
+    if (command == QLatin1String("mail-report"))
+        return runMailReport(rest, log);
+    if (command == QLatin1String("mail-outbox"))
+        return runMailOutbox(rest, log);
+    if (command == QLatin1String("mail-password"))
+        return runMailPassword(rest);
     if (command == QLatin1String("check-db"))
         return runCheckDb(rest, log);
     if (command == QLatin1String("upgrade-db"))
@@ -694,7 +882,7 @@ int RunTalvoraCommandLine(int argc, char *argv[])
         raw << QString::fromLocal8Bit(argv[i]);
     const QStringList words = apphome::withoutHomeOption(raw);
     std::unique_ptr<QCoreApplication> application;
-    if (words.size() > 1 && words[1] == QLatin1String("report")) {
+    if (words.size() > 1 && (words[1] == QLatin1String("report") || words[1] == QLatin1String("mail-report"))) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // cron sets no XDG_RUNTIME_DIR: name the private folder Qt would fall back to

@@ -14,9 +14,12 @@ namespace talvora {
 //   talvora check-db | upgrade-db | run-script FILE
 //   talvora load-zone-prices FILE
 //   talvora archive [--dir DIR] [--home DIR]
+//   talvora mail-report NAME --period last-month|last-week|yesterday | --from D --to D [--to ADDRESS ...] [--heads]
+//   talvora mail-outbox [--all]
+//   talvora mail-password   (the password on standard input)
 
 // Makes its own QCoreApplication (a QGuiApplication for `report`, on the "offscreen"
-// platform when QT_QPA_PLATFORM is not set), sets the program folder (--home DIR or PBX_HOME) and
+// platform when QT_QPA_PLATFORM is not set; `mail-report` too), sets the program folder (--home DIR or PBX_HOME) and
 // runs the command of the arguments; without one it prints the commands. Returns the
 // exit status.
 int RunTalvoraCommandLine(int argc, char *argv[]);

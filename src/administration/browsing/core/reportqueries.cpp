@@ -112,6 +112,19 @@ const ReportDescriptor *FindReport(const QString &name)
     return nullptr;
 }
 
+QString UnitCondition(const ReportUnit &unit)
+{
+    switch (unit.kind) {
+    case ReportUnit::Kind::None:
+        return {};
+    case ReportUnit::Kind::Department:
+        return QStringLiteral(" and ph.departm=") + SqlNumber(unit.id) + QStringLiteral(" ");
+    case ReportUnit::Kind::Division:
+        return QStringLiteral(" and ph.division=") + SqlNumber(unit.id) + QStringLiteral(" ");
+    }
+    return {};
+}
+
 QString PeriodCondition(const QDate &start, const QDate &end)
 {
     if (!end.isValid())
@@ -127,47 +140,47 @@ QString PeriodReportQuery(const QString &name, const ReportRequest &r)
         throw AppError(QStringLiteral("Нет отчёта за период: ") + name, ErrorKind::Conversion);
     const QString &n = d->name;
     if (n == QLatin1String("printGroupDeps"))
-        return DepartmentDetailQuery(r.start, r.end, r.orgKey);
+        return DepartmentDetailQuery(r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("printGroupDiv"))
-        return DivisionDetailQuery(r.start, r.end, r.orgKey);
+        return DivisionDetailQuery(r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("printDep_sum"))
-        return SummaryQuery(1, r.start, r.end, r.orgKey);
+        return SummaryQuery(1, r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("printDiv_sum"))
-        return SummaryQuery(2, r.start, r.end, r.orgKey);
+        return SummaryQuery(2, r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("printSotr_sum"))
-        return SummaryQuery(3, r.start, r.end, r.orgKey);
+        return SummaryQuery(3, r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("printDoljn_sum"))
-        return SummaryQuery(4, r.start, r.end, r.orgKey);
+        return SummaryQuery(4, r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("printSotrReg"))
-        return RegionQuery(r.start, r.end, r.orgKey);
+        return RegionQuery(r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("printMobile"))
-        return MobileQuery(r.start, r.end);
+        return MobileQuery(r.start, r.end, r.unit);
     if (n == QLatin1String("rooms"))
-        return RoomsQuery(r.start, r.end, r.orgKey);
+        return RoomsQuery(r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("deps_kol_gr"))
-        return GraphicStatisticQuery(1, r.start, r.end, r.orgKey);
+        return GraphicStatisticQuery(1, r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("Div_kol_gr"))
-        return GraphicStatisticQuery(2, r.start, r.end, r.orgKey);
+        return GraphicStatisticQuery(2, r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("people_kol_gr"))
-        return GraphicStatisticQuery(3, r.start, r.end, r.orgKey);
+        return GraphicStatisticQuery(3, r.start, r.end, r.orgKey, r.unit);
     if (n == QLatin1String("ringRegion_kol"))
-        return DirectionChartQuery(r.start, r.end, r.orgKey);
-    return LineLoadQuery(r.start, r.end, r.orgKey);
+        return DirectionChartQuery(r.start, r.end, r.orgKey, r.unit);
+    return LineLoadQuery(r.start, r.end, r.orgKey, r.unit);
 }
 
-QString DepartmentDetailQuery(const QDate &start, const QDate &end, const QString &orgKey)
+QString DepartmentDetailQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit)
 {
     return CallListSelect() + periodWhere(start, end) + QStringLiteral("and trim(ph.IncomingMark) = \"\" ") +
-           orgPart(orgKey) + QStringLiteral(" order by ph.departm,ph.ats_DateTime \r\n\r\n");
+           orgPart(orgKey) + UnitCondition(unit) + QStringLiteral(" order by ph.departm,ph.ats_DateTime \r\n\r\n");
 }
 
-QString DivisionDetailQuery(const QDate &start, const QDate &end, const QString &orgKey)
+QString DivisionDetailQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit)
 {
     return CallListSelect() + periodWhere(start, end) + QStringLiteral("and trim(ph.IncomingMark) = \"\" ") +
-           orgPart(orgKey) + QStringLiteral(" order by ph.division, ph.ats_DateTime ");
+           orgPart(orgKey) + UnitCondition(unit) + QStringLiteral(" order by ph.division, ph.ats_DateTime ");
 }
 
-QString SummaryQuery(int type, const QDate &start, const QDate &end, const QString &orgKey)
+QString SummaryQuery(int type, const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit)
 {
     static const std::array<const char *, 4> orderings = {
         "order by dp_name,dv_name,pe_name ", "order by dv_name,dp_name,pe_name ", "order by pe_name,dv_name,dp_name ",
@@ -182,12 +195,13 @@ QString SummaryQuery(int type, const QDate &start, const QDate &end, const QStri
                "outer join ats_people pe on pe.id_people=ph.owner_ext  left outer join ats_doljnost dol on "
                "dol.idDolj=ph.doljnost ") +
            periodWhere(start, end) + QStringLiteral("and ph.IncomingMark <> \"I\" ") + orgPart(orgKey) +
+           UnitCondition(unit) +
            (type == 4 ? QStringLiteral(" group by ph.doljnost,ph.departm ")
                       : QStringLiteral(" group by ph.owner_ext,ph.division,ph.departm ")) +
            QString::fromUtf8(orderings[size_t(type - 1)]);
 }
 
-QString RegionQuery(const QDate &start, const QDate &end, const QString &orgKey)
+QString RegionQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit)
 {
     return QStringLiteral(
                "select count(ph.LineNumb) kol,sum(ring_money) ring_money,ph.intNumb,sum(SpeakTimeSec) sec, dp.name "
@@ -198,29 +212,31 @@ QString RegionQuery(const QDate &start, const QDate &end, const QString &orgKey)
                "left outer join ats_people pe on pe.id_people=ph.owner_ext left outer join phoneMask pm on "
                "pm.idMask=ph.id_mask") +
            periodWhere(start, end) + QStringLiteral("and trim(ph.IncomingMark) = \"\" ") + orgPart(orgKey) +
+           UnitCondition(unit) +
            QStringLiteral(" group by ph.owner_ext,grp,ph.division,ph.departm,pm.pDirection order by pe_name,grp");
 }
 
-QString MobileQuery(const QDate &start, const QDate &end)
+QString MobileQuery(const QDate &start, const QDate &end, const ReportUnit &unit)
 {
     return QStringLiteral("select tp.NameTarPlan,ph.direction,ph.CallNumb, sum(ph.ring_money) summa, "
                           "count(ph.id_phone) rings,sum(ph.speakTimeSec) sec from ats_phone ph left outer join "
                           "ats_tarplan tp on tp.idPlan=ph.tarPlan where ph.isMobile=1 and ") +
-           PeriodCondition(start, end) +
+           PeriodCondition(start, end) + UnitCondition(unit) +
            QStringLiteral("group by ph.id_mask,ph.tarPlan order by ph.tarPlan,ph.Direction,summa");
 }
 
-QString RoomsQuery(const QDate &start, const QDate &end, const QString &orgKey)
+QString RoomsQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit)
 {
     return QStringLiteral("SELECT distinct r.id, r.name room, p.ext, p.name fio, d.name dojn, "
                           "sum(ring_money)ring_money, sum(speakTimeSec)speakTimeSec  FROM room r  join ats_people p "
                           "on p.id_room = r.id join ats_phone ph on ph.owner_ext = p.id_people join ats_doljnost d "
                           "on d.idDolj = ph.doljnost") +
-           periodWhere(start, end) + orgPart(orgKey) +
+           periodWhere(start, end) + orgPart(orgKey) + UnitCondition(unit) +
            QStringLiteral(" group by room, p.id_people, dojn  order by r.name, fio, dojn, ring_money, speakTimeSec");
 }
 
-QString GraphicStatisticQuery(int type, const QDate &start, const QDate &end, const QString &orgKey)
+QString GraphicStatisticQuery(int type, const QDate &start, const QDate &end, const QString &orgKey,
+                              const ReportUnit &unit)
 {
     static const std::array<std::pair<const char *, const char *>, 3> kinds = {{
         {"ifNull(dp.name,\"Не определено\") dp_name ", " group by dp_name order by kol "},
@@ -235,7 +251,7 @@ QString GraphicStatisticQuery(int type, const QDate &start, const QDate &end, co
                           "ats_division dv on dv.id_div=ph.division left outer join ats_people pe on "
                           "pe.id_people=ph.owner_ext") +
            periodWhere(start, end) + QStringLiteral("and ph.IncomingMark <> \"I\" ") + orgPart(orgKey) +
-           QString::fromUtf8(grouping);
+           UnitCondition(unit) + QString::fromUtf8(grouping);
 }
 
 QString PeopleChartQuery(const QDate &start, const QDate &end, const QString &orgKey)
@@ -247,21 +263,21 @@ QString PeopleChartQuery(const QDate &start, const QDate &end, const QString &or
            QStringLiteral(" group by pe_name");
 }
 
-QString DirectionChartQuery(const QDate &start, const QDate &end, const QString &orgKey)
+QString DirectionChartQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit)
 {
     return QStringLiteral("select count(ph.id_phone) kol, sum(ring_money) summa, ifNull(pm.pDirection,\"Не "
                           "определено\") direction from ats_phone ph left outer join phonemask pm on "
                           "pm.idMask=ph.id_mask ") +
            periodWhere(start, end) + QStringLiteral("and ph.IncomingMark <> \"I\" ") + orgPart(orgKey) +
-           QStringLiteral(" group by ph.direction order by kol,summa, direction ");
+           UnitCondition(unit) + QStringLiteral(" group by ph.direction order by kol,summa, direction ");
 }
 
-QString LineLoadQuery(const QDate &start, const QDate &end, const QString &orgKey)
+QString LineLoadQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit)
 {
     return QStringLiteral("select cast(count(ph.LineNumb) as signed) kol, CAST(trim(ph.LineNumb) AS SIGNED) "
                           "LineNumb, ifnull(sum(ph.ring_money),0) summa from ats_phone ph") +
            periodWhere(start, end) + QStringLiteral("and trim(ph.IncomingMark) = \"\" ") + orgPart(orgKey) +
-           QStringLiteral(" group by ph.LineNumb order by lpad(ph.LineNumb,5,\" \"),kol");
+           UnitCondition(unit) + QStringLiteral(" group by ph.LineNumb order by lpad(ph.LineNumb,5,\" \"),kol");
 }
 
 void RunReportStatements(Database &db, const ReportStatements &statements,

@@ -46,6 +46,16 @@ const ReportDescriptor *FindReport(const QString &name);
 // start..end. Raises AppError for an invalid date.
 QString PeriodCondition(const QDate &start, const QDate &end);
 
+// The unit a report is limited to, as the report mailed to a unit's head is: its
+// department (ats_phone.departm) or division (ats_phone.division); None: every unit.
+struct ReportUnit {
+    enum class Kind { None = 0, Department = 1, Division = 2 };
+    Kind kind = Kind::None;
+    qint64 id = 0;
+};
+// " and ph.departm=N " / " and ph.division=N ", or nothing for Kind::None.
+QString UnitCondition(const ReportUnit &unit);
+
 // The values of one run of a report.
 struct ReportRequest {
     QDate start;
@@ -53,6 +63,7 @@ struct ReportRequest {
     QString orgKey = QString::fromLatin1(AllOrgKey); // the organisation (AllOrgKey: all); rooms: its dialog's selector
     int year = 0;                                    // year report
     QString criteria; // the print of the list: what the search behind it looked for (empty: none)
+    ReportUnit unit;  // the calls of one department or division only (period reports)
 };
 
 // The query of a period report (input Period) by its name. Raises AppError for a report
@@ -61,25 +72,27 @@ QString PeriodReportQuery(const QString &name, const ReportRequest &request);
 
 // Detailed reports of the outgoing calls (empty mark) by department and by division (the
 // division's calls in a row by its id, so that divisions of one name stay apart).
-QString DepartmentDetailQuery(const QDate &start, const QDate &end, const QString &orgKey);
-QString DivisionDetailQuery(const QDate &start, const QDate &end, const QString &orgKey);
+QString DepartmentDetailQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit = {});
+QString DivisionDetailQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit = {});
 
 // The summaries of every call but the incoming ones: 1 departments, 2 divisions,
 // 3 employees, 4 positions.
-QString SummaryQuery(int type, const QDate &start, const QDate &end, const QString &orgKey);
+QString SummaryQuery(int type, const QDate &start, const QDate &end, const QString &orgKey,
+                     const ReportUnit &unit = {});
 // Outgoing calls per employee and direction; `grp` keys the employee's group: the
 // employee, or for calls bound to no employee each extension on its own.
-QString RegionQuery(const QDate &start, const QDate &end, const QString &orgKey);
+QString RegionQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit = {});
 // Calls to mobiles per tariff plan and direction, of every organisation.
-QString MobileQuery(const QDate &start, const QDate &end);
+QString MobileQuery(const QDate &start, const QDate &end, const ReportUnit &unit = {});
 // Calls of both directions per room, employee and position.
-QString RoomsQuery(const QDate &start, const QDate &end, const QString &orgKey);
+QString RoomsQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit = {});
 // The chart reports: 1 departments, 2 divisions, 3 employees.
-QString GraphicStatisticQuery(int type, const QDate &start, const QDate &end, const QString &orgKey);
+QString GraphicStatisticQuery(int type, const QDate &start, const QDate &end, const QString &orgKey,
+                              const ReportUnit &unit = {});
 // Calls per direction (chart).
-QString DirectionChartQuery(const QDate &start, const QDate &end, const QString &orgKey);
+QString DirectionChartQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit = {});
 // Outgoing calls per line (chart).
-QString LineLoadQuery(const QDate &start, const QDate &end, const QString &orgKey);
+QString LineLoadQuery(const QDate &start, const QDate &end, const QString &orgKey, const ReportUnit &unit = {});
 
 // Statements around a report's query: `prepare` runs first, `select` is the report's
 // query, `cleanup` runs afterwards on every path.

@@ -112,12 +112,49 @@ TEST_F(ReportQueries, EachPeriodReportCountsItsCalls)
         {"zagrLines_g", "all", {"LineNumb", "kol", "summa"}, {"1/1/1.5", "2/1/2"}},
     };
     for (const auto &c : cases) {
-        ReportRequest request{kMay1, kMay31, c.orgKey, 0, {}};
+        ReportRequest request{kMay1, kMay31, c.orgKey, 0, {}, {}};
         EXPECT_EQ(rows(PeriodReportQuery(c.report, request), c.columns), c.expected) << c.report << " " << c.orgKey;
     }
-    EXPECT_THROW(PeriodReportQuery("printYearRegion", {kMay1, kMay31, "all", 0, {}}), AppError);
-    EXPECT_THROW(PeriodReportQuery("printDep_sum", {kMay1, kMay31, "1 or 1=1", 0, {}}), AppError);
-    EXPECT_THROW(PeriodReportQuery("printDep_sum", {kMay1, QDate(), "all", 0, {}}), AppError);
+    EXPECT_THROW(PeriodReportQuery("printYearRegion", {kMay1, kMay31, "all", 0, {}, {}}), AppError);
+    EXPECT_THROW(PeriodReportQuery("printDep_sum", {kMay1, kMay31, "1 or 1=1", 0, {}, {}}), AppError);
+    EXPECT_THROW(PeriodReportQuery("printDep_sum", {kMay1, QDate(), "all", 0, {}, {}}), AppError);
+}
+
+// A unit's report (the one mailed to its head) counts the unit's calls only. In the
+// fixture the store (department 2) made exactly the calls of organisation 2: every period
+// report limited to the one is the report limited to the other; the division both
+// departments share is the whole report, and a unit without calls has no rows.
+TEST_F(ReportQueries, AUnitsReportCountsTheUnitsCallsOnly)
+{
+    const auto allRows = [this](const QString &sql) {
+        QSqlQuery q = db().newQuery();
+        db().OpenSql(q, sql, true);
+        QStringList out;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            out << values.join('/');
+        }
+        return out;
+    };
+    for (const ReportDescriptor &d : ReportDescriptors()) {
+        if (d.input != ReportInput::Period)
+            continue;
+        SCOPED_TRACE(d.name.toStdString());
+        const ReportRequest all{kMay1, kMay31, "all", 0, {}, {}};
+        ReportRequest byOrg = all, byStore = all, byDivision = all, byEmptyUnit = all;
+        byOrg.orgKey = "2";
+        byStore.unit = {ReportUnit::Kind::Department, 2};
+        byDivision.unit = {ReportUnit::Kind::Division, 1};
+        byEmptyUnit.unit = {ReportUnit::Kind::Department, 77};
+        const QStringList store = allRows(PeriodReportQuery(d.name, byStore));
+        EXPECT_FALSE(store.isEmpty());
+        // the mobiles' report takes no organisation: the store's only call is the period's only mobile one
+        EXPECT_EQ(store, allRows(PeriodReportQuery(d.name, d.name == "printMobile" ? all : byOrg)));
+        EXPECT_EQ(allRows(PeriodReportQuery(d.name, byDivision)), allRows(PeriodReportQuery(d.name, all)));
+        EXPECT_TRUE(allRows(PeriodReportQuery(d.name, byEmptyUnit)).isEmpty());
+    }
 }
 
 // The per-employee chart counts what its report counts (every mark but "I", both edges
@@ -297,7 +334,7 @@ TEST_F(ReportQueries, VariablesOfEachKindOfReport)
             out << n + "=" + v.toString();
         return out.join(' ');
     };
-    const ReportRequest may{kMay1, kMay31, "1", 2009, {}};
+    const ReportRequest may{kMay1, kMay31, "1", 2009, {}, {}};
     EXPECT_EQ(values("printGroupDeps", may, "Север"),
               "organization=Север dataS=01.05.2009 dataPo=31.05.2009 summa=0 total=0");
     EXPECT_EQ(values("printDep_sum", may, ""), "organization= dataS=01.05.2009 dataPo=31.05.2009");
