@@ -30,6 +30,7 @@ install(FILES ${PBX_DIST}/talvora-arcserver.service DESTINATION ${PBX_SYSTEMD_UN
 # The reports mailed monthly and the retries of the mail the server did not take.
 install(FILES ${PBX_DIST}/talvora-mail-report@.service ${PBX_DIST}/talvora-mail-report@.timer
   ${PBX_DIST}/talvora-mail-outbox.service ${PBX_DIST}/talvora-mail-outbox.timer
+  ${PBX_DIST}/talvora-alerts.service ${PBX_DIST}/talvora-alerts.timer
   DESTINATION ${PBX_SYSTEMD_UNIT_DIR} COMPONENT talvora-nox)
 # The archive server's settings: the package copies this one to /etc/talvora-arcserver
 # when that has none (it holds a password, so it is no conffile of the package).

@@ -71,6 +71,10 @@ CREATE TABLE ats_phone (
   INDEX (id_mask),
   INDEX (ats_DateTime),
   INDEX (id_room),
+  -- the import binds the calls of an internal number, an organisation or a position
+  INDEX IntNumb (IntNumb),
+  INDEX org (org),
+  INDEX doljnost (doljnost),
   -- the call list of a period: every column its joins, conditions and seconds footer read,
   -- so counting and ordering a month never touch the rows themselves (the money is left
   -- out: the rating rewrites it on every call)
@@ -310,6 +314,92 @@ CREATE TABLE ats_import_lease (
   expires DATETIME NOT NULL DEFAULT "2000-01-01 00:00:00"
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
+-- Alert rules: the calls a rule picks (the empty or zero conditions are left out) or, with
+-- window_min, more than max_calls calls or max_money money among them within window_min
+-- minutes (from one extension with per_ext). days: bits of Monday (1) to Sunday (64) and
+-- holidays (128); time_from..time_to (equal: the whole day; from after to: over midnight).
+CREATE TABLE alert_rule (
+  id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  name VARCHAR(100) NOT NULL DEFAULT "",
+  enabled TINYINT NOT NULL DEFAULT "1",
+  severity TINYINT NOT NULL DEFAULT "1",
+  calls TINYINT NOT NULL DEFAULT "0",
+  prefix VARCHAR(25) NOT NULL DEFAULT "",
+  direction VARCHAR(80) NOT NULL DEFAULT "",
+  time_from TIME NOT NULL DEFAULT "00:00:00",
+  time_to TIME NOT NULL DEFAULT "00:00:00",
+  days INT NOT NULL DEFAULT "255",
+  min_sec INT NOT NULL DEFAULT "0",
+  min_cost DOUBLE NOT NULL DEFAULT "0",
+  line VARCHAR(25) NOT NULL DEFAULT "",
+  ext INT NOT NULL DEFAULT "0",
+  window_min INT NOT NULL DEFAULT "0",
+  max_calls INT NOT NULL DEFAULT "0",
+  max_money DOUBLE NOT NULL DEFAULT "0",
+  per_ext TINYINT NOT NULL DEFAULT "1",
+  recipients VARCHAR(500) NOT NULL DEFAULT ""
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- Monthly budgets: kind 0 an employee (ats_people.id_people), 1 a department (ats_departm.id_dep)
+CREATE TABLE alert_budget (
+  id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  kind TINYINT NOT NULL DEFAULT "0",
+  target INT NOT NULL DEFAULT "0",
+  limit_money DOUBLE NOT NULL DEFAULT "0",
+  recipients VARCHAR(500) NOT NULL DEFAULT "",
+  UNIQUE KEY budget_target (kind, target)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- What each budget's month has spent, as its last evaluation summed it: the whole month after
+-- a rating, the money of the new calls added after an import
+CREATE TABLE alert_budget_month (
+  id_budget INT NOT NULL DEFAULT "0",
+  month DATE NOT NULL DEFAULT "0000-00-00",
+  spent DOUBLE NOT NULL DEFAULT "0",
+  PRIMARY KEY (id_budget, month)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- Raised alerts; once_key makes each one once (a rule's calls, a budget's month and level);
+-- mail 0 nothing to send, 1 waiting, 2 sent, 3 kept in the mail outbox for a later try
+CREATE TABLE alert_raised (
+  id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  raised DATETIME NOT NULL DEFAULT "0000-00-00 00:00:00",
+  once_key VARCHAR(80) NOT NULL DEFAULT "",
+  id_rule INT NOT NULL DEFAULT "0",
+  id_budget INT NOT NULL DEFAULT "0",
+  severity TINYINT NOT NULL DEFAULT "1",
+  title VARCHAR(150) NOT NULL DEFAULT "",
+  text VARCHAR(500) NOT NULL DEFAULT "",
+  ext INT NOT NULL DEFAULT "0",
+  calls INT NOT NULL DEFAULT "0",
+  money DOUBLE NOT NULL DEFAULT "0",
+  recipients VARCHAR(500) NOT NULL DEFAULT "",
+  mail TINYINT NOT NULL DEFAULT "0",
+  mail_tries INT NOT NULL DEFAULT "0",
+  acked TINYINT NOT NULL DEFAULT "0",
+  acked_by VARCHAR(60) NOT NULL DEFAULT "",
+  acked_at DATETIME NOT NULL DEFAULT "0000-00-00 00:00:00",
+  UNIQUE KEY once_key (once_key),
+  INDEX (acked),
+  INDEX (mail)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- The calls that raised an alert; a call raises a rule once
+CREATE TABLE alert_call (
+  id_alert INT NOT NULL DEFAULT "0",
+  id_rule INT NOT NULL DEFAULT "0",
+  id_phone INT NOT NULL DEFAULT "0",
+  PRIMARY KEY (id_rule, id_phone),
+  INDEX (id_alert),
+  INDEX (id_phone)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- How far the evaluation of new calls has come: the last id_phone looked at
+CREATE TABLE alert_state (
+  id TINYINT NOT NULL PRIMARY KEY,
+  last_phone INT NOT NULL DEFAULT "0"
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
 -- Which employee heads which units: unit_kind 1 a department (ats_departm.id_dep),
 -- 2 a division (ats_division.id_div). A head sees the unit's calls on the web portal.
 CREATE TABLE ats_unit_heads (
@@ -321,9 +411,41 @@ CREATE TABLE ats_unit_heads (
   INDEX unit (unit_kind, unit_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
+-- What the import's last binding saw: its state row (without it the next import binds
+-- every call), the employees and the ids of the organisations (kind 1), departments (2),
+-- divisions (3) and positions (4) of then, and the calls written since by the rating's
+-- binding, which the next import binds again
+CREATE TABLE ats_bind_state (
+  id TINYINT NOT NULL PRIMARY KEY,
+  last_phone INT NOT NULL DEFAULT "0",
+  -- who else wrote calls since (shared/core/schema.h CallWriter): the next import binds every call
+  written_by TINYINT NOT NULL DEFAULT "0"
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+CREATE TABLE ats_bind_people (
+  ext INT NOT NULL PRIMARY KEY,
+  id_people INT NOT NULL DEFAULT "0",
+  org INT NOT NULL DEFAULT "0",
+  departm INT NOT NULL DEFAULT "0",
+  division INT NOT NULL DEFAULT "0",
+  doljnost INT NOT NULL DEFAULT "0",
+  id_room INT NOT NULL DEFAULT "0"
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+CREATE TABLE ats_bind_refs (
+  kind TINYINT NOT NULL,
+  id INT NOT NULL,
+  PRIMARY KEY (kind, id)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+CREATE TABLE ats_bind_pending (
+  id_phone INT NOT NULL PRIMARY KEY
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
 -- What a new installation needs to work
 INSERT INTO ats_tarplan (idPlan, NameTarPlan, PrimTarPlan) VALUES (1, "Основной", "Тарифный план по умолчанию");
 INSERT INTO ats_org (NameOrg, dateCreate, current, enabled) VALUES ("Организация", now(), 1, 1);
 INSERT INTO room (name) VALUES ("Приёмная");
 INSERT INTO ats_firm (f_name) VALUES ("Название организации");
 INSERT INTO ats_import_lease (id) VALUES (1);
+INSERT INTO alert_state (id, last_phone) VALUES (1, 0);

@@ -88,6 +88,7 @@ for f in /usr/bin/brenvik-nox /usr/bin/brenvik /usr/bin/talvora-nox /usr/bin/tal
   "/lib/systemd/system/brenvik@.service" /lib/systemd/system/talvora-arcserver.service \
   "/lib/systemd/system/talvora-mail-report@.service" "/lib/systemd/system/talvora-mail-report@.timer" \
   /lib/systemd/system/talvora-mail-outbox.service /lib/systemd/system/talvora-mail-outbox.timer \
+  /lib/systemd/system/talvora-alerts.service /lib/systemd/system/talvora-alerts.timer \
   /usr/bin/talvora-web /lib/systemd/system/talvora-web.service /usr/share/doc/talvora-web/examples/nginx-talvora-web.conf; do
   [[ -e "$f" ]] || fail "not installed: $f"
 done
@@ -289,9 +290,10 @@ if systemd-analyze --version >/dev/null 2>&1 &&
   systemd-analyze verify "brenvik@$instance.service" >>"$work/verify.log" 2>&1 ||
     { cat "$work/verify.log" >&2; fail "systemd-analyze verify brenvik@$instance.service"; }
   systemd-analyze verify "talvora-mail-report@printDep_sum.service" "talvora-mail-report@printDep_sum.timer" \
-    talvora-mail-outbox.service talvora-mail-outbox.timer >>"$work/verify.log" 2>&1 ||
+    talvora-mail-outbox.service talvora-mail-outbox.timer talvora-alerts.service talvora-alerts.timer \
+    >>"$work/verify.log" 2>&1 ||
     { cat "$work/verify.log" >&2; fail "systemd-analyze verify the mail units"; }
-  if grep -E 'brenvik@|talvora-arcserver|talvora-mail|talvora-web' "$work/verify.log"; then
+  if grep -E 'brenvik@|talvora-arcserver|talvora-mail|talvora-alerts|talvora-web' "$work/verify.log"; then
     fail "systemd-analyze complains about the units"
   fi
   echo "systemd-analyze verify: no complaint"
@@ -300,7 +302,7 @@ else
 fi
 for unit in "/lib/systemd/system/brenvik@.service" /lib/systemd/system/talvora-arcserver.service \
   "/lib/systemd/system/talvora-mail-report@.service" /lib/systemd/system/talvora-mail-outbox.service \
-  /lib/systemd/system/talvora-web.service; do
+  /lib/systemd/system/talvora-alerts.service /lib/systemd/system/talvora-web.service; do
   for option in UMask=0027 ProtectSystem=strict ProtectHome=yes PrivateTmp=yes NoNewPrivileges=yes; do
     if [[ $unit == *brenvik* ]] || [[ $option != UMask=0027 ]]; then
       grep -qx "$option" "$unit" || fail "$unit lacks $option"

@@ -1,8 +1,12 @@
 // The demo data of the local database that scripts/run makes: the simulated PBX's
 // calls, stored by the collector, imported and rated, come out bound to the demo
 // employees, priced, and shown by the call list of the organisation selected at start.
+#include "administration/alerts/core/alertevaluation.h"
+#include "administration/alerts/core/alertlist.h"
+#include "administration/alerts/core/alertrules.h"
 #include "administration/browsing/core/calllist.h"
 #include "administration/rating/core/callimport.h"
+#include "administration/rating/core/jobend.h"
 #include "administration/rating/core/ratingrun.h"
 #include "collection/core/collectorengine.h"
 #include "pbxsim/pbxlines.h"
@@ -28,7 +32,8 @@ protected:
     }
 
     // Stores n calls of the simulated PBX from start, line by line as the collector receives them.
-    static void collect(const QDateTime &start, int n, quint32 seed)
+    static void collect(const QDateTime &start, int n, quint32 seed,
+                        const std::function<void(pbxsim::CallGenerator &)> &prepare = {})
     {
         const pbxsim::Make &make = *pbxsim::FindMake(QStringLiteral("panasonic"));
         QTemporaryDir folder;
@@ -42,6 +47,8 @@ protected:
         ASSERT_TRUE(conn.connect(s.connection));
         engine.loadCurrentTemplate();
         pbxsim::CallGenerator calls(make, seed, start);
+        if (prepare)
+            prepare(calls);
         for (int i = 0; i < n; ++i)
             engine.write_to_mysql(calls.next(), make.atsName);
     }
@@ -121,6 +128,50 @@ TEST_F(DemoData, SimulatedCallsAreBoundPricedAndListed)
     EXPECT_EQ(count(QStringLiteral("select count(*) from (") +
                     browsing::CallListQuery(day, day, orgs.keys[orgs.selected]) + QStringLiteral(") list")),
               calls);
+}
+
+// The demo's alert rules and budget: this morning's calls (as scripts/run makes them) raise
+// one alert, the long-distance call of more than half an hour; the sales department stays in its budget.
+TEST_F(DemoData, TheMorningRaisesOneAlert)
+{
+    db().ExecSql(QStringLiteral("delete from alert_raised"));
+    db().ExecSql(QStringLiteral("update alert_state set last_phone=(select ifnull(max(id_phone), 0) from ats_phone)"));
+    alerts::EvaluateAfterJobs();
+    const QDate day(2026, 12, 15);
+    collect(QDateTime(day, QTime(8, 0)), 400, 1);
+    importAndRate(day);
+    rating::SetJobEndHandler({});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from alert_rule")), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from alert_budget")), 1);
+    const QList<alerts::Alert> raised = alerts::ReadAlerts(db());
+    ASSERT_EQ(raised.size(), 1);
+    EXPECT_EQ(raised[0].title, QStringLiteral("Междугородний разговор дольше 30 минут"));
+    EXPECT_EQ(raised[0].calls, 1);
+    EXPECT_GT(raised[0].money, 0);
+}
+
+// A fraud night played by the simulator: the demo's rule of international calls at night
+// raises one critical alert with every call of the burst, waiting to be mailed.
+TEST_F(DemoData, AFraudNightRaisesTheNightRule)
+{
+    db().ExecSql(QStringLiteral("delete from alert_raised"));
+    db().ExecSql(QStringLiteral("update alert_state set last_phone=(select ifnull(max(id_phone), 0) from ats_phone)"));
+    alerts::EvaluateAfterJobs();
+    const QDate night(2026, 12, 16);
+    collect(QDateTime(night, QTime(3, 0)), 15, 3, [&night](pbxsim::CallGenerator &g) { g.playFraudNight(night, 147); });
+    importAndRate(night);
+    rating::SetJobEndHandler({});
+    const QList<alerts::Alert> raised = alerts::ReadAlerts(db());
+    QList<alerts::Alert> nightly;
+    for (const alerts::Alert &a : raised)
+        if (a.title == QStringLiteral("Международные звонки ночью"))
+            nightly << a;
+    ASSERT_EQ(nightly.size(), 1);
+    EXPECT_EQ(nightly[0].ext, 147);
+    EXPECT_EQ(nightly[0].calls, 15);
+    EXPECT_EQ(nightly[0].severity, int(alerts::Severity::Critical));
+    EXPECT_GT(nightly[0].money, 1000);
+    EXPECT_EQ(nightly[0].mail, 1);
 }
 
 TEST_F(DemoData, AHolidayIsRatedAtTheReducedPrice)

@@ -265,3 +265,15 @@ INSERT INTO holidays (data_hol, descr_hol)
         SELECT "06-12", "День России" UNION ALL
         SELECT "11-04", "День народного единства") h
   ORDER BY 1;
+
+-- Alert rules and a budget: international calls at night, a burst of long-distance calls
+-- from one extension, long-distance calls longer than half an hour (this morning's
+-- simulated calls hold one), and the sales department's monthly limit
+INSERT INTO alert_rule (name, severity, prefix, time_from, time_to, recipients) VALUES
+  ("Международные звонки ночью", 2, "810", "22:00:00", "07:00:00", "admin@vtk-samara.ru");
+INSERT INTO alert_rule (name, severity, prefix, window_min, max_calls, per_ext, recipients) VALUES
+  ("Всплеск междугородних звонков", 2, "8", 10, 8, 1, "admin@vtk-samara.ru");
+INSERT INTO alert_rule (name, severity, prefix, min_sec, recipients) VALUES
+  ("Междугородний разговор дольше 30 минут", 1, "8", 1825, "admin@vtk-samara.ru");
+INSERT INTO alert_budget (kind, target, limit_money, recipients) VALUES
+  (1, @d_sales, 15000, "sales-head@vtk-samara.ru");

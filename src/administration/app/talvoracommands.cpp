@@ -1,5 +1,7 @@
 #include "administration/app/talvoracommands.h"
 
+#include "administration/alerts/core/alertevaluation.h"
+#include "administration/alerts/core/alertmail.h"
 #include "administration/app/cliprogress.h"
 #include "administration/app/reportoutput.h"
 #include "administration/archive/core/callarchive.h"
@@ -56,6 +58,10 @@ const char *const kUsage =
     "      Copies the new raw calls into the call list and binds them to the employees.\n"
     "  talvora rate --from YYYY-MM-DD --to YYYY-MM-DD [--org ID] [--home DIR] [--reference]\n"
     "      Prices the outgoing calls of the period (of one organisation with --org).\n"
+    "  talvora alerts [--from YYYY-MM-DD --to YYYY-MM-DD] [--home DIR]\n"
+    "      Evaluates the alert rules and budgets over the calls written since the last evaluation\n"
+    "      (and over the calls of the period with --from and --to); the raised alerts go to the log\n"
+    "      (and the journal under systemd) and to their recipients. For a timer.\n"
     "  talvora eval-formula EXPRESSION [name=value ...]\n"
     "      Prints the value of a cost formula, e.g. talvora eval-formula \"cena*sec/60\" cena=0.5 sec=90\n"
     "  talvora report TEMPLATE --out FILE.pdf|FILE.frp|FILE.xlsx [--sql-file FILE | --sql TEXT]\n"
@@ -288,6 +294,47 @@ int runRate(const QStringList &args, const LogFile &log)
         return 0;
     } catch (const std::exception &e) {
         progress.finish();
+        log.dated(QStringLiteral(", ") + ErrorText(e));
+        err(ErrorText(e));
+        return 1;
+    }
+}
+
+int runAlerts(const QStringList &args, const LogFile &log)
+{
+    const Arguments a = Arguments::parse(args, {QStringLiteral("from"), QStringLiteral("to")}, {});
+    if (!a.error.isEmpty() || !a.positional.isEmpty()) {
+        err(QStringLiteral("alerts: ") + (a.error.isEmpty() ? QStringLiteral("unexpected arguments") : a.error));
+        return 2;
+    }
+    alerts::EvaluationScope scope;
+    if (a.options.contains(QStringLiteral("from")) || a.options.contains(QStringLiteral("to"))) {
+        scope.from = QDate::fromString(a.options.value(QStringLiteral("from")), Qt::ISODate);
+        scope.to = QDate::fromString(a.options.value(QStringLiteral("to")), Qt::ISODate);
+        if (!scope.from.isValid() || !scope.to.isValid() || scope.from > scope.to) {
+            err(QStringLiteral("alerts: --from and --to need dates as YYYY-MM-DD, from before to"));
+            return 2;
+        }
+    }
+    Database db(log);
+    if (!connectDatabase(db))
+        return 1;
+    try {
+        const alerts::EvaluationResult result = alerts::EvaluateAlerts(db, scope);
+        alerts::LogAlerts(log, result.raised);
+        // Under systemd LogAlerts has written them to the journal already.
+        if (!alerts::RunsUnderSystemd())
+            for (const alerts::RaisedAlert &alert : result.raised)
+                out(alerts::AlertLogText(alert));
+        out(QStringLiteral("new alerts: %1").arg(result.raised.size()));
+        const alerts::AlertMailRun mail = alerts::SendAlertMailBySettings(db, log);
+        if (mail.sent + mail.kept + mail.failed > 0)
+            out(QStringLiteral("mail: sent %1, kept for a later try %2, not sent %3")
+                    .arg(mail.sent)
+                    .arg(mail.kept)
+                    .arg(mail.failed));
+        return 0;
+    } catch (const std::exception &e) {
         log.dated(QStringLiteral(", ") + ErrorText(e));
         err(ErrorText(e));
         return 1;
@@ -843,6 +890,8 @@ std::optional<int> runCommand(const QStringList &arguments)
         return runImport(rest, log);
     if (command == QLatin1String("rate"))
         return runRate(rest, log);
+    if (command == QLatin1String("alerts"))
+        return runAlerts(rest, log);
     if (command == QLatin1String("eval-formula"))
         return evalFormula(rest);
     if (command == QLatin1String("report"))
@@ -901,6 +950,7 @@ int RunTalvoraCommandLine(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Talvora"));
     const QStringList arguments = QCoreApplication::arguments();
     apphome::set(apphome::resolve(arguments));
+    alerts::EvaluateAfterJobs();
     const QStringList rest = apphome::withoutHomeOption(arguments);
     if (const std::optional<int> status = runCommand(rest))
         return *status;

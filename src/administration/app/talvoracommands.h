@@ -6,6 +6,7 @@ namespace talvora {
 // (window program) and `talvora-nox` (no QtWidgets, for servers and scripts):
 //   talvora import [--home DIR] [--reference]
 //   talvora rate --from YYYY-MM-DD --to YYYY-MM-DD [--org ID] [--home DIR] [--reference]
+//   talvora alerts [--from YYYY-MM-DD --to YYYY-MM-DD] [--home DIR]
 //   talvora eval-formula EXPRESSION [name=value ...]
 //   talvora report TEMPLATE --out FILE.pdf|.frp|.xlsx [--sql-file FILE | --sql TEXT]
 //                  [--from YYYY-MM-DD --to YYYY-MM-DD] [--org ID] [--var name=value ...]

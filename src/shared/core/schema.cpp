@@ -124,6 +124,44 @@ Step importLease()
              QStringLiteral("insert ignore into ats_import_lease (id) values (1)")}};
 }
 
+// What an import needs to bind only new calls and the calls a change of the directory
+// concerns: the calls of an internal number, an organisation and a position found
+// through an index (departments and divisions have theirs). One statement, so that the
+// table is read once however many of them are missing.
+QList<Step> phoneBindingIndexes()
+{
+    const QString statement = QStringLiteral(
+        "alter table ats_phone add index if not exists IntNumb (IntNumb), add index if not exists org (org), "
+        "add index if not exists doljnost (doljnost)");
+    QList<Step> steps;
+    for (const char *name : {"IntNumb", "org", "doljnost"})
+        steps.append({Step::When::NamedIndexMissing, "ats_phone", name, {statement}});
+    return steps;
+}
+
+// What the last binding of the import saw (rating::RunImport): the employees and the
+// ids of the organisations, departments, divisions and positions, the last call it
+// bound, and the calls written since by others than the import (rating's binding) that
+// the next import binds again. Without its one state row the next import binds every call.
+QList<Step> bindingState()
+{
+    auto table = [](const char *name, const char *columns) {
+        return Step{Step::When::TableMissing,
+                    name,
+                    "",
+                    {QStringLiteral("create table if not exists %1 (%2) ENGINE=InnoDB DEFAULT CHARSET=cp1251")
+                         .arg(QLatin1String(name), QLatin1String(columns))}};
+    };
+    return {table("ats_bind_state", "id TINYINT NOT NULL PRIMARY KEY, last_phone INT NOT NULL DEFAULT \"0\", "
+                                    "written_by TINYINT NOT NULL DEFAULT \"0\""),
+            table("ats_bind_people", "ext INT NOT NULL PRIMARY KEY, id_people INT NOT NULL DEFAULT \"0\", org INT "
+                                     "NOT NULL DEFAULT \"0\", departm INT NOT NULL DEFAULT \"0\", division INT NOT "
+                                     "NULL DEFAULT \"0\", doljnost INT NOT NULL DEFAULT \"0\", id_room INT NOT NULL "
+                                     "DEFAULT \"0\""),
+            table("ats_bind_refs", "kind TINYINT NOT NULL, id INT NOT NULL, PRIMARY KEY (kind, id)"),
+            table("ats_bind_pending", "id_phone INT NOT NULL PRIMARY KEY")};
+}
+
 Step peopleRoom()
 {
     return addColumn("ats_people", "id_room", "int not null default \"0\"");
@@ -221,6 +259,72 @@ Step peoplePwdWidth()
             "pwd",
             {QStringLiteral("alter table ats_people modify pwd varchar(255) not null default \"\"")},
             128};
+}
+
+// Alerts: the rules, the budgets, the raised alerts with their calls and the evaluation's
+// mark of the calls looked at. On a database that already holds calls the mark starts
+// after the last of them, so that an upgrade does not raise alerts on the whole history.
+QList<Step> alertTables()
+{
+    QList<Step> steps;
+    steps.append(
+        {Step::When::TableMissing,
+         "alert_rule",
+         "",
+         {QStringLiteral(
+             "create table if not exists alert_rule (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(100) NOT "
+             "NULL DEFAULT \"\", enabled TINYINT NOT NULL DEFAULT \"1\", severity TINYINT NOT NULL DEFAULT \"1\", "
+             "calls TINYINT NOT NULL DEFAULT \"0\", prefix VARCHAR(25) NOT NULL DEFAULT \"\", direction VARCHAR(80) "
+             "NOT NULL DEFAULT \"\", time_from TIME NOT NULL DEFAULT \"00:00:00\", time_to TIME NOT NULL DEFAULT "
+             "\"00:00:00\", days INT NOT NULL DEFAULT \"255\", min_sec INT NOT NULL DEFAULT \"0\", min_cost DOUBLE NOT "
+             "NULL DEFAULT \"0\", line VARCHAR(25) NOT NULL DEFAULT \"\", ext INT NOT NULL DEFAULT \"0\", window_min "
+             "INT NOT NULL DEFAULT \"0\", max_calls INT NOT NULL DEFAULT \"0\", max_money DOUBLE NOT NULL DEFAULT "
+             "\"0\", per_ext TINYINT NOT NULL DEFAULT \"1\", recipients VARCHAR(500) NOT NULL DEFAULT \"\") "
+             "ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append(
+        {Step::When::TableMissing,
+         "alert_budget",
+         "",
+         {QStringLiteral("create table if not exists alert_budget (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, kind "
+                         "TINYINT NOT NULL DEFAULT \"0\", target INT NOT NULL DEFAULT \"0\", limit_money DOUBLE NOT "
+                         "NULL DEFAULT \"0\", recipients VARCHAR(500) NOT NULL DEFAULT \"\", UNIQUE KEY budget_target "
+                         "(kind, target)) ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append({Step::When::TableMissing,
+                  "alert_budget_month",
+                  "",
+                  {QStringLiteral("create table if not exists alert_budget_month (id_budget INT NOT NULL DEFAULT "
+                                  "\"0\", month DATE NOT NULL DEFAULT \"0000-00-00\", spent DOUBLE NOT NULL DEFAULT "
+                                  "\"0\", PRIMARY KEY (id_budget, month)) ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append(
+        {Step::When::TableMissing,
+         "alert_raised",
+         "",
+         {QStringLiteral(
+             "create table if not exists alert_raised (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, raised DATETIME NOT "
+             "NULL DEFAULT \"0000-00-00 00:00:00\", once_key VARCHAR(80) NOT NULL DEFAULT \"\", id_rule INT NOT NULL "
+             "DEFAULT \"0\", id_budget INT NOT NULL DEFAULT \"0\", severity TINYINT NOT NULL DEFAULT \"1\", title "
+             "VARCHAR(150) NOT NULL DEFAULT \"\", text VARCHAR(500) NOT NULL DEFAULT \"\", ext INT NOT NULL DEFAULT "
+             "\"0\", calls INT NOT NULL DEFAULT \"0\", money DOUBLE NOT NULL DEFAULT \"0\", recipients VARCHAR(500) "
+             "NOT NULL DEFAULT \"\", mail TINYINT NOT NULL DEFAULT \"0\", mail_tries INT NOT NULL DEFAULT \"0\", acked "
+             "TINYINT NOT NULL DEFAULT \"0\", acked_by VARCHAR(60) NOT NULL DEFAULT \"\", acked_at DATETIME NOT NULL "
+             "DEFAULT \"0000-00-00 00:00:00\", UNIQUE KEY once_key (once_key), INDEX (acked), INDEX (mail)) "
+             "ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append(
+        {Step::When::TableMissing,
+         "alert_call",
+         "",
+         {QStringLiteral("create table if not exists alert_call (id_alert INT NOT NULL DEFAULT \"0\", id_rule INT NOT "
+                         "NULL DEFAULT \"0\", id_phone INT NOT NULL DEFAULT \"0\", PRIMARY KEY (id_rule, id_phone), "
+                         "INDEX (id_alert), INDEX (id_phone)) ENGINE=InnoDB DEFAULT CHARSET=cp1251")}});
+    steps.append(
+        {Step::When::TableMissing,
+         "alert_state",
+         "",
+         {QStringLiteral("create table if not exists alert_state (id TINYINT NOT NULL PRIMARY KEY, last_phone INT NOT "
+                         "NULL DEFAULT \"0\") ENGINE=InnoDB DEFAULT CHARSET=cp1251"),
+          QStringLiteral(
+              "insert ignore into alert_state (id, last_phone) select 1, ifnull(max(id_phone), 0) from ats_phone")}});
+    return steps;
 }
 
 // The web portal's: the table of which employee heads which units, and the employees'
@@ -334,7 +438,7 @@ bool UpgradeAtStart(Database &db)
                                  index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(),
                                  phoneMoneyTarif(), maskFormula(), peoplePwdWidth(), cdrCallOnce(), importLease()} +
                          templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
-                         portalSteps());
+                         portalSteps() + phoneBindingIndexes() + bindingState() + alertTables());
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -394,7 +498,7 @@ void UpgradeRepair(Database &db)
                                  cdrCallOnce(),
                                  importLease()} +
                          templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
-                         portalSteps());
+                         portalSteps() + phoneBindingIndexes() + bindingState() + alertTables());
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }
@@ -403,6 +507,19 @@ void UpgradeRepair(Database &db)
 void WidenPasswordColumn(Database &db)
 {
     runSteps(db, {peoplePwdWidth()});
+}
+
+void NoteCallsRewritten(Database &db, CallWriter by)
+{
+    if (db.TableExists(QStringLiteral("ats_bind_state")))
+        db.ExecSql(QStringLiteral("update ats_bind_state set written_by=") + QString::number(int(by)));
+}
+
+void NoteCallRewritten(Database &db, qint64 idPhone)
+{
+    if (db.TableExists(QStringLiteral("ats_bind_pending")))
+        db.ExecSql(QStringLiteral("insert ignore into ats_bind_pending (id_phone) values (") +
+                   QString::number(idPhone) + QLatin1Char(')'));
 }
 
 void EnsureImportLease(Database &db)

@@ -27,6 +27,15 @@ void UpgradeRepair(Database &db);
 // hash is cut and no user locked out. Raises AppError when the widening fails.
 void WidenPasswordColumn(Database &db);
 
+// What the import's last binding saw (the ats_bind_* tables) holds only while the calls
+// are written by the import and the rating's batched binding. Any other writer of
+// ats_phone says so: the import then binds that call again (NoteCallRewritten) or every
+// call, logging who wrote them (NoteCallsRewritten). Nothing happens on a database
+// without those tables.
+enum class CallWriter { RatingStatements = 1, SqlScript = 2 };
+void NoteCallsRewritten(Database &db, CallWriter by);
+void NoteCallRewritten(Database &db, qint64 idPhone);
+
 // Makes the table of the import's lease with its one row where it is missing (the
 // import asks for it on a database the upgrade has not reached yet).
 void EnsureImportLease(Database &db);

@@ -5,6 +5,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/helptopics.h"
+#include "shared/core/schema.h"
 #include "shared/core/sqlgridmodel.h"
 #include "shared/core/textutils.h"
 #include "shared/core/userright.h"
@@ -376,6 +377,11 @@ void TfrmEditMain::btnSaveClick()
     values.idPhone = m_query->value(currentRow(), kKeyField).toLongLong();
     const QString sql = CallCardUpdateSql(values); // a wrong minutes text stops here, before any statement
     ExecChange(m_db, admin::CurrentRight(), sql);
+    try {
+        schema::NoteCallRewritten(m_db, values.idPhone); // the next import binds it again
+    } catch (const AppError &e) {
+        m_db.log().tryDated(QStringLiteral(", ") + e.text());
+    }
     ReopenKeepingRow(*m_query, m_list, kKeyField, m_db.log());
     QApplication::beep();
 }

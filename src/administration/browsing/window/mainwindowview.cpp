@@ -2,6 +2,8 @@
 // layout, the photo window and the tool windows that follow a minimised window.
 #include "administration/admin/core/login.h"
 #include "administration/admin/window/loginwindow.h"
+#include "administration/alerts/window/alertlistwindow.h"
+#include "administration/alerts/window/alertruleswindow.h"
 #include "administration/archive/window/arcclientwindow.h"
 #include "administration/archive/window/archivewindow.h"
 #include "administration/browsing/core/mainexcept.h"
@@ -102,6 +104,26 @@ QString tooltipOf(const QString &hint)
 QString statusOf(const QString &hint)
 {
     return hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint;
+}
+
+// The alerts: their list and the rules in the service menu, the count of the open ones in
+// the status bar.
+void addAlerts(QMainWindow *window, Database &db, QMenu *service)
+{
+    auto *count = new alerts::AlertStatusButton(db, window->statusBar());
+    window->statusBar()->addPermanentWidget(count);
+    QAction *list = service->addAction(QStringLiteral("Оповещения"));
+    list->setObjectName(QStringLiteral("N_alerts"));
+    QObject::connect(list, &QAction::triggered, count, [count] { count->click(); });
+    QAction *rules = service->addAction(QStringLiteral("Правила оповещений и бюджеты"));
+    rules->setObjectName(QStringLiteral("N_alertRules"));
+    QObject::connect(rules, &QAction::triggered, window, [window, &db, count] {
+        if (!admin::AdminAllowed())
+            return;
+        alerts::TfrmAlertRules rulesWindow(db, window);
+        rulesWindow.exec();
+        count->refresh();
+    });
 }
 
 } // namespace
@@ -262,6 +284,7 @@ void TfrmMain::buildMenus()
     addAction(
         service, QStringLiteral("N_serviceF"), QStringLiteral("Сервисные функции"), {}, [this] { openServiceWindow(); },
         false, QStringLiteral("Обслуживание и ремонт базы данных звонков"));
+    addAlerts(this, m_db, service);
 
     QMenu *viewMenu = bar->addMenu(QStringLiteral("Вид"));
     const char *layouts[][2] = {{"N_showCaptions", "Без надписей"},

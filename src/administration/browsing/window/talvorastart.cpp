@@ -2,6 +2,7 @@
 
 #include "administration/admin/core/login.h"
 #include "administration/admin/window/loginwindow.h"
+#include "administration/alerts/core/alertevaluation.h"
 #include "administration/browsing/window/mainwindow.h"
 #include "administration/browsing/window/talvoraapplication.h"
 #include "administration/maintenance/window/repairwindow.h"
@@ -64,6 +65,7 @@ int RunTalvoraWindow(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Talvora"));
     const QStringList arguments = QApplication::arguments();
     apphome::set(apphome::resolve(arguments));
+    alerts::EvaluateAfterJobs(alerts::AlertMailing::Background);
     const LogFile log(GetAppDir() + QStringLiteral("error.log"));
     SetWidgetsLog(log);
     Database db(log);

@@ -5,6 +5,7 @@
 #include "shared/core/applog.h"
 #include "shared/core/cp1251.h"
 #include "shared/core/database.h"
+#include "shared/core/schema.h"
 #include "shared/core/sqltext.h"
 
 #include <QSqlError>
@@ -275,9 +276,16 @@ ScriptRun RunScriptStatements(Database &db, UserRight right, const QStringList &
         log.tryDated(QStringLiteral(", Выполнение срипта: \"") + sql + QLatin1Char('"'));
     }
     query.finish();
-    // A script may have deleted calls anywhere in the call table.
-    if (run.executed > 0)
+    // A script may have deleted calls anywhere in the call table, or changed them:
+    // the next count counts anew and the next import binds every call.
+    if (run.executed > 0) {
         browsing::NoteCallsDeleted();
+        try {
+            schema::NoteCallsRewritten(db, schema::CallWriter::SqlScript);
+        } catch (const AppError &e) {
+            log.tryDated(QStringLiteral(", ") + e.text());
+        }
+    }
     return run;
 }
 

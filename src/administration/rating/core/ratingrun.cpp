@@ -5,6 +5,7 @@
 #include "administration/rating/core/callimport.h"
 #include "administration/rating/core/formula.h"
 #include "administration/rating/core/holidays.h"
+#include "administration/rating/core/jobend.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/sqltext.h"
@@ -117,6 +118,7 @@ void logUnreadableDate(Database &db, qint64 id, const QString &text)
 // they are its calls and are priced with them.
 void bindPeriod(Database &db, const QString &d1, const QString &d2, const QString &key, const JobHooks &hooks)
 {
+    NoteBindingByStatements(db);
     const bool one = key != kAllOrganisationsKey;
     db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where ") +
                PeriodRange(d1, d2, QStringLiteral("ats_DateTime")) +
@@ -471,6 +473,7 @@ RatingResult RunRating(Database &db, UserRight right, const RatingOptions &optio
     }
     result.elapsed = StopwatchText();
     hooks.setElapsed(result.elapsed);
+    NotifyJobEnd(db, JobEnd{RatingJobKind::Rating, options.from, options.to});
     if (result.outcome == RatingResult::Outcome::Cancelled) {
         hooks.setStatus(QStringLiteral("Тарификация прервана. Обработано ") + QString::number(result.rated) +
                         QStringLiteral(" записей"));

@@ -176,6 +176,8 @@ TEST_F(ScriptRunSuite, StatementsRunAsTypedUntilTheFirstRefusal)
     };
     for (const auto &c : cases) {
         db().ExecSql("delete from script_t");
+        db().ExecSql("delete from ats_bind_state");
+        db().ExecSql("insert into ats_bind_state (id, last_phone) values (1, 10)");
         tdb().clearLog();
         QStringList output;
         const ScriptRun run =
@@ -186,6 +188,8 @@ TEST_F(ScriptRunSuite, StatementsRunAsTypedUntilTheFirstRefusal)
         EXPECT_EQ(run.failed, run.error.contains("Duplicate entry")) << run.error.toStdString();
         EXPECT_EQ(rows(), c.rows) << c.script;
         EXPECT_EQ(output, c.output) << c.script;
+        // the script may have changed calls: the next import binds every call
+        EXPECT_EQ(db().SelectInt("select written_by from ats_bind_state"), c.executed > 0 ? 2 : 0) << c.script;
         const QStringList log = tdb().logLines();
         ASSERT_EQ(log.size(), c.executed) << c.script;
         EXPECT_EQ(log.first().section(", ", 1), "Выполнение срипта: \"" + output.first().mid(8).chopped(1) + "\"")
