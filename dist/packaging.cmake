@@ -7,6 +7,7 @@
 #                      units of the mailed reports (talvora-mail-report@.timer, talvora-mail-outbox.timer)
 #   talvora            the administration program
 #   talvora-arcserver  the archive server and its unit
+#   talvora-web        the web portal and its unit
 #   pavrund-nox        the database server installer's command line and cdr-initdb
 #   pavrund            the installer's window
 #
@@ -37,6 +38,11 @@ install(FILES ${PBX_DIST}/arcserver.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/tal
   COMPONENT talvora-arcserver)
 install(FILES ${PBX_DIST}/50-talvora-arcserver.rules DESTINATION ${CMAKE_INSTALL_DOCDIR}/../talvora-arcserver/examples
   COMPONENT talvora-arcserver)
+install(FILES ${PBX_DIST}/talvora-web.service DESTINATION ${PBX_SYSTEMD_UNIT_DIR} COMPONENT talvora-web)
+# The portal's settings: the package copies this one to /var/lib/talvora-web/Setting when that has none.
+install(FILES ${PBX_DIST}/portal.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/talvora-web COMPONENT talvora-web)
+install(FILES ${PBX_DIST}/portal.ini ${PBX_DIST}/nginx-talvora-web.conf
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/../talvora-web/examples COMPONENT talvora-web)
 install(FILES ${PBX_DIST}/brenvik-admin.ini DESTINATION ${CMAKE_INSTALL_DOCDIR}/../brenvik-nox/examples
   RENAME admin.ini COMPONENT brenvik-nox)
 
@@ -47,7 +53,7 @@ foreach(program brenvik talvora pavrund)
     COMPONENT ${program})
 endforeach()
 
-set(PBX_PACKAGES brenvik-nox brenvik talvora-common talvora-nox talvora talvora-arcserver pavrund-nox pavrund)
+set(PBX_PACKAGES brenvik-nox brenvik talvora-common talvora-nox talvora talvora-arcserver talvora-web pavrund-nox pavrund)
 set(PBX_DEB_VERSION ${PROJECT_VERSION})
 set(PBX_DEB_RELEASE 1)
 
@@ -65,7 +71,7 @@ endforeach()
 
 # A manual page per program (gzip -9n); the pages in dist/man.
 set(pbx_manual_pages brenvik-nox:brenvik-nox brenvik:brenvik talvora-nox:talvora-nox talvora:talvora
-  talvora-arcserver:talvora-arcserver pavrund-nox:pavrund-nox cdr-initdb:pavrund-nox pavrund:pavrund)
+  talvora-arcserver:talvora-arcserver talvora-web:talvora-web pavrund-nox:pavrund-nox cdr-initdb:pavrund-nox pavrund:pavrund)
 foreach(entry IN LISTS pbx_manual_pages)
   string(REPLACE ":" ";" entry ${entry})
   list(GET entry 0 program)
@@ -119,6 +125,9 @@ foreach(component BRENVIK TALVORA PAVRUND)
 endforeach()
 set(CPACK_DEBIAN_TALVORA-ARCSERVER_PACKAGE_DEPENDS "${pbx_db_driver}, mariadb-client, adduser")
 set(CPACK_DEBIAN_TALVORA-ARCSERVER_PACKAGE_RECOMMENDS "mariadb-server")
+# The portal draws its PDF downloads with the report templates of talvora-common.
+set(CPACK_DEBIAN_TALVORA-WEB_PACKAGE_DEPENDS "${pbx_db_driver}, fonts-liberation2, adduser, ${pbx_common}")
+set(CPACK_DEBIAN_TALVORA-WEB_PACKAGE_SUGGESTS "nginx")
 set(CPACK_DEBIAN_PAVRUND-NOX_PACKAGE_DEPENDS "${pbx_db_driver}, mariadb-server, mariadb-client, ${pbx_common}")
 set(CPACK_DEBIAN_PAVRUND_PACKAGE_DEPENDS
   "${pbx_db_driver}, ${pbx_windows}, mariadb-server, mariadb-client, ${pbx_common}")
@@ -130,6 +139,8 @@ set(CPACK_DEBIAN_TALVORA-NOX_PACKAGE_CONTROL_EXTRA
 set(CPACK_DEBIAN_TALVORA-ARCSERVER_PACKAGE_CONTROL_EXTRA
   ${PBX_DIST}/debian/talvora-arcserver/postinst ${PBX_DIST}/debian/talvora-arcserver/prerm
   ${PBX_DIST}/debian/talvora-arcserver/postrm)
+set(CPACK_DEBIAN_TALVORA-WEB_PACKAGE_CONTROL_EXTRA
+  ${PBX_DIST}/debian/talvora-web/postinst ${PBX_DIST}/debian/talvora-web/prerm ${PBX_DIST}/debian/talvora-web/postrm)
 
 set(CPACK_COMPONENT_BRENVIK-NOX_DESCRIPTION "PBX call collector without desktop libraries
 The collector of the call accounting system reads the call lines (SMDR) that a
@@ -157,6 +168,11 @@ set(CPACK_COMPONENT_TALVORA-ARCSERVER_DESCRIPTION "call database archive server
 The archive server on the database computer answers the administration
 program's database window: archives, SQL dumps, restores and the database
 service, over TCP port 49998.")
+set(CPACK_COMPONENT_TALVORA-WEB_DESCRIPTION "call accounting web portal
+The web pages of the call accounting system: every employee sees their own
+calls, department heads their unit's, the administrator all calls, with
+totals, charts and PDF and Excel downloads. Logins are those of the
+administration program; it reads the call database with a read-only account.")
 set(CPACK_COMPONENT_PAVRUND-NOX_DESCRIPTION "call database server installer, command line
 Writes the MariaDB server's options for the call accounting system, installs,
 starts and removes the server (the system's service or a private one in a

@@ -15,7 +15,7 @@ set -euo pipefail
 
 source_dir=$(cd "$1" && pwd)
 build_dir=$(cd "$2" && pwd)
-packages=(brenvik-nox brenvik talvora-common talvora-nox talvora talvora-arcserver pavrund-nox pavrund)
+packages=(brenvik-nox brenvik talvora-common talvora-nox talvora talvora-arcserver talvora-web pavrund-nox pavrund)
 
 skip() {
   echo "SKIP: $*"
@@ -88,7 +88,8 @@ for f in /usr/bin/brenvik-nox /usr/bin/brenvik /usr/bin/talvora-nox /usr/bin/tal
   "/lib/systemd/system/brenvik@.service" /lib/systemd/system/talvora-arcserver.service \
   "/lib/systemd/system/talvora-mail-report@.service" "/lib/systemd/system/talvora-mail-report@.timer" \
   /lib/systemd/system/talvora-mail-outbox.service /lib/systemd/system/talvora-mail-outbox.timer \
-  /lib/systemd/system/talvora-alerts.service /lib/systemd/system/talvora-alerts.timer; do
+  /lib/systemd/system/talvora-alerts.service /lib/systemd/system/talvora-alerts.timer \
+  /usr/bin/talvora-web /lib/systemd/system/talvora-web.service /usr/share/doc/talvora-web/examples/nginx-talvora-web.conf; do
   [[ -e "$f" ]] || fail "not installed: $f"
 done
 # Every template of the source tree is shipped.
@@ -100,6 +101,9 @@ getent passwd talvora-arc >/dev/null || fail "no system user talvora-arc"
 getent passwd talvora-mail >/dev/null || fail "no system user talvora-mail"
 [[ $(stat -c '%U %a' /var/lib/talvora-mail) == "talvora-mail 700" ]] ||
   fail "/var/lib/talvora-mail: $(stat -c '%U %a' /var/lib/talvora-mail), not talvora-mail 700"
+getent passwd talvora-web >/dev/null || fail "no system user talvora-web"
+[[ $(stat -c '%U %a' /var/lib/talvora-web/Setting/portal.ini 2>&1) == "talvora-web 600" ]] ||
+  fail "/var/lib/talvora-web/Setting/portal.ini: $(stat -c '%U %a' /var/lib/talvora-web/Setting/portal.ini 2>&1)"
 [[ $(stat -c '%U %a' /etc/talvora-arcserver/arcserver.ini) == "talvora-arc 600" ]] ||
   fail "/etc/talvora-arcserver/arcserver.ini: $(stat -c '%U %a' /etc/talvora-arcserver/arcserver.ini), not talvora-arc 600"
 [[ $(stat -c '%U %a' /etc/talvora-arcserver/arcserver.key 2>&1) == "talvora-arc 600" ]] ||
@@ -281,20 +285,24 @@ done
 step "units"
 if systemd-analyze --version >/dev/null 2>&1 &&
   systemd-analyze verify /lib/systemd/system/talvora-arcserver.service >"$work/verify.log" 2>&1; then
+  systemd-analyze verify /lib/systemd/system/talvora-web.service >>"$work/verify.log" 2>&1 ||
+    { cat "$work/verify.log" >&2; fail "systemd-analyze verify talvora-web.service"; }
   systemd-analyze verify "brenvik@$instance.service" >>"$work/verify.log" 2>&1 ||
     { cat "$work/verify.log" >&2; fail "systemd-analyze verify brenvik@$instance.service"; }
   systemd-analyze verify "talvora-mail-report@printDep_sum.service" "talvora-mail-report@printDep_sum.timer" \
     talvora-mail-outbox.service talvora-mail-outbox.timer talvora-alerts.service talvora-alerts.timer \
     >>"$work/verify.log" 2>&1 ||
     { cat "$work/verify.log" >&2; fail "systemd-analyze verify the mail units"; }
-  if grep -E 'brenvik@|talvora-arcserver|talvora-mail|talvora-alerts' "$work/verify.log"; then fail "systemd-analyze complains about the units"; fi
+  if grep -E 'brenvik@|talvora-arcserver|talvora-mail|talvora-alerts|talvora-web' "$work/verify.log"; then
+    fail "systemd-analyze complains about the units"
+  fi
   echo "systemd-analyze verify: no complaint"
 else
   echo "SKIP systemd-analyze verify: it does not work here ($(head -n 1 "$work/verify.log" 2>/dev/null))"
 fi
 for unit in "/lib/systemd/system/brenvik@.service" /lib/systemd/system/talvora-arcserver.service \
   "/lib/systemd/system/talvora-mail-report@.service" /lib/systemd/system/talvora-mail-outbox.service \
-  /lib/systemd/system/talvora-alerts.service; do
+  /lib/systemd/system/talvora-alerts.service /lib/systemd/system/talvora-web.service; do
   for option in UMask=0027 ProtectSystem=strict ProtectHome=yes PrivateTmp=yes NoNewPrivileges=yes; do
     if [[ $unit == *brenvik* ]] || [[ $option != UMask=0027 ]]; then
       grep -qx "$option" "$unit" || fail "$unit lacks $option"
@@ -303,6 +311,10 @@ for unit in "/lib/systemd/system/brenvik@.service" /lib/systemd/system/talvora-a
 done
 grep -qx 'SupplementaryGroups=dialout' "/lib/systemd/system/brenvik@.service" || fail "brenvik@.service: no dialout"
 grep -qx 'ReadWritePaths=/var/lib/brenvik/%i' "/lib/systemd/system/brenvik@.service" || fail "brenvik@.service: ReadWritePaths"
+
+step "talvora-web starts as the user talvora-web"
+out=$(runuser -u talvora-web -- /usr/bin/talvora-web --help 2>&1) || fail "talvora-web --help: $out"
+[[ "$out" == *--setup-account* ]] || fail "talvora-web --help: $out"
 
 step "apt-get remove keeps the data"
 apt-get remove -y -qq -o DPkg::Lock::Timeout=300 "${packages[@]}" >"$work/remove.log" 2>&1 ||
