@@ -29,8 +29,10 @@ const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pbx-portal-chromium-'));
 const context = await chromium.launchPersistentContext(profile, {
   executablePath: process.env.CHROMIUM,
   headless: true,
+  // Chromium starts as root only without its sandbox; the date fields follow --lang
   args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-sandbox'],
+    '--disable-component-update', '--disable-sync', '--lang=ru-RU',
+    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
   viewport: { width: 1280, height: 800 },
   locale: 'ru-RU',
   acceptDownloads: true,
