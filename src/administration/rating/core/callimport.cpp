@@ -580,23 +580,33 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
                                       "division INT NOT NULL, owner_ext INT NOT NULL, doljnost INT NOT NULL, "
                                       "id_room INT NOT NULL, SpeakTimeMin TIME NOT NULL, "
                                       "Line_Numb_orig VARCHAR(25) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"));
-    const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
-    const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
+    QList<std::pair<qint64, qint64>> ranges = scope.ids;
+    if (ranges.isEmpty())
+        ranges.append({db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone")),
+                       db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"))});
+    qint64 total = 0, done = 0;
+    for (const auto &[low, high] : ranges)
+        total += high - low + 1;
+    // the rating reads and writes the calls of its period only
+    const QString inScope = scope.rating ? QStringLiteral(" and ") + period : QString();
     // ranges of ids small enough for a memory table (at most about 3 MB) and for a
     // pause of the caller's window well under a second
     const qint64 step = 50000;
-    for (qint64 from = first; from <= last; from += step) {
-        if (hooks && from > first)
-            hooks->setProgress(from - first, last - first + 1);
-        db.ExecSql(QStringLiteral("insert into tmpBinding select ph.id_phone") + values + joins +
-                   QStringLiteral(" where ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
-                   QString::number(from + step - 1) + QStringLiteral(" and (") + changed + QLatin1Char(')'));
-        if (db.SelectInt(QStringLiteral("select count(*) from tmpBinding")) == 0)
-            continue;
-        db.ExecSql(QStringLiteral("update ats_phone ph, tmpBinding b set ") + apply +
-                   QStringLiteral(" where ph.id_phone=b.id_phone"));
-        db.ExecSql(QStringLiteral("delete from tmpBinding"));
-    }
+    for (const auto &[low, high] : ranges)
+        for (qint64 from = low; from <= high; from += step) {
+            if (hooks && done > 0)
+                hooks->setProgress(done, total);
+            const qint64 to = std::min(high, from + step - 1);
+            done += to - from + 1;
+            db.ExecSql(QStringLiteral("insert into tmpBinding select ph.id_phone") + values + joins +
+                       QStringLiteral(" where ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
+                       QString::number(to) + inScope + QStringLiteral(" and (") + changed + QLatin1Char(')'));
+            if (db.SelectInt(QStringLiteral("select count(*) from tmpBinding")) == 0)
+                continue;
+            db.ExecSql(QStringLiteral("update ats_phone ph, tmpBinding b set ") + apply +
+                       QStringLiteral(" where ph.id_phone=b.id_phone"));
+            db.ExecSql(QStringLiteral("delete from tmpBinding"));
+        }
     db.DropTempTable(table);
     db.DropTempTable(QStringLiteral("tmpBindPeople"));
     return true;

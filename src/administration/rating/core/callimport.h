@@ -6,7 +6,10 @@
 
 #include "administration/rating/core/ratingjob.h"
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 class Database;
 
@@ -46,13 +49,16 @@ extern const char *const kBindingStatements[7];
 QString PeriodRange(const QString &from, const QString &to, const QString &column = QStringLiteral("ph.ats_DateTime"));
 
 // The calls one binding pass covers. The import: every call (statements 1 to 7).
-// The rating run: the reference clean-ups for every call, the durations and the
-// employee binding for the calls of a period, optionally of one organisation only (its
-// calls and those of no organisation yet, org 0, whose employee belongs to it).
+// The rating run: the calls of a period and no other (the reference clean-ups, the
+// durations and the employee binding), the binding optionally of one organisation only
+// (its calls and those of no organisation yet, org 0, whose employee belongs to it).
 struct BindingScope {
     bool rating = false;
     QString from, to; // the period's SqlDate texts (rating)
     QString org;      // an organisation's id; empty: every organisation (rating)
+    // The ranges of ids (first, last) to read, in ascending order: for the rating those
+    // that hold the period's calls; empty: every id of ats_phone.
+    QList<std::pair<qint64, qint64>> ids;
 };
 
 // Does what the binding statements of scope do with one read of ats_phone per range

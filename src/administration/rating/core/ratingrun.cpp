@@ -111,19 +111,32 @@ void logUnreadableDate(Database &db, qint64 id, const QString &text)
                    QStringLiteral("\" (id_phone ") + QString::number(id) + QLatin1Char(')'));
 }
 
+// The blocks of ids of RatingIdBlocksSql.
+constexpr qint64 kIdBlock = 512;
+
+// The next chunk of calls of select (RatingCallsFrom's, with the columns) after the id
+// after up to the id last, in id order.
+QString priceChunkSql(const QString &select, qint64 after, qint64 last, int chunk)
+{
+    return select + QStringLiteral(" and id_phone>") + QString::number(after) + QStringLiteral(" and id_phone<=") +
+           QString::number(last) + QStringLiteral(" order by id_phone limit ") + QString::number(chunk);
+}
+
 // Steps 4 and 5 as statements: durations as time, the reference clean-ups and the
 // employee binding of the period. With one organisation chosen, the calls not bound to
 // any organisation yet (org 0) are bound first too, when their employee belongs to it:
-// they are its calls and are priced with them.
+// they are its calls and are priced with them. The clean-ups, too, touch the period's
+// calls only: a call of another period keeps its references until the next import
+// binds it (which clears a reference to a deleted unit or binds the employee's again).
 void bindPeriod(Database &db, const QString &d1, const QString &d2, const QString &key, const JobHooks &hooks)
 {
     const bool one = key != kAllOrganisationsKey;
-    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where ") +
-               PeriodRange(d1, d2, QStringLiteral("ats_DateTime")) +
+    const QString period = PeriodRange(d1, d2, QStringLiteral("ats_DateTime"));
+    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where ") + period +
                (one ? QStringLiteral(" and (org=") + key + QStringLiteral(" or org=0)") : QString()));
     hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
     for (int i = 0; i < 4; ++i)
-        db.ExecSql(QString::fromLatin1(kBindingStatements[i]));
+        db.ExecSql(QString::fromLatin1(kBindingStatements[i]) + QStringLiteral(" and ") + period);
     db.ExecSql(QString::fromLatin1(kBindingStatements[4]) + PeriodRange(d1, d2) +
                (one ? QStringLiteral(" and (ph.org=") + key + QStringLiteral(" or (ph.org=0 and p.org=") + key +
                           QStringLiteral("))")
@@ -186,8 +199,8 @@ void priceReference(Database &db, QSqlQuery &q, const JobHooks &hooks, RatingRes
 
 // Codes and holidays read once; prices collected in a temporary table and written
 // with one joined update per chunk of calls.
-void priceFast(Database &db, const QString &select, const RatingOptions &options, const JobHooks &hooks,
-               RatingResult &result)
+void priceFast(Database &db, const QString &select, const IdRanges &ranges, const RatingOptions &options,
+               const JobHooks &hooks, RatingResult &result)
 {
     CodeDirectory codes;
     codes.load(db, QStringLiteral("select * from phonemask where tarPlan in (select idPlan from ats_tarplan) "
@@ -307,7 +320,6 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
     };
 
     const int chunk = std::max(1, options.priceBatch);
-    qint64 after = 0;
     qint64 row = 0;
     qint64 pending = 0;
     PriceUpdate update;
@@ -326,57 +338,61 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
         hooks.setProgress(row, result.rows);
         hooks.setElapsed(StopwatchText());
     };
-    for (;;) {
-        QSqlQuery q = db.newQuery();
-        db.OpenSql(q,
-                   select + QStringLiteral(" and id_phone>") + QString::number(after) +
-                       QStringLiteral(" order by id_phone limit ") + QString::number(chunk),
-                   true);
-        int got = 0;
-        while (q.next()) {
-            if (hooks.isCancelled()) {
-                result.outcome = RatingResult::Outcome::Cancelled;
-                break;
-            }
-            ++got;
-            ++row;
-            if (row % kProgressEvery == 0) {
-                hooks.setProgress(row, result.rows);
-                hooks.setElapsed(StopwatchText());
-            }
-            const qint64 id = q.value(0).toLongLong();
-            after = id;
-            QDate date;
-            QTime time;
-            if (!splitDateTime(q.value(1).toString(), date, time)) {
-                logUnreadableDate(db, id, q.value(1).toString());
-                continue;
-            }
-            const CodeMatch *code = codes.find(q.value(2).toString().trimmed(), q.value(4).toLongLong());
-            FormulaEvaluator *formula = nullptr;
-            if (code) {
-                std::shared_ptr<FormulaEvaluator> &slot = prepared[code];
-                if (!slot) {
-                    slot = std::make_shared<FormulaEvaluator>();
-                    prepareFormula(*slot, code->formula);
+    // The calls of each range of ids in id order, chunk by chunk.
+    for (const auto &[rangeFirst, rangeEnd] : ranges) {
+        qint64 after = rangeFirst - 1;
+        for (;;) {
+            QSqlQuery q = db.newQuery();
+            db.OpenSql(q, priceChunkSql(select, after, rangeEnd, chunk), true);
+            int got = 0;
+            while (q.next()) {
+                if (hooks.isCancelled()) {
+                    result.outcome = RatingResult::Outcome::Cancelled;
+                    break;
                 }
-                formula = slot.get();
+                ++got;
+                ++row;
+                if (row % kProgressEvery == 0) {
+                    hooks.setProgress(row, result.rows);
+                    hooks.setElapsed(StopwatchText());
+                }
+                const qint64 id = q.value(0).toLongLong();
+                after = id;
+                QDate date;
+                QTime time;
+                if (!splitDateTime(q.value(1).toString(), date, time)) {
+                    logUnreadableDate(db, id, q.value(1).toString());
+                    continue;
+                }
+                const CodeMatch *code = codes.find(q.value(2).toString().trimmed(), q.value(4).toLongLong());
+                FormulaEvaluator *formula = nullptr;
+                if (code) {
+                    std::shared_ptr<FormulaEvaluator> &slot = prepared[code];
+                    if (!slot) {
+                        slot = std::make_shared<FormulaEvaluator>();
+                        prepareFormula(*slot, code->formula);
+                    }
+                    formula = slot.get();
+                }
+                const CallPrice p =
+                    priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(), formula);
+                if (update.calls > 0 &&
+                    (id - update.last > kMaxGap ||
+                     (code && p.found && update.local.size() >= codesKept && !update.local.contains(code))))
+                    endRun();
+                const quint64 rateBits = std::bit_cast<quint64>(p.perMinute);
+                auto rate = rateTexts.constFind(rateBits);
+                if (rate == rateTexts.constEnd())
+                    rate = rateTexts.insert(rateBits, SqlNumber(p.perMinute));
+                update.add(id, code, p, *rate);
+                ++pending;
             }
-            const CallPrice p = priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(), formula);
-            if (update.calls > 0 &&
-                (id - update.last > kMaxGap ||
-                 (code && p.found && update.local.size() >= codesKept && !update.local.contains(code))))
-                endRun();
-            const quint64 rateBits = std::bit_cast<quint64>(p.perMinute);
-            auto rate = rateTexts.constFind(rateBits);
-            if (rate == rateTexts.constEnd())
-                rate = rateTexts.insert(rateBits, SqlNumber(p.perMinute));
-            update.add(id, code, p, *rate);
-            ++pending;
+            q.finish();
+            applyPending();
+            if (result.outcome == RatingResult::Outcome::Cancelled || got < chunk)
+                break;
         }
-        q.finish();
-        applyPending();
-        if (result.outcome == RatingResult::Outcome::Cancelled || got < chunk)
+        if (result.outcome == RatingResult::Outcome::Cancelled)
             break;
     }
     for (const auto &writer : writers)
@@ -388,6 +404,41 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
 CallPrice PriceCall(const CodeMatch *code, const QDateTime &t, bool holiday, qint64 seconds)
 {
     return priceWith(code, t.date(), t.time(), holiday, seconds, nullptr);
+}
+
+QString RatingIdBlocksSql(const QDate &from, const QDate &to)
+{
+    return QStringLiteral("select id_phone div ") + QString::number(kIdBlock) +
+           QStringLiteral(" block, min(id_phone), max(id_phone) from ats_phone ph where ") +
+           browsing::PeriodCondition(from, to) + QStringLiteral("group by block order by block");
+}
+
+IdRanges RatingIdRanges(Database &db, const QDate &from, const QDate &to)
+{
+    IdRanges ranges;
+    // Every dated call in the period (the first and last date at the index's ends): the
+    // whole table, with no pass over the index.
+    const QString every = QStringLiteral("select coalesce(min(ph.ats_DateTime) >= ") + SqlDate(from) +
+                          QStringLiteral(" and max(ph.ats_DateTime) < ") + SqlDate(to.addDays(1)) +
+                          QStringLiteral(", 0) from ats_phone ph where ph.ats_DateTime > \"0000-00-00 00:00:00\"");
+    if (db.SelectInt(every) == 1) {
+        ranges.append({db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone")),
+                       db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"))});
+        return ranges;
+    }
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q, RatingIdBlocksSql(from, to), true);
+    qint64 lastBlock = -2;
+    while (q.next()) {
+        const qint64 block = q.value(0).toLongLong(), first = q.value(1).toLongLong(), last = q.value(2).toLongLong();
+        if (block == lastBlock + 1 && !ranges.isEmpty())
+            ranges.last().second = last;
+        else
+            ranges.append({first, last});
+        lastBlock = block;
+    }
+    q.finish();
+    return ranges;
 }
 
 QString RatingCallsFrom(const QDate &from, const QDate &to, const QString &key)
@@ -418,14 +469,16 @@ RatingResult RunRating(Database &db, UserRight right, const RatingOptions &optio
     StartStopwatch();
 
     // Before pricing: durations as time and the employee binding of the period.
+    const IdRanges ranges = options.fast ? RatingIdRanges(db, options.from, options.to) : IdRanges();
     BindingScope scope;
     scope.rating = true;
     scope.from = d1;
     scope.to = d2;
     scope.org = key == kAllOrganisationsKey ? QString() : key;
+    scope.ids = ranges;
     if (options.fast) {
         hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
-        if (!BindCallsAtOnce(db, scope, &hooks))
+        if (!ranges.isEmpty() && !BindCallsAtOnce(db, scope, &hooks))
             bindPeriod(db, d1, d2, key, hooks);
     } else {
         bindPeriod(db, d1, d2, key, hooks);
@@ -459,7 +512,7 @@ RatingResult RunRating(Database &db, UserRight right, const RatingOptions &optio
         if (options.fast)
             priceFast(
                 db, QStringLiteral("select id_phone,cast(ats_DateTime as char),CallNumb,SpeakTimeSec,tarPlan") + where,
-                options, hooks, result);
+                ranges, options, hooks, result);
         else
             priceReference(db, q, hooks, result);
         q.finish();
