@@ -8,6 +8,9 @@
 // --period-days N also rates a period of N days in the middle of the data, 1 + --ratings
 // times, then once more right after an import of 100 new calls of that period, beside the
 // server's own UPDATE of the same calls (through the date index, and as date() between).
+// --period-only 1 takes the raw calls of the batched database that a --keep 1 run left on
+// the same server, imports them again into an emptied ats_phone, rates them once and then
+// only the period (a quick round while working on the period's rating).
 // Server: PBX_BENCH_DB_HOST, PBX_BENCH_DB_PORT, PBX_BENCH_DB_USER, PBX_BENCH_DB_PASSWORD
 // (bench/rating/run.sh starts a private one).
 
@@ -22,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -127,13 +131,22 @@ void ratePeriod(Database &db, const RatingDataSpec &data, int days, int ratings)
     QElapsedTimer clock;
     auto rate = [&](const QString &what) {
         clock.restart();
+        double pricingStart = 0;
+        JobHooks hooks;
+        hooks.status = [&](const QString &text) {
+            if (text.startsWith(QStringLiteral("Тарификация....")))
+                pricingStart = seconds(clock);
+        };
         const double cpu = clientSeconds();
-        const RatingResult rated = RunRating(db, UserRight::Administrator, period);
+        const RatingResult rated = RunRating(db, UserRight::Administrator, period, hooks);
         const double took = seconds(clock);
-        say(QStringLiteral("  period %1 to %2, %3: %4 calls rated in %5 s (client processor time %6 s)")
+        say(QStringLiteral("  period %1 to %2, %3: %4 calls rated in %5 s (durations and binding %6 s, pricing %7 "
+                           "s; client processor time %8 s)")
                 .arg(period.from.toString(Qt::ISODate), period.to.toString(Qt::ISODate), what)
                 .arg(rated.rated)
                 .arg(took, 0, 'f', 3)
+                .arg(pricingStart, 0, 'f', 3)
+                .arg(took - pricingStart, 0, 'f', 3)
                 .arg(clientSeconds() - cpu, 0, 'f', 3));
         return took;
     };
@@ -192,6 +205,7 @@ int main(int argc, char *argv[])
     bool keep = false; // --keep 1: leave the batched database for a look afterwards
     int ratings = 0;
     int periodDays = 0;
+    bool periodOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString &name = args[i];
@@ -212,6 +226,8 @@ int main(int argc, char *argv[])
             ratings = int(value);
         else if (name == QLatin1String("--period-days"))
             periodDays = int(value);
+        else if (name == QLatin1String("--period-only"))
+            periodOnly = value != 0;
         else {
             std::fprintf(stderr, "unknown argument %s\n", qPrintable(name));
             return 2;
@@ -229,6 +245,15 @@ int main(int argc, char *argv[])
                 .arg(data.plans)
                 .arg(data.employees)
                 .arg(sample));
+
+        if (periodOnly) {
+            db.UseDatabase(QStringLiteral("bench_rating_fast"));
+            db.ExecSql(QStringLiteral("delete from ats_cdr where id_cdr>") + QString::number(data.calls));
+            db.ExecSql(QStringLiteral("truncate table ats_phone"));
+            importAndRate(db, true, data, data.calls);
+            ratePeriod(db, data, std::max(1, periodDays), ratings);
+            return 0;
+        }
 
         // The reference path on a sample of the same data.
         makeDatabase(db, QStringLiteral("bench_rating_ref"));

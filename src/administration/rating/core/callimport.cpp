@@ -543,13 +543,18 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
     }
     QString values, apply;
     for (const auto &[name, value] : columns) {
-        values += QStringLiteral(", ") + value;
+        // A column that keeps its own value is neither read nor written (a placeholder
+        // fills its place in tmpBinding), so that an index holding the others can serve.
+        const bool kept = value == QStringLiteral("ph.") + name;
+        values += kept ? QStringLiteral(", 0") : QStringLiteral(", ") + value;
+        if (kept)
+            continue;
         if (!apply.isEmpty())
             apply += QStringLiteral(", ");
         apply += QStringLiteral("ph.") + name + QStringLiteral("=b.") + name;
         const bool employeeColumn =
             std::any_of(employeeColumns.begin(), employeeColumns.end(), [&](const Bound &b) { return b.name == name; });
-        if (employeeColumn || value == QStringLiteral("ph.") + name)
+        if (employeeColumn)
             continue;
         if (name == QLatin1String("Line_Numb_orig")) // byte for byte: a change of letter case or blanks counts
             others << QStringLiteral("binary ph.") + name + QStringLiteral("<>binary ") + value;
@@ -580,33 +585,31 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
                                       "division INT NOT NULL, owner_ext INT NOT NULL, doljnost INT NOT NULL, "
                                       "id_room INT NOT NULL, SpeakTimeMin TIME NOT NULL, "
                                       "Line_Numb_orig VARCHAR(25) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"));
-    QList<std::pair<qint64, qint64>> ranges = scope.ids;
-    if (ranges.isEmpty())
-        ranges.append({db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone")),
-                       db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"))});
-    qint64 total = 0, done = 0;
-    for (const auto &[low, high] : ranges)
-        total += high - low + 1;
+    QStringList parts = scope.parts;
+    if (parts.isEmpty()) {
+        const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
+        const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
+        // ranges of ids small enough for a memory table (at most about 3 MB) and for a
+        // pause of the caller's window well under a second
+        const qint64 step = 50000;
+        for (qint64 from = first; from <= last; from += step)
+            parts << QStringLiteral("ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
+                         QString::number(from + step - 1);
+    }
     // the rating reads and writes the calls of its period only
     const QString inScope = scope.rating ? QStringLiteral(" and ") + period : QString();
-    // ranges of ids small enough for a memory table (at most about 3 MB) and for a
-    // pause of the caller's window well under a second
-    const qint64 step = 50000;
-    for (const auto &[low, high] : ranges)
-        for (qint64 from = low; from <= high; from += step) {
-            if (hooks && done > 0)
-                hooks->setProgress(done, total);
-            const qint64 to = std::min(high, from + step - 1);
-            done += to - from + 1;
-            db.ExecSql(QStringLiteral("insert into tmpBinding select ph.id_phone") + values + joins +
-                       QStringLiteral(" where ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
-                       QString::number(to) + inScope + QStringLiteral(" and (") + changed + QLatin1Char(')'));
-            if (db.SelectInt(QStringLiteral("select count(*) from tmpBinding")) == 0)
-                continue;
-            db.ExecSql(QStringLiteral("update ats_phone ph, tmpBinding b set ") + apply +
-                       QStringLiteral(" where ph.id_phone=b.id_phone"));
-            db.ExecSql(QStringLiteral("delete from tmpBinding"));
-        }
+    for (qsizetype part = 0; part < parts.size(); ++part) {
+        if (hooks && part > 0)
+            hooks->setProgress(part, parts.size());
+        db.ExecSql(QStringLiteral("insert into tmpBinding select ph.id_phone") + values + joins +
+                   QStringLiteral(" where (") + parts[part] + QLatin1Char(')') + inScope + QStringLiteral(" and (") +
+                   changed + QLatin1Char(')'));
+        if (db.SelectInt(QStringLiteral("select count(*) from tmpBinding")) == 0)
+            continue;
+        db.ExecSql(QStringLiteral("update ats_phone ph, tmpBinding b set ") + apply +
+                   QStringLiteral(" where ph.id_phone=b.id_phone"));
+        db.ExecSql(QStringLiteral("delete from tmpBinding"));
+    }
     db.DropTempTable(table);
     db.DropTempTable(QStringLiteral("tmpBindPeople"));
     return true;

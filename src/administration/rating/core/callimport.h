@@ -6,10 +6,8 @@
 
 #include "administration/rating/core/ratingjob.h"
 
-#include <QList>
 #include <QString>
-
-#include <utility>
+#include <QStringList>
 
 class Database;
 
@@ -56,9 +54,10 @@ struct BindingScope {
     bool rating = false;
     QString from, to; // the period's SqlDate texts (rating)
     QString org;      // an organisation's id; empty: every organisation (rating)
-    // The ranges of ids (first, last) to read, in ascending order: for the rating those
-    // that hold the period's calls; empty: every id of ats_phone.
-    QList<std::pair<qint64, qint64>> ids;
+    // Conditions on the calls (alias ph), each a part of a few tens of thousands of calls
+    // at most that an index finds, read one after the other; for the rating they hold
+    // the period's calls. Empty: ranges of 50,000 ids over the whole table.
+    QStringList parts;
 };
 
 // Does what the binding statements of scope do with one read of ats_phone per range

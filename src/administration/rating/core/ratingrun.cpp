@@ -111,16 +111,15 @@ void logUnreadableDate(Database &db, qint64 id, const QString &text)
                    QStringLiteral("\" (id_phone ") + QString::number(id) + QLatin1Char(')'));
 }
 
-// The blocks of ids of RatingIdBlocksSql.
-constexpr qint64 kIdBlock = 512;
+// Where the period's calls lie close together (on average this many calls or more to a
+// run of close ids) the prices go by runs of ids; else through a memory table.
+constexpr qint64 kCallsPerRun = 8;
 
-// The next chunk of calls of select (RatingCallsFrom's, with the columns) after the id
-// after up to the id last, in id order.
-QString priceChunkSql(const QString &select, qint64 after, qint64 last, int chunk)
-{
-    return select + QStringLiteral(" and id_phone>") + QString::number(after) + QStringLiteral(" and id_phone<=") +
-           QString::number(last) + QStringLiteral(" order by id_phone limit ") + QString::number(chunk);
-}
+// The memory table of a writer connection that the prices of scattered calls go through.
+const QString kPriceTable = QStringLiteral(
+    "create temporary table if not exists tmpPrice (id_phone INT NOT NULL PRIMARY KEY, ring_money DOUBLE NOT NULL, "
+    "moneyTarif DOUBLE NOT NULL, isHolyday TINYINT NOT NULL, isMobile TINYINT NOT NULL, Direction VARCHAR(80) NOT "
+    "NULL, found TINYINT NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251");
 
 // Steps 4 and 5 as statements: durations as time, the reference clean-ups and the
 // employee binding of the period. With one organisation chosen, the calls not bound to
@@ -197,9 +196,9 @@ void priceReference(Database &db, QSqlQuery &q, const JobHooks &hooks, RatingRes
     db.DropTempTable(QStringLiteral("tmpMask"));
 }
 
-// Codes and holidays read once; prices collected in a temporary table and written
-// with one joined update per chunk of calls.
-void priceFast(Database &db, const QString &select, const IdRanges &ranges, const RatingOptions &options,
+// Codes and holidays read once; the calls read part by part (RatingParts), priced here
+// and written in batches by other connections while the next part is read.
+void priceFast(Database &db, const QString &select, const QStringList &parts, const RatingOptions &options,
                const JobHooks &hooks, RatingResult &result)
 {
     CodeDirectory codes;
@@ -302,13 +301,14 @@ void priceFast(Database &db, const QString &select, const IdRanges &ranges, cons
     std::vector<std::unique_ptr<BackgroundConnection>> writers;
     for (int i = 0; i < kWriters; ++i) {
         auto writer = std::make_unique<BackgroundConnection>(db);
-        if (!writer->start({}))
+        if (!writer->start({kPriceTable}))
             break;
         writers.push_back(std::move(writer));
     }
+    if (writers.empty())
+        db.ExecSql(kPriceTable);
     size_t turn = 0;
-    QStringList batch; // the statements of the batch in hand, in order
-    auto runBatch = [&]() {
+    auto runBatch = [&](const QStringList &batch) {
         if (!writers.empty()) {
             writers[turn]->run(batch);
             turn = (turn + 1) % writers.size();
@@ -316,87 +316,127 @@ void priceFast(Database &db, const QString &select, const IdRanges &ranges, cons
             for (const QString &sql : batch)
                 db.ExecSql(sql);
         }
-        batch.clear();
     };
 
-    const int chunk = std::max(1, options.priceBatch);
-    qint64 row = 0;
-    qint64 pending = 0;
-    PriceUpdate update;
-    auto endRun = [&]() {
-        if (update.calls > 0)
-            batch << update.sql();
-        update.clear();
+    // The calls of a batch with their prices, in id order.
+    struct Priced {
+        qint64 id = 0;
+        const CodeMatch *code = nullptr;
+        CallPrice price;
+        QString rate; // price.perMinute as SqlNumber writes it
     };
-    auto applyPending = [&]() {
-        endRun();
-        if (pending == 0)
+    std::vector<Priced> priced;
+    const int batchCalls = std::max(1, options.priceBatch);
+    qint64 row = 0;
+    // Sends the batch's prices to a writer: by runs of close ids where the calls lie close
+    // together, else through the writer's memory table by one joined update.
+    auto writeBatch = [&]() {
+        if (priced.empty())
             return;
-        runBatch();
-        result.rated += pending;
-        pending = 0;
+        qint64 runs = 1;
+        for (size_t i = 1; i < priced.size(); ++i)
+            if (priced[i].id - priced[i - 1].id > kMaxGap)
+                ++runs;
+        QStringList batch;
+        if (qint64(priced.size()) >= kCallsPerRun * runs) {
+            PriceUpdate update;
+            for (const Priced &c : priced) {
+                if (update.calls > 0 &&
+                    (c.id - update.last > kMaxGap ||
+                     (c.code && c.price.found && update.local.size() >= codesKept && !update.local.contains(c.code)))) {
+                    batch << update.sql();
+                    update.clear();
+                }
+                update.add(c.id, c.code, c.price, c.rate);
+            }
+            batch << update.sql();
+        } else {
+            QString values;
+            for (const Priced &c : priced) {
+                const bool found = c.code && c.price.found;
+                values += (values.isEmpty() ? QStringLiteral("(") : QStringLiteral(",(")) + QString::number(c.id) +
+                          QLatin1Char(',') + (found ? SqlNumber(c.price.price) : QStringLiteral("0")) +
+                          QLatin1Char(',') + c.rate + QLatin1Char(',') + QString::number(c.price.holidayFlag) +
+                          QLatin1Char(',') + QString::number(found ? c.code->isMobile : 0) + QLatin1Char(',') +
+                          (found ? SqlQuote(c.code->direction) : QStringLiteral("\"\"")) +
+                          (found ? QStringLiteral(",1)") : QStringLiteral(",0)"));
+            }
+            batch << QStringLiteral("insert into tmpPrice (id_phone, ring_money, moneyTarif, isHolyday, isMobile, "
+                                    "Direction, found) values ") +
+                         values
+                  << QStringLiteral("update ats_phone ph, tmpPrice t set ph.DTarification=now(), "
+                                    "ph.ring_money=t.ring_money, ph.isHolyday=t.isHolyday, ph.isMobile=t.isMobile, "
+                                    "ph.Direction=t.Direction, ph.moneyTarif=if(t.found, t.moneyTarif, "
+                                    "ph.moneyTarif) where ph.id_phone=t.id_phone and trim(ph.IncomingMark) =\"\"")
+                  << QStringLiteral("delete from tmpPrice");
+        }
+        runBatch(batch);
+        result.rated += qint64(priced.size());
+        priced.clear();
         hooks.setProgress(row, result.rows);
         hooks.setElapsed(StopwatchText());
     };
-    // The calls of each range of ids in id order, chunk by chunk.
-    for (const auto &[rangeFirst, rangeEnd] : ranges) {
-        qint64 after = rangeFirst - 1;
-        for (;;) {
-            QSqlQuery q = db.newQuery();
-            db.OpenSql(q, priceChunkSql(select, after, rangeEnd, chunk), true);
-            int got = 0;
-            while (q.next()) {
-                if (hooks.isCancelled()) {
-                    result.outcome = RatingResult::Outcome::Cancelled;
-                    break;
-                }
-                ++got;
-                ++row;
-                if (row % kProgressEvery == 0) {
-                    hooks.setProgress(row, result.rows);
-                    hooks.setElapsed(StopwatchText());
-                }
-                const qint64 id = q.value(0).toLongLong();
-                after = id;
-                QDate date;
-                QTime time;
-                if (!splitDateTime(q.value(1).toString(), date, time)) {
-                    logUnreadableDate(db, id, q.value(1).toString());
-                    continue;
-                }
-                const CodeMatch *code = codes.find(q.value(2).toString().trimmed(), q.value(4).toLongLong());
-                FormulaEvaluator *formula = nullptr;
-                if (code) {
-                    std::shared_ptr<FormulaEvaluator> &slot = prepared[code];
-                    if (!slot) {
-                        slot = std::make_shared<FormulaEvaluator>();
-                        prepareFormula(*slot, code->formula);
-                    }
-                    formula = slot.get();
-                }
-                const CallPrice p =
-                    priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(), formula);
-                if (update.calls > 0 &&
-                    (id - update.last > kMaxGap ||
-                     (code && p.found && update.local.size() >= codesKept && !update.local.contains(code))))
-                    endRun();
-                const quint64 rateBits = std::bit_cast<quint64>(p.perMinute);
-                auto rate = rateTexts.constFind(rateBits);
-                if (rate == rateTexts.constEnd())
-                    rate = rateTexts.insert(rateBits, SqlNumber(p.perMinute));
-                update.add(id, code, p, *rate);
-                ++pending;
-            }
-            q.finish();
-            applyPending();
-            if (result.outcome == RatingResult::Outcome::Cancelled || got < chunk)
+    // One call as read.
+    struct Read {
+        qint64 id = 0;
+        QString dateTime, callNumb;
+        qint64 seconds = 0, plan = 0;
+    };
+    std::vector<Read> calls;
+    for (const QString &part : parts) {
+        calls.clear();
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, select + QStringLiteral(" and ") + part, true);
+        while (q.next()) {
+            if (hooks.isCancelled()) {
+                result.outcome = RatingResult::Outcome::Cancelled;
                 break;
+            }
+            ++row;
+            if (row % kProgressEvery == 0) {
+                hooks.setProgress(row, result.rows);
+                hooks.setElapsed(StopwatchText());
+            }
+            calls.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                             q.value(3).toLongLong(), q.value(4).toLongLong()});
         }
+        q.finish();
+        // the part's calls in id order, so that close ids make runs
+        std::sort(calls.begin(), calls.end(), [](const Read &a, const Read &b) { return a.id < b.id; });
+        for (const Read &c : calls) {
+            QDate date;
+            QTime time;
+            if (!splitDateTime(c.dateTime, date, time)) {
+                logUnreadableDate(db, c.id, c.dateTime);
+                continue;
+            }
+            const CodeMatch *code = codes.find(c.callNumb.trimmed(), c.plan);
+            FormulaEvaluator *formula = nullptr;
+            if (code) {
+                std::shared_ptr<FormulaEvaluator> &slot = prepared[code];
+                if (!slot) {
+                    slot = std::make_shared<FormulaEvaluator>();
+                    prepareFormula(*slot, code->formula);
+                }
+                formula = slot.get();
+            }
+            const CallPrice p = priceWith(code, date, time, holidays.contains(date), c.seconds, formula);
+            const quint64 rateBits = std::bit_cast<quint64>(p.perMinute);
+            auto rate = rateTexts.constFind(rateBits);
+            if (rate == rateTexts.constEnd())
+                rate = rateTexts.insert(rateBits, SqlNumber(p.perMinute));
+            priced.push_back({c.id, code, p, *rate});
+            if (qsizetype(priced.size()) >= batchCalls)
+                writeBatch();
+        }
+        writeBatch();
         if (result.outcome == RatingResult::Outcome::Cancelled)
             break;
     }
     for (const auto &writer : writers)
         writer->wait();
+    if (writers.empty())
+        db.DropTempTable(QStringLiteral("tmpPrice"));
 }
 
 } // namespace
@@ -406,39 +446,43 @@ CallPrice PriceCall(const CodeMatch *code, const QDateTime &t, bool holiday, qin
     return priceWith(code, t.date(), t.time(), holiday, seconds, nullptr);
 }
 
-QString RatingIdBlocksSql(const QDate &from, const QDate &to)
+QStringList RatingParts(Database &db, const QDate &from, const QDate &to, qint64 calls)
 {
-    return QStringLiteral("select id_phone div ") + QString::number(kIdBlock) +
-           QStringLiteral(" block, min(id_phone), max(id_phone) from ats_phone ph where ") +
-           browsing::PeriodCondition(from, to) + QStringLiteral("group by block order by block");
-}
-
-IdRanges RatingIdRanges(Database &db, const QDate &from, const QDate &to)
-{
-    IdRanges ranges;
-    // Every dated call in the period (the first and last date at the index's ends): the
-    // whole table, with no pass over the index.
-    const QString every = QStringLiteral("select coalesce(min(ph.ats_DateTime) >= ") + SqlDate(from) +
-                          QStringLiteral(" and max(ph.ats_DateTime) < ") + SqlDate(to.addDays(1)) +
+    QStringList parts;
+    const QString start = SqlDate(from), end = SqlDate(to.addDays(1));
+    // Every dated call in the period: the whole table along the primary key.
+    const QString every = QStringLiteral("select coalesce(min(ph.ats_DateTime) >= ") + start +
+                          QStringLiteral(" and max(ph.ats_DateTime) < ") + end +
                           QStringLiteral(", 0) from ats_phone ph where ph.ats_DateTime > \"0000-00-00 00:00:00\"");
     if (db.SelectInt(every) == 1) {
-        ranges.append({db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone")),
-                       db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"))});
-        return ranges;
+        const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
+        const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
+        const qint64 step = std::max<qint64>(1, calls);
+        for (qint64 id = first; id <= last; id += step)
+            parts << QStringLiteral("ph.id_phone between ") + QString::number(id) + QStringLiteral(" and ") +
+                         QString::number(id + step - 1);
+        return parts;
     }
-    QSqlQuery q = db.newQuery();
-    db.OpenSql(q, RatingIdBlocksSql(from, to), true);
-    qint64 lastBlock = -2;
-    while (q.next()) {
-        const qint64 block = q.value(0).toLongLong(), first = q.value(1).toLongLong(), last = q.value(2).toLongLong();
-        if (block == lastBlock + 1 && !ranges.isEmpty())
-            ranges.last().second = last;
-        else
-            ranges.append({first, last});
-        lastBlock = block;
+    // Else parts of the date index: each bound the date-time calls entries after the one before.
+    auto range = [](const QString &low, const QString &high) {
+        return QStringLiteral("ph.ats_DateTime >= ") + low + QStringLiteral(" and ph.ats_DateTime < ") + high;
+    };
+    QString low = start;
+    for (;;) {
+        QString next = db.SelectText(QStringLiteral("select cast(ph.ats_DateTime as char) from ats_phone ph where ") +
+                                     range(low, end) + QStringLiteral(" order by ph.ats_DateTime limit 1 offset ") +
+                                     QString::number(std::max<qint64>(1, calls)));
+        if (!next.isEmpty() && SqlQuote(next) == low) // more calls than that in one second
+            next = db.SelectText(QStringLiteral("select cast(min(ph.ats_DateTime) as char) from ats_phone ph where "
+                                                "ph.ats_DateTime > ") +
+                                 low + QStringLiteral(" and ph.ats_DateTime < ") + end);
+        if (next.isEmpty()) {
+            parts << range(low, end);
+            return parts;
+        }
+        parts << range(low, SqlQuote(next));
+        low = SqlQuote(next);
     }
-    q.finish();
-    return ranges;
 }
 
 QString RatingCallsFrom(const QDate &from, const QDate &to, const QString &key)
@@ -469,16 +513,16 @@ RatingResult RunRating(Database &db, UserRight right, const RatingOptions &optio
     StartStopwatch();
 
     // Before pricing: durations as time and the employee binding of the period.
-    const IdRanges ranges = options.fast ? RatingIdRanges(db, options.from, options.to) : IdRanges();
+    const QStringList parts = options.fast ? RatingParts(db, options.from, options.to) : QStringList();
     BindingScope scope;
     scope.rating = true;
     scope.from = d1;
     scope.to = d2;
     scope.org = key == kAllOrganisationsKey ? QString() : key;
-    scope.ids = ranges;
+    scope.parts = parts;
     if (options.fast) {
         hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
-        if (!ranges.isEmpty() && !BindCallsAtOnce(db, scope, &hooks))
+        if (!BindCallsAtOnce(db, scope, &hooks))
             bindPeriod(db, d1, d2, key, hooks);
     } else {
         bindPeriod(db, d1, d2, key, hooks);
@@ -512,7 +556,7 @@ RatingResult RunRating(Database &db, UserRight right, const RatingOptions &optio
         if (options.fast)
             priceFast(
                 db, QStringLiteral("select id_phone,cast(ats_DateTime as char),CallNumb,SpeakTimeSec,tarPlan") + where,
-                ranges, options, hooks, result);
+                parts, options, hooks, result);
         else
             priceReference(db, q, hooks, result);
         q.finish();
