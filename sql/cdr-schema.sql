@@ -78,7 +78,11 @@ CREATE TABLE ats_phone (
   -- the call list of a period: every column its joins, conditions and seconds footer read,
   -- so counting and ordering a month never touch the rows themselves (the money is left
   -- out: the rating rewrites it on every call)
-  INDEX call_list (ats_DateTime, org, departm, division, owner_ext, id_room, doljnost, tarPlan, id_mask, SpeakTimeSec)
+  INDEX call_list (ats_DateTime, org, departm, division, owner_ext, id_room, doljnost, tarPlan, id_mask, SpeakTimeSec),
+  -- the rating of a period: every column its binding and pricing read, so that it reads
+  -- the period's calls from the index alone and writes only the calls themselves
+  INDEX rating_period (ats_DateTime, IncomingMark, IntNumb, org, departm, division, owner_ext, doljnost, SpeakTimeSec,
+    SpeakTimeMin, tarPlan, CallNumb)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- PBX templates: positions "start,length" of the fields in a PBX line

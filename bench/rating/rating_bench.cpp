@@ -3,13 +3,19 @@
 // for the same work (one INSERT ... SELECT, one UPDATE).
 //
 //   rating_bench [--calls N] [--codes N] [--plans N] [--employees N] [--sample N] [--ratings N]
-//                [--increments N]
+//                [--increments N] [--period-days N]
 // --ratings N rates the batched calls N times more (a steadier figure on a busy machine).
 // --increments N then N times adds 100 raw calls and imports them (beside the server's own
 // copy of the same rows), imports once more with nothing new, and after the last round
 // imports after a change of one employee's room.
 // --upgrade 1 then times the upgrade step that adds the import's indexes to the full
 // ats_phone (the three indexes dropped first).
+// --period-days N also rates a period of N days in the middle of the data, 1 + --ratings
+// times, then once more right after an import of 100 new calls of that period, beside the
+// server's own UPDATE of the same calls (through the date index, and as date() between).
+// --period-only 1 takes the raw calls of the batched database that a --keep 1 run left on
+// the same server, imports them again into an emptied ats_phone, rates them once and then
+// only the period (a quick round while working on the period's rating).
 // Server: PBX_BENCH_DB_HOST, PBX_BENCH_DB_PORT, PBX_BENCH_DB_USER, PBX_BENCH_DB_PASSWORD
 // (bench/rating/run.sh starts a private one).
 
@@ -25,6 +31,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -120,6 +127,74 @@ Timing importAndRate(Database &db, bool fast, const RatingDataSpec &data, qint64
     return t;
 }
 
+// The rating of a period of days in the middle of the data: repeated, right after an
+// import of 100 new calls of the period, and the server's UPDATE of the same calls.
+void ratePeriod(Database &db, const RatingDataSpec &data, int days, int ratings)
+{
+    RatingOptions period;
+    period.from = data.first.addDays((data.days - days) / 2);
+    period.to = period.from.addDays(days - 1);
+    QElapsedTimer clock;
+    auto rate = [&](const QString &what) {
+        clock.restart();
+        double pricingStart = 0;
+        JobHooks hooks;
+        hooks.status = [&](const QString &text) {
+            if (text.startsWith(QStringLiteral("Тарификация....")))
+                pricingStart = seconds(clock);
+        };
+        const double cpu = clientSeconds();
+        const RatingResult rated = RunRating(db, UserRight::Administrator, period, hooks);
+        const double took = seconds(clock);
+        say(QStringLiteral("  period %1 to %2, %3: %4 calls rated in %5 s (durations and binding %6 s, pricing %7 "
+                           "s; client processor time %8 s)")
+                .arg(period.from.toString(Qt::ISODate), period.to.toString(Qt::ISODate), what)
+                .arg(rated.rated)
+                .arg(took, 0, 'f', 3)
+                .arg(pricingStart, 0, 'f', 3)
+                .arg(took - pricingStart, 0, 'f', 3)
+                .arg(clientSeconds() - cpu, 0, 'f', 3));
+        return took;
+    };
+    QList<double> steady;
+    for (int i = 0; i <= ratings; ++i)
+        steady << rate(i == 0 ? QStringLiteral("first") : QStringLiteral("again"));
+
+    RatingDataSpec fresh = data;
+    fresh.first = period.from;
+    fresh.days = days;
+    fresh.seed = data.seed + 1;
+    RatingDataGenerator(fresh).makeCalls(db, 100);
+    clock.restart();
+    const ImportResult imported = RunImport(db, ImportOptions{});
+    say(QStringLiteral("  import of %1 new calls of the period: %2 s")
+            .arg(imported.inserted)
+            .arg(seconds(clock), 0, 'f', 2));
+    const double afterImport = rate(QStringLiteral("right after the import"));
+
+    const QString set = QStringLiteral("update ats_phone set DTarification=now(), ring_money=SpeakTimeSec*0.01, "
+                                       "moneyTarif=0.5, isHolyday=0, isMobile=0, Direction=\"x\" where "
+                                       "trim(IncomingMark)=\"\" and ");
+    clock.restart();
+    db.ExecSql(set + QStringLiteral("ats_DateTime >= ") + SqlDate(period.from) +
+               QStringLiteral(" and ats_DateTime < ") + SqlDate(period.to.addDays(1)));
+    const double update = seconds(clock);
+    clock.restart();
+    db.ExecSql(set + QStringLiteral("date(ats_DateTime) between ") + SqlDate(period.from) + QStringLiteral(" and ") +
+               SqlDate(period.to));
+    const double updateByDate = seconds(clock);
+    say(QStringLiteral("  server: UPDATE of the period's calls %1 s through the date index, %2 s as date() between")
+            .arg(update, 0, 'f', 3)
+            .arg(updateByDate, 0, 'f', 3));
+    QStringList ratios;
+    for (double t : steady)
+        ratios << QString::number(t / update, 'f', 2);
+    say(QStringLiteral("  period rating: %1x the server's update (first, again...), %2x right after the import "
+                       "(target <= 1.5x)")
+            .arg(ratios.join(QStringLiteral(", ")))
+            .arg(afterImport / update, 0, 'f', 2));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -137,6 +212,8 @@ int main(int argc, char *argv[])
     int ratings = 0;
     int increments = 0;
     bool upgrade = false;
+    int periodDays = 0;
+    bool periodOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString &name = args[i];
@@ -159,6 +236,10 @@ int main(int argc, char *argv[])
             increments = int(value);
         else if (name == QLatin1String("--upgrade"))
             upgrade = value != 0;
+        else if (name == QLatin1String("--period-days"))
+            periodDays = int(value);
+        else if (name == QLatin1String("--period-only"))
+            periodOnly = value != 0;
         else {
             std::fprintf(stderr, "unknown argument %s\n", qPrintable(name));
             return 2;
@@ -176,6 +257,15 @@ int main(int argc, char *argv[])
                 .arg(data.plans)
                 .arg(data.employees)
                 .arg(sample));
+
+        if (periodOnly) {
+            db.UseDatabase(QStringLiteral("bench_rating_fast"));
+            db.ExecSql(QStringLiteral("delete from ats_cdr where id_cdr>") + QString::number(data.calls));
+            db.ExecSql(QStringLiteral("truncate table ats_phone"));
+            importAndRate(db, true, data, data.calls);
+            ratePeriod(db, data, std::max(1, periodDays), ratings);
+            return 0;
+        }
 
         // The reference path on a sample of the same data.
         makeDatabase(db, QStringLiteral("bench_rating_ref"));
@@ -284,6 +374,8 @@ int main(int argc, char *argv[])
                     .arg(db.SelectInt(QStringLiteral("select count(*) from ats_phone")))
                     .arg(seconds(clock), 0, 'f', 1));
         }
+        if (periodDays > 0)
+            ratePeriod(db, data, periodDays, ratings);
 
         // The server's own limit: one INSERT ... SELECT copying the rows, one UPDATE of the prices.
         // Into an emptied table as the import wrote into a new one: a "delete" would leave a

@@ -84,6 +84,18 @@ Step phoneCallListIndex()
                         "id_room, doljnost, tarPlan, id_mask, SpeakTimeSec)")}};
 }
 
+// The rating's index of a period: the date, then every column the rating of a period
+// reads (the binding's and the pricing's), so that it reads the period's calls from the
+// index alone and only writes the calls themselves (the same in the base schema).
+Step phoneRatingIndex()
+{
+    return {Step::When::NamedIndexMissing,
+            "ats_phone",
+            "rating_period",
+            {QStringLiteral("alter table ats_phone add index rating_period (ats_DateTime, IncomingMark, IntNumb, org, "
+                            "departm, division, owner_ext, doljnost, SpeakTimeSec, SpeakTimeMin, tarPlan, CallNumb)")}};
+}
+
 // One row per call in ats_cdr: a unique key over the columns of the collector's
 // duplicate test, so that collectors writing at the same moment (to one server or to
 // different nodes of a cluster) store a line sent twice only once. The direction is one
@@ -434,11 +446,12 @@ QStringList tablesGrantedOneByOne(Database &db)
 bool UpgradeAtStart(Database &db)
 {
     try {
-        runSteps(db, QList<Step>{roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
-                                 index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(),
-                                 phoneMoneyTarif(), maskFormula(), peoplePwdWidth(), cdrCallOnce(), importLease()} +
-                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
-                         portalSteps() + phoneBindingIndexes() + bindingState() + alertTables());
+        runSteps(db,
+                 QList<Step>{roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
+                             index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(), phoneMoneyTarif(),
+                             maskFormula(), peoplePwdWidth(), cdrCallOnce(), importLease(), phoneRatingIndex()} +
+                     templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
+                     portalSteps() + phoneBindingIndexes() + bindingState() + alertTables());
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -496,7 +509,8 @@ void UpgradeRepair(Database &db)
                                  changeDouble("costMestNight"),
                                  peoplePwdWidth(),
                                  cdrCallOnce(),
-                                 importLease()} +
+                                 importLease(),
+                                 phoneRatingIndex()} +
                          templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
                          portalSteps() + phoneBindingIndexes() + bindingState() + alertTables());
     } catch (const AppError &e) {

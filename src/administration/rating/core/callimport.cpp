@@ -585,13 +585,18 @@ void bindPass(Database &db, const BindingScope &scope, const Directory &dir, con
     }
     QString values, apply;
     for (const auto &[name, value] : columns) {
-        values += QStringLiteral(", ") + value;
+        // A column that keeps its own value is neither read nor written (a placeholder
+        // fills its place in tmpBinding), so that an index holding the others can serve.
+        const bool kept = value == QStringLiteral("ph.") + name;
+        values += kept ? QStringLiteral(", 0") : QStringLiteral(", ") + value;
+        if (kept)
+            continue;
         if (!apply.isEmpty())
             apply += QStringLiteral(", ");
         apply += QStringLiteral("ph.") + name + QStringLiteral("=b.") + name;
         const bool employeeColumn =
             std::any_of(employeeColumns.begin(), employeeColumns.end(), [&](const Bound &b) { return b.name == name; });
-        if (employeeColumn || value == QStringLiteral("ph.") + name)
+        if (employeeColumn)
             continue;
         if (name == QLatin1String("Line_Numb_orig")) // byte for byte: a change of letter case or blanks counts
             others << QStringLiteral("binary ph.") + name + QStringLiteral("<>binary ") + value;
@@ -616,10 +621,13 @@ void bindPass(Database &db, const BindingScope &scope, const Directory &dir, con
                                       "division INT NOT NULL, owner_ext INT NOT NULL, doljnost INT NOT NULL, "
                                       "id_room INT NOT NULL, SpeakTimeMin TIME NOT NULL, "
                                       "Line_Numb_orig VARCHAR(25) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"));
-    // The calls of one range of ids; false when there were none to write.
+    // the rating reads and writes the calls of its period only
+    const QString inScope = scope.rating ? QStringLiteral(" and ") + period : QString();
+    // The calls of one part (a condition on ph or t); nothing is written when none change.
     auto bindRange = [&](const QString &range) {
         db.ExecSql(QStringLiteral("insert into tmpBinding select ph.id_phone") + values + joins +
-                   QStringLiteral(" where ") + range + QStringLiteral(" and (") + changed + QLatin1Char(')'));
+                   QStringLiteral(" where (") + range + QLatin1Char(')') + inScope + QStringLiteral(" and (") +
+                   changed + QLatin1Char(')'));
         if (db.SelectInt(QStringLiteral("select count(*) from tmpBinding")) == 0)
             return;
         if (note)
@@ -649,23 +657,21 @@ void bindPass(Database &db, const BindingScope &scope, const Directory &dir, con
             after = last;
             done += step;
         }
+    } else if (!scope.parts.isEmpty()) {
+        for (qsizetype part = 0; part < scope.parts.size(); ++part) {
+            if (hooks && part > 0)
+                hooks->setProgress(part, scope.parts.size());
+            bindRange(scope.parts[part]);
+        }
     } else {
-        QList<std::pair<qint64, qint64>> ranges = scope.ids;
-        if (ranges.isEmpty())
-            ranges.append({db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone")),
-                           db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"))});
-        qint64 total = 0, done = 0;
-        for (const auto &[low, high] : ranges)
-            total += high - low + 1;
-        for (const auto &[low, high] : ranges)
-            for (qint64 from = low; from <= high; from += step) {
-                if (hooks && done > 0)
-                    hooks->setProgress(done, total);
-                const qint64 to = std::min(high, from + step - 1);
-                done += to - from + 1;
-                bindRange(QStringLiteral("ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
-                          QString::number(to));
-            }
+        const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
+        const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
+        for (qint64 from = first; from <= last; from += step) {
+            if (hooks && from > first)
+                hooks->setProgress(from - first, last - first + 1);
+            bindRange(QStringLiteral("ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
+                      QString::number(from + step - 1));
+        }
     }
     db.DropTempTable(table);
 }

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -56,16 +57,17 @@ extern const char *const kBindingStatements[7];
 QString PeriodRange(const QString &from, const QString &to, const QString &column = QStringLiteral("ph.ats_DateTime"));
 
 // The calls one binding pass covers. The import: every call (statements 1 to 7).
-// The rating run: the reference clean-ups for every call, the durations and the
-// employee binding for the calls of a period, optionally of one organisation only (its
-// calls and those of no organisation yet, org 0, whose employee belongs to it).
+// The rating run: the calls of a period and no other (the reference clean-ups, the
+// durations and the employee binding), the binding optionally of one organisation only
+// (its calls and those of no organisation yet, org 0, whose employee belongs to it).
 struct BindingScope {
     bool rating = false;
     QString from, to; // the period's SqlDate texts (rating)
     QString org;      // an organisation's id; empty: every organisation (rating)
-    // The ranges of ids (first, last) to read, in ascending order: for the rating those
-    // that hold the period's calls; empty: every id of ats_phone.
-    QList<std::pair<qint64, qint64>> ids;
+    // Conditions on the calls (alias ph), each a part of a few tens of thousands of calls
+    // at most that an index finds, read one after the other; for the rating they hold
+    // the period's calls. Empty: ranges of 50,000 ids over the whole table.
+    QStringList parts;
 };
 
 // Does what the binding statements of scope do with one read of ats_phone per range

@@ -112,20 +112,32 @@ void logUnreadableDate(Database &db, qint64 id, const QString &text)
                    QStringLiteral("\" (id_phone ") + QString::number(id) + QLatin1Char(')'));
 }
 
+// Where the period's calls lie close together (on average this many calls or more to a
+// run of close ids) the prices go by runs of ids; else through a memory table.
+constexpr qint64 kCallsPerRun = 8;
+
+// The memory table of a writer connection that the prices of scattered calls go through.
+const QString kPriceTable = QStringLiteral(
+    "create temporary table if not exists tmpPrice (id_phone INT NOT NULL PRIMARY KEY, ring_money DOUBLE NOT NULL, "
+    "moneyTarif DOUBLE NOT NULL, isHolyday TINYINT NOT NULL, isMobile TINYINT NOT NULL, Direction VARCHAR(80) NOT "
+    "NULL, found TINYINT NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251");
+
 // Steps 4 and 5 as statements: durations as time, the reference clean-ups and the
 // employee binding of the period. With one organisation chosen, the calls not bound to
 // any organisation yet (org 0) are bound first too, when their employee belongs to it:
-// they are its calls and are priced with them.
+// they are its calls and are priced with them. The clean-ups, too, touch the period's
+// calls only: a call of another period keeps its references until the next import
+// binds it (which clears a reference to a deleted unit or binds the employee's again).
 void bindPeriod(Database &db, const QString &d1, const QString &d2, const QString &key, const JobHooks &hooks)
 {
     NoteBindingByStatements(db);
     const bool one = key != kAllOrganisationsKey;
-    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where ") +
-               PeriodRange(d1, d2, QStringLiteral("ats_DateTime")) +
+    const QString period = PeriodRange(d1, d2, QStringLiteral("ats_DateTime"));
+    db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where ") + period +
                (one ? QStringLiteral(" and (org=") + key + QStringLiteral(" or org=0)") : QString()));
     hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
     for (int i = 0; i < 4; ++i)
-        db.ExecSql(QString::fromLatin1(kBindingStatements[i]));
+        db.ExecSql(QString::fromLatin1(kBindingStatements[i]) + QStringLiteral(" and ") + period);
     db.ExecSql(QString::fromLatin1(kBindingStatements[4]) + PeriodRange(d1, d2) +
                (one ? QStringLiteral(" and (ph.org=") + key + QStringLiteral(" or (ph.org=0 and p.org=") + key +
                           QStringLiteral("))")
@@ -186,10 +198,10 @@ void priceReference(Database &db, QSqlQuery &q, const JobHooks &hooks, RatingRes
     db.DropTempTable(QStringLiteral("tmpMask"));
 }
 
-// Codes and holidays read once; prices collected in a temporary table and written
-// with one joined update per chunk of calls.
-void priceFast(Database &db, const QString &select, const RatingOptions &options, const JobHooks &hooks,
-               RatingResult &result)
+// Codes and holidays read once; the calls read part by part (RatingParts), priced here
+// and written in batches by other connections while the next part is read.
+void priceFast(Database &db, const QString &select, const QStringList &parts, const RatingOptions &options,
+               const JobHooks &hooks, RatingResult &result)
 {
     CodeDirectory codes;
     codes.load(db, QStringLiteral("select * from phonemask where tarPlan in (select idPlan from ats_tarplan) "
@@ -291,13 +303,14 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
     std::vector<std::unique_ptr<BackgroundConnection>> writers;
     for (int i = 0; i < kWriters; ++i) {
         auto writer = std::make_unique<BackgroundConnection>(db);
-        if (!writer->start({}))
+        if (!writer->start({kPriceTable}))
             break;
         writers.push_back(std::move(writer));
     }
+    if (writers.empty())
+        db.ExecSql(kPriceTable);
     size_t turn = 0;
-    QStringList batch; // the statements of the batch in hand, in order
-    auto runBatch = [&]() {
+    auto runBatch = [&](const QStringList &batch) {
         if (!writers.empty()) {
             writers[turn]->run(batch);
             turn = (turn + 1) % writers.size();
@@ -305,56 +318,101 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
             for (const QString &sql : batch)
                 db.ExecSql(sql);
         }
-        batch.clear();
     };
 
-    const int chunk = std::max(1, options.priceBatch);
-    qint64 after = 0;
-    qint64 row = 0;
-    qint64 pending = 0;
-    PriceUpdate update;
-    auto endRun = [&]() {
-        if (update.calls > 0)
-            batch << update.sql();
-        update.clear();
+    // The calls of a batch with their prices, in id order.
+    struct Priced {
+        qint64 id = 0;
+        const CodeMatch *code = nullptr;
+        CallPrice price;
+        QString rate; // price.perMinute as SqlNumber writes it
     };
-    auto applyPending = [&]() {
-        endRun();
-        if (pending == 0)
+    std::vector<Priced> priced;
+    const int batchCalls = std::max(1, options.priceBatch);
+    qint64 row = 0;
+    // Sends the batch's prices to a writer: by runs of close ids where the calls lie close
+    // together, else through the writer's memory table by one joined update.
+    auto writeBatch = [&]() {
+        if (priced.empty())
             return;
-        runBatch();
-        result.rated += pending;
-        pending = 0;
+        qint64 runs = 1;
+        for (size_t i = 1; i < priced.size(); ++i)
+            if (priced[i].id - priced[i - 1].id > kMaxGap)
+                ++runs;
+        QStringList batch;
+        if (qint64(priced.size()) >= kCallsPerRun * runs) {
+            PriceUpdate update;
+            for (const Priced &c : priced) {
+                if (update.calls > 0 &&
+                    (c.id - update.last > kMaxGap ||
+                     (c.code && c.price.found && update.local.size() >= codesKept && !update.local.contains(c.code)))) {
+                    batch << update.sql();
+                    update.clear();
+                }
+                update.add(c.id, c.code, c.price, c.rate);
+            }
+            batch << update.sql();
+        } else {
+            QString values;
+            for (const Priced &c : priced) {
+                const bool found = c.code && c.price.found;
+                values += (values.isEmpty() ? QStringLiteral("(") : QStringLiteral(",(")) + QString::number(c.id) +
+                          QLatin1Char(',') + (found ? SqlNumber(c.price.price) : QStringLiteral("0")) +
+                          QLatin1Char(',') + c.rate + QLatin1Char(',') + QString::number(c.price.holidayFlag) +
+                          QLatin1Char(',') + QString::number(found ? c.code->isMobile : 0) + QLatin1Char(',') +
+                          (found ? SqlQuote(c.code->direction) : QStringLiteral("\"\"")) +
+                          (found ? QStringLiteral(",1)") : QStringLiteral(",0)"));
+            }
+            batch << QStringLiteral("insert into tmpPrice (id_phone, ring_money, moneyTarif, isHolyday, isMobile, "
+                                    "Direction, found) values ") +
+                         values
+                  << QStringLiteral("update ats_phone ph, tmpPrice t set ph.DTarification=now(), "
+                                    "ph.ring_money=t.ring_money, ph.isHolyday=t.isHolyday, ph.isMobile=t.isMobile, "
+                                    "ph.Direction=t.Direction, ph.moneyTarif=if(t.found, t.moneyTarif, "
+                                    "ph.moneyTarif) where ph.id_phone=t.id_phone and trim(ph.IncomingMark) =\"\"")
+                  << QStringLiteral("delete from tmpPrice");
+        }
+        runBatch(batch);
+        result.rated += qint64(priced.size());
+        priced.clear();
         hooks.setProgress(row, result.rows);
         hooks.setElapsed(StopwatchText());
     };
-    for (;;) {
+    // One call as read.
+    struct Read {
+        qint64 id = 0;
+        QString dateTime, callNumb;
+        qint64 seconds = 0, plan = 0;
+    };
+    std::vector<Read> calls;
+    for (const QString &part : parts) {
+        calls.clear();
         QSqlQuery q = db.newQuery();
-        db.OpenSql(q,
-                   select + QStringLiteral(" and id_phone>") + QString::number(after) +
-                       QStringLiteral(" order by id_phone limit ") + QString::number(chunk),
-                   true);
-        int got = 0;
+        db.OpenSql(q, select + QStringLiteral(" and ") + part, true);
         while (q.next()) {
             if (hooks.isCancelled()) {
                 result.outcome = RatingResult::Outcome::Cancelled;
                 break;
             }
-            ++got;
             ++row;
             if (row % kProgressEvery == 0) {
                 hooks.setProgress(row, result.rows);
                 hooks.setElapsed(StopwatchText());
             }
-            const qint64 id = q.value(0).toLongLong();
-            after = id;
+            calls.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                             q.value(3).toLongLong(), q.value(4).toLongLong()});
+        }
+        q.finish();
+        // the part's calls in id order, so that close ids make runs
+        std::sort(calls.begin(), calls.end(), [](const Read &a, const Read &b) { return a.id < b.id; });
+        for (const Read &c : calls) {
             QDate date;
             QTime time;
-            if (!splitDateTime(q.value(1).toString(), date, time)) {
-                logUnreadableDate(db, id, q.value(1).toString());
+            if (!splitDateTime(c.dateTime, date, time)) {
+                logUnreadableDate(db, c.id, c.dateTime);
                 continue;
             }
-            const CodeMatch *code = codes.find(q.value(2).toString().trimmed(), q.value(4).toLongLong());
+            const CodeMatch *code = codes.find(c.callNumb.trimmed(), c.plan);
             FormulaEvaluator *formula = nullptr;
             if (code) {
                 std::shared_ptr<FormulaEvaluator> &slot = prepared[code];
@@ -364,25 +422,23 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
                 }
                 formula = slot.get();
             }
-            const CallPrice p = priceWith(code, date, time, holidays.contains(date), q.value(3).toLongLong(), formula);
-            if (update.calls > 0 &&
-                (id - update.last > kMaxGap ||
-                 (code && p.found && update.local.size() >= codesKept && !update.local.contains(code))))
-                endRun();
+            const CallPrice p = priceWith(code, date, time, holidays.contains(date), c.seconds, formula);
             const quint64 rateBits = std::bit_cast<quint64>(p.perMinute);
             auto rate = rateTexts.constFind(rateBits);
             if (rate == rateTexts.constEnd())
                 rate = rateTexts.insert(rateBits, SqlNumber(p.perMinute));
-            update.add(id, code, p, *rate);
-            ++pending;
+            priced.push_back({c.id, code, p, *rate});
+            if (qsizetype(priced.size()) >= batchCalls)
+                writeBatch();
         }
-        q.finish();
-        applyPending();
-        if (result.outcome == RatingResult::Outcome::Cancelled || got < chunk)
+        writeBatch();
+        if (result.outcome == RatingResult::Outcome::Cancelled)
             break;
     }
     for (const auto &writer : writers)
         writer->wait();
+    if (writers.empty())
+        db.DropTempTable(QStringLiteral("tmpPrice"));
 }
 
 } // namespace
@@ -390,6 +446,45 @@ void priceFast(Database &db, const QString &select, const RatingOptions &options
 CallPrice PriceCall(const CodeMatch *code, const QDateTime &t, bool holiday, qint64 seconds)
 {
     return priceWith(code, t.date(), t.time(), holiday, seconds, nullptr);
+}
+
+QStringList RatingParts(Database &db, const QDate &from, const QDate &to, qint64 calls)
+{
+    QStringList parts;
+    const QString start = SqlDate(from), end = SqlDate(to.addDays(1));
+    // Every dated call in the period: the whole table along the primary key.
+    const QString every = QStringLiteral("select coalesce(min(ph.ats_DateTime) >= ") + start +
+                          QStringLiteral(" and max(ph.ats_DateTime) < ") + end +
+                          QStringLiteral(", 0) from ats_phone ph where ph.ats_DateTime > \"0000-00-00 00:00:00\"");
+    if (db.SelectInt(every) == 1) {
+        const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
+        const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
+        const qint64 step = std::max<qint64>(1, calls);
+        for (qint64 id = first; id <= last; id += step)
+            parts << QStringLiteral("ph.id_phone between ") + QString::number(id) + QStringLiteral(" and ") +
+                         QString::number(id + step - 1);
+        return parts;
+    }
+    // Else parts of the date index: each bound the date-time calls entries after the one before.
+    auto range = [](const QString &low, const QString &high) {
+        return QStringLiteral("ph.ats_DateTime >= ") + low + QStringLiteral(" and ph.ats_DateTime < ") + high;
+    };
+    QString low = start;
+    for (;;) {
+        QString next = db.SelectText(QStringLiteral("select cast(ph.ats_DateTime as char) from ats_phone ph where ") +
+                                     range(low, end) + QStringLiteral(" order by ph.ats_DateTime limit 1 offset ") +
+                                     QString::number(std::max<qint64>(1, calls)));
+        if (!next.isEmpty() && SqlQuote(next) == low) // more calls than that in one second
+            next = db.SelectText(QStringLiteral("select cast(min(ph.ats_DateTime) as char) from ats_phone ph where "
+                                                "ph.ats_DateTime > ") +
+                                 low + QStringLiteral(" and ph.ats_DateTime < ") + end);
+        if (next.isEmpty()) {
+            parts << range(low, end);
+            return parts;
+        }
+        parts << range(low, SqlQuote(next));
+        low = SqlQuote(next);
+    }
 }
 
 QString RatingCallsFrom(const QDate &from, const QDate &to, const QString &key)
@@ -420,11 +515,13 @@ RatingResult RunRating(Database &db, UserRight right, const RatingOptions &optio
     StartStopwatch();
 
     // Before pricing: durations as time and the employee binding of the period.
+    const QStringList parts = options.fast ? RatingParts(db, options.from, options.to) : QStringList();
     BindingScope scope;
     scope.rating = true;
     scope.from = d1;
     scope.to = d2;
     scope.org = key == kAllOrganisationsKey ? QString() : key;
+    scope.parts = parts;
     if (options.fast) {
         hooks.setStatus(QStringLiteral("Обновление данных по сотрудникам...."));
         if (!BindCallsAtOnce(db, scope, &hooks))
@@ -461,7 +558,7 @@ RatingResult RunRating(Database &db, UserRight right, const RatingOptions &optio
         if (options.fast)
             priceFast(
                 db, QStringLiteral("select id_phone,cast(ats_DateTime as char),CallNumb,SpeakTimeSec,tarPlan") + where,
-                options, hooks, result);
+                parts, options, hooks, result);
         else
             priceReference(db, q, hooks, result);
         q.finish();

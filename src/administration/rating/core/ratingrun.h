@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -59,11 +60,21 @@ CallPrice PriceCall(const CodeMatch *code, const QDateTime &t, bool holiday, qin
 // unless it is kAllOrganisationsKey. The period is a range on ats_DateTime itself, so its index serves.
 QString RatingCallsFrom(const QDate &from, const QDate &to, const QString &key);
 
+// The parts a rating of the period [from, to] (whole days) reads and writes one after
+// the other, as conditions on ats_phone ph. When the period holds every dated call
+// (found at the ends of the date index): ranges of calls ids over the whole table, read
+// along the primary key. Otherwise ranges of ats_DateTime of about calls calls each (more
+// where calls share one second), which the date index finds; their bounds come from
+// that index alone. Never empty.
+QStringList RatingParts(Database &db, const QDate &from, const QDate &to, qint64 calls = 10000);
+
 // Runs the rating. Raises AppError: a failure before pricing (already logged by the
 // statement routines), "Ошибка № 5000 " + message for a failure while pricing (the
 // calls priced before it keep their values), JobBusyError when an import runs on
 // this connection, and for a period or organisation key that cannot be used. Anybody
 // but an administrator gets the outcome NotAdmin, before anything is read or changed.
+// Only calls of the period are read and written, part by part (RatingParts), each
+// statement bounded through an index.
 RatingResult RunRating(Database &db, UserRight right, const RatingOptions &options, const JobHooks &hooks = {});
 
 } // namespace rating
