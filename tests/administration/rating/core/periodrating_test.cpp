@@ -131,7 +131,13 @@ TEST_F(PeriodRating, WritesThePeriodsCallsAsTheWholeTableRatingAndNoOther)
         EXPECT_EQ(PhoneRows(db(), QStringLiteral("where ") + period), ratedAlone);
     }
     db().ExecSql(QStringLiteral("drop table if exists phone_before"));
-    EXPECT_TRUE(tdb().logLines().isEmpty()) << tdb().logLines().join(QLatin1Char('\n')).toStdString();
+    // No error; an import after a rating by statements says that it binds every call.
+    QStringList errors = tdb().logLines();
+    errors.removeIf([](const QString &line) {
+        return line.endsWith(
+            QStringLiteral("Привязка всех звонков к сотрудникам: тарификация привязала звонки командами"));
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // The parts a rating reads: the whole table by ranges of ids; a period by ranges of the
