@@ -145,7 +145,7 @@ TEST_F(DemoData, TheMorningRaisesOneAlert)
     EXPECT_EQ(count(QStringLiteral("select count(*) from alert_budget")), 1);
     const QList<alerts::Alert> raised = alerts::ReadAlerts(db());
     ASSERT_EQ(raised.size(), 1);
-    EXPECT_EQ(raised[0].title, QStringLiteral("Междугородний разговор дольше 30 минут"));
+    EXPECT_EQ(raised[0].title, QStringLiteral("Разговор по межгороду или с сотовым дольше 30 минут"));
     EXPECT_EQ(raised[0].calls, 1);
     EXPECT_GT(raised[0].money, 0);
 }

@@ -272,8 +272,8 @@ INSERT INTO holidays (data_hol, descr_hol)
 INSERT INTO alert_rule (name, severity, prefix, time_from, time_to, recipients) VALUES
   ("Международные звонки ночью", 2, "810", "22:00:00", "07:00:00", "admin@vtk-samara.ru");
 INSERT INTO alert_rule (name, severity, prefix, window_min, max_calls, per_ext, recipients) VALUES
-  ("Всплеск междугородних звонков", 2, "8", 10, 8, 1, "admin@vtk-samara.ru");
+  ("Всплеск звонков на межгород и сотовые", 2, "8", 10, 8, 1, "admin@vtk-samara.ru");
 INSERT INTO alert_rule (name, severity, prefix, min_sec, recipients) VALUES
-  ("Междугородний разговор дольше 30 минут", 1, "8", 1825, "admin@vtk-samara.ru");
+  ("Разговор по межгороду или с сотовым дольше 30 минут", 1, "8", 1825, "admin@vtk-samara.ru");
 INSERT INTO alert_budget (kind, target, limit_money, recipients) VALUES
   (1, @d_sales, 15000, "sales-head@vtk-samara.ru");
