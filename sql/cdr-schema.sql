@@ -71,6 +71,10 @@ CREATE TABLE ats_phone (
   INDEX (id_mask),
   INDEX (ats_DateTime),
   INDEX (id_room),
+  -- the import binds the calls of an internal number, an organisation or a position
+  INDEX IntNumb (IntNumb),
+  INDEX org (org),
+  INDEX doljnost (doljnost),
   -- the call list of a period: every column its joins, conditions and seconds footer read,
   -- so counting and ordering a month never touch the rows themselves (the money is left
   -- out: the rating rewrites it on every call)
@@ -306,6 +310,36 @@ CREATE TABLE ats_import_lease (
   id TINYINT NOT NULL PRIMARY KEY,
   holder VARCHAR(100) NOT NULL DEFAULT "",
   expires DATETIME NOT NULL DEFAULT "2000-01-01 00:00:00"
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- What the import's last binding saw: its state row (without it the next import binds
+-- every call), the employees and the ids of the organisations (kind 1), departments (2),
+-- divisions (3) and positions (4) of then, and the calls written since by the rating's
+-- binding, which the next import binds again
+CREATE TABLE ats_bind_state (
+  id TINYINT NOT NULL PRIMARY KEY,
+  last_phone INT NOT NULL DEFAULT "0",
+  rated TINYINT NOT NULL DEFAULT "0"
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+CREATE TABLE ats_bind_people (
+  ext INT NOT NULL PRIMARY KEY,
+  id_people INT NOT NULL DEFAULT "0",
+  org INT NOT NULL DEFAULT "0",
+  departm INT NOT NULL DEFAULT "0",
+  division INT NOT NULL DEFAULT "0",
+  doljnost INT NOT NULL DEFAULT "0",
+  id_room INT NOT NULL DEFAULT "0"
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+CREATE TABLE ats_bind_refs (
+  kind TINYINT NOT NULL,
+  id INT NOT NULL,
+  PRIMARY KEY (kind, id)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+CREATE TABLE ats_bind_pending (
+  id_phone INT NOT NULL PRIMARY KEY
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- What a new installation needs to work

@@ -3,7 +3,13 @@
 // for the same work (one INSERT ... SELECT, one UPDATE).
 //
 //   rating_bench [--calls N] [--codes N] [--plans N] [--employees N] [--sample N] [--ratings N]
+//                [--increments N]
 // --ratings N rates the batched calls N times more (a steadier figure on a busy machine).
+// --increments N then N times adds 100 raw calls and imports them (beside the server's own
+// copy of the same rows), imports once more with nothing new, and after the last round
+// imports after a change of one employee's room.
+// --upgrade 1 then times the upgrade step that adds the import's indexes to the full
+// ats_phone (the three indexes dropped first).
 // Server: PBX_BENCH_DB_HOST, PBX_BENCH_DB_PORT, PBX_BENCH_DB_USER, PBX_BENCH_DB_PASSWORD
 // (bench/rating/run.sh starts a private one).
 
@@ -12,6 +18,7 @@
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/dbsetup.h"
+#include "shared/core/schema.h"
 #include "support/ratinggen.h"
 #include "support/serverenv.h"
 
@@ -128,6 +135,8 @@ int main(int argc, char *argv[])
     qint64 sample = 10000;
     bool keep = false; // --keep 1: leave the batched database for a look afterwards
     int ratings = 0;
+    int increments = 0;
+    bool upgrade = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString &name = args[i];
@@ -146,6 +155,10 @@ int main(int argc, char *argv[])
             keep = value != 0;
         else if (name == QLatin1String("--ratings"))
             ratings = int(value);
+        else if (name == QLatin1String("--increments"))
+            increments = int(value);
+        else if (name == QLatin1String("--upgrade"))
+            upgrade = value != 0;
         else {
             std::fprintf(stderr, "unknown argument %s\n", qPrintable(name));
             return 2;
@@ -179,14 +192,12 @@ int main(int argc, char *argv[])
         makeDatabase(db, QStringLiteral("bench_rating_fast"));
         QElapsedTimer clock;
         clock.start();
-        {
-            RatingDataGenerator generator(data);
-            generator.makeDirectory(db);
-            generator.makeCalls(db, data.calls, [&](qint64 done) {
-                if (done % 100000 == 0)
-                    say(QStringLiteral("  generated %1 raw calls").arg(done));
-            });
-        }
+        RatingDataGenerator generator(data);
+        generator.makeDirectory(db);
+        generator.makeCalls(db, data.calls, [&](qint64 done) {
+            if (done % 100000 == 0)
+                say(QStringLiteral("  generated %1 raw calls").arg(done));
+        });
         say(QStringLiteral("  data generated in %1 s").arg(seconds(clock), 0, 'f', 1));
         const Timing fast = importAndRate(db, true, data, data.calls);
         for (int i = 0; i < ratings; ++i) {
@@ -202,6 +213,78 @@ int main(int argc, char *argv[])
                     .arg(clientSeconds() - cpu, 0, 'f', 2));
         }
 
+        const QString copyColumns = QStringLiteral(
+            "insert into ats_phone (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, Line_Numb_orig, tarPlan, "
+            "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, "
+            "trimSec, idTemplate, id_ats_cdr, isMobile, disa_sec, id_mask");
+        const QString plainCopy =
+            copyColumns +
+            QStringLiteral(
+                ") select trim(ats_name), ats_DateTime, curr_DateTime, IntNumb, trim(LineNumb), trim(LineNumb), "
+                "tarPlan, trim(CallNumb), \"?\", 0, trim(IncomingMark), SpeakTimeSec, "
+                "sec_to_time(SpeakTimeSec), trim(accountCode), ats_money, trimSec, idTemplate, id_cdr, 0, "
+                "disa_sec, 0 from ats_cdr cdr");
+
+        // New calls on the full table: the import of 100 beside the server's own copy of
+        // the same rows (copied, then deleted again), and the import of nothing.
+        auto timedImport = [&](const char *what) {
+            ImportOptions options;
+            options.alowConvLines = true;
+            // the phases by their status texts: the count of new calls, the copy, the binding
+            double counted = 0, copied = 0;
+            JobHooks hooks;
+            hooks.status = [&](const QString &text) {
+                if (text.startsWith(QStringLiteral("Обновление звонков. Новых")))
+                    counted = seconds(clock);
+                else if (text.startsWith(QStringLiteral("Обновление данных")))
+                    copied = seconds(clock);
+            };
+            clock.restart();
+            const ImportResult r = RunImport(db, options, hooks);
+            const double took = seconds(clock);
+            say(QStringLiteral("  import of %1: %2 calls in %3 s (to the count %4 s, copy %5 s, binding %6 s "
+                               "%7)")
+                    .arg(QLatin1String(what))
+                    .arg(r.inserted)
+                    .arg(took, 0, 'f', 3)
+                    .arg(counted, 0, 'f', 3)
+                    .arg(copied - counted, 0, 'f', 3)
+                    .arg(took - copied, 0, 'f', 3)
+                    .arg(r.everyCallWhy.isEmpty() ? QStringLiteral("of %1 calls").arg(r.bound)
+                                                  : QStringLiteral("of every call: ") + r.everyCallWhy));
+            return took;
+        };
+        for (int round = 0; round < increments; ++round) {
+            generator.makeCalls(db, 100);
+            const qint64 lastPhone = db.SelectInt(QStringLiteral("select max(id_phone) from ats_phone"));
+            const qint64 lastImported = db.SelectInt(QStringLiteral("select max(id_ats_cdr) from ats_phone"));
+            clock.restart();
+            db.ExecSql(plainCopy + QStringLiteral(" where id_cdr>") + QString::number(lastImported));
+            const double serverCopy = seconds(clock);
+            db.ExecSql(QStringLiteral("delete from ats_phone where id_phone>") + QString::number(lastPhone));
+            const double hundred = timedImport("100 new calls");
+            const double none = timedImport("nothing new");
+            say(QStringLiteral("  round %1: server's copy of the 100 rows %2 s; import %3x it, nothing new %4x it")
+                    .arg(round + 1)
+                    .arg(serverCopy, 0, 'f', 3)
+                    .arg(hundred / serverCopy, 0, 'f', 1)
+                    .arg(none / serverCopy, 0, 'f', 1));
+        }
+        if (increments > 0) {
+            db.ExecSql(QStringLiteral("update ats_people set id_room=id_room+1 where ext=120"));
+            timedImport("nothing new after one employee's room changed");
+        }
+
+        if (upgrade) {
+            db.ExecSql(QStringLiteral("alter table ats_phone drop index IntNumb, drop index org, drop index doljnost"));
+            clock.restart();
+            if (!schema::UpgradeAtStart(db))
+                throw AppError(QStringLiteral("the upgrade failed"));
+            say(QStringLiteral("  upgrade adding the import's three indexes to %1 calls: %2 s")
+                    .arg(db.SelectInt(QStringLiteral("select count(*) from ats_phone")))
+                    .arg(seconds(clock), 0, 'f', 1));
+        }
+
         // The server's own limit: one INSERT ... SELECT copying the rows, one UPDATE of the prices.
         // Into an emptied table as the import wrote into a new one: a "delete" would leave a
         // million delete-marked index entries to the purge and slow the copy down.
@@ -209,10 +292,6 @@ int main(int argc, char *argv[])
         // employee of the internal number, his organisation data and room), then the plain
         // one with zeros there, then the UPDATE, then the plain copy once more into the
         // table that now holds a copy of every call.
-        const QString copyColumns = QStringLiteral(
-            "insert into ats_phone (ats_name, ats_DateTime, curr_DateTime, IntNumb, LineNumb, Line_Numb_orig, tarPlan, "
-            "CallNumb, Direction, owner_ext, IncomingMark, SpeakTimeSec, SpeakTimeMin, accountCode, ring_money, "
-            "trimSec, idTemplate, id_ats_cdr, isMobile, disa_sec, id_mask");
         db.ExecSql(QStringLiteral("truncate table ats_phone"));
         clock.restart();
         db.ExecSql(
@@ -227,13 +306,6 @@ int main(int argc, char *argv[])
                 "from ats_cdr cdr left join ats_people p on p.ext=cdr.IntNumb where not exists "
                 "(select * from ats_phone ph where ph.id_ats_cdr = cdr.id_cdr)"));
         const double boundCopy = seconds(clock);
-        const QString plainCopy =
-            copyColumns +
-            QStringLiteral(
-                ") select trim(ats_name), ats_DateTime, curr_DateTime, IntNumb, trim(LineNumb), trim(LineNumb), "
-                "tarPlan, trim(CallNumb), \"?\", 0, trim(IncomingMark), SpeakTimeSec, "
-                "sec_to_time(SpeakTimeSec), trim(accountCode), ats_money, trimSec, idTemplate, id_cdr, 0, "
-                "disa_sec, 0 from ats_cdr cdr");
         db.ExecSql(QStringLiteral("truncate table ats_phone"));
         clock.restart();
         db.ExecSql(plainCopy + QStringLiteral(" where not exists (select * from ats_phone ph where ph.id_ats_cdr = "

@@ -124,6 +124,44 @@ Step importLease()
              QStringLiteral("insert ignore into ats_import_lease (id) values (1)")}};
 }
 
+// What an import needs to bind only new calls and the calls a change of the directory
+// concerns: the calls of an internal number, an organisation and a position found
+// through an index (departments and divisions have theirs). One statement, so that the
+// table is read once however many of them are missing.
+QList<Step> phoneBindingIndexes()
+{
+    const QString statement = QStringLiteral(
+        "alter table ats_phone add index if not exists IntNumb (IntNumb), add index if not exists org (org), "
+        "add index if not exists doljnost (doljnost)");
+    QList<Step> steps;
+    for (const char *name : {"IntNumb", "org", "doljnost"})
+        steps.append({Step::When::NamedIndexMissing, "ats_phone", name, {statement}});
+    return steps;
+}
+
+// What the last binding of the import saw (rating::RunImport): the employees and the
+// ids of the organisations, departments, divisions and positions, the last call it
+// bound, and the calls written since by others than the import (rating's binding) that
+// the next import binds again. Without its one state row the next import binds every call.
+QList<Step> bindingState()
+{
+    auto table = [](const char *name, const char *columns) {
+        return Step{Step::When::TableMissing,
+                    name,
+                    "",
+                    {QStringLiteral("create table if not exists %1 (%2) ENGINE=InnoDB DEFAULT CHARSET=cp1251")
+                         .arg(QLatin1String(name), QLatin1String(columns))}};
+    };
+    return {table("ats_bind_state", "id TINYINT NOT NULL PRIMARY KEY, last_phone INT NOT NULL DEFAULT \"0\", "
+                                    "rated TINYINT NOT NULL DEFAULT \"0\""),
+            table("ats_bind_people", "ext INT NOT NULL PRIMARY KEY, id_people INT NOT NULL DEFAULT \"0\", org INT "
+                                     "NOT NULL DEFAULT \"0\", departm INT NOT NULL DEFAULT \"0\", division INT NOT "
+                                     "NULL DEFAULT \"0\", doljnost INT NOT NULL DEFAULT \"0\", id_room INT NOT NULL "
+                                     "DEFAULT \"0\""),
+            table("ats_bind_refs", "kind TINYINT NOT NULL, id INT NOT NULL, PRIMARY KEY (kind, id)"),
+            table("ats_bind_pending", "id_phone INT NOT NULL PRIMARY KEY")};
+}
+
 Step peopleRoom()
 {
     return addColumn("ats_people", "id_room", "int not null default \"0\"");
@@ -319,7 +357,8 @@ bool UpgradeAtStart(Database &db)
         runSteps(db, QList<Step>{roomTable(), peopleRoom(), templateDisa(), templateClip(), phoneDisa(), phoneRoom(),
                                  index("ats_phone", "id_room"), phoneCallListIndex(), phoneLineOrig(),
                                  phoneMoneyTarif(), maskFormula(), peoplePwdWidth(), cdrCallOnce(), importLease()} +
-                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension());
+                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
+                         phoneBindingIndexes() + bindingState());
         return true;
     } catch (const AppError &e) {
         db.log().dated(QStringLiteral(", Ошибка № 433329 ") + e.text());
@@ -378,7 +417,8 @@ void UpgradeRepair(Database &db)
                                  peoplePwdWidth(),
                                  cdrCallOnce(),
                                  importLease()} +
-                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension());
+                         templatePositionWidths() + templateMarks() + templateDelimited() + cdrPrintedExtension() +
+                         phoneBindingIndexes() + bindingState());
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("Ошибка № 345456 ") + e.text(), e.kind());
     }

@@ -247,11 +247,39 @@ void copyReference(Database &db, const ImportOptions &options, const JobHooks &h
 
 // The same copy with the owners, lines and codes read once and the rows written
 // a thousand to a statement.
+// The raw calls before the last imported one that the copy looks at again: a raw call
+// stored by a second collector at the moment of the last import may have got its id
+// before a call that was stored (and imported) first.
+const qint64 kRawCallsLookedAtAgain = 100;
+// At most this many new calls go as multi-row inserts (one statement) instead of load files.
+const qint64 kFewCalls = 2000;
+
+// The import counts and reads only the raw calls after the last imported one (the
+// indexes of both tables find it), never the whole of ats_cdr.
 void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks, ImportResult &result)
 {
     const qint64 lastId = db.SelectInt(QStringLiteral("select coalesce(max(id_cdr),0) from ats_cdr"));
-    result.found = db.SelectInt(QStringLiteral("SELECT count(*) FROM ats_cdr cdr WHERE cdr.id_cdr<=") +
-                                QString::number(lastId) + QStringLiteral(" and") + kNotImported);
+    const qint64 lastImported = db.SelectInt(QStringLiteral("select coalesce(max(id_ats_cdr),0) from ats_phone"));
+    qint64 after = 0;
+    if (lastImported > lastId) {
+        // the raw calls were emptied and begin again below the imported ones: each is
+        // looked for among the imported calls, as before the last imported one was known
+        db.log().dated(QStringLiteral(", Импорт: последний импортированный звонок (id_cdr ") +
+                       QString::number(lastImported) +
+                       QStringLiteral(") новее последней записи ats_cdr, новые записи ищутся по всей таблице"));
+        result.found = db.SelectInt(QStringLiteral("SELECT count(*) FROM ats_cdr cdr WHERE cdr.id_cdr<=") +
+                                    QString::number(lastId) + QStringLiteral(" and") + kNotImported);
+    } else {
+        after = std::max<qint64>(0, lastImported - kRawCallsLookedAtAgain);
+        // an anti-join through the index of ats_phone.id_ats_cdr for the raw ids after it
+        result.found =
+            lastImported == 0
+                ? db.SelectInt(QStringLiteral("select count(*) from ats_cdr where id_cdr<=") + QString::number(lastId))
+                : db.SelectInt(QStringLiteral("select count(*) from ats_cdr cdr left join ats_phone ph on "
+                                              "ph.id_ats_cdr=cdr.id_cdr where cdr.id_cdr>") +
+                               QString::number(after) + QStringLiteral(" and cdr.id_cdr<=") + QString::number(lastId) +
+                               QStringLiteral(" and ph.id_phone is null"));
+    }
     if (result.found <= 0) {
         result.found = 0;
         return;
@@ -299,15 +327,17 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
     codes.load(db, QStringLiteral("select * from phonemask order by idMask"));
 
     const int chunk = 20000;
-    qint64 after = 0;
     qint64 row = 0;
     MultiRowInsert insert(db, bindNow ? kBoundInsertHead : kInsertHead);
     // The rows go to the server as files (LOAD DATA LOCAL INFILE), stored by a second
     // connection while the next rows are read and prepared here; where the server does
     // not allow that, as multi-row inserts on this connection.
-    std::unique_ptr<BulkLoader> loader =
-        std::make_unique<BulkLoader>(db, QStringLiteral("ats_phone"), bindNow ? kBoundInsertColumns : kInsertColumns);
-    {
+    // A few new calls (the timer's import) go as one insert on this connection: the second
+    // connection and its load file would cost more than the rows.
+    std::unique_ptr<BulkLoader> loader;
+    if (result.found > kFewCalls) {
+        loader = std::make_unique<BulkLoader>(db, QStringLiteral("ats_phone"),
+                                              bindNow ? kBoundInsertColumns : kInsertColumns);
         QString why;
         if (!loader->start(&why)) {
             loader.reset();
@@ -418,28 +448,6 @@ void copyFast(Database &db, const ImportOptions &options, const JobHooks &hooks,
     }
 }
 
-void runBinding(Database &db, bool fast, const JobHooks &hooks, ImportResult &result)
-{
-    hooks.setStatus(QStringLiteral("Обновление данных о сотрудниках...."));
-    hooks.setElapsed(StopwatchText());
-    try {
-        if (!fast || !BindCallsAtOnce(db, BindingScope{}, &hooks))
-            for (int i = 0; i < 7; ++i)
-                db.ExecSql(QString::fromLatin1(kBindingStatements[i]) + (i == 4 ? kEveryDatedCall : QString()));
-        hooks.setStatus(QStringLiteral("Выполнено"));
-    } catch (const std::exception &e) {
-        result.bindingFailed = true;
-        if (result.error.isEmpty())
-            result.error = ErrorText(e);
-        hooks.setStatus(QStringLiteral("Ошибка"));
-        db.log().dated(QStringLiteral(", Ошибка № 2345 ") + ErrorText(e));
-    }
-}
-
-} // namespace
-
-namespace {
-
 // The ids of a reference table as a list for "in (...)"; empty when it has none.
 QString idList(Database &db, const QString &sql)
 {
@@ -461,25 +469,57 @@ QString cleaned(const QString &column, const QString &ids)
            QStringLiteral(", 0)");
 }
 
-} // namespace
+// The reference books whose deleted rows the clean-ups take out of the calls (statements
+// 1 to 4): their kind in ats_bind_refs, the call's column, the book's table and key.
+struct RefBook {
+    int kind;
+    const char *column, *table, *key;
+};
+const RefBook kRefBooks[4] = {
+    {1, "org", "ats_org", "id"},
+    {2, "departm", "ats_departm", "id_dep"},
+    {3, "division", "ats_division", "id_div"},
+    {4, "doljnost", "ats_doljnost", "idDolj"},
+};
 
-QString PeriodRange(const QString &from, const QString &to, const QString &column)
+// The directory as one binding reads it, once: the ids of each reference book (in the
+// order of kRefBooks), and the employees by internal number in the memory table
+// tmpBindPeople (one hash lookup a call instead of the number's index and then the
+// employee's row; each number has one employee at most, checked before).
+struct Directory {
+    QString ids[4];
+};
+
+Directory readDirectory(Database &db)
 {
-    return column + QStringLiteral(" >= ") + from + QStringLiteral(" and ") + column + QStringLiteral(" < date_add(") +
-           to + QStringLiteral(", interval 1 day)");
+    Directory d;
+    for (int i = 0; i < 4; ++i)
+        d.ids[i] = idList(db, QStringLiteral("select %1 from %2 order by %1")
+                                  .arg(QLatin1String(kRefBooks[i].key), QLatin1String(kRefBooks[i].table)));
+    db.CreateTempTable(QStringLiteral("tmpBindPeople"),
+                       QStringLiteral("(ext INT NOT NULL PRIMARY KEY, id_people INT NOT NULL, org INT NOT NULL, "
+                                      "departm INT NOT NULL, division INT NOT NULL, doljnost INT NOT NULL, "
+                                      "id_room INT NOT NULL) ENGINE=MEMORY"));
+    db.ExecSql(QStringLiteral("insert into tmpBindPeople (ext, id_people, org, departm, division, doljnost, id_room) "
+                              "select ext, id_people, org, departm, division, doljnost, id_room from ats_people"));
+    return d;
 }
 
-bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *hooks)
+// The temporary table of the calls one import binds (its id_phone), when it binds only some.
+const QString kListedCalls = QStringLiteral("tmpBindIds");
+
+// The binding statements' work for scope with one read of ats_phone per range of ids and
+// one update of the calls whose values change. listed: only the calls of kListedCalls;
+// note: the ids of the calls it writes go to ats_bind_pending, so that the next import
+// binds them again (a binding with another scope or another directory than the import's
+// last one).
+void bindPass(Database &db, const BindingScope &scope, const Directory &dir, const JobHooks *hooks, bool listed,
+              bool note)
 {
-    if (db.SelectInt(kEmployeesTwice) != 0)
-        return false;
-    const QString org = cleaned(QStringLiteral("org"), idList(db, QStringLiteral("select id from ats_org"))),
-                  departm =
-                      cleaned(QStringLiteral("departm"), idList(db, QStringLiteral("select id_dep from ats_departm"))),
-                  division = cleaned(QStringLiteral("division"),
-                                     idList(db, QStringLiteral("select id_div from ats_division"))),
-                  doljnost = cleaned(QStringLiteral("doljnost"),
-                                     idList(db, QStringLiteral("select idDolj from ats_doljnost")));
+    const QString org = cleaned(QStringLiteral("org"), dir.ids[0]),
+                  departm = cleaned(QStringLiteral("departm"), dir.ids[1]),
+                  division = cleaned(QStringLiteral("division"), dir.ids[2]),
+                  doljnost = cleaned(QStringLiteral("doljnost"), dir.ids[3]);
     // Which calls statement 5 binds, with the references as the clean-ups left them.
     const QString period = QLatin1Char('(') + PeriodRange(scope.from, scope.to) + QLatin1Char(')');
     QString bind = QStringLiteral("(p.id_people is not null and (") + departm + QStringLiteral("=0 or ") + division +
@@ -560,16 +600,10 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
                       QStringLiteral(", ") + differs(otherwise) + QLatin1Char(')');
     for (const QString &term : others)
         changed += QStringLiteral(" or ") + term;
-    // The employees by internal number in a memory table: one hash lookup a call instead
-    // of the number's index and then the employee's row (each number has one employee
-    // at most, checked above).
-    db.CreateTempTable(QStringLiteral("tmpBindPeople"),
-                       QStringLiteral("(ext INT NOT NULL PRIMARY KEY, id_people INT NOT NULL, org INT NOT NULL, "
-                                      "departm INT NOT NULL, division INT NOT NULL, doljnost INT NOT NULL, "
-                                      "id_room INT NOT NULL) ENGINE=MEMORY"));
-    db.ExecSql(QStringLiteral("insert into tmpBindPeople (ext, id_people, org, departm, division, doljnost, id_room) "
-                              "select ext, id_people, org, departm, division, doljnost, id_room from ats_people"));
-    QString joins = QStringLiteral(" from ats_phone ph left join tmpBindPeople p on p.ext=ph.IntNumb");
+    QString joins =
+        listed ? QStringLiteral(" from ") + kListedCalls + QStringLiteral(" t join ats_phone ph on ph.id_phone=t.id")
+               : QStringLiteral(" from ats_phone ph");
+    joins += QStringLiteral(" left join tmpBindPeople p on p.ext=ph.IntNumb");
     if (!scope.rating)
         joins += QStringLiteral(" left join ats_cdr c on c.id_cdr=ph.id_ats_cdr and (ph.Line_Numb_orig=\"\" or "
                                 "ph.Line_Numb_orig=\"0\")");
@@ -580,26 +614,274 @@ bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *ho
                                       "division INT NOT NULL, owner_ext INT NOT NULL, doljnost INT NOT NULL, "
                                       "id_room INT NOT NULL, SpeakTimeMin TIME NOT NULL, "
                                       "Line_Numb_orig VARCHAR(25) NOT NULL) ENGINE=MEMORY DEFAULT CHARSET=cp1251"));
-    const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
-    const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
-    // ranges of ids small enough for a memory table (at most about 3 MB) and for a
-    // pause of the caller's window well under a second
-    const qint64 step = 50000;
-    for (qint64 from = first; from <= last; from += step) {
-        if (hooks && from > first)
-            hooks->setProgress(from - first, last - first + 1);
+    // The calls of one range of ids; false when there were none to write.
+    auto bindRange = [&](const QString &range) {
         db.ExecSql(QStringLiteral("insert into tmpBinding select ph.id_phone") + values + joins +
-                   QStringLiteral(" where ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
-                   QString::number(from + step - 1) + QStringLiteral(" and (") + changed + QLatin1Char(')'));
+                   QStringLiteral(" where ") + range + QStringLiteral(" and (") + changed + QLatin1Char(')'));
         if (db.SelectInt(QStringLiteral("select count(*) from tmpBinding")) == 0)
-            continue;
+            return;
+        if (note)
+            db.ExecSql(
+                QStringLiteral("insert ignore into ats_bind_pending (id_phone) select id_phone from tmpBinding"));
         db.ExecSql(QStringLiteral("update ats_phone ph, tmpBinding b set ") + apply +
                    QStringLiteral(" where ph.id_phone=b.id_phone"));
         db.ExecSql(QStringLiteral("delete from tmpBinding"));
+    };
+    // ranges of ids small enough for a memory table (at most about 3 MB) and for a
+    // pause of the caller's window well under a second
+    const qint64 step = 50000;
+    if (listed) {
+        const qint64 total = db.SelectInt(QStringLiteral("select count(*) from ") + kListedCalls);
+        qint64 after = 0, done = 0;
+        for (;;) {
+            const qint64 last =
+                db.SelectInt(QStringLiteral("select coalesce(max(id),0) from (select id from ") + kListedCalls +
+                             QStringLiteral(" where id>") + QString::number(after) +
+                             QStringLiteral(" order by id limit ") + QString::number(step) + QStringLiteral(") x"));
+            if (last == 0)
+                break;
+            if (hooks && done > 0)
+                hooks->setProgress(done, total);
+            bindRange(QStringLiteral("t.id>") + QString::number(after) + QStringLiteral(" and t.id<=") +
+                      QString::number(last));
+            after = last;
+            done += step;
+        }
+    } else {
+        QList<std::pair<qint64, qint64>> ranges = scope.ids;
+        if (ranges.isEmpty())
+            ranges.append({db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone")),
+                           db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"))});
+        qint64 total = 0, done = 0;
+        for (const auto &[low, high] : ranges)
+            total += high - low + 1;
+        for (const auto &[low, high] : ranges)
+            for (qint64 from = low; from <= high; from += step) {
+                if (hooks && done > 0)
+                    hooks->setProgress(done, total);
+                const qint64 to = std::min(high, from + step - 1);
+                done += to - from + 1;
+                bindRange(QStringLiteral("ph.id_phone between ") + QString::number(from) + QStringLiteral(" and ") +
+                          QString::number(to));
+            }
     }
     db.DropTempTable(table);
+}
+
+// The numbers of a list of ids ("1,2,3") that another lacks.
+QStringList idsMissingFrom(const QString &ids, const QString &other)
+{
+    const QStringList now = other.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QSet<QString> kept(now.begin(), now.end());
+    QStringList missing;
+    for (const QString &id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!kept.contains(id))
+            missing << id;
+    return missing;
+}
+
+// The binding statements one after the other over every call.
+void bindByStatements(Database &db)
+{
+    for (int i = 0; i < 7; ++i)
+        db.ExecSql(QString::fromLatin1(kBindingStatements[i]) + (i == 4 ? kEveryDatedCall : QString()));
+}
+
+// The fast import's binding. It binds the calls that can come out otherwise than they
+// are: the new ones (after the last bound call or of the raw calls just copied), those
+// others have written since (ats_bind_pending), those of an internal number whose
+// employee was added, changed or removed, and those that held an organisation,
+// department, division or position deleted since, or none (a deleted position is also
+// taken out of the calls when it is deleted, and the rating clears deleted references).
+// Each such change is found by comparing the directory with what the last binding saw
+// (ats_bind_people, ats_bind_refs), so every writer of the directory counts, whatever
+// program or statement it was. Every other call already is what the statements would
+// make of it. When that cannot be known, every call is bound and the log says why.
+void bindImported(Database &db, qint64 lastBeforeCopy, const JobHooks &hooks, ImportResult &result)
+{
+    const bool kept = db.TableExists(QStringLiteral("ats_bind_state"));
+    if (db.SelectInt(kEmployeesTwice) != 0) {
+        // which of two employees a joined update takes is the server's choice: the statements run
+        if (kept)
+            db.ExecSql(QStringLiteral("delete from ats_bind_state"));
+        result.everyCallWhy = QStringLiteral("один внутренний номер у нескольких сотрудников");
+        db.log().dated(QStringLiteral(", Привязка всех звонков к сотрудникам: ") + result.everyCallWhy);
+        bindByStatements(db);
+        return;
+    }
+    if (!kept) {
+        result.everyCallWhy = QStringLiteral("нет таблицы ats_bind_state (структура базы не обновлена)");
+        db.log().dated(QStringLiteral(", Привязка всех звонков к сотрудникам: ") + result.everyCallWhy);
+        BindCallsAtOnce(db, BindingScope{}, &hooks);
+        return;
+    }
+    bool known = false, rated = false;
+    qint64 lastBound = 0;
+    {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, QStringLiteral("select last_phone, rated from ats_bind_state where id=1"), true);
+        if (q.next()) {
+            known = true;
+            lastBound = q.value(0).toLongLong();
+            rated = q.value(1).toLongLong() != 0;
+        }
+        q.finish();
+    }
+    const Directory dir = readDirectory(db);
+    const qint64 first = db.SelectInt(QStringLiteral("select coalesce(min(id_phone),0) from ats_phone"));
+    const qint64 last = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
+    // until this binding is done, the next one binds every call
+    db.ExecSql(QStringLiteral("delete from ats_bind_state"));
+    QString why;
+    if (!known)
+        why = QStringLiteral("нет сведений о прошлой привязке");
+    else if (rated)
+        why = QStringLiteral("тарификация привязала звонки командами");
+    else if (last < lastBound)
+        why = QStringLiteral("таблица звонков очищена после прошлой привязки");
+    bool peopleChanged = true, refsChanged = true;
+    QString refsBefore[4];
+    if (why.isEmpty()) {
+        db.CreateTempTable(kListedCalls, QStringLiteral("(id INT NOT NULL PRIMARY KEY) ENGINE=InnoDB"));
+        const QString list = QStringLiteral("insert ignore into ") + kListedCalls + QStringLiteral(" (id) ");
+        // the new calls: after the last bound one and after the last one before the copy
+        // (lower when the calls were emptied and imported again since)
+        db.ExecSql(list + QStringLiteral("select id_phone from ats_phone where id_phone>") +
+                   QString::number(std::min(lastBound, lastBeforeCopy)));
+        db.ExecSql(list + QStringLiteral("select id_phone from ats_bind_pending"));
+        // the internal numbers whose employee was added, changed or removed
+        db.CreateTempTable(QStringLiteral("tmpBindExt"),
+                           QStringLiteral("(ext INT NOT NULL PRIMARY KEY) ENGINE=MEMORY"));
+        db.ExecSql(QStringLiteral(
+            "insert ignore into tmpBindExt (ext) select p.ext from tmpBindPeople p left join ats_bind_people s on "
+            "s.ext=p.ext where s.ext is null or s.id_people<>p.id_people or s.org<>p.org or s.departm<>p.departm or "
+            "s.division<>p.division or s.doljnost<>p.doljnost or s.id_room<>p.id_room"));
+        db.ExecSql(QStringLiteral("insert ignore into tmpBindExt (ext) select s.ext from ats_bind_people s left join "
+                                  "tmpBindPeople p on p.ext=s.ext where p.ext is null"));
+        peopleChanged = db.SelectInt(QStringLiteral("select count(*) from tmpBindExt")) > 0;
+        if (peopleChanged)
+            db.ExecSql(list + QStringLiteral("select ph.id_phone from tmpBindExt e join ats_phone ph on "
+                                             "ph.IntNumb=e.ext"));
+        db.DropTempTable(QStringLiteral("tmpBindExt"));
+        // the calls that held a reference deleted since, or none
+        refsChanged = false;
+        for (int i = 0; i < 4; ++i) {
+            refsBefore[i] = idList(db, QStringLiteral("select id from ats_bind_refs where kind=") +
+                                           QString::number(kRefBooks[i].kind) + QStringLiteral(" order by id"));
+            if (refsBefore[i] == dir.ids[i])
+                continue;
+            refsChanged = true;
+            const QStringList deleted = idsMissingFrom(refsBefore[i], dir.ids[i]);
+            if (deleted.isEmpty())
+                continue;
+            const QString column = QStringLiteral("ph.") + QLatin1String(kRefBooks[i].column);
+            db.ExecSql(list + QStringLiteral("select id_phone from ats_phone ph where ") + column +
+                       QStringLiteral(" in (") + deleted.join(QLatin1Char(',')) + QLatin1Char(')'));
+            // a call whose reference was cleared already (0) comes out otherwise only when
+            // its employee binds it again: when it does not hold the employee's values
+            db.ExecSql(list +
+                       QStringLiteral("select ph.id_phone from ats_phone ph join tmpBindPeople p on "
+                                      "p.ext=ph.IntNumb where ") +
+                       column +
+                       QStringLiteral("=0 and (ph.org<>p.org or ph.departm<>p.departm or ph.division<>p.division "
+                                      "or ph.owner_ext<>p.id_people or ph.doljnost<>p.doljnost)"));
+        }
+        result.bound = db.SelectInt(QStringLiteral("select count(*) from ") + kListedCalls);
+        // beyond a quarter of the calls one pass over all of them costs less
+        const qint64 most = std::max<qint64>(100000, (last - first + 1) / 4);
+        if (result.bound > most)
+            why = QStringLiteral("новых или затронутых изменениями справочников звонков ") +
+                  QString::number(result.bound);
+    }
+    if (!why.isEmpty()) {
+        result.everyCallWhy = why;
+        result.bound = last > 0 ? last - first + 1 : 0;
+        if (known)
+            db.log().dated(QStringLiteral(", Привязка всех звонков к сотрудникам: ") + why);
+    }
+    bindPass(db, BindingScope{}, dir, &hooks, why.isEmpty(), false);
+    // what this binding saw, for the next one
+    if (peopleChanged) {
+        db.ExecSql(QStringLiteral("delete from ats_bind_people"));
+        db.ExecSql(QStringLiteral("insert into ats_bind_people (ext, id_people, org, departm, division, doljnost, "
+                                  "id_room) select ext, id_people, org, departm, division, doljnost, id_room from "
+                                  "tmpBindPeople"));
+    }
+    if (refsChanged) {
+        db.ExecSql(QStringLiteral("delete from ats_bind_refs"));
+        for (int i = 0; i < 4; ++i) {
+            QStringList rows;
+            for (const QString &id : dir.ids[i].split(QLatin1Char(','), Qt::SkipEmptyParts))
+                rows << QLatin1Char('(') + QString::number(kRefBooks[i].kind) + QLatin1Char(',') + id +
+                            QLatin1Char(')');
+            if (!rows.isEmpty())
+                db.ExecSql(QStringLiteral("insert into ats_bind_refs (kind, id) values ") +
+                           rows.join(QLatin1Char(',')));
+        }
+    }
+    if (why.isEmpty()) {
+        db.ExecSql(QStringLiteral("delete p from ats_bind_pending p join ") + kListedCalls +
+                   QStringLiteral(" t on t.id=p.id_phone"));
+        db.DropTempTable(kListedCalls);
+    } else {
+        db.ExecSql(QStringLiteral("delete from ats_bind_pending"));
+    }
+    db.ExecSql(QStringLiteral("insert into ats_bind_state (id, last_phone, rated) values (1, ") +
+               QString::number(last) + QStringLiteral(", 0)"));
+    db.DropTempTable(QStringLiteral("tmpBindPeople"));
+}
+
+void runBinding(Database &db, bool fast, qint64 lastBeforeCopy, const JobHooks &hooks, ImportResult &result)
+{
+    hooks.setStatus(QStringLiteral("Обновление данных о сотрудниках...."));
+    hooks.setElapsed(StopwatchText());
+    try {
+        if (fast) {
+            bindImported(db, lastBeforeCopy, hooks, result);
+        } else {
+            ForgetImportBinding(db);
+            bindByStatements(db);
+        }
+        hooks.setStatus(QStringLiteral("Выполнено"));
+    } catch (const std::exception &e) {
+        result.bindingFailed = true;
+        if (result.error.isEmpty())
+            result.error = ErrorText(e);
+        hooks.setStatus(QStringLiteral("Ошибка"));
+        db.log().dated(QStringLiteral(", Ошибка № 2345 ") + ErrorText(e));
+    }
+}
+
+} // namespace
+
+QString PeriodRange(const QString &from, const QString &to, const QString &column)
+{
+    return column + QStringLiteral(" >= ") + from + QStringLiteral(" and ") + column + QStringLiteral(" < date_add(") +
+           to + QStringLiteral(", interval 1 day)");
+}
+
+bool BindCallsAtOnce(Database &db, const BindingScope &scope, const JobHooks *hooks)
+{
+    if (db.SelectInt(kEmployeesTwice) != 0)
+        return false;
+    // the calls written here are bound again by the next import (its last binding saw another directory)
+    const bool note = db.TableExists(QStringLiteral("ats_bind_pending"));
+    const Directory dir = readDirectory(db);
+    bindPass(db, scope, dir, hooks, false, note);
     db.DropTempTable(QStringLiteral("tmpBindPeople"));
     return true;
+}
+
+void NoteBindingByStatements(Database &db)
+{
+    if (db.TableExists(QStringLiteral("ats_bind_state")))
+        db.ExecSql(QStringLiteral("update ats_bind_state set rated=1"));
+}
+
+void ForgetImportBinding(Database &db)
+{
+    if (db.TableExists(QStringLiteral("ats_bind_state")))
+        db.ExecSql(QStringLiteral("delete from ats_bind_state"));
 }
 
 ImportOptions ImportOptions::fromSettings(const settings::ProgramSettings &settings)
@@ -624,6 +906,8 @@ ImportResult RunImport(Database &db, const ImportOptions &options, const JobHook
             lease.renew();
             hooks.setProgress(done, total);
         };
+        // the last call before the copy: the binding binds the calls after it
+        const qint64 lastBeforeCopy = db.SelectInt(QStringLiteral("select coalesce(max(id_phone),0) from ats_phone"));
         try {
             if (options.fast)
                 copyFast(db, options, leased, result);
@@ -651,7 +935,7 @@ ImportResult RunImport(Database &db, const ImportOptions &options, const JobHook
                                  result.error,
                              NoticeKind::Error);
         }
-        runBinding(db, options.fast, leased, result);
+        runBinding(db, options.fast, lastBeforeCopy, leased, result);
     } catch (const JobBusyError &) {
         throw;
     } catch (const std::exception &e) {

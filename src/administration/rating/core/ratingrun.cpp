@@ -117,6 +117,7 @@ void logUnreadableDate(Database &db, qint64 id, const QString &text)
 // they are its calls and are priced with them.
 void bindPeriod(Database &db, const QString &d1, const QString &d2, const QString &key, const JobHooks &hooks)
 {
+    NoteBindingByStatements(db);
     const bool one = key != kAllOrganisationsKey;
     db.ExecSql(QStringLiteral("update ats_phone set SpeakTimeMin=SEC_TO_TIME(SpeakTimeSec) where ") +
                PeriodRange(d1, d2, QStringLiteral("ats_DateTime")) +

@@ -409,6 +409,67 @@ TEST_F(ImportWithoutLoadFiles, WritesTheSameRowsByInsertsAndSaysSoOnce)
               1);
 }
 
+// The batched import reads the raw calls after the last imported one (and the 100 before
+// it), never the whole table; where the raw calls begin again below the imported ones,
+// it looks through all of them and says so.
+class ImportAfterLastImported : public DatabaseSuite {
+protected:
+    void SetUp() override
+    {
+        DatabaseSuite::SetUp();
+        db().ExecSql(QStringLiteral("delete from ats_phone"));
+        db().ExecSql(QStringLiteral("delete from ats_cdr"));
+        tdb().clearLog();
+    }
+    qint64 importNew()
+    {
+        const ImportResult r = RunImport(db(), ImportOptions{});
+        EXPECT_FALSE(r.failed) << r.error.toStdString();
+        EXPECT_EQ(r.found, r.inserted);
+        return r.inserted;
+    }
+    bool imported(qint64 idCdr)
+    {
+        return db().SelectInt(QStringLiteral("select count(*) from ats_phone where id_ats_cdr=") +
+                              QString::number(idCdr)) == 1;
+    }
+};
+
+TEST_F(ImportAfterLastImported, TakesLateRawCallsAndLeavesOldOnesThatWereDeleted)
+{
+    QList<qint64> ids;
+    for (int i = 0; i < 300; ++i) {
+        RawRow r;
+        r.seconds = 10 + i;
+        ids << AddRaw(db(), r);
+    }
+    ASSERT_EQ(importNew(), 300);
+    // a call deleted from ats_phone long ago
+    db().ExecSql(QStringLiteral("delete from ats_phone where id_ats_cdr=") + QString::number(ids[10]));
+    // a raw call a second collector stored with an id before the last imported one
+    const qint64 late = ids[299] - 1;
+    db().ExecSql(QStringLiteral("delete from ats_phone where id_ats_cdr=") + QString::number(late));
+    EXPECT_EQ(importNew(), 1);
+    EXPECT_TRUE(imported(late));
+    EXPECT_FALSE(imported(ids[10]));
+    EXPECT_EQ(importNew(), 0);
+    EXPECT_TRUE(tdb().logLines().isEmpty()) << tdb().logLines().join(QLatin1Char('\n')).toStdString();
+
+    // the raw calls emptied and stored again from id 1: the ones not imported are found among all
+    db().ExecSql(QStringLiteral("truncate table ats_cdr"));
+    for (int i = 0; i < 3; ++i) {
+        RawRow r;
+        r.seconds = 1000 + i;
+        AddRaw(db(), r);
+    }
+    db().ExecSql(QStringLiteral("delete from ats_phone where id_ats_cdr=2"));
+    EXPECT_EQ(importNew(), 1);
+    EXPECT_TRUE(imported(2));
+    const QStringList logged = tdb().logLines();
+    ASSERT_EQ(logged.size(), 1) << logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("новые записи ищутся по всей таблице"))) << logged[0].toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, CallImport, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "fast" : "reference"; });
 
