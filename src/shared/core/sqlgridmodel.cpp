@@ -181,7 +181,7 @@ void SqlGridModel::clearState()
     m_recent.clear();
 }
 
-int SqlGridModel::chooseKeyColumn(const QSqlRecord &record) const
+int SqlGridModel::chooseKeyColumn(const QSqlRecord &record, const QString &wantedKey)
 {
     // an integer column whose name no other column of the result has
     const auto usable = [&](int column) {
@@ -201,9 +201,9 @@ int SqlGridModel::chooseKeyColumn(const QSqlRecord &record) const
                 return false;
         return true;
     };
-    if (!m_wantedKey.isEmpty()) {
+    if (!wantedKey.isEmpty()) {
         for (int i = 0; i < record.count(); ++i)
-            if (record.fieldName(i).compare(m_wantedKey, Qt::CaseInsensitive) == 0)
+            if (record.fieldName(i).compare(wantedKey, Qt::CaseInsensitive) == 0)
                 return usable(i) ? i : -1;
         return -1;
     }
@@ -215,11 +215,12 @@ int SqlGridModel::chooseKeyColumn(const QSqlRecord &record) const
 
 // The keys of all rows in order; false (nothing kept) when the statement fails, a key is
 // not an integer or repeats, or there are more than m_maxKeyRows rows.
-bool SqlGridModel::readKeys(const QString &keyField)
+bool SqlGridModel::readKeys(Database &db, const QString &sql, const QString &keyField, int maxKeyRows,
+                            QList<qint64> &result)
 {
-    QSqlQuery q(m_db.connection());
+    QSqlQuery q(db.connection());
     q.setForwardOnly(true);
-    if (!q.exec(keysSql(m_sql, keyField, m_maxKeyRows)))
+    if (!q.exec(keysSql(sql, keyField, maxKeyRows)))
         return false;
     QList<qint64> keys;
     if (q.size() > 0)
@@ -228,7 +229,7 @@ bool SqlGridModel::readKeys(const QString &keyField)
         bool ok = false;
         const QVariant v = q.value(0);
         const qint64 k = v.toLongLong(&ok);
-        if (!ok || v.isNull() || keys.size() >= m_maxKeyRows)
+        if (!ok || v.isNull() || keys.size() >= maxKeyRows)
             return false;
         keys << k;
     }
@@ -236,7 +237,64 @@ bool SqlGridModel::readKeys(const QString &keyField)
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
         return false;
-    m_keys = std::move(keys);
+    result = std::move(keys);
+    return true;
+}
+
+SqlGridModel::Opening SqlGridModel::readOpening(Database &db, const QString &sql, const QString &keyField,
+                                                int maxKeyRows, const QStringList &sumFields)
+{
+    Opening opening;
+    opening.sql = sql;
+    if (!isWindowable(sql))
+        return opening;
+    QSqlQuery head(db.connection());
+    head.setForwardOnly(true);
+    if (!head.exec(windowSql(sql, 0, 0)))
+        throw AppError(QStringLiteral("Ошибка № 129 ") + Database::errorMessage(head.lastError()));
+    const QSqlRecord rec = head.record();
+    for (int i = 0; i < rec.count(); ++i)
+        opening.fields << rec.fieldName(i);
+    head.finish();
+    const int key = isKeyReadable(sql) ? chooseKeyColumn(rec, keyField) : -1;
+    if (key < 0 || !readKeys(db, sql, opening.fields[key], maxKeyRows, opening.keys))
+        return opening;
+    opening.keyColumn = key;
+    QStringList wanted;
+    for (const QString &f : sumFields) {
+        for (const QString &field : std::as_const(opening.fields))
+            if (field.compare(f, Qt::CaseInsensitive) == 0 && !wanted.contains(field)) {
+                wanted << field;
+                break;
+            }
+    }
+    if (!wanted.isEmpty()) {
+        QSqlQuery q(db.connection());
+        q.setForwardOnly(true);
+        const bool ok = q.exec(sumsSql(sql, wanted)) && q.next();
+        if (ok) // a failed sum is read again by the model when asked for
+            for (int i = 0; i < wanted.size(); ++i)
+                opening.sums.insert(wanted[i].toLower(), q.value(i));
+    }
+    return opening;
+}
+
+bool SqlGridModel::openWith(const Opening &opening)
+{
+    if (opening.keyColumn < 0 || opening.sql != m_sql || opening.keyColumn >= opening.fields.size())
+        return false;
+    beginResetModel();
+    clearState();
+    m_blockReads = 0;
+    m_readFailed = false;
+    m_fields = opening.fields;
+    m_keys = opening.keys;
+    m_sums = opening.sums;
+    m_byKey = true;
+    m_keyColumn = opening.keyColumn;
+    m_rowCount = int(m_keys.size());
+    m_open = true;
+    endResetModel();
     return true;
 }
 
@@ -259,8 +317,8 @@ void SqlGridModel::open()
                 for (int i = 0; i < rec.count(); ++i)
                     m_fields << rec.fieldName(i);
                 head.finish();
-                const int key = isKeyReadable(m_sql) ? chooseKeyColumn(rec) : -1;
-                if (key >= 0 && readKeys(m_fields[key])) {
+                const int key = isKeyReadable(m_sql) ? chooseKeyColumn(rec, m_wantedKey) : -1;
+                if (key >= 0 && readKeys(m_db, m_sql, m_fields[key], m_maxKeyRows, m_keys)) {
                     m_byKey = true;
                     m_keyColumn = key;
                     m_rowCount = int(m_keys.size());

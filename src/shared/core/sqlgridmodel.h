@@ -45,6 +45,30 @@ public:
 
     // Closes, then runs the query. Raises AppError when it fails (the model stays closed).
     void open();
+
+    // What open() reads before any row of a query read by key: its field names, the key of
+    // every row and the footer sums. Read on another connection (a job's thread, beside
+    // the window) and handed to openWith on the model's thread, so that reopening a long
+    // list there costs the first block only.
+    struct Opening {
+        QString sql;
+        QStringList fields;
+        int keyColumn = -1; // -1: the query is not read by key
+        QList<qint64> keys;
+        QHash<QString, QVariant> sums; // lower-case field name -> sum
+    };
+    // What open() of sql with keyField (empty: the first AUTO_INCREMENT column) and
+    // maxKeyRows would read, and the sums of sumFields. Raises AppError when the query fails.
+    static Opening readOpening(Database &db, const QString &sql, const QString &keyField, int maxKeyRows,
+                               const QStringList &sumFields);
+    // The same reading for this model's query on db (any thread: only settings are read).
+    Opening readOpening(Database &db, const QStringList &sumFields) const
+    {
+        return readOpening(db, m_sql, m_wantedKey, m_maxKeyRows, sumFields);
+    }
+    // Opens with an opening read elsewhere; false, changing nothing, when it is not one of
+    // this model's query read by key (the caller then opens as usual).
+    bool openWith(const Opening &opening);
     void close();
     bool isOpen() const { return m_open; }
     bool isEmpty() const { return m_rowCount == 0; }
@@ -112,8 +136,9 @@ private:
     Block readBlockByOffset(int index, QString &sql, QString &error) const;
     Block readBlockByKey(int index, QString &sql, QString &error) const;
     void readAll();
-    int chooseKeyColumn(const QSqlRecord &record) const;
-    bool readKeys(const QString &keyField);
+    static int chooseKeyColumn(const QSqlRecord &record, const QString &wantedKey);
+    static bool readKeys(Database &db, const QString &sql, const QString &keyField, int maxKeyRows,
+                         QList<qint64> &keys);
 
     Database &m_db;
     QString m_sql;

@@ -19,7 +19,8 @@
 
 namespace {
 
-QElapsedTimer g_stopwatch;
+// Each thread its own: a job on its thread times itself while the window times a refresh.
+thread_local QElapsedTimer g_stopwatch;
 
 QString executablePath()
 {

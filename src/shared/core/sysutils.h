@@ -29,7 +29,8 @@ QDateTime GetExeFileDate();
 // Size in bytes of the first file matching path (wildcards allowed in the name); 0 when none.
 qint64 GetFileSize64(const QString &path);
 
-// Remembers the current moment; StopwatchText gives the time since then as "hh:mm:ss".
+// Remembers the current moment; StopwatchText gives the time since then as "hh:mm:ss"
+// (one stopwatch for each thread).
 void StartStopwatch();
 QString StopwatchText();
 

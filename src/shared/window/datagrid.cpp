@@ -782,7 +782,8 @@ bool ApplyGridSort(DataGrid &grid, SqlGridModel &query, const LogFile &log, bool
     }
 }
 
-void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyField, const LogFile &log)
+void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyField, const LogFile &log,
+                      const SqlGridModel::Opening *opening)
 {
     if (query.sql().trimmed().isEmpty()) {
         log.dated(QStringLiteral(", DataSet \"") + query.objectName() + QStringLiteral("\" пустой!"));
@@ -799,7 +800,8 @@ void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyFie
         key = query.value(oldRow, keyField).toLongLong();
     }
     try {
-        query.open();
+        if (!opening || !query.openWith(*opening))
+            query.open();
         if (!keyField.isEmpty() && !query.isEmpty() && grid) {
             const int row = query.findRow(keyField, key, oldRow);
             if (row >= 0) {

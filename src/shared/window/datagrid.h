@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/core/gridsort.h"
+#include "shared/core/sqlgridmodel.h"
 
 #include <QColor>
 #include <QHash>
@@ -14,7 +15,6 @@ class Database;
 class IniFile;
 class LogFile;
 class QIdentityProxyModel;
-class SqlGridModel;
 
 // One grid column as the user arranged it: which field it shows and how.
 struct GridColumn {
@@ -190,5 +190,7 @@ bool ApplyGridSort(DataGrid &grid, SqlGridModel &query, const LogFile &log, bool
 
 // Reopens the query so the user stays on the row with the same keyField value.
 // An empty SQL text logs ", DataSet \"<name>\" пустой!" and leaves it alone; a failure
-// raises "Ошибка № 1129, \"<name>\", <message> sql=<text>".
-void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyField, const LogFile &log);
+// raises "Ошибка № 1129, \"<name>\", <message> sql=<text>". With an opening of the query
+// read elsewhere (SqlGridModel::readOpening), that is taken instead of reading it here.
+void ReopenKeepingRow(SqlGridModel &query, DataGrid *grid, const QString &keyField, const LogFile &log,
+                      const SqlGridModel::Opening *opening = nullptr);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -154,5 +155,43 @@ TEST_F(GridKeys, SumsAreKeptUntilTheQueryIsOpenedAgain)
     EXPECT_DOUBLE_EQ(m.sumOf(QStringLiteral("amount")).toDouble(), amount + 1000);
     EXPECT_EQ(m.sumOf(QStringLiteral("grp")).toLongLong(), grp + 3);
     db().ExecSql(QStringLiteral("delete from key_t where id = 30001"));
+    EXPECT_TRUE(tdb().logLines().isEmpty()) << tdb().logLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// An opening read on another connection (a job's thread) opens the model on the same rows
+// in the same order with the same sums, reading no keys and no sums itself; one of another
+// query, or of a query not read by key, is refused and leaves the model as it was.
+TEST_F(GridKeys, AnOpeningReadElsewhereOpensTheSameRows)
+{
+    const std::unique_ptr<Database> other = tdb().connectAgain(tdb().home() + QStringLiteral("other.log"));
+    for (const KeyCase &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString sql = QString::fromUtf8(c.sql);
+        const QString wanted = QString::fromUtf8(c.wantedKey);
+        SqlGridModel plain(db());
+        plain.setKeyField(wanted);
+        plain.setSql(sql);
+        plain.open();
+
+        SqlGridModel m(db());
+        m.setKeyField(wanted);
+        m.setSql(sql);
+        const SqlGridModel::Opening opening = m.readOpening(*other, {QStringLiteral("AMOUNT")});
+        const bool byKey = *c.usedKey != '\0';
+        EXPECT_EQ(opening.keyColumn >= 0, byKey);
+        EXPECT_EQ(m.openWith(opening), byKey);
+        EXPECT_EQ(m.isOpen(), byKey);
+        if (!byKey)
+            continue;
+        EXPECT_EQ(m.keyField(), QString::fromUtf8(c.usedKey));
+        EXPECT_EQ(m.blockReads(), 0);
+        EXPECT_EQ(m.sumOf(QStringLiteral("amount")), plain.sumOf(QStringLiteral("amount")));
+        EXPECT_EQ(modelRows(m), modelRows(plain));
+
+        SqlGridModel another(db());
+        another.setSql(sql + QStringLiteral(" "));
+        EXPECT_FALSE(another.openWith(opening));
+        EXPECT_FALSE(another.isOpen());
+    }
     EXPECT_TRUE(tdb().logLines().isEmpty()) << tdb().logLines().join(QLatin1Char('\n')).toStdString();
 }

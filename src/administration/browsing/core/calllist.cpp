@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <atomic>
+
 namespace browsing {
 
 QString CallListSelect()
@@ -147,6 +149,72 @@ void EmptyCallTable(Database &db, UserRight right)
 {
     RequireAdministrator(right);
     db.ExecSql(QStringLiteral("truncate table ats_phone"));
+    NoteCallsDeleted();
+}
+
+namespace {
+
+std::atomic<quint64> g_callDeletions{0};
+
+} // namespace
+
+void NoteCallsDeleted()
+{
+    ++g_callDeletions;
+}
+
+QString CallTableStateQuery()
+{
+    return QStringLiteral("select (select create_time from information_schema.tables where "
+                          "table_schema=database() and table_name='ats_phone') made, ifnull(min(id_phone),0), "
+                          "ifnull(max(id_phone),0), min(ats_DateTime), max(ats_DateTime) from ats_phone");
+}
+
+QString CallCountAfterQuery(qint64 afterId)
+{
+    QString sql = QStringLiteral("select count(id_phone), ifnull(max(id_phone),") + SqlNumber(afterId) +
+                  QStringLiteral(") from ats_phone");
+    if (afterId > 0)
+        sql += QStringLiteral(" where id_phone > ") + SqlNumber(afterId);
+    return sql;
+}
+
+CallTotals CallTotalsCache::read(Database &db)
+{
+    // Read before the table: a deletion noted from here on is seen at the next read.
+    const quint64 deletions = g_callDeletions.load();
+    CallTotals totals;
+    QString made;
+    qint64 minId = 0;
+    qint64 maxId = 0;
+    {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, CallTableStateQuery(), true);
+        if (q.next()) {
+            made = q.value(0).toString();
+            minId = q.value(1).toLongLong();
+            maxId = q.value(2).toLongLong();
+            totals.first = q.value(3).toDateTime();
+            totals.last = q.value(4).toDateTime();
+        }
+    }
+    const bool same = m_valid && deletions == m_deletions && made == m_made && minId == m_minId && maxId >= m_maxId;
+    m_countedAll = !same;
+    if (!same || maxId > m_maxId) {
+        QSqlQuery q = db.newQuery();
+        db.OpenSql(q, CallCountAfterQuery(same ? m_maxId : 0), true);
+        if (q.next()) {
+            m_count = (same ? m_count : 0) + q.value(0).toLongLong();
+            // The highest id of the calls counted: those written since come next time.
+            m_maxId = q.value(1).toLongLong();
+        }
+    }
+    m_made = made;
+    m_minId = minId;
+    m_deletions = deletions;
+    m_valid = true;
+    totals.count = m_count;
+    return totals;
 }
 
 CallTotals ReadCallTotals(Database &db)

@@ -77,6 +77,41 @@ qint64 CallCount(Database &db);
 // Empties the call table (Ctrl+Alt+T of the main window); administrators only
 // (NotAdministrator, nothing emptied, for anybody else).
 void EmptyCallTable(Database &db, UserRight right);
+
+// The totals of the whole call table as the main window shows them, kept between reads so
+// that opening the list does not count the whole table each time. The first read counts
+// it; a later one adds the calls whose ids lie above the highest id counted (ids only
+// grow: an import, this program's or another's, adds calls there). A read counts
+// everything again when the table changed otherwise: it was made anew (emptied, or
+// replaced by a restore from an archive: its creation time changes), its lowest id
+// changed or its highest one went down (calls deleted at either end), or this program
+// deleted calls since the last read (NoteCallsDeleted). The first and last call's times
+// are read every time (through the ats_DateTime index).
+class CallTotalsCache {
+public:
+    CallTotals read(Database &db);
+    // The next read counts the whole table.
+    void forget() { m_valid = false; }
+    // Whether the last read counted the whole table.
+    bool lastReadCountedAll() const { return m_countedAll; }
+
+private:
+    bool m_valid = false;
+    bool m_countedAll = false;
+    qint64 m_count = 0;
+    qint64 m_minId = 0;
+    qint64 m_maxId = 0;
+    QString m_made;
+    quint64 m_deletions = 0;
+};
+// Calls were deleted from the call table other than at its ends (the call card, a script,
+// the service functions): every CallTotalsCache counts the table again at its next read.
+void NoteCallsDeleted();
+// The call table's state a CallTotalsCache compares: its creation time, lowest and
+// highest id_phone, first and last ats_DateTime (one row; each read through an index).
+QString CallTableStateQuery();
+// The count and the highest id_phone of the calls after an id (0: of all calls).
+QString CallCountAfterQuery(qint64 afterId);
 // "Talvora. Всего звонков: N (dd.mm.yy-dd.mm.yy)".
 QString TotalsCaption(const CallTotals &totals);
 // Status panel text after a refresh from the period menu (fromMenu) or otherwise.

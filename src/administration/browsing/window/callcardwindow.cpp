@@ -1,6 +1,7 @@
 #include "administration/browsing/window/callcardwindow.h"
 
 #include "administration/admin/window/loginwindow.h"
+#include "administration/browsing/core/calllist.h"
 #include "shared/core/apperror.h"
 #include "shared/core/database.h"
 #include "shared/core/helptopics.h"
@@ -391,6 +392,7 @@ void TfrmEditMain::btnDeleteClick()
     const int row = currentRow();
     const int column = qMax(0, m_list->currentIndex().column());
     ExecChange(m_db, admin::CurrentRight(), CallCardDeleteSql(m_query->value(row, kKeyField).toLongLong()));
+    NoteCallsDeleted();
     m_query->close();
     m_query->open();
     if (m_query->rowCount() > 0) {

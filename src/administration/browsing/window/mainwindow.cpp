@@ -10,10 +10,7 @@
 #include "administration/browsing/window/perioddialog.h"
 #include "administration/browsing/window/searchwindows.h"
 #include "administration/browsing/window/sprcodes.h"
-#include "administration/rating/core/callimport.h"
-#include "administration/rating/core/ratingjob.h"
-#include "administration/rating/core/ratingrun.h"
-#include "administration/rating/core/timedimport.h"
+#include "administration/rating/core/jobthread.h"
 #include "administration/reports/window/reportrunner.h"
 #include "platform/core/sysinfo.h"
 #include "shared/core/apperror.h"
@@ -114,6 +111,7 @@ TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db
     buildStatusBar();
     buildToolBar();
     buildMenus();
+    m_job = new rating::JobThread(this);
     m_refrRings = new QTimer(this);
     m_refrRings->setObjectName(QStringLiteral("TimerRefrRings"));
     m_refrRings->setInterval(settings.newRingTimer * 60000);
@@ -127,6 +125,10 @@ TfrmMain::TfrmMain(Database &db, QWidget *parent) : QMainWindow(parent), m_db(db
 TfrmMain::~TfrmMain()
 {
     m_closing = true;
+    // A job still running is asked to stop and waited for; what it still had to tell
+    // the window is dropped with it.
+    delete m_job;
+    m_job = nullptr;
     try {
         saveWindowLayout();
         if (m_viewRead) // a window that never started does not overwrite them with its design state
@@ -388,7 +390,7 @@ void TfrmMain::btnRefreshClick(bool fromMenu)
 
 void TfrmMain::getAllRingCount(bool fromMenu)
 {
-    const CallTotals totals = ReadCallTotals(m_db);
+    const CallTotals totals = m_totals.read(m_db);
     setWindowTitle(TotalsCaption(totals));
     setStatus(2, TotalsStatusText(totals, fromMenu, periodStart, periodEnd));
 }
@@ -462,143 +464,6 @@ void TfrmMain::copyRow()
         return;
     QApplication::clipboard()->setText(grMain->shownTexts(index.row()).join(QLatin1Char('\t')));
     setStatus(2, QStringLiteral("Копирование строки выполнено"));
-}
-
-rating::JobHooks TfrmMain::jobHooks(int noticeSeconds)
-{
-    auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
-    rating::JobHooks hooks;
-    hooks.status = [this](const QString &t) { setStatus(2, t); };
-    hooks.elapsed = [this](const QString &t) { setStatus(3, t); };
-    hooks.progress = [this, stack](qint64 done, qint64 total) {
-        if (stack)
-            stack->setCurrentWidget(gauge);
-        gauge->setMaximum(int(qMax<qint64>(total, 1)));
-        gauge->setValue(int(qMin(done, total)));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    hooks.notice = [noticeSeconds](const QString &caption, const QString &text, rating::NoticeKind kind) {
-        TimedMessageDlg(caption, text,
-                        kind == rating::NoticeKind::Error     ? mtError
-                        : kind == rating::NoticeKind::Warning ? mtWarning
-                                                              : mtInformation,
-                        mbOK, false, noticeSeconds);
-    };
-    return hooks;
-}
-
-void TfrmMain::importNewCalls(bool rate)
-{
-    const QString keyField = QStringLiteral("id_phone");
-    const int row = grMain->currentIndex().row();
-    const QVariant key = row >= 0 && qrMain->isOpen() ? qrMain->value(row, keyField) : QVariant();
-    auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
-    rating::JobHooks hooks = jobHooks(10);
-    // The rating after a timed import asks for the rights "Тарификация" asks for, and tells
-    // its result in the status bar only: nobody waits at the screen for a timer.
-    rating::JobHooks ratingHooks = jobHooks(10);
-    ratingHooks.notice = {};
-    const rating::TimedImportResult done = rating::RunTimedImport(
-        m_db, admin::CurrentRight(), rating::ImportOptions::fromSettings(settings), rate, hooks, ratingHooks);
-    if (done.rated && done.rating.outcome == rating::RatingResult::Outcome::NotAdmin)
-        setStatus(2, QStringLiteral("Звонки не тарифицированы: нужны права администратора"));
-    if (stack)
-        stack->setCurrentWidget(clock);
-    setWindowTitle(TotalsCaption(ReadCallTotals(m_db)));
-    countUnboundCalls();
-    if (qrMain->isOpen()) {
-        qrMain->open();
-        if (key.isValid()) {
-            const int found = qrMain->findRow(keyField, key, row);
-            if (found >= 0)
-                grMain->setCurrentIndex(grMain->model()->index(found, qMax(0, grMain->currentIndex().column())));
-        }
-    }
-}
-
-bool TfrmMain::runImportJob(const std::function<void()> &job)
-{
-    if (m_busy)
-        return false;
-    m_busy = true;
-    try {
-        job();
-    } catch (...) {
-        if (auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget()))
-            stack->setCurrentWidget(clock);
-        m_busy = false;
-        throw;
-    }
-    m_busy = false;
-    return true;
-}
-
-void TfrmMain::importTick()
-{
-    runImportJob([this] { importNewCalls(settings.rateAfterImport); });
-}
-
-void TfrmMain::newCallsCheck(bool fromButton)
-{
-    const bool ran = runImportJob([this, fromButton] {
-        const qint64 before = CallCount(m_db);
-        importNewCalls();
-        const qint64 after = CallCount(m_db);
-        QApplication::beep();
-        if (fromButton) {
-            if (after > before)
-                TimedMessageDlg(QStringLiteral("Новые звонки..."),
-                                QStringLiteral("Новых звонков: ") + QString::number(after - before), mtInformation,
-                                mbOK, false, 30);
-            else
-                TimedMessageDlg(QStringLiteral("Новые звонки..."),
-                                QStringLiteral("Новых звонков (0). всего звонков в базе данных: ") +
-                                    QString::number(after),
-                                mtInformation, mbOK, false, 30);
-        }
-    });
-    if (ran)
-        TrimWorkingSet();
-}
-
-void TfrmMain::btnObrabotClick()
-{
-    admin::RequireAdmin();
-    if (m_busy)
-        return;
-    rating::RatingOptions options;
-    QString key = orgKey().isEmpty() ? QString::fromLatin1(AllOrgKey) : orgKey();
-    QString text = QString::fromUtf8(AllOrgName);
-    QDate from = FirstOfMonth(QDate::currentDate());
-    QDate to = QDate::currentDate();
-    const bool chosen = askRatingPeriod ? askRatingPeriod(from, to, key, text)
-                                        : AskRatingPeriod(this, cbbOrg, orgKeys, from, to, key, text);
-    if (!chosen)
-        return;
-    options.from = from;
-    options.to = to;
-    options.orgKey = key;
-    options.orgText = text;
-    m_busy = true;
-    auto *stack = qobject_cast<QStackedWidget *>(gauge->parentWidget());
-    rating::JobHooks hooks = jobHooks(10); // "Поиск данных" and "Тарификация ... выполнена" close after 10 s
-    hooks.reopenList = [this] {
-        if (qrMain->isOpen())
-            ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
-    };
-    try {
-        rating::RunRating(m_db, admin::CurrentRight(), options, hooks);
-    } catch (...) {
-        if (stack)
-            stack->setCurrentWidget(clock);
-        m_busy = false;
-        throw;
-    }
-    if (stack)
-        stack->setCurrentWidget(clock);
-    m_busy = false;
-    if (qrMain->isOpen())
-        ReopenKeepingRow(*qrMain, grMain, QStringLiteral("id_phone"), m_db.log());
 }
 
 void TfrmMain::guarded(const std::function<void()> &action)
@@ -776,6 +641,10 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     m_refrRings->stop();
     m_clockTimer->stop();
     m_closing = true;
+    // An import or rating still running stops where it next asks (what it wrote stays,
+    // the import's lease is given back) and is waited for.
+    m_job->cancel();
+    m_job->finish();
     event->accept();
     saveWindowLayout();
 }

@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Database;
@@ -34,7 +35,8 @@ class SettingsTab;
 
 namespace rating {
 struct JobHooks;
-}
+class JobThread;
+} // namespace rating
 
 namespace browsing {
 
@@ -117,11 +119,18 @@ public:
     // A tick of TimerRefrRings: the import (no counts, no beep, no boxes), and the rating of
     // what it brought when "Тарифицировать после импорта по таймеру" is on.
     void importTick();
-    // Runs an import job unless one is running; false when it did not run. A failure puts the
-    // clock back in place of the gauge before it goes on to the handler.
-    bool runImportJob(const std::function<void()> &job);
     // "Тарификация" and F7.
     void btnObrabotClick();
+    // The import of "Новые", F2 and the timer and the rating of "Тарификация" run on a thread
+    // of their own with a connection of their own, one at a time: while one runs the window
+    // goes on (its status panels and gauge follow the job) and another one is not started.
+    // When it ends, the list is reopened on the same call and the caption's totals follow;
+    // what it raised goes to the program's handler.
+    bool jobRunning() const;
+    // Waits for the running job and takes its end at once (closing, checks).
+    void finishJob();
+    // Called on the job's thread with the job's connection and hooks before each job (checks).
+    std::function<void(Database &db, const rating::JobHooks &hooks)> beforeJob;
     void copyCell();
     void copyRow();
     // Opens the search window of a toolbar tag (2..11), once: a second call brings it to the front.
@@ -257,9 +266,21 @@ private:
     void followCurrentCall();
     // Status texts, gauge and boxes of an import or rating run; boxes close after noticeSeconds (0: stay).
     rating::JobHooks jobHooks(int noticeSeconds);
-    // The import (and, when rate, the rating of the imported calls' days), then the list
-    // reopened on the same call and the caption's totals read again.
-    void importNewCalls(bool rate = false);
+    // Starts a job on the job thread unless one runs (false then). When it ends the clock
+    // takes the gauge's place again; then ended runs unless the job raised (the handler
+    // gets that) or the window is closing.
+    bool startJob(const std::function<void(Database &, const rating::JobHooks &)> &job,
+                  const std::function<void()> &ended);
+    // The import (and, when rate, the rating of the imported calls' days); when it ends the
+    // caption's totals are read again, the list is reopened on the same call and ended
+    // gets the totals.
+    bool importNewCalls(bool rate, const std::function<void(const CallTotals &totals)> &ended = {});
+    // What a job's end shows again (the list, the calls of no employee), read on the job's
+    // thread after the job (refreshAfterJob reads here what does not fit any more).
+    struct JobRefresh;
+    std::shared_ptr<JobRefresh> refreshBeforeJob() const;
+    static void readRefresh(Database &db, JobRefresh &refresh);
+    void refreshAfterJob(const JobRefresh &refresh);
 
     Database &m_db;
     // Controls, named as in the window's design.
@@ -277,7 +298,9 @@ private:
     QHash<QString, QAction *> m_actions;
     QTimer *m_clockTimer = nullptr;
     QTimer *m_refrRings = nullptr;
-    bool m_busy = false;
+    rating::JobThread *m_job = nullptr;
+    // The caption's totals of the whole call table, counted once and then followed.
+    CallTotalsCache m_totals;
     bool m_archiveOpen = false;
     // The stored archive time already reported as bad (reported once).
     QString m_badArcTime;

@@ -1,5 +1,6 @@
 #include "administration/maintenance/core/sqlscript.h"
 
+#include "administration/browsing/core/calllist.h"
 #include "shared/core/apperror.h"
 #include "shared/core/applog.h"
 #include "shared/core/cp1251.h"
@@ -274,6 +275,9 @@ ScriptRun RunScriptStatements(Database &db, UserRight right, const QStringList &
         log.tryDated(QStringLiteral(", Выполнение срипта: \"") + sql + QLatin1Char('"'));
     }
     query.finish();
+    // A script may have deleted calls anywhere in the call table.
+    if (run.executed > 0)
+        browsing::NoteCallsDeleted();
     return run;
 }
 

@@ -117,6 +117,74 @@ TEST_F(CallList, OrganisationListTotalsAndCaption)
     EXPECT_EQ(SecondsFooterText(123 * 3600), "123:00:00");
 }
 
+// The caption's totals follow the call table through imports, deletions, a restore and
+// emptying, and count the whole table only when they cannot follow it.
+class CallTotalsSuite : public DatabaseSuite {};
+
+TEST_F(CallTotalsSuite, TheCachedCountFollowsTheTable)
+{
+    int added = 0;
+    const auto import = [&](int calls) {
+        QStringList rows;
+        for (int i = 0; i < calls; ++i, ++added)
+            rows << QString("('2010-%1-15 10:00:00', '9%2')").arg(1 + added % 12, 2, 10, QChar('0')).arg(added);
+        db().ExecSql("insert into ats_phone (ats_DateTime, CallNumb) values " + rows.join(", "));
+    };
+    const auto idOf = [&](const char *which) {
+        return QString::number(db().SelectInt(QString("select %1(id_phone) from ats_phone").arg(which)));
+    };
+    const struct {
+        const char *step;
+        std::function<void()> change;
+        bool countsAll;
+    } steps[] = {
+        {"first read", [&] { import(5); }, true},
+        {"nothing changed", [] {}, false},
+        {"calls imported", [&] { import(3); }, false},
+        {"a call deleted from its card",
+         [&] {
+             db().ExecSql("delete from ats_phone where id_phone=" + idOf("min") + "+2");
+             NoteCallsDeleted();
+         },
+         true},
+        {"the newest call deleted by another program",
+         [&] { db().ExecSql("delete from ats_phone where id_phone=" + idOf("max")); }, true},
+        {"the oldest call deleted by another program",
+         [&] { db().ExecSql("delete from ats_phone where id_phone=" + idOf("min")); }, true},
+        {"calls imported by another program", [&] { import(4); }, false},
+        {"a script ran", [&] { NoteCallsDeleted(); }, true},
+        {"restored from an archive of an earlier day",
+         [&] {
+             db().ExecSql("create table ats_phone_restored like ats_phone");
+             db().ExecSql("insert into ats_phone_restored select * from ats_phone where id_phone < " + idOf("max") +
+                          " - 2");
+             db().ExecSql("rename table ats_phone to ats_phone_before, ats_phone_restored to ats_phone");
+             db().ExecSql("drop table ats_phone_before");
+         },
+         true},
+        {"calls imported after the restore", [&] { import(2); }, false},
+        {"every call deleted by another program", [&] { db().ExecSql("delete from ats_phone"); }, true},
+        {"calls into the empty table", [&] { import(2); }, true},
+        {"the table emptied", [&] { EmptyCallTable(db(), UserRight::Administrator); }, true},
+        {"emptied and nothing since", [] {}, false},
+        {"calls after emptying", [&] { import(3); }, true},
+        {"and more", [&] { import(1); }, false},
+    };
+    CallTotalsCache cache;
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        s.change();
+        const CallTotals totals = cache.read(db());
+        EXPECT_EQ(totals.count, db().SelectInt("select count(*) from ats_phone"));
+        EXPECT_EQ(totals.first, db().SelectDateTime("select min(ats_DateTime) from ats_phone"));
+        EXPECT_EQ(totals.last, db().SelectDateTime("select max(ats_DateTime) from ats_phone"));
+        EXPECT_EQ(cache.lastReadCountedAll(), s.countsAll);
+    }
+    cache.forget();
+    cache.read(db());
+    EXPECT_TRUE(cache.lastReadCountedAll());
+}
+
 TEST_F(CallList, EmptyOrganisationTableGivesAnEmptySelector)
 {
     auto other = tdb().connectAgain(tdb().home() + "other.log");

@@ -11,6 +11,7 @@
 #include "administration/browsing/window/sprcodes.h"
 #include "administration/browsing/window/talvoraapplication.h"
 #include "administration/rating/core/callimport.h"
+#include "administration/rating/core/ratingjob.h"
 #include "administration/rating/core/ratingrun.h"
 #include "administration/reports/window/reportpreview.h"
 #include "administration/tariffs/window/booktabs.h"
@@ -39,6 +40,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -49,24 +51,29 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <ios>
 #include <stdexcept>
@@ -269,6 +276,7 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
     w.confirmClose = false;
     w.startUp();
     w.newCallsCheck(true);
+    w.finishJob();
     ASSERT_FALSE(messages.shown.isEmpty());
     EXPECT_TRUE(messages.shown.last().text.endsWith("Новых звонков: 5"));
     w.askRatingPeriod = [](QDate &from, QDate &to, QString &key, QString &) {
@@ -278,6 +286,7 @@ TEST_F(MainWindow, ImportAndRatingFromTheWindowMatchTheEngineRun)
         return true;
     };
     w.guarded([&] { w.btnObrabotClick(); });
+    w.finishJob();
     const QStringList fromWindow = snapshot();
     ASSERT_EQ(fromWindow.size(), 5);
 
@@ -355,6 +364,7 @@ TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
     // Off: the timer imports only.
     addCalls(3);
     w.importTick();
+    w.finishJob();
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 6 (")) << w.windowTitle().toStdString();
     EXPECT_EQ(unpriced(), 3);
 
@@ -363,6 +373,7 @@ TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
     admin::CurrentUserIsAdmin = false;
     addCalls(3);
     w.importTick();
+    w.finishJob();
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 9 ("));
     EXPECT_EQ(unpriced(), 6);
     EXPECT_EQ(w.statusPanel(2)->text(), "Звонки не тарифицированы: нужны права администратора");
@@ -373,6 +384,7 @@ TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
     addCalls(3);
     messages.shown.clear();
     w.importTick();
+    w.finishJob();
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 12 ("));
     EXPECT_EQ(unpriced(), 0);
     EXPECT_EQ(db().SelectInt("select count(*) from ats_phone where id_ats_cdr>0 and ring_money>0"), 9);
@@ -381,6 +393,7 @@ TEST_F(MainWindow, TimedImportRatesWhenAskedAndTheCaptionFollows)
     // "Новые" brings the caption up to date as well.
     addCalls(2);
     w.newCallsCheck(true);
+    w.finishJob();
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 14 ("));
     EXPECT_EQ(unpriced(), 2); // "Новые" imports only
 }
@@ -406,6 +419,8 @@ TEST_F(MainWindow, RatingBoxesCloseThemselvesAfterTenSeconds)
             return true;
         };
         w.guarded([&] { w.btnObrabotClick(); });
+        w.finishJob();
+        w.finishJob();
         ASSERT_EQ(messages.shown.size(), 1) << c.caption;
         EXPECT_EQ(messages.shown[0].caption, c.caption);
         EXPECT_EQ(messages.shown[0].seconds, 10) << c.caption;
@@ -433,17 +448,146 @@ TEST_F(MainWindow, TheImportTimerImportsWithoutCountsOrBoxes)
     timer->setInterval(0);
     timer->setSingleShot(true); // one tick
     timer->start();
-    const bool imported = QTest::qWaitFor([&] { return db().SelectInt("select count(*) from ats_phone") == 4; }, 10000);
+    const bool imported = QTest::qWaitFor(
+        [&] { return !w.jobRunning() && db().SelectInt("select count(*) from ats_phone") == 4; }, 10000);
     timer->stop();
     db().ExecSql("set global general_log=0");
     ASSERT_TRUE(imported);
-    const qint64 counts = db().SelectInt("select count(*) from mysql.general_log where thread_id=" + connection +
-                                         " and convert(argument using utf8mb4) like '%count(id_phone)%'");
+    const auto counts = [&](const QString &like) {
+        return db().SelectInt("select count(*) from mysql.general_log where thread_id=" + connection +
+                              " and convert(argument using utf8mb4) like '" + like + "'");
+    };
     // No counts before and after (and so no beep): only the caption's totals, read once
-    // the import is done, so that the caption follows it.
-    EXPECT_EQ(counts, 1);
+    // the import is done, so that the caption follows it; they count the new calls only,
+    // never the whole table.
+    EXPECT_EQ(counts("%count(id_phone)%"), 1);
+    EXPECT_EQ(counts("%count(id_phone)%where id_phone > %"), 1);
     EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 4 ("));
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// The timer's import runs on a thread of its own with a connection of its own: while it
+// works the window goes on with its events and shows what the job reports, no second job
+// starts (the timer's, F2's or a rating), and when it ends the list shows the new calls.
+TEST_F(MainWindow, TheImportRunsBesideTheWindowOneAtATime)
+{
+    db().ExecSql("delete from ats_cdr");
+    RawRow raw;
+    raw.dateTime = today();
+    raw.callNumb = "700";
+    AddRaw(db(), raw);
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    ASSERT_FALSE(rows(w).contains("700"));
+
+    QSemaphore started, proceed;
+    std::atomic<int> jobs{0};
+    Qt::HANDLE jobThread = nullptr;
+    qint64 jobConnection = 0;
+    w.beforeJob = [&](Database &jobDb, const rating::JobHooks &hooks) {
+        ++jobs;
+        jobThread = QThread::currentThreadId();
+        jobConnection = jobDb.SelectInt("select connection_id()");
+        hooks.setStatus("Ждёт");
+        hooks.setProgress(1, 4);
+        started.release();
+        proceed.tryAcquire(1, 20000);
+    };
+    w.importTick();
+    ASSERT_TRUE(started.tryAcquire(1, 20000));
+    EXPECT_TRUE(w.jobRunning());
+
+    bool fired = false;
+    QTimer::singleShot(0, &w, [&] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired && w.statusPanel(2)->text() == "Ждёт"; }, 10000));
+    auto *stack = qobject_cast<QStackedWidget *>(w.progressBar()->parentWidget());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->currentWidget(), w.progressBar());
+    EXPECT_EQ(w.progressBar()->value(), 1);
+    EXPECT_EQ(w.progressBar()->maximum(), 4);
+
+    bool askedForPeriod = false;
+    w.askRatingPeriod = [&](QDate &, QDate &, QString &, QString &) { return askedForPeriod = true; };
+    w.importTick();
+    w.newCallsCheck(true);
+    w.guarded([&] { w.btnObrabotClick(); });
+    EXPECT_FALSE(askedForPeriod);
+    // The user goes on: another period while the job works. The list the job read for the
+    // period it began with is not taken for this one.
+    w.periodMenuClick(ptAll);
+    EXPECT_EQ(rows(w), QStringList({"17", "18", "81001"}));
+
+    proceed.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.jobRunning(); }, 20000));
+    EXPECT_EQ(jobs, 1);
+    EXPECT_NE(jobThread, QThread::currentThreadId());
+    EXPECT_NE(jobConnection, db().SelectInt("select connection_id()"));
+    EXPECT_EQ(rows(w), QStringList({"17", "18", "700", "81001"}));
+    w.periodMenuClick(ptMonth);
+    EXPECT_TRUE(w.windowTitle().startsWith("Talvora. Всего звонков: 4 (")) << w.windowTitle().toStdString();
+    EXPECT_EQ(stack->currentWidget(), w.clockLabel());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+
+    // Free again: "Новые" runs and counts what it brought.
+    RawRow second;
+    second.dateTime = today();
+    second.callNumb = "701";
+    AddRaw(db(), second);
+    w.beforeJob = {};
+    w.newCallsCheck(true);
+    w.finishJob();
+    EXPECT_TRUE(messages.lastText().endsWith("Новых звонков: 1")) << messages.lastText().toStdString();
+    EXPECT_TRUE(rows(w).contains("701"));
+}
+
+// Closing the window (or destroying it) while an import runs asks the import to stop and
+// waits for it: nothing half-written, the lease given back, and the next import brings
+// every call once.
+TEST_F(MainWindow, ClosingDuringAnImportStopsItCleanly)
+{
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        db().ExecSql("delete from ats_cdr");
+        db().ExecSql("delete from ats_phone where id_ats_cdr>0");
+        for (int i = 0; i < 3; ++i) {
+            RawRow raw;
+            raw.dateTime = today();
+            raw.callNumb = QString("80%1").arg(i);
+            AddRaw(db(), raw);
+        }
+        Messages messages;
+        auto w = std::make_unique<TfrmMain>(db());
+        w->confirmClose = false;
+        w->startUp();
+        QSemaphore started;
+        std::atomic<bool> sawCancel{false};
+        w->beforeJob = [&](Database &, const rating::JobHooks &hooks) {
+            started.release();
+            QElapsedTimer waited;
+            waited.start();
+            while (!hooks.isCancelled() && waited.elapsed() < 20000)
+                QThread::msleep(1);
+            sawCancel = hooks.isCancelled();
+        };
+        w->importTick();
+        ASSERT_TRUE(started.tryAcquire(1, 20000));
+        if (destroy) {
+            w.reset();
+        } else {
+            EXPECT_TRUE(w->close());
+            EXPECT_FALSE(w->jobRunning());
+        }
+        EXPECT_TRUE(sawCancel);
+        EXPECT_EQ(db().SelectText("select holder from ats_import_lease where id=1"), "");
+        EXPECT_EQ(db().SelectInt("select count(*) from ats_phone where id_ats_cdr>0"), 0); // it stopped before any
+        rating::RunImport(db(), rating::ImportOptions{});
+        EXPECT_EQ(db().SelectInt("select count(distinct id_ats_cdr) from ats_phone where id_ats_cdr>0"), 3);
+        EXPECT_EQ(db().SelectInt("select count(*) from ats_phone where id_ats_cdr>0"), 3);
+        w.reset();
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.lastText().toStdString();
+    }
 }
 
 TEST_F(MainWindow, SearchWindowsReplaceTheListOnceEach)
