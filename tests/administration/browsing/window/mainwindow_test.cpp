@@ -11,6 +11,7 @@
 #include "administration/browsing/window/sprcodes.h"
 #include "administration/browsing/window/talvoraapplication.h"
 #include "administration/rating/core/callimport.h"
+#include "administration/rating/core/importlease.h"
 #include "administration/rating/core/ratingjob.h"
 #include "administration/rating/core/ratingrun.h"
 #include "administration/reports/window/reportpreview.h"
@@ -540,6 +541,31 @@ TEST_F(MainWindow, TheImportRunsBesideTheWindowOneAtATime)
     w.finishJob();
     EXPECT_TRUE(messages.lastText().endsWith("Новых звонков: 1")) << messages.lastText().toStdString();
     EXPECT_TRUE(rows(w).contains("701"));
+}
+
+// What a job raises reaches the program's handler as before, on the window's thread: an
+// import refused because another program holds the import's lease is logged and shown.
+TEST_F(MainWindow, AJobsFailureReachesTheHandler)
+{
+    Messages messages;
+    TfrmMain w(db());
+    w.confirmClose = false;
+    w.startUp();
+    const std::unique_ptr<Database> other = tdb().connectAgain(tdb().home() + "other.log");
+    {
+        rating::ImportLease lease(*other);
+        tdb().clearLog();
+        w.newCallsCheck(true);
+        w.finishJob();
+    }
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains("Импорт новых звонков невозможен"))
+        << messages.lastText().toStdString();
+    EXPECT_FALSE(tdb().logLines().isEmpty());
+    auto *stack = qobject_cast<QStackedWidget *>(w.progressBar()->parentWidget());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->currentWidget(), w.clockLabel());
+    EXPECT_FALSE(w.jobRunning());
 }
 
 // Closing the window (or destroying it) while an import runs asks the import to stop and
