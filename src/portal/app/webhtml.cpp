@@ -47,6 +47,8 @@ QString navigationHtml(const Navigation &nav)
         html += navLink(QStringLiteral("/calls/all"), QStringLiteral("Все звонки"), nav.current);
     html += navLink(QStringLiteral("/totals"), QStringLiteral("Итоги"), nav.current);
     html += navLink(QStringLiteral("/chart"), QStringLiteral("График"), nav.current);
+    if (u.role == PortalRole::Administrator)
+        html += navLink(QStringLiteral("/alerts"), QStringLiteral("Оповещения"), nav.current);
     html += QStringLiteral("</nav><div class=\"who\"><span>") + Esc(u.fullName.isEmpty() ? u.login : u.fullName) +
             QStringLiteral("</span><form method=\"post\" action=\"/logout\"><input type=\"hidden\" name=\"csrf\" "
                            "value=\"") +

@@ -538,6 +538,71 @@ void chartPage(PageContext &c)
                       Navigation{&c.user, &c.session, QStringLiteral("/chart")}));
 }
 
+// --- alerts (administrators) ------------------------------------------------------------
+
+const QStringList kAlertKeys{QStringLiteral("raised"), QStringLiteral("severity"), QStringLiteral("title"),
+                             QStringLiteral("ext"),    QStringLiteral("calls"),    QStringLiteral("money"),
+                             QStringLiteral("acked")};
+
+void alertsPage(PageContext &c)
+{
+    const WebParams p(paramsOf(c.r.req));
+    p.allowOnly({QStringLiteral("open"), kSort, kDir, kPage});
+    const bool openOnly = p.choice(QStringLiteral("open"), QStringLiteral("1"),
+                                   {QStringLiteral("0"), QStringLiteral("1")}) == QLatin1String("1");
+    const QString sortKey = p.choice(kSort, QString(), kAlertKeys);
+    const bool descending = p.choice(kDir, QStringLiteral("desc"), {QStringLiteral("asc"), QStringLiteral("desc")}) ==
+                            QLatin1String("desc");
+    const int page = p.integer(kPage, 1, 1, 100000);
+    QList<alerts::Alert> list = ReadPortalAlerts(c.db, c.user, openOnly);
+    // Without a choice the newest first, as the core reads them.
+    if (!sortKey.isEmpty()) {
+        const auto less = [&](const alerts::Alert &a, const alerts::Alert &b) {
+            if (sortKey == QLatin1String("severity"))
+                return a.severity < b.severity;
+            if (sortKey == QLatin1String("title"))
+                return a.title.localeAwareCompare(b.title) < 0;
+            if (sortKey == QLatin1String("ext"))
+                return a.ext < b.ext;
+            if (sortKey == QLatin1String("calls"))
+                return a.calls < b.calls;
+            if (sortKey == QLatin1String("money"))
+                return a.money < b.money;
+            if (sortKey == QLatin1String("acked"))
+                return a.acknowledged < b.acknowledged;
+            return a.raised < b.raised;
+        };
+        std::stable_sort(list.begin(), list.end(), [&](const alerts::Alert &a, const alerts::Alert &b) {
+            return descending ? less(b, a) : less(a, b);
+        });
+    }
+    const QList<QPair<QString, QString>> params = paramsOf(c.r.req);
+    const QString path = QStringLiteral("/alerts");
+    QString body = QStringLiteral("<p class=\"tabs\">");
+    body += openOnly ? QStringLiteral("<strong>неподтверждённые</strong> <a href=\"/alerts?open=0\">все</a>")
+                     : QStringLiteral("<a href=\"/alerts\">неподтверждённые</a> <strong>все</strong>");
+    body += QStringLiteral("</p><p class=\"summary\" id=\"summary\">Оповещений: %1</p>").arg(list.size());
+    QList<QStringList> rows;
+    const int first = (page - 1) * kPageSize;
+    for (int i = first; i < std::min<qsizetype>(list.size(), first + kPageSize); ++i) {
+        const alerts::Alert &a = list[i];
+        rows.append({a.raised.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")),
+                     a.severity >= 2 ? QStringLiteral("Критично") : QStringLiteral("Предупреждение"), a.title,
+                     a.ext > 0 ? QString::number(a.ext) : QString(), QString::number(a.calls),
+                     browsing::ChartMoneyText(a.money),
+                     a.acknowledged ? a.acknowledgedBy + QLatin1Char(' ') +
+                                          a.acknowledgedAt.toString(QStringLiteral("dd.MM.yyyy hh:mm"))
+                                    : QString()});
+    }
+    body += tableHtml(path, params, kAlertKeys,
+                      {QStringLiteral("Время"), QStringLiteral("Важность"), QStringLiteral("Правило, бюджет"),
+                       QStringLiteral("Внутр."), QStringLiteral("Звонков"), QStringLiteral("Сумма"),
+                       QStringLiteral("Подтвердил")},
+                      rows, sortKey, descending, {3, 4, 5});
+    body += pagerHtml(path, params, page, list.size());
+    SendHtml(c.r.res, 200, PageHtml(QStringLiteral("Оповещения"), body, Navigation{&c.user, &c.session, path}));
+}
+
 void homePage(PageContext &c)
 {
     if (c.user.role == PortalRole::Administrator)
@@ -563,6 +628,7 @@ std::vector<PageRoute> PageRoutes()
     routes.push_back({"/totals", totalsPage});
     routes.push_back({"/totals\\.xlsx", totalsDownload});
     routes.push_back({"/chart", chartPage});
+    routes.push_back({"/alerts", alertsPage});
     return routes;
 }
 

@@ -599,4 +599,14 @@ QString ChartSvg(const QList<TotalsRow> &rows, const QString &title)
     return svg;
 }
 
+QList<alerts::Alert> ReadPortalAlerts(Database &db, const PortalUser &who, bool openOnly)
+{
+    if (who.role != PortalRole::Administrator)
+        throw AccessRefused(QStringLiteral("Оповещения видит только администратор"));
+    alerts::AlertFilter filter;
+    filter.unacknowledgedOnly = openOnly;
+    filter.limit = 500;
+    return alerts::ReadAlerts(db, filter);
+}
+
 } // namespace portal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "administration/alerts/core/alertlist.h"
 #include "administration/browsing/core/chartpoints.h"
 #include "shared/core/apperror.h"
 
@@ -184,6 +185,10 @@ QString ChartTitle(const browsing::ChartData &data, int year, int month);
 QString ChartSvg(const QList<TotalsRow> &rows, const QString &title);
 // The same for chart points, the bars labelled by labels.
 QString ChartSvg(const browsing::ChartData &data, const QStringList &labels, const QString &title);
+
+// The raised alerts, the newest first (the open ones only when openOnly), for an
+// administrator; anybody else gets AccessRefused: an alert names other people's calls.
+QList<alerts::Alert> ReadPortalAlerts(Database &db, const PortalUser &who, bool openOnly);
 
 // Escapes text for XML and HTML content and attribute values (& < > " ').
 QString XmlEscape(const QString &text);

@@ -96,7 +96,8 @@ QStringList PortalTables()
     return {QStringLiteral("ats_phone"),      QStringLiteral("ats_org"),      QStringLiteral("ats_departm"),
             QStringLiteral("ats_division"),   QStringLiteral("ats_doljnost"), QStringLiteral("ats_people"),
             QStringLiteral("room"),           QStringLiteral("ats_tarplan"),  QStringLiteral("phonemask"),
-            QStringLiteral("ats_unit_heads"), QStringLiteral("ats_firm")};
+            QStringLiteral("ats_unit_heads"), QStringLiteral("ats_firm"),     QStringLiteral("alert_raised"),
+            QStringLiteral("alert_call")};
 }
 
 QStringList PortalGrantStatements(const QString &name, const QString &account)

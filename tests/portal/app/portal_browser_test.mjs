@@ -131,7 +131,8 @@ try {
     ['/calls/all', 403], ['/calls/unit', 403], ['/calls/unit?unit=d2', 403], ['/calls/unit?unit=d1', 403],
     ['/calls/all.pdf', 403], ['/calls/all.xlsx', 403], ['/calls/own?unit=d2', 400], ['/calls/own?owner_ext=101', 400],
     ["/calls/own?number=1'%20or%20'1'='1", 400], ['/calls/own?sort=pwd', 400], ['/calls/own?from=2027-13-01', 400],
-    ['/totals?unit=d2', 403], ['/chart?unit=d2', 403], ['/calls/own?page=0', 400],
+    ['/totals?unit=d2', 403], ['/chart?unit=d2', 403], ['/calls/own?page=0', 400], ['/alerts', 403],
+    ['/alerts?open=0', 403],
   ]) {
     check(await status(url) === expected, `employee ${url} → ${expected}`);
   }
@@ -157,7 +158,7 @@ try {
   check(sees(text, [numbers.head]) && seesNone(text, [numbers.employee1, numbers.otherDepartment]),
         'head: own calls are their own');
   for (const [url, expected] of [['/calls/all', 403], ['/calls/unit?unit=d2', 403], ['/calls/unit?unit=v1', 403],
-    ['/totals?unit=d2', 403], ['/calls/unit?unit=d1', 200]]) {
+    ['/totals?unit=d2', 403], ['/calls/unit?unit=d1', 200], ['/alerts', 403]]) {
     check(await status(url) === expected, `head ${url} → ${expected}`);
   }
   await page.goto(base + '/totals?by=employee');
@@ -236,6 +237,12 @@ try {
   await page.goto(base + '/chart?per=month');
   check(await page.locator('#chart svg').count() === 1, 'chart per month of the year');
   await snapshot('portal-chart-months');
+  // The raised alerts: the administrator's page, linked from the navigation.
+  await Promise.all([page.waitForURL(/\/alerts/), page.click('nav a[href="/alerts"]')]);
+  text = await tableText();
+  check(text.includes('Международные звонки ночью') && text.includes('Критично'), 'administrator sees the alerts: ' + text);
+  check(await status('/alerts?sort=pwd') === 400, 'alerts: an unknown sort key refused');
+  await snapshot('portal-alerts');
 
   // The logout form without its token is refused and the session stays.
   const noCsrf = await context.request.post(base + '/logout', { form: {}, maxRedirects: 0 });

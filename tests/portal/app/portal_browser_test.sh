@@ -74,6 +74,8 @@ values ('$today 08:01:00', 201, '84951110001', 'Москва', 101, 1, 1, 65, '0
        ('$today 08:02:00', 202, '84951110002', 'Москва', 102, 1, 1, 125, '00:02:05', 20.25, ''),
        ('$today 08:03:00', 202, '84951110003', 'Москва', 102, 1, 1, 30, '00:00:30', 5, ''),
        ('$today 08:04:00', 301, '84952220001', 'Санкт-Петербург', 103, 2, 2, 600, '00:10:00', 50, '');
+insert into alert_raised (raised, once_key, severity, title, ext, calls, money) values
+  ('$today 03:10:00', 'night-1', 2, 'Международные звонки ночью', 103, 3, 120.5);
 SQL
 
 # Sixty more calls of the second department, earlier today: the administrator's list has two pages.

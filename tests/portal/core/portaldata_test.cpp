@@ -488,4 +488,25 @@ TEST_F(PortalData, PortalAccountOnlyReads)
     EXPECT_EQ(db().SelectInt("select count(*) from ats_phone"), calls().size());
 }
 
+// The alerts page: the administrator sees the raised alerts, through the portal's own
+// account too; a head or an employee is refused (an alert names other people's calls).
+TEST_F(PortalData, AlertsAreTheAdministratorsOnly)
+{
+    db().ExecSql("delete from alert_raised");
+    db().ExecSql("insert into alert_raised (raised, once_key, severity, title, ext, calls, money, acked) values "
+                 "(\"2026-03-02 03:10:00\", \"r1\", 2, \"Ночные международные\", 103, 3, 120.5, 0), "
+                 "(\"2026-03-03 10:00:00\", \"b1\", 1, \"Бюджет отдела: 80 %\", 0, 0, 0, 1)");
+    Database own;
+    const auto account = portalAccount(own);
+    ASSERT_TRUE(own.isConnected());
+    const PortalUser admin = *LoadPortalUser(own, 1);
+    const QList<alerts::Alert> open = ReadPortalAlerts(own, admin, true);
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0].title, QStringLiteral("Ночные международные"));
+    EXPECT_EQ(ReadPortalAlerts(own, admin, false).size(), 2);
+    for (int id : {2, 3, 4})
+        EXPECT_THROW(ReadPortalAlerts(own, *LoadPortalUser(own, id), false), AccessRefused) << id;
+    db().ExecSql("delete from alert_raised");
+}
+
 } // namespace portal
