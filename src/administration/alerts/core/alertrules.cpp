@@ -257,6 +257,20 @@ QList<Budget> ReadBudgets(Database &db)
     return budgets;
 }
 
+QList<BudgetTarget> ReadBudgetTargets(Database &db, int kind)
+{
+    QSqlQuery q = db.newQuery();
+    db.OpenSql(q,
+               kind == int(BudgetKind::Employee)
+                   ? QStringLiteral("select id_people, concat(name, \" (\", ext, \")\") from ats_people order by name")
+                   : QStringLiteral("select id_dep, name from ats_departm order by name"),
+               true);
+    QList<BudgetTarget> targets;
+    while (q.next())
+        targets.append({q.value(0).toLongLong(), q.value(1).toString().trimmed()});
+    return targets;
+}
+
 void SaveBudget(Database &db, UserRight right, Budget &budget)
 {
     RequireAdministrator(right);

@@ -89,6 +89,13 @@ struct Budget {
 
 QString BudgetProblem(const Budget &budget);
 QList<Budget> ReadBudgets(Database &db);
+// Whom a budget of the kind may be set for, in name order: an employee's id and "name (ext)",
+// or a department's id and name.
+struct BudgetTarget {
+    qint64 id = 0;
+    QString name;
+};
+QList<BudgetTarget> ReadBudgetTargets(Database &db, int kind);
 void SaveBudget(Database &db, UserRight right, Budget &budget);
 void DeleteBudget(Database &db, UserRight right, qint64 id);
 

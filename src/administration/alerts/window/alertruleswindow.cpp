@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -50,6 +49,33 @@ QPushButton *button(const QString &text, const QString &name, QWidget *parent)
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
     return b;
+}
+
+// The left side of a page: a list of the rows (objectName list), under it the buttons to
+// make a new row, save the form and delete the chosen row (objectNames btnNew/btnSave/
+// btnDelete + what), laid into row.
+struct ListSide {
+    QTableWidget *list;
+    QPushButton *add, *save, *remove;
+};
+
+ListSide listSide(QHBoxLayout *row, QWidget *page, const QStringList &headers, const QString &list,
+                  const QString &newCaption, const QString &what)
+{
+    auto *left = new QVBoxLayout;
+    ListSide side{listWidget(headers, page), button(newCaption, QStringLiteral("btnNew") + what, page),
+                  button(QStringLiteral("Сохранить"), QStringLiteral("btnSave") + what, page),
+                  button(QStringLiteral("Удалить"), QStringLiteral("btnDelete") + what, page)};
+    side.list->setObjectName(list);
+    left->addWidget(side.list);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(side.add);
+    buttons->addWidget(side.save);
+    buttons->addWidget(side.remove);
+    buttons->addStretch();
+    left->addLayout(buttons);
+    row->addLayout(left, 3);
+    return side;
 }
 
 QString ruleSummary(const AlertRule &r)
@@ -98,22 +124,11 @@ QWidget *TfrmAlertRules::buildRulesPage()
 {
     auto *page = new QWidget(m_pages);
     auto *row = new QHBoxLayout(page);
-    auto *left = new QVBoxLayout;
-    m_rules = listWidget(
+    const ListSide side = listSide(
+        row, page,
         {QStringLiteral("Правило"), QStringLiteral("Важность"), QStringLiteral("Вкл."), QStringLiteral("Условия")},
-        page);
-    m_rules->setObjectName(QStringLiteral("grRules"));
-    left->addWidget(m_rules);
-    auto *buttons = new QHBoxLayout;
-    QPushButton *add = button(QStringLiteral("Новое"), QStringLiteral("btnNewRule"), page);
-    QPushButton *save = button(QStringLiteral("Сохранить"), QStringLiteral("btnSaveRule"), page);
-    QPushButton *remove = button(QStringLiteral("Удалить"), QStringLiteral("btnDeleteRule"), page);
-    buttons->addWidget(add);
-    buttons->addWidget(save);
-    buttons->addWidget(remove);
-    buttons->addStretch();
-    left->addLayout(buttons);
-    row->addLayout(left, 3);
+        QStringLiteral("grRules"), QStringLiteral("Новое"), QStringLiteral("Rule"));
+    m_rules = side.list;
 
     auto *form = new QFormLayout;
     m_name = new QLineEdit(page);
@@ -179,9 +194,9 @@ QWidget *TfrmAlertRules::buildRulesPage()
     row->addLayout(form, 2);
 
     connect(m_rules, &QTableWidget::itemSelectionChanged, this, &TfrmAlertRules::ruleChosen);
-    connect(add, &QPushButton::clicked, this, &TfrmAlertRules::newRule);
-    connect(save, &QPushButton::clicked, this, [this] { saveRule(); });
-    connect(remove, &QPushButton::clicked, this, &TfrmAlertRules::deleteRule);
+    connect(side.add, &QPushButton::clicked, this, &TfrmAlertRules::newRule);
+    connect(side.save, &QPushButton::clicked, this, [this] { saveRule(); });
+    connect(side.remove, &QPushButton::clicked, this, &TfrmAlertRules::deleteRule);
     return page;
 }
 
@@ -189,22 +204,11 @@ QWidget *TfrmAlertRules::buildBudgetsPage()
 {
     auto *page = new QWidget(m_pages);
     auto *row = new QHBoxLayout(page);
-    auto *left = new QVBoxLayout;
-    m_budgets = listWidget(
+    const ListSide side = listSide(
+        row, page,
         {QStringLiteral("Вид"), QStringLiteral("Кому"), QStringLiteral("Лимит в месяц"), QStringLiteral("Получатели")},
-        page);
-    m_budgets->setObjectName(QStringLiteral("grBudgets"));
-    left->addWidget(m_budgets);
-    auto *buttons = new QHBoxLayout;
-    QPushButton *add = button(QStringLiteral("Новый"), QStringLiteral("btnNewBudget"), page);
-    QPushButton *save = button(QStringLiteral("Сохранить"), QStringLiteral("btnSaveBudget"), page);
-    QPushButton *remove = button(QStringLiteral("Удалить"), QStringLiteral("btnDeleteBudget"), page);
-    buttons->addWidget(add);
-    buttons->addWidget(save);
-    buttons->addWidget(remove);
-    buttons->addStretch();
-    left->addLayout(buttons);
-    row->addLayout(left, 3);
+        QStringLiteral("grBudgets"), QStringLiteral("Новый"), QStringLiteral("Budget"));
+    m_budgets = side.list;
     auto *form = new QFormLayout;
     m_budgetKind = new QComboBox(page);
     m_budgetKind->addItems({QStringLiteral("Сотрудник"), QStringLiteral("Департамент")});
@@ -222,9 +226,9 @@ QWidget *TfrmAlertRules::buildBudgetsPage()
     row->addLayout(form, 2);
     connect(m_budgetKind, qOverload<int>(&QComboBox::currentIndexChanged), this, &TfrmAlertRules::fillTargets);
     connect(m_budgets, &QTableWidget::itemSelectionChanged, this, &TfrmAlertRules::budgetChosen);
-    connect(add, &QPushButton::clicked, this, &TfrmAlertRules::newBudget);
-    connect(save, &QPushButton::clicked, this, [this] { saveBudget(); });
-    connect(remove, &QPushButton::clicked, this, &TfrmAlertRules::deleteBudget);
+    connect(side.add, &QPushButton::clicked, this, &TfrmAlertRules::newBudget);
+    connect(side.save, &QPushButton::clicked, this, [this] { saveBudget(); });
+    connect(side.remove, &QPushButton::clicked, this, &TfrmAlertRules::deleteBudget);
     return page;
 }
 
@@ -346,17 +350,11 @@ void TfrmAlertRules::reloadBudgets(qint64 select)
 
 void TfrmAlertRules::fillTargets(int kind)
 {
-    const QString sql = kind == int(BudgetKind::Employee)
-                            ? QStringLiteral("select id_people, concat(name, \" (\", ext, \")\") from ats_people "
-                                             "order by name")
-                            : QStringLiteral("select id_dep, name from ats_departm order by name");
     QSignalBlocker block(m_target);
     m_target->clear();
     change([&] {
-        QSqlQuery q = m_db.newQuery();
-        m_db.OpenSql(q, sql, true);
-        while (q.next())
-            m_target->addItem(q.value(1).toString().trimmed(), q.value(0).toLongLong());
+        for (const BudgetTarget &t : ReadBudgetTargets(m_db, kind))
+            m_target->addItem(t.name, t.id);
     });
 }
 
