@@ -18,6 +18,7 @@
 #include "administration/reports/core/reportvariables.h"
 #include "administration/settings/core/programsettings.h"
 #include "administration/tariffs/core/zoneprices.h"
+#include "platform/core/singleinstance.h"
 #include "shared/core/apperror.h"
 #include "shared/core/apphome.h"
 #include "shared/core/applog.h"
@@ -32,7 +33,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -45,7 +45,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 #include <utility>
 
 namespace talvora {
@@ -932,16 +931,7 @@ int RunTalvoraCommandLine(int argc, char *argv[])
     const QStringList words = apphome::withoutHomeOption(raw);
     std::unique_ptr<QCoreApplication> application;
     if (words.size() > 1 && (words[1] == QLatin1String("report") || words[1] == QLatin1String("mail-report"))) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        // cron sets no XDG_RUNTIME_DIR: name the private folder Qt would fall back to
-        // (it checks owner and mode itself), so that a cron job's mail holds no warning.
-        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-            const QString runtime = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(::getuid());
-            if (QDir().mkpath(runtime))
-                QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        }
+        platform::PrepareOffscreenGui();
         application = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);

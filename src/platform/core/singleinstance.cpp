@@ -21,6 +21,14 @@ QString RuntimeFolder()
     return folder;
 }
 
+void PrepareOffscreenGui()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(RuntimeFolder()));
+}
+
 SingleInstanceLock::SingleInstanceLock(const QString &name, const QString &folder)
     : m_path(QDir(folder.isEmpty() ? RuntimeFolder() : folder).absoluteFilePath(name + QStringLiteral(".lock"))),
       m_lock(std::make_unique<QLockFile>(m_path))

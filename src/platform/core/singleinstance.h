@@ -11,6 +11,11 @@ namespace platform {
 // The user's runtime folder ($XDG_RUNTIME_DIR; a private folder under /tmp when unset).
 QString RuntimeFolder();
 
+// For a program without a display that draws (PDF reports): Qt's "offscreen" platform
+// unless another one is asked for, and $XDG_RUNTIME_DIR named when unset (cron and
+// systemd timers set none), so that Qt warns of nothing. Before the QGuiApplication.
+void PrepareOffscreenGui();
+
 // One running copy per user: a lock file in the runtime folder. The lock of a copy
 // that crashed (its process is gone, or the file was left empty or unreadable) does
 // not block the next start.

@@ -7,6 +7,7 @@
 //       [PORTAL] of Setting/admin.ini; connects to the server of [CONNECT] as its account, or
 //       as NAME (a server account that may create accounts: root over the socket file).
 // Log: portal.log in the program folder. SIGTERM and SIGINT stop it.
+#include "platform/core/singleinstance.h"
 #include "platform/core/termsignals.h"
 #include "portal/app/webserver.h"
 #include "portal/core/websettings.h"
@@ -18,8 +19,6 @@
 #include "shared/core/programlocale.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -85,14 +84,7 @@ int main(int argc, char *argv[])
     ::umask(077);
     // The PDF downloads are drawn by the report engine: QtGui on the "offscreen" platform,
     // no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(::getuid());
-        if (QDir().mkpath(runtime))
-            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    }
+    platform::PrepareOffscreenGui();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvora-web"));
     ApplyProgramLocale();
